@@ -1,0 +1,103 @@
+// What the main window's logic needs of the window, the serial port and the timers. The Qt
+// classes implement these and hold no logic; tests implement them with fakes.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+// The main window's controls that the logic reads or writes.
+enum class TControl {
+  Caption,  // the window caption
+  InfoPanel,
+  PortName,
+  DownloadButton,
+  CompetNo,
+  PilotNames,
+  LoggerSN,
+  LoggerType,
+  ManTask,
+  ManFrom,
+  ManTo,
+  ManPoints,
+  ManEvents,
+  ManSave,
+  WindowTask,
+  Date,
+  TimeFrom,
+  TimeTo,
+  TimePoints,
+  TimeEvents,
+  TimeSave,
+};
+
+class IMainView {
+ public:
+  virtual ~IMainView() = default;
+
+  // Texts are byte strings; the Qt layer converts with Latin-1.
+  virtual void SetText(TControl control, const std::string& text) = 0;
+  virtual std::string Text(TControl control) const = 0;
+  // Appends one whole line to LogMemo.
+  virtual void AppendLog(const std::string& line) = 0;
+
+  // SegmentsGrid: row 0 holds the titles.
+  virtual void SetGridRowCount(int rows) = 0;
+  virtual void SetGridCell(int column, int row, const std::string& text) = 0;
+  virtual void ClearGridRow(int row) = 0;
+
+  // CompetNo, PilotNames: read-only with the button-face background, or editable and white.
+  virtual void SetReadOnly(TControl control, bool readOnly) = 0;
+  // ManSave, TimeSave.
+  virtual void SetEnabled(TControl control, bool enabled) = 0;
+  // ComLed1.
+  virtual void SetLamp(bool lit) = 0;
+  // WindowTask: replaces the items, keeps them in ascending order, leaves the text alone.
+  virtual void SetItems(TControl control, const std::vector<std::string>& items) = 0;
+
+  virtual void ShowTaskWindowsDialog() = 0;
+  virtual void ShowSerialNumbersDialog() = 0;
+  virtual std::string ApplicationTitle() const = 0;
+  // Modal folder chooser; nothing when the operator cancels.
+  virtual std::optional<std::string> ChooseFolder(const std::string& title,
+                                                  const std::string& initial) = 0;
+};
+
+class ISerialPort {
+ public:
+  virtual ~ISerialPort() = default;
+
+  virtual bool Connected() const = 0;
+  // Opens under the current name and settings; false (and ErrorText) when it cannot.
+  virtual bool Open() = 0;
+  virtual void Close() = 0;
+  virtual void SetPort(const std::string& name) = 0;
+  virtual std::string Port() const = 0;
+  // Applied at once when open, kept for the next Open otherwise; false when it fails.
+  virtual bool SetBaudRate(int bitsPerSecond) = 0;
+  // False when the port is closed or the write fails.
+  virtual bool Write(const char* data, size_t count) = 0;
+  // Reads up to `count` received bytes into `text` (replacing it); returns how many.
+  virtual size_t ReadStr(std::string& text, size_t count) = 0;
+  // Why the last Open or operation failed, in the system's words.
+  virtual std::string ErrorText() const = 0;
+
+  // Installed by the logic. Called on the main thread with the number of bytes waiting.
+  std::function<void(size_t)> OnRxChar;
+  // Called on the main thread when the open device has gone (unplugged), with the reason.
+  std::function<void(const std::string&)> OnLost;
+};
+
+class ITimer {
+ public:
+  virtual ~ITimer() = default;
+  virtual void SetInterval(int milliseconds) = 0;
+  virtual int Interval() const = 0;
+  virtual void SetEnabled(bool enabled) = 0;
+  virtual bool Enabled() const = 0;
+
+  // Installed by the logic.
+  std::function<void()> OnTimer;
+};

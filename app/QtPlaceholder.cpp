@@ -1,0 +1,2 @@
+// Keeps the Qt layer a library until its first widgets arrive.
+namespace {}
