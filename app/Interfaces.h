@@ -1,4 +1,4 @@
-// What the main window's logic needs of the window, the serial port and the timers. The Qt
+// What the main window's logic needs of the window and the timers (the port: SerialPort.h). The Qt
 // classes implement these and hold no logic; tests implement them with fakes.
 #pragma once
 
@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "proto/SerialPort.h"
 
 // The main window's controls that the logic reads or writes.
 enum class TControl {
@@ -63,31 +65,6 @@ class IMainView {
   // Modal folder chooser; nothing when the operator cancels.
   virtual std::optional<std::string> ChooseFolder(const std::string& title,
                                                   const std::string& initial) = 0;
-};
-
-class ISerialPort {
- public:
-  virtual ~ISerialPort() = default;
-
-  virtual bool Connected() const = 0;
-  // Opens under the current name and settings; false (and ErrorText) when it cannot.
-  virtual bool Open() = 0;
-  virtual void Close() = 0;
-  virtual void SetPort(const std::string& name) = 0;
-  virtual std::string Port() const = 0;
-  // Applied at once when open, kept for the next Open otherwise; false when it fails.
-  virtual bool SetBaudRate(int bitsPerSecond) = 0;
-  // False when the port is closed or the write fails.
-  virtual bool Write(const char* data, size_t count) = 0;
-  // Reads up to `count` received bytes into `text` (replacing it); returns how many.
-  virtual size_t ReadStr(std::string& text, size_t count) = 0;
-  // Why the last Open or operation failed, in the system's words.
-  virtual std::string ErrorText() const = 0;
-
-  // Installed by the logic. Called on the main thread with the number of bytes waiting.
-  std::function<void(size_t)> OnRxChar;
-  // Called on the main thread when the open device has gone (unplugged), with the reason.
-  std::function<void(const std::string&)> OnLost;
 };
 
 class ITimer {
