@@ -92,6 +92,9 @@ class TMainForm {
   int32_t WindowToTime = 0;
 
  private:
+  void ShowLinkOpen();
+  void ShowLinkClosed();
+
   IMainView& view_;
   ISerialPort& port_;
   ITimer& modeTimer_;
