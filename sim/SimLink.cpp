@@ -152,6 +152,10 @@ bool TLink::Open(FILE* out) {
       std::fprintf(err_, "tarvelo-sim: cannot set the pseudo-terminal: %s\n", strerror(errno));
       return false;
     }
+    // Opened and closed once, the slave reads as hung up until the app opens it; a slave never
+    // opened would look open.
+    const int slave = open(name, O_RDWR | O_NOCTTY);
+    if (slave >= 0) close(slave);
 #ifdef TIOCPKT
     int one = 1;
     ioctl(fd_, TIOCPKT, &one);
