@@ -9,7 +9,9 @@
 
 namespace {
 
-int64_t At(int y, int mo, int d, int h, int mi, int s) { return UtcFromFields(y, mo, d, h, mi, s); }
+int64_t At(int y, int mo, int d, int h, int mi, int s) {
+  return UtcFromFields(y, mo, d, h, mi, s);
+}
 
 TEST(SimIgc, FixesAndEvents) {
   // Written by hand: CR LF and LF lines mixed, a midnight roll-over, a gap of 6 s and one of
@@ -38,9 +40,9 @@ TEST(SimIgc, FixesAndEvents) {
     int startFlag;
   } const want[] = {
       {At(2023, 12, 31, 23, 59, 58), 45.5, 6.2, 200, 1},
-      {At(2023, 12, 31, 23, 59, 59), -45.51, -6.21, 0, 0},   // pressure -42 m clamps to 0
+      {At(2023, 12, 31, 23, 59, 59), -45.51, -6.21, 0, 0},           // pressure -42 m clamps to 0
       {At(2024, 1, 1, 0, 0, 5), 45.5, 179.99998333333334, 9999, 1},  // next day; gap of 6 s
-      {At(2024, 1, 1, 0, 0, 10), 45.5, 0.0, 0, 0},            // gap of 5 s; no GNSS, -10 m
+      {At(2024, 1, 1, 0, 0, 10), 45.5, 0.0, 0, 0},                   // gap of 5 s; no GNSS, -10 m
   };
   for (size_t i = 0; i < f.track.size(); ++i) {
     SCOPED_TRACE(i);
@@ -73,8 +75,8 @@ TEST(SimIgc, DateForms) {
     SCOPED_TRACE(c.legend);
     TSimFlight f;
     std::string error;
-    ASSERT_TRUE(ReadIgcFlight(std::string(c.header) + "\nB1000004530000N00612000EA0010000200\n",
-                              f, error))
+    ASSERT_TRUE(
+        ReadIgcFlight(std::string(c.header) + "\nB1000004530000N00612000EA0010000200\n", f, error))
         << error;
     ASSERT_EQ(f.track.size(), 1u);
     EXPECT_EQ(f.track[0].time, c.first);
