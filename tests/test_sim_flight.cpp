@@ -1,6 +1,11 @@
 // The simulator's flight: what it makes of an IGC file, and the flight it makes up.
 #include <gtest/gtest.h>
 
+// The simulator's library exists only where the simulator is built.
+#if !defined(TARVELO_SIM_PATH)
+TEST(Sim, NotBuilt) { GTEST_SKIP() << "the simulator is not built on this platform"; }
+#else
+
 #include <cmath>
 #include <string>
 
@@ -142,3 +147,5 @@ TEST(SimGenerate, CoversWhatTheDownloadMustHandle) {
 }
 
 }  // namespace
+
+#endif

@@ -1,6 +1,11 @@
 // What the simulated logger understands and what a receiver at the wrong speed gets.
 #include <gtest/gtest.h>
 
+// The simulator's library exists only where the simulator is built.
+#if !defined(TARVELO_SIM_PATH)
+TEST(Sim, NotBuilt) { GTEST_SKIP() << "the simulator is not built on this platform"; }
+#else
+
 #include <string>
 
 #include "proto/Mlr.h"
@@ -96,3 +101,5 @@ TEST(SimSentences, ChecksumsAndFields) {
 }
 
 }  // namespace
+
+#endif
