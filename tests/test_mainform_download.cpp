@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <clocale>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -561,6 +562,26 @@ TEST_F(Download, BytesSplitAnywhereGiveTheSameDownload) {
   EXPECT_EQ(form.DownloadState, stDONE);
   EXPECT_EQ(form.LogData.wayPoints.size(), kEvents.size());
   EXPECT_EQ(form.LogData.segments.size(), 2u);
+}
+
+// The window toolkit sets the process locale from the environment; the log keeps "." anyway.
+TEST_F(Download, NumbersInTheLogIgnoreTheLocale) {
+  struct Restore {
+    std::string old = std::setlocale(LC_NUMERIC, nullptr);
+    ~Restore() { std::setlocale(LC_NUMERIC, old.c_str()); }
+  } restore;
+  bool found = false;
+  for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "nl_NL.UTF-8", "German"})
+    if (std::setlocale(LC_NUMERIC, name)) {
+      found = true;
+      break;
+    }
+  if (!found) GTEST_SKIP() << "no locale with a decimal comma installed";
+  ReachWpt();
+  Hear(WayTransfer({kEvents[0]}));
+  EXPECT_NE(std::find(view.log.begin(), view.log.end(),
+                      "WayPt: START 1714557540 47.123456 8.500000 512.3"),
+            view.log.end());
 }
 
 // ---- Sentences ---------------------------------------------------------------------------------
