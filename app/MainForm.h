@@ -100,4 +100,5 @@ class TMainForm {
   const TLoggerList* loggerList_ = nullptr;
   const TTaskList* taskList_ = nullptr;
   std::string rxBuffer_;  // reused by ComPortRxChar
+  std::string recordLine_;  // reused for the log line of each pilot event and track point
 };

@@ -79,4 +79,12 @@ class TMlrPacket {
 
   // Text of the error packet last completed.
   const char* ErrorText() const { return reinterpret_cast<const char*>(data); }
+
+ private:
+  // Ends the frame with an error packet: `text` (with its zero byte, `size` bytes) into data.
+  bool Error(const char* text, size_t size);
 };
+
+// "msSTART" ... "msLF", "pkWPT" ...: names for trace lines such as "msCR -> msLF".
+const char* MlrStateName(int32_t state);
+const char* MlrKindName(uint8_t kind);

@@ -42,6 +42,8 @@ inline constexpr int kDownloadStates = 7;
 inline constexpr int kDownloadEvents = 9;
 
 extern const std::array<const char*, kDownloadEvents> EventNames;
+// Printable names of the states, in value order, for traces and test messages.
+extern const std::array<const char*, kDownloadStates> StateNames;
 // Entry of (state, event) at state * 9 + event.
 extern const std::array<uint8_t, kDownloadStates * kDownloadEvents> ActionTable;
 extern const std::array<uint8_t, kDownloadStates * kDownloadEvents> NextStateTable;

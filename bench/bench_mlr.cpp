@@ -1,0 +1,83 @@
+// Frame parser throughput on a whole track transfer, against the 38400 bit/s line that feeds
+// it (10 bits a byte: 3,840 bytes a second).
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <string>
+
+#include "proto/Gpstime.h"
+#include "proto/Mlr.h"
+#include "proto/MlrEncoder.h"
+
+namespace {
+
+constexpr double kLineBytesPerSecond = 38400.0 / 10.0;
+constexpr int kTrackPoints = 100000;
+
+// Start frame, frames of 256 records, end frame, as the logger sends a long track.
+const std::string& TrackTransfer() {
+  static const std::string transfer = [] {
+    std::string out = EncodeStartFrame(0, MlrFrame::kProtoTrack, MlrFrame::kModeTrack);
+    std::string records;
+    uint8_t seq = 1;
+    for (int done = 0; done < kTrackPoints;) {
+      const int count =
+          std::min<int>(kTrackPoints - done, static_cast<int>(MlrFrame::kMaxRecordsPerFrame));
+      records.clear();
+      for (int i = 0; i < count; ++i, ++done) {
+        MlrTrackPoint p;
+        p.recordWord = done & 0xFFFF;
+        p.time = GpsEpoch + 1400000000 + done;
+        p.latitude = 46.0 + done * 1e-5;
+        p.longitude = 7.0 - done * 1e-5;
+        p.altitude = 1500.0 + (done % 1000) * 0.1;
+        p.startFlag = done % 5000 == 0;
+        AppendTrackRecord(records, p);
+      }
+      out += EncodeRecordsFrame(seq++, MlrFrame::kProtoTrack, MlrFrame::kModeTrack, records, count);
+    }
+    out += EncodeEndFrame(seq, MlrFrame::kProtoTrack, MlrFrame::kModeTrack);
+    return out;
+  }();
+  return transfer;
+}
+
+void SetCounters(benchmark::State& state, size_t bytes) {
+  const double perRun = static_cast<double>(bytes);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
+  // Seconds of line time parsed per second: shown with a "/s" suffix, read as a plain multiple.
+  state.counters["x_line_rate"] = benchmark::Counter(perRun / kLineBytesPerSecond,
+                                                     benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void BM_ParseTrackTransfer(benchmark::State& state) {
+  const std::string& transfer = TrackTransfer();
+  int packets = 0;
+  for (auto _ : state) {
+    TMlrPacket parser;
+    for (unsigned char b : transfer) packets += parser.ParseChar(b);
+    benchmark::DoNotOptimize(parser.errorCount);
+  }
+  benchmark::DoNotOptimize(packets);
+  SetCounters(state, transfer.size());
+}
+BENCHMARK(BM_ParseTrackTransfer)->Unit(benchmark::kMillisecond);
+
+void BM_ParseAndDecodeTrackTransfer(benchmark::State& state) {
+  const std::string& transfer = TrackTransfer();
+  double sum = 0;
+  for (auto _ : state) {
+    TMlrPacket parser;
+    for (unsigned char b : transfer) {
+      if (parser.ParseChar(b) && parser.kind == pkTRKPOINT) {
+        const MlrTrackPoint& p = parser.DecodeTrackPoint();
+        sum += p.latitude + p.time;
+      }
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+  SetCounters(state, transfer.size());
+}
+BENCHMARK(BM_ParseAndDecodeTrackTransfer)->Unit(benchmark::kMillisecond);
+
+}  // namespace
