@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <clocale>
 #include <cstdio>
+#include <filesystem>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -437,6 +439,22 @@ TEST_F(Download, AWholeDownloadThroughThePort) {
   EXPECT_EQ(Info(), form.StatusText);
   EXPECT_EQ(view.Text(TControl::DownloadButton), "Force download");
   EXPECT_EQ(form.LogData.serialNumber, kSerial);
+
+  // The automatic file of the whole flight: a B record per track point, and an E and a B
+  // record for the pilot event inside the track (the one before the first fix is not written).
+  std::vector<std::filesystem::path> files;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+    if (entry.path().extension() == ".igc") files.push_back(entry.path());
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_TRUE(files[0].filename().string().starts_with(kSerial + "-"));
+  const std::string igc = TempDir::Read(files[0]);
+  std::map<char, int> records;
+  for (size_t at = 0; at < igc.size(); at = igc.find('\n', at) + 1) {
+    ++records[igc[at]];
+    if (igc.find('\n', at) == std::string::npos) break;
+  }
+  EXPECT_EQ(records['B'], 5);
+  EXPECT_EQ(records['E'], 1);
 }
 
 TEST_F(Download, TheSameLoggerAgainIsNotDownloadedAgain) {
