@@ -2,6 +2,8 @@
 #pragma once
 
 #include <array>
+#include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -9,6 +11,12 @@
 class TLoggerList {
  public:
   using Row = std::array<std::string, 3>;  // serial number, competitor id, competitor name(s)
+  // Shows one message to the operator (an error box in the dialog).
+  using Report = std::function<void(const std::string&)>;
+
+  static constexpr const char* kFileName = "loggers.tsv";  // in the current directory
+  static constexpr const char* kCantRead = "Can't read Loggers file";
+  static constexpr const char* kCantWrite = "Can't write Loggers file";
 
   // The data rows, in file order; never fewer than one.
   std::vector<Row> rows{Row{}};
@@ -16,4 +24,14 @@ class TLoggerList {
   // First data row whose serial number equals `serial` byte for byte; absent when none.
   std::optional<std::string> FindCompetitorId(const std::string& serial) const;
   std::optional<std::string> FindCompetitorNames(const std::string& serial) const;
+
+  // Data row `row` (from 0) holds nothing but bytes 0 to 32 in all three cells.
+  bool IsBlankRow(size_t row) const;
+
+  // The table becomes the file's rows; when the file cannot be read, one blank row and
+  // kCantRead reported.
+  void LoadLoggers(const Report& report, const std::filesystem::path& file = kFileName);
+  // Writes every row; on failure reports kCantWrite, the old file stays whole and the
+  // result is false.
+  bool SaveLoggers(const Report& report, const std::filesystem::path& file = kFileName) const;
 };

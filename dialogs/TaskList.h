@@ -2,6 +2,8 @@
 #pragma once
 
 #include <array>
+#include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -9,6 +11,15 @@
 class TTaskList {
  public:
   using Row = std::array<std::string, 4>;  // task number, date, start, finish
+  // Shows one message to the operator (an error box in the dialog).
+  using Report = std::function<void(const std::string&)>;
+
+  static constexpr const char* kFileName = "tasks.tsv";  // in the current directory
+  static constexpr const char* kCantRead = "Can't read Tasks file";
+  static constexpr const char* kCantWrite = "Can't write tasks file";
+  // What an emptied date or time editor leaves in its cell.
+  static constexpr const char* kEmptyDate = "    /  /  ";
+  static constexpr const char* kEmptyTime = "  :  :  ";
 
   // The data rows, in file order; never fewer than one.
   std::vector<Row> rows{Row{}};
@@ -19,4 +30,16 @@ class TTaskList {
   std::optional<std::string> FindTaskFinish(const std::string& task) const;
   // Column 0 of every data row, in table order.
   std::vector<std::string> TaskNumbers() const;
+
+  // Data row `row` (from 0) is blank: a task number of bytes 0 to 32 only, and date and
+  // times empty or exactly the emptied editor texts (those are not trimmed: a date of ten
+  // spaces is not blank).
+  bool IsBlankRow(size_t row) const;
+
+  // The table becomes the file's rows; when the file cannot be read, one blank row and
+  // kCantRead reported.
+  void LoadTasks(const Report& report, const std::filesystem::path& file = kFileName);
+  // Writes every row; on failure reports kCantWrite, the old file stays whole and the
+  // result is false.
+  bool SaveTasks(const Report& report, const std::filesystem::path& file = kFileName) const;
 };

@@ -1,0 +1,29 @@
+// The message boxes of the list editors, behind an interface that tests can answer.
+#pragma once
+
+#include <string>
+
+class QWidget;
+
+class IDialogMessages {
+ public:
+  virtual ~IDialogMessages() = default;
+  // An error box with the button OK.
+  virtual void Error(const std::string& text) = 0;
+  // A warning box with the buttons OK and Cancel; true when OK is pressed.
+  virtual bool Confirm(const std::string& text) = 0;
+  // An information box with the button OK (the editors' help).
+  virtual void Inform(const std::string& text) = 0;
+};
+
+// The real boxes (QMessageBox), modal over `parent`, titled with the application's name.
+class TMessageBoxes : public IDialogMessages {
+ public:
+  explicit TMessageBoxes(QWidget* parent) : parent_(parent) {}
+  void Error(const std::string& text) override;
+  bool Confirm(const std::string& text) override;
+  void Inform(const std::string& text) override;
+
+ private:
+  QWidget* parent_;
+};

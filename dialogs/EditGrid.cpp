@@ -1,0 +1,350 @@
+#include "dialogs/EditGrid.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QToolTip>
+
+namespace {
+
+bool IsLineBreakOrTab(QChar c) {
+  return c == '\t' || c == '\r' || c == '\n';
+}
+
+QString WithoutBreaks(QString text) {
+  for (auto& c : text) {
+    if (IsLineBreakOrTab(c)) c = ' ';
+  }
+  return text;
+}
+
+// The text a line edit gives its cell: with a mask, what it shows with every unfilled position
+// as a space (literals included), so an emptied date reads "    /  /  ".
+std::string TextOf(const QLineEdit& editor, const TEditMask& mask) {
+  if (editor.inputMask().isEmpty()) return CellFromQt(editor.text());
+  std::string text = CellFromQt(editor.displayText());
+  for (size_t i = 0; i < text.size() && i < mask.Length(); ++i) {
+    if (!mask.IsLiteral(i) && text[i] == mask.Blank()) text[i] = ' ';
+  }
+  return text;
+}
+
+const char* kRefusedStyle = "QLineEdit { background-color: #ffd0d0; }";
+
+}  // namespace
+
+QString CellToQt(const std::string& cell) {
+  return QString::fromLatin1(cell.data(), static_cast<qsizetype>(cell.size()));
+}
+
+std::string CellFromQt(const QString& text) {
+  QByteArray bytes = WithoutBreaks(text).toLatin1();
+  return std::string(bytes.constData(), static_cast<size_t>(bytes.size()));
+}
+
+// ---- TGridModel ---------------------------------------------------------------------------
+
+TGridModel::TGridModel(TGridRows& rows, std::vector<TGridColumn> columns, QObject* parent)
+    : QAbstractTableModel(parent), rows_(rows), columns_(std::move(columns)) {}
+
+int TGridModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : rows_.Count();
+}
+
+int TGridModel::columnCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : static_cast<int>(columns_.size());
+}
+
+QVariant TGridModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole)) return {};
+  return CellToQt(rows_.Cell(index.row(), index.column()));
+}
+
+QVariant TGridModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (role != Qt::DisplayRole || orientation != Qt::Horizontal) return {};
+  if (section < 0 || section >= static_cast<int>(columns_.size())) return {};
+  return columns_[section].header;
+}
+
+Qt::ItemFlags TGridModel::flags(const QModelIndex& index) const {
+  if (!index.isValid()) return Qt::NoItemFlags;
+  return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable;
+}
+
+bool TGridModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+  if (!index.isValid() || role != Qt::EditRole) return false;
+  rows_.Cell(index.row(), index.column()) = CellFromQt(value.toString());
+  emit dataChanged(index, index, {Qt::DisplayRole, Qt::EditRole});
+  return true;
+}
+
+void TGridModel::SetCellQuietly(int row, int column, const std::string& text) {
+  if (row < 0 || row >= rows_.Count()) return;
+  rows_.Cell(row, column) = text;
+}
+
+void TGridModel::AppendRow() {
+  int row = rows_.Count();
+  beginInsertRows(QModelIndex(), row, row);
+  rows_.Append();
+  endInsertRows();
+}
+
+void TGridModel::RemoveLastRow() {
+  int row = rows_.Count() - 1;
+  if (row < 1) return;  // the table never goes below one row
+  beginRemoveRows(QModelIndex(), row, row);
+  rows_.RemoveLast();
+  endRemoveRows();
+}
+
+void TGridModel::Reload(const std::function<void()>& load) {
+  beginResetModel();
+  load();
+  endResetModel();
+}
+
+// ---- TMaskDelegate --------------------------------------------------------------------------
+
+TMaskDelegate::TMaskDelegate(TGridModel& model, QObject* parent)
+    : QStyledItemDelegate(parent), model_(model) {}
+
+QWidget* TMaskDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&,
+                                     const QModelIndex& index) const {
+  auto* editor = new QLineEdit(parent);
+  editor->setFrame(false);
+  open_ = Open{editor, index, {}, TEditMask(model_.Column(index.column()).mask), false};
+  auto* self = const_cast<TMaskDelegate*>(this);
+  connect(editor, &QLineEdit::textEdited, self, [self, editor] {
+    if (self->open_.editor == editor) self->TextEdited();
+  });
+  return editor;
+}
+
+void TMaskDelegate::setEditorData(QWidget* widget, const QModelIndex& index) const {
+  auto* editor = qobject_cast<QLineEdit*>(widget);
+  // The model tells the views of every committed change; the open editor is already loaded
+  // and must keep what the operator is typing.
+  if (!editor || editor != open_.editor || open_.loaded) return;
+  open_.original = model_.CellText(index.row(), index.column());
+  open_.loaded = true;
+  const TEditMask& mask = open_.mask;
+  bool masked = false;
+  if (!mask.Empty() && mask.Fits(open_.original)) {
+    editor->setInputMask(QString::fromLatin1(mask.QtInputMask().c_str()));
+    editor->setText(CellToQt(open_.original));
+    masked = open_.original.empty() || TextOf(*editor, mask) == open_.original;
+    if (!masked) editor->setInputMask(QString());
+  }
+  if (!masked) editor->setText(CellToQt(open_.original));
+  editor->setModified(false);
+  editor->selectAll();
+}
+
+void TMaskDelegate::setModelData(QWidget* widget, QAbstractItemModel*,
+                                 const QModelIndex& index) const {
+  auto* editor = qobject_cast<QLineEdit*>(widget);
+  if (!editor || editor != open_.editor) return;
+  std::string text = TextOf(*editor, open_.mask);
+  if (onEditText) onEditText(index.column(), index.row(), text);
+  if (Changed() && !Refused()) {
+    model_.setData(index, CellToQt(text), Qt::EditRole);
+  } else {
+    // Unchanged, or an entry that cannot stand: the cell keeps the text it had.
+    model_.SetCellQuietly(index.row(), index.column(), open_.original);
+  }
+}
+
+void TMaskDelegate::destroyEditor(QWidget* editor, const QModelIndex& index) const {
+  if (editor == open_.editor) open_ = Open{};
+  QStyledItemDelegate::destroyEditor(editor, index);
+}
+
+std::string TMaskDelegate::EditorText() const {
+  return open_.editor ? TextOf(*open_.editor, open_.mask) : std::string();
+}
+
+bool TMaskDelegate::Changed() const {
+  if (!open_.editor || !open_.editor->isModified()) return false;
+  std::string text = TextOf(*open_.editor, open_.mask);
+  if (text == open_.original) return false;
+  return !(open_.original.empty() && !open_.mask.Empty() && text == open_.mask.EmptiedText());
+}
+
+bool TMaskDelegate::Refused() const {
+  return Changed() && !open_.mask.Empty() && !open_.mask.Fills(EditorText());
+}
+
+void TMaskDelegate::Mark(bool refused) {
+  QLineEdit* editor = open_.editor;
+  if (!editor) return;
+  editor->setProperty("refused", refused);
+  if (!refused) {
+    editor->setStyleSheet(QString());
+    editor->setToolTip(QString());
+    return;
+  }
+  QString tip = "Enter " + model_.Column(open_.index.column()).format +
+                ", or press Esc to keep the previous text";
+  editor->setStyleSheet(kRefusedStyle);
+  editor->setToolTip(tip);
+  QToolTip::showText(editor->mapToGlobal(QPoint(0, editor->height())), tip, editor);
+}
+
+bool TMaskDelegate::CanLeave() {
+  if (!open_.editor) return true;
+  bool refused = Refused();
+  Mark(refused);
+  return !refused;
+}
+
+bool TMaskDelegate::Finish() {
+  QLineEdit* editor = open_.editor;
+  if (!editor) return true;
+  if (!CanLeave()) {
+    editor->setFocus();
+    return false;
+  }
+  emit commitData(editor);
+  emit closeEditor(editor, QAbstractItemDelegate::NoHint);
+  return true;
+}
+
+void TMaskDelegate::Revert() {
+  QLineEdit* editor = open_.editor;
+  if (!editor) return;
+  if (open_.index.isValid())
+    model_.SetCellQuietly(open_.index.row(), open_.index.column(), open_.original);
+  emit closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
+}
+
+void TMaskDelegate::TextEdited() {
+  QLineEdit* editor = open_.editor;
+  if (editor->inputMask().isEmpty()) {
+    QString text = editor->text();
+    if (std::any_of(text.begin(), text.end(), IsLineBreakOrTab)) {
+      int cursor = editor->cursorPosition();
+      editor->setText(WithoutBreaks(text));
+      editor->setCursorPosition(cursor);
+      editor->setModified(true);
+    }
+    // An entry emptied by the operator is a fresh one: from now on the mask guides it.
+    if (editor->text().isEmpty() && !open_.mask.Empty()) {
+      editor->setInputMask(QString::fromLatin1(open_.mask.QtInputMask().c_str()));
+      editor->setCursorPosition(0);
+      editor->setModified(true);
+    }
+  }
+  std::string text = TextOf(*editor, open_.mask);
+  if (editor->property("refused").toBool() && !Refused()) Mark(false);
+  model_.SetCellQuietly(open_.index.row(), open_.index.column(), text);
+  if (onEditText) onEditText(open_.index.column(), open_.index.row(), text);
+}
+
+bool TMaskDelegate::eventFilter(QObject* object, QEvent* event) {
+  if (object != open_.editor) return QStyledItemDelegate::eventFilter(object, event);
+  if (event->type() == QEvent::KeyPress) {
+    switch (static_cast<QKeyEvent*>(event)->key()) {
+      case Qt::Key_Escape:
+        Revert();
+        return true;
+      case Qt::Key_Tab:
+      case Qt::Key_Backtab:
+      case Qt::Key_Return:
+      case Qt::Key_Enter:
+      case Qt::Key_Up:
+      case Qt::Key_Down:
+      case Qt::Key_PageUp:
+      case Qt::Key_PageDown:
+        if (!CanLeave()) return true;
+        break;
+      default:
+        break;
+    }
+  } else if (event->type() == QEvent::FocusOut) {
+    // Focus gone to the editor's own menu, or elsewhere with an entry that cannot stand:
+    // the editor stays open (marked) and keeps the entry.
+    if (QApplication::activePopupWidget()) return false;
+    if (!CanLeave()) return false;
+  }
+  return QStyledItemDelegate::eventFilter(object, event);
+}
+
+// ---- TEditGrid ----------------------------------------------------------------------------
+
+TEditGrid::TEditGrid(TGridRows& rows, std::vector<TGridColumn> columns, QWidget* parent)
+    : QTableView(parent) {
+  std::vector<int> widths;
+  for (const auto& c : columns) widths.push_back(c.width);
+  model_ = new TGridModel(rows, std::move(columns), this);
+  delegate_ = new TMaskDelegate(*model_, this);
+  setModel(model_);
+  setItemDelegate(delegate_);
+  for (size_t i = 0; i < widths.size(); ++i) setColumnWidth(static_cast<int>(i), widths[i]);
+  verticalHeader()->hide();
+  verticalHeader()->setMinimumSectionSize(16);
+  verticalHeader()->setDefaultSectionSize(16);
+  verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+  horizontalHeader()->setHighlightSections(false);
+  setShowGrid(true);
+  setSelectionMode(QAbstractItemView::SingleSelection);
+  setSelectionBehavior(QAbstractItemView::SelectItems);
+  setEditTriggers(QAbstractItemView::AllEditTriggers);
+  setTabKeyNavigation(true);
+  setCurrentIndex(model_->index(0, 0));
+}
+
+bool TEditGrid::FinishEdit() {
+  return delegate_->Finish();
+}
+
+void TEditGrid::FinishOrRevertEdit() {
+  if (!delegate_->Finish()) delegate_->Revert();
+}
+
+void TEditGrid::Reload(const std::function<void()>& load) {
+  QModelIndex current = currentIndex();
+  model_->Reload(load);
+  int row = std::min(std::max(current.row(), 0), model_->rowCount() - 1);
+  setCurrentIndex(model_->index(row, std::max(current.column(), 0)));
+}
+
+void TEditGrid::keyPressEvent(QKeyEvent* event) {
+  TRowKey key = event->key() == Qt::Key_Down ? TRowKey::kDown
+                : event->key() == Qt::Key_Up ? TRowKey::kUp
+                                             : TRowKey::kOther;
+  QModelIndex current = currentIndex();
+  if (key != TRowKey::kOther && onRowKey && current.isValid()) {
+    if (!delegate_->CanLeave()) return;
+    switch (onRowKey(key, current.row())) {
+      case TRowAction::kAppendRow:
+        model_->AppendRow();
+        break;
+      case TRowAction::kRemoveLastRow: {
+        // The cursor goes to the same column of the new last row; the key has then done
+        // what it would have done in the row that is gone.
+        int column = current.column();
+        model_->RemoveLastRow();
+        setCurrentIndex(model_->index(model_->rowCount() - 1, column));
+        event->accept();
+        return;
+      }
+      case TRowAction::kNone:
+        break;
+    }
+  }
+  QTableView::keyPressEvent(event);
+}
+
+void TEditGrid::mousePressEvent(QMouseEvent* event) {
+  QLineEdit* editor = delegate_->Editor();
+  if (editor && indexAt(event->position().toPoint()) != delegate_->EditorIndex() &&
+      !delegate_->CanLeave()) {
+    editor->setFocus();
+    event->accept();
+    return;
+  }
+  QTableView::mousePressEvent(event);
+}

@@ -1,0 +1,157 @@
+// The editable grid of the list editors: a table view over the dialog's own rows, a cell
+// editor that takes the column's edit mask, and the hooks the dialogs need (the text the
+// operator gives a cell, Down and Up before the grid moves its cursor).
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QLineEdit>
+#include <QPersistentModelIndex>
+#include <QPointer>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "dialogs/EditMask.h"
+#include "dialogs/ListEdit.h"
+
+// The rows a grid shows and edits: the dialog's table itself, never a copy.
+class TGridRows {
+ public:
+  virtual ~TGridRows() = default;
+  virtual int Count() const = 0;
+  virtual std::string& Cell(int row, int column) = 0;
+  virtual void Append() = 0;
+  virtual void RemoveLast() = 0;
+};
+
+template <class Row>
+class TRowsOf : public TGridRows {
+ public:
+  explicit TRowsOf(std::vector<Row>& rows) : rows_(rows) {}
+  int Count() const override { return static_cast<int>(rows_.size()); }
+  std::string& Cell(int row, int column) override { return rows_[row][column]; }
+  void Append() override { rows_.emplace_back(); }
+  void RemoveLast() override { rows_.pop_back(); }
+
+ private:
+  std::vector<Row>& rows_;
+};
+
+struct TGridColumn {
+  QString header;
+  int width;
+  std::string mask;  // edit mask in the editors' notation; empty: any text
+  QString format;    // named in the tool tip of an entry that does not fill the mask
+};
+
+// Cells are byte strings shown through Latin-1, so every byte comes back as it was. Tabs and
+// line ends become spaces: the file has no way to carry them.
+QString CellToQt(const std::string& cell);
+std::string CellFromQt(const QString& text);
+
+class TGridModel : public QAbstractTableModel {
+  Q_OBJECT
+ public:
+  TGridModel(TGridRows& rows, std::vector<TGridColumn> columns, QObject* parent);
+
+  int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+  int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+  QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+  Qt::ItemFlags flags(const QModelIndex& index) const override;
+  bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+
+  const TGridColumn& Column(int column) const { return columns_[column]; }
+  const std::string& CellText(int row, int column) const { return rows_.Cell(row, column); }
+  // Straight into the table without telling the views, so that an open editor keeps its
+  // cursor while the table already holds what is being typed.
+  void SetCellQuietly(int row, int column, const std::string& text);
+  void AppendRow();
+  void RemoveLastRow();
+  // Runs `load`, which replaces the rows, as a reset of the model.
+  void Reload(const std::function<void()>& load);
+
+ private:
+  TGridRows& rows_;
+  std::vector<TGridColumn> columns_;
+};
+
+// The cell editor: a line edit with the column's mask. A cell text that the mask cannot show
+// unchanged (one read from the file in another layout) is edited without the mask until the
+// operator empties it. A changed entry that does not fill the mask cannot be left: the editor
+// stays, marked, with a tool tip that names the format.
+class TMaskDelegate : public QStyledItemDelegate {
+  Q_OBJECT
+ public:
+  TMaskDelegate(TGridModel& model, QObject* parent);
+
+  // Every text the operator gives a cell editor: each change, and once more on leaving.
+  std::function<void(int column, int row, const std::string& text)> onEditText;
+
+  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                        const QModelIndex& index) const override;
+  void setEditorData(QWidget* editor, const QModelIndex& index) const override;
+  void setModelData(QWidget* editor, QAbstractItemModel* model,
+                    const QModelIndex& index) const override;
+  void destroyEditor(QWidget* editor, const QModelIndex& index) const override;
+
+  QLineEdit* Editor() const { return open_.editor; }
+  QModelIndex EditorIndex() const { return open_.index; }
+  // The open editor's entry may be left. When it may not, the editor is marked and told why.
+  bool CanLeave();
+  // Commits and closes the open editor; false when its entry cannot be left.
+  bool Finish();
+  // Drops the open editor's entry: the cell gets back the text it had, the editor closes.
+  void Revert();
+  // The text the open editor gives its cell.
+  std::string EditorText() const;
+
+ protected:
+  bool eventFilter(QObject* object, QEvent* event) override;
+
+ private:
+  struct Open {
+    QPointer<QLineEdit> editor;
+    QPersistentModelIndex index;
+    std::string original;
+    TEditMask mask;
+    bool loaded = false;
+  };
+  void TextEdited();
+  bool Changed() const;
+  bool Refused() const;
+  void Mark(bool refused);
+
+  TGridModel& model_;
+  mutable Open open_;
+};
+
+class TEditGrid : public QTableView {
+  Q_OBJECT
+ public:
+  TEditGrid(TGridRows& rows, std::vector<TGridColumn> columns, QWidget* parent);
+
+  TGridModel& Model() { return *model_; }
+  TMaskDelegate& Delegate() { return *delegate_; }
+
+  // Asked for Down and Up before the grid moves its cursor; the answer is carried out here.
+  std::function<TRowAction(TRowKey key, int row)> onRowKey;
+
+  // Leaves the open editor as leaving its cell does; false, with the editor marked, while it
+  // holds a changed entry that does not fill its mask.
+  bool FinishEdit();
+  // FinishEdit, and when the entry cannot be left, drop it.
+  void FinishOrRevertEdit();
+  // Replaces the rows through `load` and puts the cursor back where it can be.
+  void Reload(const std::function<void()>& load);
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+
+ private:
+  TGridModel* model_;
+  TMaskDelegate* delegate_;
+};

@@ -1,0 +1,230 @@
+#include "sim/SimFlight.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <numbers>
+
+#include "proto/Gpstime.h"
+
+namespace {
+
+// B record: B HHMMSS DDMMmmm N DDDMMmmm E V PPPPP GGGGG, 35 characters at least.
+constexpr size_t kFixTime = 1;
+constexpr size_t kFixLat = 7;
+constexpr size_t kFixLatHemi = 14;
+constexpr size_t kFixLon = 15;
+constexpr size_t kFixLonHemi = 23;
+constexpr size_t kFixPressAlt = 25;
+constexpr size_t kFixGnssAlt = 30;
+constexpr size_t kFixSize = 35;
+static_assert(kFixGnssAlt + 5 == kFixSize);
+// E record: E HHMMSS TLC.
+constexpr size_t kEventCode = 7;
+constexpr size_t kEventSize = 10;
+
+constexpr int32_t kHalfDay = 12 * 3600;
+
+bool Digits(std::string_view s, size_t at, size_t n, int& value) {
+  if (at + n > s.size()) return false;
+  value = 0;
+  for (size_t i = at; i < at + n; ++i) {
+    if (s[i] < '0' || s[i] > '9') return false;
+    value = value * 10 + (s[i] - '0');
+  }
+  return true;
+}
+
+// A five-character altitude, "-0042" allowed.
+bool Altitude(std::string_view s, size_t at, int& value) {
+  if (at + 5 > s.size()) return false;
+  if (s[at] == '-') {
+    if (!Digits(s, at + 1, 4, value)) return false;
+    value = -value;
+    return true;
+  }
+  return Digits(s, at, 5, value);
+}
+
+bool TimeOfDay(std::string_view s, size_t at, int32_t& seconds) {
+  int h, m, sec;
+  if (!Digits(s, at, 2, h) || !Digits(s, at + 2, 2, m) || !Digits(s, at + 4, 2, sec)) return false;
+  if (h > 23 || m > 59 || sec > 59) return false;
+  seconds = h * 3600 + m * 60 + sec;
+  return true;
+}
+
+// Degrees from DDMMmmm (latitude) or DDDMMmmm (longitude), with its hemisphere letter.
+bool Angle(std::string_view s, size_t at, size_t degreeDigits, char positive, char negative,
+           double& degrees) {
+  int deg, milliMinutes;
+  if (!Digits(s, at, degreeDigits, deg) || !Digits(s, at + degreeDigits, 5, milliMinutes))
+    return false;
+  const char hemi = at + degreeDigits + 5 < s.size() ? s[at + degreeDigits + 5] : 0;
+  if (hemi != positive && hemi != negative) return false;
+  degrees = deg + milliMinutes / 60000.0;
+  if (hemi == negative) degrees = -degrees;
+  return true;
+}
+
+// Puts successive times of day on one time line: a step back of more than half a day is the
+// next day, a small step back stays on the same day.
+class TDayLine {
+ public:
+  void SetDate(int64_t midnight) { midnight_ = midnight; }
+  int32_t Place(int32_t timeOfDay) {
+    if (last_ >= 0 && timeOfDay + kHalfDay < last_) midnight_ += 86400;
+    last_ = timeOfDay;
+    return static_cast<int32_t>(midnight_ + timeOfDay);
+  }
+
+ private:
+  int64_t midnight_ = 0;
+  int32_t last_ = -1;
+};
+
+}  // namespace
+
+bool ReadIgcFlight(std::string_view text, TSimFlight& flight, std::string& error) {
+  flight = {};
+  TDayLine days;
+  bool haveDate = false;
+  // Events seen before any fix take the first fix's position once it is known.
+  size_t eventsBeforeFix = 0;
+  size_t lineNo = 0;
+  int32_t lastTime = 0;
+  while (!text.empty()) {
+    const size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+    ++lineNo;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    const std::string where = "line " + std::to_string(lineNo) + ": ";
+
+    if (line.starts_with("HFDTE")) {
+      std::string_view date = line.substr(5);
+      if (date.starts_with("DATE:")) date.remove_prefix(5);
+      int d, m, y;
+      if (!Digits(date, 0, 2, d) || !Digits(date, 2, 2, m) || !Digits(date, 4, 2, y) || d < 1 ||
+          d > 31 || m < 1 || m > 12) {
+        error = where + "unreadable HFDTE date";
+        return false;
+      }
+      days.SetDate(UtcFromFields(y < 80 ? 2000 + y : 1900 + y, m, d, 0, 0, 0));
+      haveDate = true;
+    } else if (line.starts_with("B")) {
+      if (!haveDate) {
+        error = where + "fix before the HFDTE date";
+        return false;
+      }
+      int32_t tod;
+      MlrTrackPoint p;
+      int press, gnss;
+      if (line.size() < kFixSize || !TimeOfDay(line, kFixTime, tod) ||
+          !Angle(line, kFixLat, 2, 'N', 'S', p.latitude) ||
+          !Angle(line, kFixLon, 3, 'E', 'W', p.longitude) || !Altitude(line, kFixPressAlt, press) ||
+          !Altitude(line, kFixGnssAlt, gnss)) {
+        error = where + "malformed fix";
+        return false;
+      }
+      static_assert(kFixLatHemi == kFixLat + 7 && kFixLonHemi == kFixLon + 8);
+      p.time = days.Place(tod);
+      p.altitude = std::max(0, gnss != 0 ? gnss : press);
+      p.recordWord = static_cast<int32_t>(flight.track.size() & 0xFFFF);
+      p.startFlag = flight.track.empty() || p.time - lastTime > kRecordingGap ? 1 : 0;
+      lastTime = p.time;
+      if (flight.track.empty()) {
+        for (size_t i = 0; i < eventsBeforeFix; ++i) {
+          static_cast<MlrPoint&>(flight.events[i]) = {flight.events[i].time, p.latitude,
+                                                      p.longitude, p.altitude};
+        }
+      }
+      flight.track.push_back(p);
+    } else if (line.starts_with("E")) {
+      if (!haveDate) {
+        error = where + "event before the HFDTE date";
+        return false;
+      }
+      int32_t tod;
+      if (line.size() < kEventSize || !TimeOfDay(line, kFixTime, tod)) {
+        error = where + "malformed event";
+        return false;
+      }
+      MlrWayPoint e;
+      if (!flight.track.empty()) static_cast<MlrPoint&>(e) = flight.track.back();
+      e.time = days.Place(tod);
+      e.name = std::string(line.substr(kEventCode, 3));
+      if (flight.track.empty()) ++eventsBeforeFix;
+      flight.events.push_back(e);
+    }
+  }
+  if (!haveDate) {
+    error = "no HFDTE date";
+    return false;
+  }
+  return true;
+}
+
+TSimFlight GenerateFlight(int points, uint32_t seed) {
+  TSimFlight flight;
+  if (points <= 0) return flight;
+  TSimRandom rng(seed);
+  const int64_t day = UtcFromFields(2024, 3, 1 + static_cast<int64_t>(seed % 200), 0, 0, 0);
+  int32_t t = static_cast<int32_t>(day + 9 * 3600 + rng.Below(3600));
+
+  // Recording lengths: a handful of parts of random size, each at least one point.
+  const int recordings = points < 4 ? 1 : std::min(3 + points / 5000, 8);
+  std::vector<int> cuts;  // index of the first point of each recording after the first
+  while (static_cast<int>(cuts.size()) < recordings - 1) {
+    const int c = 1 + static_cast<int>(rng.Below(static_cast<uint32_t>(points - 1)));
+    if (std::find(cuts.begin(), cuts.end(), c) == cuts.end()) cuts.push_back(c);
+  }
+  std::sort(cuts.begin(), cuts.end());
+
+  auto event = [&](int32_t time, const MlrPoint& at) {
+    static const char* const kNames[] = {"PEV", "TP%03d", "WP%04d"};  // 3, 5 and 6 characters
+    const int i = static_cast<int>(flight.events.size());
+    char name[16];
+    std::snprintf(name, sizeof name, kNames[i % 3], i);
+    MlrWayPoint e;
+    static_cast<MlrPoint&>(e) = at;
+    e.time = time;
+    e.name = name;
+    flight.events.push_back(e);
+  };
+
+  const int peak = points / 2;
+  for (int i = 0; i < points; ++i) {
+    const bool newRecording = i == 0 || std::binary_search(cuts.begin(), cuts.end(), i);
+    if (i > 0) {
+      if (newRecording) {
+        const int32_t gap = 60 + static_cast<int32_t>(rng.Below(1800));
+        event(t + gap / 2, flight.track.back());  // pressed while the logger was not recording
+        t += gap;
+      } else {
+        t += rng.Below(8) == 0 ? 2 + static_cast<int32_t>(rng.Below(4)) : 1;  // 2..5 s
+      }
+    }
+    const double f = points > 1 ? static_cast<double>(i) / (points - 1) : 0.0;
+    MlrTrackPoint p;
+    p.time = t;
+    p.latitude = 0.4 - 0.8 * f + 0.001 * std::sin(i * 0.05);
+    p.longitude = 179.7 + 0.6 * f;
+    if (p.longitude > 180.0) p.longitude -= 360.0;
+    p.altitude = std::round(9999.0 * std::sin(std::numbers::pi * f) * 10.0) / 10.0;
+    if (i == peak) p.altitude = 9999.0;
+    if (i == 0 || i == points - 1) p.altitude = 0.0;
+    p.recordWord = i & 0xFFFF;
+    p.startFlag = newRecording ? 1 : 0;
+    flight.track.push_back(p);
+    if (i == 0) {
+      event(t - 600, p);
+      event(t - 120, p);
+    } else if (i % 700 == 350) {
+      event(t, p);
+    }
+  }
+  std::stable_sort(flight.events.begin(), flight.events.end(),
+                   [](const MlrWayPoint& a, const MlrWayPoint& b) { return a.time < b.time; });
+  return flight;
+}

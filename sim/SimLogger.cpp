@@ -1,0 +1,286 @@
+#include "sim/SimLogger.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <utility>
+
+#include "proto/MlrEncoder.h"
+#include "proto/MlrFrame.h"
+
+namespace {
+
+// Printable form of what the app sent, for the transcript.
+std::string Printable(std::string_view bytes) {
+  std::string s;
+  for (unsigned char c : bytes) {
+    if (c >= 0x20 && c < 0x7F && c != '\\') {
+      s += static_cast<char>(c);
+    } else {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", c);
+      s += hex;
+    }
+  }
+  return s;
+}
+
+}  // namespace
+
+TSimLogger::TSimLogger(TSimConfig config, TSimFlight flight,
+                       std::function<void(const std::string&)> transcript)
+    : config_(std::move(config)),
+      flight_(std::move(flight)),
+      transcript_(std::move(transcript)),
+      rng_(config_.seed) {}
+
+void TSimLogger::Log(double now, const std::string& text) {
+  if (!transcript_) return;
+  char time[32];
+  std::snprintf(time, sizeof time, "%.3f ", now);
+  transcript_(time + text);
+}
+
+void TSimLogger::Receive(std::string_view bytes, int appSpeed, double now) {
+  const bool wrongSpeed = appSpeed != kSentenceSpeed;
+  for (unsigned char b : bytes) {
+    // A line is understood only when every byte of it came at the speed commands are sent at.
+    if (b == '$') {
+      lineAtWrongSpeed_ = wrongSpeed;
+    } else if (wrongSpeed) {
+      lineAtWrongSpeed_ = true;
+    }
+    if (reader_.ParseChar(b)) Command(reader_.Line(), !lineAtWrongSpeed_, appSpeed, now);
+  }
+}
+
+void TSimLogger::Command(std::string_view line, bool atSentenceSpeed, int appSpeed, double now) {
+  const TSimCommand c = atSentenceSpeed ? ClassifyCommand(line) : scINVALID;
+  std::string entry = "rx " + std::to_string(appSpeed) + " " + Printable(line) + " " +
+                      (atSentenceSpeed ? SimCommandName(c) : "wrong-speed");
+  if (!atSentenceSpeed || c == scINVALID || c == scOTHER) {
+    Log(now, entry);
+    return;
+  }
+  if (config_.faults.mute) {
+    Log(now, entry + " muted");
+    return;
+  }
+  bool acted = false;
+  switch (c) {
+    case scIDREQ:
+      if (mode_ == kSentences) {
+        TSimIdent id = config_.ident;
+        if (downloaded_ && config_.faults.switchSerial) id.serial = config_.faults.newSerial;
+        const std::string reply = IdentSentence(id);
+        queue_ += reply;
+        queueSpeed_ = kSentenceSpeed;
+        Log(now, entry);
+        Log(now, "tx " + std::to_string(kSentenceSpeed) + " " +
+                     Printable(std::string_view(reply).substr(0, reply.size() - 2)));
+        return;
+      }
+      break;
+    case scWPTREQ:
+    case scTRKREQ:
+      if (mode_ == kSentences || mode_ == kAfterEnd) {
+        Log(now, entry);
+        StartTransfer(c == scTRKREQ ? MlrFrame::kProtoTrack : MlrFrame::kProtoWayPoint, now);
+        return;
+      }
+      break;
+    case scCANCEL:
+      if (mode_ != kSentences && mode_ != kHungUp) {
+        queue_.clear();
+        queueAt_ = 0;
+        mode_ = kSentences;
+        acted = true;
+      }
+      break;
+    default:
+      break;
+  }
+  Log(now, acted ? entry : entry + " ignored");
+}
+
+void TSimLogger::StartTransfer(uint8_t proto, double now) {
+  queue_.clear();
+  queueAt_ = 0;
+  mode_ = kWaiting;
+  waitUntil_ = now + config_.answerDelay;
+  proto_ = proto;
+  phase_ = kStart;
+  next_ = 0;
+  total_ = proto == MlrFrame::kProtoTrack ? flight_.track.size() : flight_.events.size();
+  seq_ = 0;
+  frames_ = 0;
+}
+
+void TSimLogger::NextFrame(double now) {
+  using namespace MlrFrame;
+  const bool track = proto_ == kProtoTrack;
+  const uint8_t mode = track ? kModeTrack : kModeWayPoint1;
+  std::string frame;
+  std::string what;
+  size_t cutAt = std::string::npos;  // a stall or hang-up keeps only this much of the frame
+  switch (phase_) {
+    case kStart: {
+      // The marker's body has no meaning to the app; the record count is a plausible content.
+      const uint32_t n = static_cast<uint32_t>(total_);
+      const char body[kStartBodySize] = {static_cast<char>(n >> 24), static_cast<char>(n >> 16),
+                                         static_cast<char>(n >> 8), static_cast<char>(n)};
+      frame = EncodeStartFrame(seq_, proto_, mode, std::string_view(body, sizeof body));
+      what = "D";
+      phase_ = total_ > 0 ? kRecords : kEnd;
+      break;
+    }
+    case kRecords: {
+      const size_t n = std::min(kMaxRecordsPerFrame, total_ - next_);
+      std::string records;
+      for (size_t i = next_; i < next_ + n; ++i) {
+        if (track) {
+          AppendTrackRecord(records, flight_.track[i]);
+        } else {
+          AppendWayRecord(records, flight_.events[i]);
+        }
+      }
+      frame = EncodeRecordsFrame(seq_, proto_, mode, records);
+      what = "records=" + std::to_string(n);
+      const TSimFaults& f = config_.faults;
+      const size_t size = track ? kTrackRecordSize : kWayPointRecordSize;
+      auto reaches = [&](int64_t limit, bool fired) {
+        return !fired && limit >= 0 && static_cast<uint64_t>(limit) <= next_ + n;
+      };
+      if (reaches(f.hangupAfter, hangupFired_)) {
+        hangupFired_ = true;
+        cutAt = kHeaderSize + 1 + (static_cast<size_t>(f.hangupAfter) - next_) * size;
+        mode_ = kHungUp;
+        what += " hangup-after=" + std::to_string(f.hangupAfter);
+      } else if (reaches(f.stallAfter, stallFired_)) {
+        stallFired_ = true;
+        cutAt = kHeaderSize + 1 + (static_cast<size_t>(f.stallAfter) - next_) * size;
+        mode_ = kStalled;
+        what += " stall-after=" + std::to_string(f.stallAfter);
+      }
+      next_ += n;
+      if (next_ == total_) phase_ = kEnd;
+      break;
+    }
+    case kEnd:
+      frame = EncodeEndFrame(seq_, proto_, mode);
+      what = "F";
+      phase_ = kDone;
+      if (track) downloaded_ = true;
+      break;
+    case kDone:
+      mode_ = kAfterEnd;
+      waitUntil_ = now + config_.endPause;
+      return;
+  }
+  ++frames_;
+
+  const TSimFaults& f = config_.faults;
+  if (f.badChecksumEvery > 0 && frames_ % f.badChecksumEvery == 0) {
+    // The checksum sits before CR LF, high byte first.
+    const size_t at = frame.size() - 4;
+    const uint16_t sum = static_cast<uint16_t>(((static_cast<uint8_t>(frame[at]) << 8) |
+                                                static_cast<uint8_t>(frame[at + 1])) + 1);
+    frame[at] = static_cast<char>(sum >> 8);
+    frame[at + 1] = static_cast<char>(sum & 0xFF);
+    what += " bad-checksum";
+  }
+  if (f.flipProb > 0.0) {
+    int flipped = 0;
+    for (char& c : frame) {
+      if (rng_.Unit() < f.flipProb) {
+        c = static_cast<char>(c ^ (1 << rng_.Below(8)));
+        ++flipped;
+      }
+    }
+    if (flipped > 0) what += " flipped=" + std::to_string(flipped);
+  }
+  if (cutAt != std::string::npos) frame.resize(std::min(cutAt, frame.size()));
+  if (f.noise > 0 && frames_ > 1) {
+    std::string noise;
+    for (int i = 0; i < f.noise; ++i) {
+      // Never a start byte, so noise alone does not open a false frame.
+      uint8_t b = static_cast<uint8_t>(rng_.Below(256));
+      if (b == kStartByte) b ^= 0x01;
+      noise += static_cast<char>(b);
+    }
+    queue_ += noise;
+    what += " noise=" + std::to_string(f.noise);
+  }
+  char head[64];
+  std::snprintf(head, sizeof head, "tx %d frame seq=%u %c ", kBinarySpeed, seq_, proto_);
+  Log(now, head + what + " bytes=" + std::to_string(frame.size()));
+  queue_ += frame;
+  queueSpeed_ = kBinarySpeed;
+  ++seq_;
+}
+
+int TSimLogger::Pull(double now, size_t max, std::string& out) {
+  switch (mode_) {
+    case kSentences:
+      if (now >= nextTick_) {
+        const double second = std::floor(now);
+        const int64_t utc = config_.startUtc + static_cast<int64_t>(second);
+        const MlrPoint at = flight_.track.empty() ? MlrPoint{} : flight_.track.back();
+        if (queueAt_ == queue_.size()) {
+          queue_.clear();
+          queueAt_ = 0;
+        }
+        queue_ += ZdaSentence(utc);
+        queue_ += RmcSentence(utc, at);
+        queue_ += GgaSentence(utc, at);
+        queueSpeed_ = kSentenceSpeed;
+        nextTick_ = second + 1.0;
+      }
+      break;
+    case kWaiting:
+      if (now >= waitUntil_) mode_ = kTransfer;
+      break;
+    case kAfterEnd:
+      if (queueAt_ == queue_.size() && now >= waitUntil_) {
+        mode_ = kSentences;
+        return Pull(now, max, out);
+      }
+      break;
+    case kTransfer:
+      if (queueAt_ == queue_.size()) {
+        queue_.clear();
+        queueAt_ = 0;
+        NextFrame(now);
+      }
+      break;
+    case kStalled:
+    case kHungUp:
+      break;
+  }
+  const size_t take = std::min(max, queue_.size() - queueAt_);
+  if (take == 0) return 0;
+  out.append(queue_, queueAt_, take);
+  queueAt_ += take;
+  if (queueAt_ == queue_.size()) {
+    queue_.clear();
+    queueAt_ = 0;
+  }
+  return queueSpeed_;
+}
+
+double TSimLogger::NextDue(double now) const {
+  if (queueAt_ < queue_.size()) return now;
+  switch (mode_) {
+    case kSentences:
+      return std::max(now, nextTick_);
+    case kWaiting:
+    case kAfterEnd:
+      return std::max(now, waitUntil_);
+    case kTransfer:
+      return now;
+    case kStalled:
+    case kHungUp:
+      break;
+  }
+  return kNever;
+}

@@ -1,0 +1,91 @@
+// The logger's behaviour without its line: what it sends and when, what it makes of the
+// commands it receives. The link (SimLink) feeds it the app's bytes with the speed they
+// arrived at and pulls the bytes it has to send; time is given in seconds from the start.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <string>
+#include <string_view>
+
+#include "sim/SimFlight.h"
+#include "sim/SimWire.h"
+
+struct TSimFaults {
+  double flipProb = 0.0;       // each byte of a binary frame flipped with this probability
+  int badChecksumEvery = 0;    // every Kth frame of a transfer carries a wrong checksum
+  int noise = 0;               // noise bytes between frames
+  bool mute = false;           // never answer a command
+  int64_t stallAfter = -1;     // the first transfer to reach N records stops there
+  int64_t hangupAfter = -1;    // the first transfer to reach N records hangs up there
+  bool switchSerial = false;   // after the first complete track, identify as `newSerial`
+  std::string newSerial;
+};
+
+struct TSimConfig {
+  TSimIdent ident;
+  TSimFaults faults;
+  uint64_t seed = 1;
+  int64_t startUtc = 0;        // wall-clock time of second 0, for the time sentences
+  double answerDelay = 0.3;    // request to first frame, as a real logger takes
+  double endPause = 0.5;       // after the end frame, back to sentences unless cancelled
+};
+
+class TSimLogger {
+ public:
+  // `transcript` receives one line per command received and per frame sent (no line end).
+  TSimLogger(TSimConfig config, TSimFlight flight,
+             std::function<void(const std::string&)> transcript = {});
+
+  // Bytes from the app, received while the app's line was set to `appSpeed`.
+  void Receive(std::string_view bytes, int appSpeed, double now);
+
+  // Appends up to `max` bytes that are due at `now` to `out`, all to go out at the speed
+  // returned (0 when nothing is due).
+  int Pull(double now, size_t max, std::string& out);
+
+  // When Pull may next have something (`now` when it has already).
+  double NextDue(double now) const;
+
+  // The hang-up fault has fired and every byte before it has been pulled.
+  bool HungUp() const { return mode_ == kHungUp && queueAt_ == queue_.size(); }
+  // True while a transfer is open (requested and neither finished nor cancelled).
+  bool InTransfer() const { return mode_ != kSentences; }
+
+  static constexpr double kNever = std::numeric_limits<double>::infinity();
+
+ private:
+  enum TMode { kSentences, kWaiting, kTransfer, kAfterEnd, kStalled, kHungUp };
+  enum TPhase { kStart, kRecords, kEnd, kDone };
+
+  void Command(std::string_view line, bool atSentenceSpeed, int appSpeed, double now);
+  void StartTransfer(uint8_t proto, double now);
+  void NextFrame(double now);
+  void Log(double now, const std::string& text);
+
+  TSimConfig config_;
+  TSimFlight flight_;
+  std::function<void(const std::string&)> transcript_;
+  TSimRandom rng_;
+  TSimCommandReader reader_;
+  bool lineAtWrongSpeed_ = false;
+
+  TMode mode_ = kSentences;
+  std::string queue_;  // bytes to send, from queueAt_
+  size_t queueAt_ = 0;
+  int queueSpeed_ = kSentenceSpeed;
+  double nextTick_ = 0.0;
+  double waitUntil_ = 0.0;
+
+  // The open transfer.
+  uint8_t proto_ = 0;
+  TPhase phase_ = kDone;
+  size_t next_ = 0;  // next record
+  size_t total_ = 0;
+  uint8_t seq_ = 0;
+  int frames_ = 0;
+  bool stallFired_ = false;
+  bool hangupFired_ = false;
+  bool downloaded_ = false;     // a whole track has gone out
+};
