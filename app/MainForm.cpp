@@ -1,5 +1,13 @@
-// Construction of the main window's logic and its wiring to the port and the timers.
+// The main window's logic: construction and wiring, start-up, the working directory and the
+// serial link.
 #include "app/MainForm.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+#include "proto/Puerta.h"
 
 TMainForm::TMainForm(IMainView& view, ISerialPort& port, ITimer& modeTimer, ITimer& timeoutTimer,
                      ITimer& reconnectTimer)
@@ -27,4 +35,108 @@ TMainForm::~TMainForm() {
   modeTimer_.OnTimer = nullptr;
   timeoutTimer_.OnTimer = nullptr;
   reconnectTimer_.OnTimer = nullptr;
+}
+
+namespace {
+
+const char* const kGridTitles[] = {"Sgm", "Start", "Finish", "Blind", "Recorded", "Points", "Events"};
+
+const char kFirstFolderTitle[] = "Please, select a directory to store downloaded tracks";
+const char kRetryFolderTitle[] = "Sorry, you can't use that directroy. Select a different one";
+
+const char kPortOpen[] = " Serial port open";
+const char kPortFailed[] = " Can't open selected port";
+
+// A competition file is usable when it is there or can be made there. Append mode creates a
+// missing file and, should one appear meanwhile, leaves its bytes alone.
+bool FileUsable(const char* name) {
+  std::error_code ec;
+  const auto status = std::filesystem::status(name, ec);
+  if (std::filesystem::exists(status) && !std::filesystem::is_directory(status)) return true;
+  if (std::filesystem::exists(status)) return false;  // a folder of that name
+  std::ofstream file(name, std::ios::binary | std::ios::app);
+  return file.is_open();
+}
+
+}  // namespace
+
+void TMainForm::Create(bool hasArguments) {
+  view_.SetText(TControl::Caption, view_.ApplicationTitle());
+  PortNameChange();
+  for (int column = 0; column < static_cast<int>(std::size(kGridTitles)); ++column)
+    view_.SetGridCell(column, 0, kGridTitles[column]);
+  if (!hasArguments) SettleWorkingDirectory();
+}
+
+void TMainForm::SettleWorkingDirectory() {
+  std::string title = kFirstFolderTitle;
+  std::string remembered;
+  for (;;) {
+    if (auto chosen = view_.ChooseFolder(title, remembered)) remembered = *chosen;
+    std::error_code ec;
+    std::filesystem::current_path(std::filesystem::path(remembered), ec);  // kept on failure
+    // Both are judged, so that a usable folder gets both files in one go.
+    const bool tasks = FileUsable("tasks.tsv");
+    const bool loggers = FileUsable("loggers.tsv");
+    if (tasks && loggers) return;
+    title = kRetryFolderTitle;
+  }
+}
+
+void TMainForm::FormCloseQuery() {
+  reconnectTimer_.SetEnabled(false);
+  if (port_.Connected()) port_.Close();
+}
+
+void TMainForm::ShowLinkOpen() {
+  view_.SetText(TControl::InfoPanel, kPortOpen);
+  view_.SetText(TControl::Caption, view_.ApplicationTitle() + " on port " + port_.Port());
+  view_.SetLamp(true);
+}
+
+void TMainForm::ShowLinkClosed() {
+  view_.SetText(TControl::InfoPanel, kPortFailed);
+  view_.SetText(TControl::Caption, view_.ApplicationTitle());
+  view_.SetLamp(false);
+}
+
+void TMainForm::PortNameChange() {
+  // The operator's choice replaces any wait for a vanished device.
+  reconnectTimer_.SetEnabled(false);
+  if (port_.Connected()) port_.Close();
+  SetPortName(port_, view_.Text(TControl::PortName));
+  if (port_.Open()) {
+    ShowLinkOpen();
+  } else {
+    ShowLinkClosed();
+    view_.AppendLog("Can't open port " + port_.Port() + ": " + port_.ErrorText());
+  }
+}
+
+void TMainForm::SendCommand(const std::string& command, const char* caption) {
+  if (caption) view_.AppendLog(caption);
+  // A speed that cannot be set would garble the command, so it is not written then.
+  if (!port_.SetBaudRate(4800) || !port_.Write(command.data(), command.size()))
+    view_.AppendLog("Write to COM port failed");
+}
+
+void TMainForm::ModeTimerTimer() {
+  modeTimer_.SetEnabled(false);
+  port_.SetBaudRate(38400);
+  view_.AppendLog("Change to MLR fast mode");
+}
+
+void TMainForm::PortLost(const std::string& reason) {
+  if (!port_.Connected()) return;  // already handled, or closed on purpose
+  port_.Close();
+  ShowLinkClosed();
+  view_.AppendLog("Serial port " + port_.Port() + " lost: " + reason);
+  reconnectTimer_.SetEnabled(true);
+}
+
+void TMainForm::ReconnectTimerTimer() {
+  if (port_.Connected() || port_.Open()) {
+    reconnectTimer_.SetEnabled(false);
+    ShowLinkOpen();
+  }
 }

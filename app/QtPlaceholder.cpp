@@ -1,2 +1,0 @@
-// Keeps the Qt layer a library until its first widgets arrive.
-namespace {}

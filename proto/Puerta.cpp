@@ -1,0 +1,3 @@
+#include "proto/Puerta.h"
+
+void SetPortName(ISerialPort& port, const std::string& name) { port.SetPort(name); }
