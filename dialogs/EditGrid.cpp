@@ -117,7 +117,7 @@ QWidget* TMaskDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem
   open_ = Open{editor, index, {}, TEditMask(model_.Column(index.column()).mask), false};
   auto* self = const_cast<TMaskDelegate*>(this);
   connect(editor, &QLineEdit::textEdited, self, [self, editor] {
-    if (self->open_.editor == editor) self->TextEdited();
+    if (self->open_.widget == editor) self->TextEdited();
   });
   return editor;
 }
@@ -126,7 +126,7 @@ void TMaskDelegate::setEditorData(QWidget* widget, const QModelIndex& index) con
   auto* editor = qobject_cast<QLineEdit*>(widget);
   // The model tells the views of every committed change; the open editor is already loaded
   // and must keep what the operator is typing.
-  if (!editor || editor != open_.editor || open_.loaded) return;
+  if (!editor || editor != open_.widget || open_.loaded) return;
   open_.original = model_.CellText(index.row(), index.column());
   open_.loaded = true;
   const TEditMask& mask = open_.mask;
@@ -145,7 +145,7 @@ void TMaskDelegate::setEditorData(QWidget* widget, const QModelIndex& index) con
 void TMaskDelegate::setModelData(QWidget* widget, QAbstractItemModel*,
                                  const QModelIndex& index) const {
   auto* editor = qobject_cast<QLineEdit*>(widget);
-  if (!editor || editor != open_.editor) return;
+  if (!editor || editor != open_.widget) return;
   std::string text = TextOf(*editor, open_.mask);
   if (onEditText) onEditText(index.column(), index.row(), text);
   if (Changed() && !Refused()) {
@@ -157,17 +157,18 @@ void TMaskDelegate::setModelData(QWidget* widget, QAbstractItemModel*,
 }
 
 void TMaskDelegate::destroyEditor(QWidget* editor, const QModelIndex& index) const {
-  if (editor == open_.editor) open_ = Open{};
+  if (editor == open_.widget) open_ = Open{};
   QStyledItemDelegate::destroyEditor(editor, index);
 }
 
 std::string TMaskDelegate::EditorText() const {
-  return open_.editor ? TextOf(*open_.editor, open_.mask) : std::string();
+  return Editor() ? TextOf(*Editor(), open_.mask) : std::string();
 }
 
 bool TMaskDelegate::Changed() const {
-  if (!open_.editor || !open_.editor->isModified()) return false;
-  std::string text = TextOf(*open_.editor, open_.mask);
+  QLineEdit* editor = Editor();
+  if (!editor || !editor->isModified()) return false;
+  std::string text = TextOf(*editor, open_.mask);
   if (text == open_.original) return false;
   return !(open_.original.empty() && !open_.mask.Empty() && text == open_.mask.EmptiedText());
 }
@@ -177,7 +178,7 @@ bool TMaskDelegate::Refused() const {
 }
 
 void TMaskDelegate::Mark(bool refused) {
-  QLineEdit* editor = open_.editor;
+  QLineEdit* editor = Editor();
   if (!editor) return;
   editor->setProperty("refused", refused);
   if (!refused) {
@@ -193,14 +194,14 @@ void TMaskDelegate::Mark(bool refused) {
 }
 
 bool TMaskDelegate::CanLeave() {
-  if (!open_.editor) return true;
+  if (!Editor()) return true;
   bool refused = Refused();
   Mark(refused);
   return !refused;
 }
 
 bool TMaskDelegate::Finish() {
-  QLineEdit* editor = open_.editor;
+  QLineEdit* editor = Editor();
   if (!editor) return true;
   if (!CanLeave()) {
     editor->setFocus();
@@ -212,7 +213,7 @@ bool TMaskDelegate::Finish() {
 }
 
 void TMaskDelegate::Revert() {
-  QLineEdit* editor = open_.editor;
+  QLineEdit* editor = Editor();
   if (!editor) return;
   if (open_.index.isValid())
     model_.SetCellQuietly(open_.index.row(), open_.index.column(), open_.original);
@@ -220,7 +221,7 @@ void TMaskDelegate::Revert() {
 }
 
 void TMaskDelegate::TextEdited() {
-  QLineEdit* editor = open_.editor;
+  QLineEdit* editor = Editor();
   if (editor->inputMask().isEmpty()) {
     QString text = editor->text();
     if (std::any_of(text.begin(), text.end(), IsLineBreakOrTab)) {
@@ -243,7 +244,7 @@ void TMaskDelegate::TextEdited() {
 }
 
 bool TMaskDelegate::eventFilter(QObject* object, QEvent* event) {
-  if (object != open_.editor) return QStyledItemDelegate::eventFilter(object, event);
+  if (object != open_.widget.data() || !Editor()) return QStyledItemDelegate::eventFilter(object, event);
   if (event->type() == QEvent::KeyPress) {
     switch (static_cast<QKeyEvent*>(event)->key()) {
       case Qt::Key_Escape:

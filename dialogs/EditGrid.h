@@ -97,7 +97,8 @@ class TMaskDelegate : public QStyledItemDelegate {
                     const QModelIndex& index) const override;
   void destroyEditor(QWidget* editor, const QModelIndex& index) const override;
 
-  QLineEdit* Editor() const { return open_.editor; }
+  // (A cast that checks: the editor may be in the middle of its destruction.)
+  QLineEdit* Editor() const { return qobject_cast<QLineEdit*>(open_.widget.data()); }
   QModelIndex EditorIndex() const { return open_.index; }
   // The open editor's entry may be left. When it may not, the editor is marked and told why.
   bool CanLeave();
@@ -113,7 +114,7 @@ class TMaskDelegate : public QStyledItemDelegate {
 
  private:
   struct Open {
-    QPointer<QLineEdit> editor;
+    QPointer<QWidget> widget;
     QPersistentModelIndex index;
     std::string original;
     TEditMask mask;

@@ -29,9 +29,9 @@ class TEditMask {
 
   // Text of an editor with nothing entered: the literals, spaces elsewhere.
   std::string EmptiedText() const;
-  // The masked editor can show `text` without moving or dropping a character: it is empty, or
-  // has the mask's length, its literals in place and at every other position a character
-  // the position takes or a space.
+  // `text` has the mask's shape: it is empty, or has the mask's length, its literals in place
+  // and at every other position a character the position takes or a space. (Whether an editor
+  // then shows it unchanged is for the editor to check.)
   bool Fits(std::string_view text) const;
   // `text` fills the mask: it fits, and every required position holds a character.
   bool Fills(std::string_view text) const;

@@ -53,11 +53,14 @@ TSerialNumbersDlg::TSerialNumbersDlg(QWidget* parent, IDialogMessages* messages)
   LoadLoggers();
 }
 
-TSerialNumbersDlg::~TSerialNumbersDlg() = default;
+// The grid goes first: it reads the rows, which are gone before the window's own teardown.
+TSerialNumbersDlg::~TSerialNumbersDlg() {
+  delete SerialNumGrid;
+}
 
 void TSerialNumbersDlg::ShowDialog() {
+  if (isVisible()) raise();
   show();
-  raise();
   activateWindow();
 }
 

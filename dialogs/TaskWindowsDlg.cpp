@@ -55,11 +55,14 @@ TTaskWindowsDlg::TTaskWindowsDlg(QWidget* parent, UpdateTaskListFn updateTaskLis
   LoadTasks();
 }
 
-TTaskWindowsDlg::~TTaskWindowsDlg() = default;
+// The grid goes first: it reads the rows, which are gone before the window's own teardown.
+TTaskWindowsDlg::~TTaskWindowsDlg() {
+  delete TaskWindowsGrid;
+}
 
 void TTaskWindowsDlg::ShowDialog() {
+  if (isVisible()) raise();
   show();
-  raise();
   activateWindow();
 }
 

@@ -13,6 +13,7 @@
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
+#include <share.h>
 #include <sys/stat.h>
 #else
 #include <fcntl.h>
@@ -30,7 +31,9 @@ int32_t Diff32(int32_t later, int32_t earlier) {
 
 }  // namespace
 
-void TMlrLogData::AddWayPoint(const MlrWayPoint& point) { wayPoints.push_back(point); }
+void TMlrLogData::AddWayPoint(const MlrWayPoint& point) {
+  wayPoints.push_back(point);
+}
 
 const TLogSegment& TMlrLogData::AddTrackPoint(const MlrTrackPoint& point) {
   const int32_t t = point.time;
@@ -130,7 +133,7 @@ int32_t ThousandthsOfMinute(double fraction) {
   const uint64_t significand = static_cast<uint64_t>(std::ldexp(normalized, 53));
   const int shift = 53 - exponent;  // at least 53, as fraction < 1
   constexpr uint64_t kFactor = 60000;
-  const uint64_t high = (significand >> 32) * kFactor;        // below 2^37
+  const uint64_t high = (significand >> 32) * kFactor;         // below 2^37
   const uint64_t low = (significand & 0xFFFFFFFFu) * kFactor;  // below 2^48
   // product = high * 2^32 + low, held as a 128-bit number in two words.
   const uint64_t lowWord = (high << 32) + low;
@@ -279,9 +282,8 @@ bool TMlrLogData::WriteDownloadIgc() {
   if (track.empty()) return false;
   const TUtcFields utc = UtcFields(transferTime);
   const std::string name = SafeFileName(serialNumber) + "-" + Number(utc.year, 4) +
-                           Number(utc.month, 2) + Number(utc.day, 2) + "-" +
-                           Number(utc.hour, 2) + Number(utc.minute, 2) +
-                           Number(utc.second, 2) + ".igc";
+                           Number(utc.month, 2) + Number(utc.day, 2) + "-" + Number(utc.hour, 2) +
+                           Number(utc.minute, 2) + Number(utc.second, 2) + ".igc";
   if (!files->OpenTruncate(name)) return false;
   WriteIgc(track.front().time, track.back().time);
   if (!files->Close()) writeOk = false;
@@ -332,7 +334,9 @@ long WriteSome(int fd, const char* data, size_t size) {
   const unsigned chunk = static_cast<unsigned>(std::min<size_t>(size, 1u << 30));
   return _write(fd, data, chunk);
 }
-void CloseFile(int fd) { _close(fd); }
+void CloseFile(int fd) {
+  _close(fd);
+}
 #else
 int OpenFile(const std::string& name, int flags) {
   int fd;
@@ -346,7 +350,9 @@ constexpr int kCreateOrEmpty = O_CREAT | O_TRUNC;
 long WriteSome(int fd, const char* data, size_t size) {
   return static_cast<long>(::write(fd, data, size));
 }
-void CloseFile(int fd) { ::close(fd); }
+void CloseFile(int fd) {
+  ::close(fd);
+}
 #endif
 
 }  // namespace

@@ -33,7 +33,8 @@ TSimFlight GenerateFlight(int points, uint32_t seed);
 // Small deterministic generator (xorshift), so that flights and faults repeat exactly.
 class TSimRandom {
  public:
-  explicit TSimRandom(uint64_t seed) : state_(seed * 0x9E3779B97F4A7C15ull + 0x2545F4914F6CDD1Dull) {
+  explicit TSimRandom(uint64_t seed)
+      : state_(seed * 0x9E3779B97F4A7C15ull + 0x2545F4914F6CDD1Dull) {
     if (state_ == 0) state_ = 1;
   }
   uint64_t Next() {

@@ -20,7 +20,9 @@
 namespace {
 
 volatile sig_atomic_t gStop = 0;
-void OnSignal(int) { gStop = 1; }
+void OnSignal(int) {
+  gStop = 1;
+}
 
 // Bytes handed to the line at a time when pacing: about 4 ms at 38400 bit/s, so the stream
 // comes out smooth and a cancel stops it within a few bytes.
@@ -111,6 +113,7 @@ class TLink {
   bool ReadAll(double now);
   void Send(double now);
   bool Flush();
+  void WaitUntilRead();
 
   TSimLogger& logger_;
   const TSimLinkOptions& options_;
@@ -119,6 +122,7 @@ class TLink {
   int fd_ = -1;
   bool pty_ = true;
   bool linked_ = false;
+  std::string slavePath_;
   double t0_ = 0.0;
 
   TAppSpeed app_;
@@ -147,11 +151,16 @@ bool TLink::Open(FILE* out) {
       return false;
     }
     path = name;
+    slavePath_ = path;
     // A speed no logger uses, so an app that never sets its speed hears only garbage.
     if (!MakeRaw(fd_, 9600, true)) {
       std::fprintf(err_, "tarvelo-sim: cannot set the pseudo-terminal: %s\n", strerror(errno));
       return false;
     }
+    // Opened and closed once, the slave reads as hung up until the app opens it; a slave never
+    // opened would look open.
+    const int slave = open(name, O_RDWR | O_NOCTTY);
+    if (slave >= 0) close(slave);
 #ifdef TIOCPKT
     int one = 1;
     ioctl(fd_, TIOCPKT, &one);
@@ -271,6 +280,25 @@ void TLink::Send(double now) {
   }
 }
 
+// Closing the master throws away what the app has not read yet; a real line would have
+// delivered it before going dead.
+void TLink::WaitUntilRead() {
+  if (!pty_ || !slaveOpen_) return;
+  const int slave = open(slavePath_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  if (slave < 0) return;
+  // Written bytes reach the slave's queue a moment later, so an empty queue counts only once it
+  // has stayed empty for a while.
+  double emptySince = Now();
+  for (const double end = Now() + 2.0; Now() < end && Now() - emptySince < 0.1;) {
+    int waiting = 0;
+    if (ioctl(slave, FIONREAD, &waiting) != 0) break;
+    if (waiting > 0) emptySince = Now();
+    const timespec ts = Timespec(0.005);
+    nanosleep(&ts, nullptr);
+  }
+  close(slave);
+}
+
 int TLink::Run() {
   sigset_t block, waitMask;
   sigemptyset(&block);
@@ -296,6 +324,7 @@ int TLink::Run() {
         const timespec ts = Timespec(lineFreeAt_ - now);
         nanosleep(&ts, nullptr);
       }
+      WaitUntilRead();
       Log(Now(), "hang up");
       return 0;
     }

@@ -183,8 +183,8 @@ void TSimLogger::NextFrame(double now) {
   if (f.badChecksumEvery > 0 && frames_ % f.badChecksumEvery == 0) {
     // The checksum sits before CR LF, high byte first.
     const size_t at = frame.size() - 4;
-    const uint16_t sum = static_cast<uint16_t>(((static_cast<uint8_t>(frame[at]) << 8) |
-                                                static_cast<uint8_t>(frame[at + 1])) + 1);
+    const uint16_t sum = static_cast<uint16_t>(
+        ((static_cast<uint8_t>(frame[at]) << 8) | static_cast<uint8_t>(frame[at + 1])) + 1);
     frame[at] = static_cast<char>(sum >> 8);
     frame[at + 1] = static_cast<char>(sum & 0xFF);
     what += " bad-checksum";

@@ -13,13 +13,13 @@
 #include "sim/SimWire.h"
 
 struct TSimFaults {
-  double flipProb = 0.0;       // each byte of a binary frame flipped with this probability
-  int badChecksumEvery = 0;    // every Kth frame of a transfer carries a wrong checksum
-  int noise = 0;               // noise bytes between frames
-  bool mute = false;           // never answer a command
-  int64_t stallAfter = -1;     // the first transfer to reach N records stops there
-  int64_t hangupAfter = -1;    // the first transfer to reach N records hangs up there
-  bool switchSerial = false;   // after the first complete track, identify as `newSerial`
+  double flipProb = 0.0;      // each byte of a binary frame flipped with this probability
+  int badChecksumEvery = 0;   // every Kth frame of a transfer carries a wrong checksum
+  int noise = 0;              // noise bytes between frames
+  bool mute = false;          // never answer a command
+  int64_t stallAfter = -1;    // the first transfer to reach N records stops there
+  int64_t hangupAfter = -1;   // the first transfer to reach N records hangs up there
+  bool switchSerial = false;  // after the first complete track, identify as `newSerial`
   std::string newSerial;
 };
 
@@ -27,9 +27,9 @@ struct TSimConfig {
   TSimIdent ident;
   TSimFaults faults;
   uint64_t seed = 1;
-  int64_t startUtc = 0;        // wall-clock time of second 0, for the time sentences
-  double answerDelay = 0.3;    // request to first frame, as a real logger takes
-  double endPause = 0.5;       // after the end frame, back to sentences unless cancelled
+  int64_t startUtc = 0;      // wall-clock time of second 0, for the time sentences
+  double answerDelay = 0.3;  // request to first frame, as a real logger takes
+  double endPause = 0.5;     // after the end frame, back to sentences unless cancelled
 };
 
 class TSimLogger {
@@ -87,5 +87,5 @@ class TSimLogger {
   int frames_ = 0;
   bool stallFired_ = false;
   bool hangupFired_ = false;
-  bool downloaded_ = false;     // a whole track has gone out
+  bool downloaded_ = false;  // a whole track has gone out
 };

@@ -123,8 +123,8 @@ TSimCommand ClassifyCommand(std::string_view line) {
   // Between the prefix and the checksum: code, length and, when the length is not 0, payload.
   std::string_view rest = line.substr(kPrefix.size(), lastComma + 1 - kPrefix.size());
   unsigned code, length;
-  if (rest.size() < 6 || rest[2] != ',' || rest[5] != ',' || !UpperHex(rest.substr(0, 2), 2, code) ||
-      !UpperHex(rest.substr(3, 2), 2, length))
+  if (rest.size() < 6 || rest[2] != ',' || rest[5] != ',' ||
+      !UpperHex(rest.substr(0, 2), 2, code) || !UpperHex(rest.substr(3, 2), 2, length))
     return scINVALID;
   rest.remove_prefix(6);
   std::string payload;

@@ -59,13 +59,21 @@ TEST(FlightLog, SegmentsOfATrack) {
     std::vector<TLogSegment> expected;  // after FinishTrack, times as offsets
   };
   const std::vector<Case> cases = {
-      {"first point opens segment 1 with blind 0 whatever its flag", {}, {{0, 1}},
+      {"first point opens segment 1 with blind 0 whatever its flag",
+       {},
+       {{0, 1}},
        {{0, 0, 0, 0, 1, 0}}},
-      {"flag 5 s after extends, flag 6 s after opens", {}, {{0, 0}, {5, 1}, {11, 1}},
+      {"flag 5 s after extends, flag 6 s after opens",
+       {},
+       {{0, 0}, {5, 1}, {11, 1}},
        {{0, 5, 0, 5, 2, 0}, {11, 11, 6, 0, 1, 0}}},
-      {"a 10-minute gap without flag stays in one segment", {}, {{0, 0}, {5, 0}, {605, 0}},
+      {"a 10-minute gap without flag stays in one segment",
+       {},
+       {{0, 0}, {5, 0}, {605, 0}},
        {{0, 605, 0, 605, 3, 0}}},
-      {"an earlier point never opens a segment, recorded shrinks", {}, {{10, 0}, {0, 1}},
+      {"an earlier point never opens a segment, recorded shrinks",
+       {},
+       {{10, 0}, {0, 1}},
        {{10, 0, 0, -10, 2, 0}}},
       {"events are counted one per point, by the points after them",
        {2, 3},
@@ -79,7 +87,9 @@ TEST(FlightLog, SegmentsOfATrack) {
        {-20, -10},
        {{0, 0}, {1, 0}},
        {{0, 1, 0, 1, 2, 2}}},
-      {"an event at the second of a point is counted by it", {5}, {{0, 0}, {5, 0}},
+      {"an event at the second of a point is counted by it",
+       {5},
+       {{0, 0}, {5, 0}},
        {{0, 5, 0, 5, 2, 1}}},
   };
   for (const Case& c : cases) {
@@ -179,8 +189,7 @@ TEST(FlightLog, FindWindowSegments) {
       {"ends before the first segment", kTen - 100, kTen - 1, {kTen, 0, 0, 0}},
       {"starts after the last segment", kTen + 301, kTen + 400, {0, 0, 0, 0}},
       {"touches the last second of a segment", kTen + 10, kTen + 20, {kTen, kTen + 10, 3, 1}},
-      {"touches the first second of a segment", kTen + 30, kTen + 60,
-       {kTen + 60, kTen + 80, 2, 1}},
+      {"touches the first second of a segment", kTen + 30, kTen + 60, {kTen + 60, kTen + 80, 2, 1}},
       {"lies wholly between two segments", kTen + 11, kTen + 59, {kTen + 60, 0, 0, 0}},
       {"spans segments, each taken whole", kTen + 5, kTen + 61, {kTen, kTen + 80, 5, 2}},
       {"covers everything", kTen - 1, kTen + 1000, {kTen, kTen + 300, 6, 2}},
@@ -220,9 +229,9 @@ TEST(FlightLog, ClearKeepsCurrentAndTransferTime) {
   EXPECT_TRUE(log.track.empty());
   EXPECT_TRUE(log.segments.empty());
   EXPECT_EQ(log.nextWayPoint, 0u);
-  for (const std::string* s : {&log.fileName, &log.serialNumber, &log.loggerType,
-                               &log.firmwareVersion, &log.pilotNames, &log.competitorId,
-                               &log.taskNumber})
+  for (const std::string* s :
+       {&log.fileName, &log.serialNumber, &log.loggerType, &log.firmwareVersion, &log.pilotNames,
+        &log.competitorId, &log.taskNumber})
     EXPECT_EQ(*s, "");
   EXPECT_EQ(log.transferTime, kTen + 99);
   ExpectSegment(log.current, {kTen, kTen + 3, 0, 3, 2, 1});

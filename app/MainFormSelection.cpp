@@ -1,0 +1,172 @@
+// Choosing the part of the flight that belongs to a task, by segment rows or by the task's
+// time window, and saving it; the task list of the main window; opening the two editors.
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/MainForm.h"
+#include "dialogs/TaskList.h"
+#include "proto/Gpstime.h"
+
+namespace {
+
+// The characters [first, first + length) of `text` (counted from 1) as a signed base-ten
+// number. Leading blanks are skipped, because the task list's time mask leaves an unfilled
+// first hour digit blank; anything else that is not the number makes the part unreadable, and
+// so does a part that the text is too short to hold whole.
+std::optional<int64_t> ReadPart(const std::string& text, size_t first, size_t length) {
+  if (text.size() < first - 1 + length) return std::nullopt;
+  std::string_view part(text.data() + (first - 1), length);
+  while (!part.empty() && part.front() == ' ') part.remove_prefix(1);
+  bool negative = false;
+  if (!part.empty() && (part.front() == '-' || part.front() == '+')) {
+    negative = part.front() == '-';
+    part.remove_prefix(1);
+  }
+  if (part.empty()) return std::nullopt;
+  int64_t value = 0;  // at most four digits: no overflow
+  for (char c : part) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + (c - '0');
+  }
+  return negative ? -value : value;
+}
+
+// Hours, minutes and seconds of a "hh:mm:ss" text.
+std::optional<int64_t> ReadTimeOfDay(const std::string& text, int64_t& minutes, int64_t& seconds) {
+  const auto h = ReadPart(text, 1, 2);
+  const auto m = ReadPart(text, 4, 2);
+  const auto s = ReadPart(text, 7, 2);
+  if (!h || !m || !s) return std::nullopt;
+  minutes = *m;
+  seconds = *s;
+  return h;
+}
+
+// The program's time scale holds only moments after the epoch that fit in 32 bits; anything
+// else stands as -1, which no track point of a logger can carry.
+int32_t WindowTime(int64_t year, int64_t month, int64_t day, int64_t hour, int64_t minute,
+                   int64_t second) {
+  const int64_t t = UtcFromFields(year, month, day, hour, minute, second);
+  if (t <= 0 || t > std::numeric_limits<int32_t>::max()) return -1;
+  return static_cast<int32_t>(t);
+}
+
+}  // namespace
+
+void TMainForm::ShowManualSelection(int top, int bottom) {
+  const int n = static_cast<int>(LogData.segments.size());
+  // The row of the segment still being recorded stands for the last closed one.
+  top = std::min(top, n);
+  bottom = std::min(bottom, n);
+  if (top < 1 || bottom < 1) return;
+
+  ManFromTime = LogData.segments[top - 1].start;
+  ManToTime = LogData.segments[bottom - 1].finish;
+  int64_t points = 0;
+  int64_t events = 0;
+  for (int r = top; r <= bottom; ++r) {
+    points += LogData.segments[r - 1].points;
+    events += LogData.segments[r - 1].events;
+  }
+  view_.SetText(TControl::ManFrom, DateTimeText(ManFromTime));
+  view_.SetText(TControl::ManTo, DateTimeText(ManToTime));
+  view_.SetText(TControl::ManPoints, std::to_string(points));
+  view_.SetText(TControl::ManEvents, std::to_string(events));
+  view_.SetEnabled(TControl::ManSave, points > 0);
+}
+
+void TMainForm::SaveSelection(const std::string& task, int32_t first, int32_t last) {
+  LogData.taskNumber = task;
+  LogData.competitorId = view_.Text(TControl::CompetNo);
+  LogData.pilotNames = view_.Text(TControl::PilotNames);
+  const bool saved = LogData.SaveIgc(first, last);
+  StatusText = " " + LogData.fileName + (saved ? " saved" : " couldn't be saved");
+  view_.SetText(TControl::InfoPanel, StatusText);
+}
+
+void TMainForm::ManSaveClick() {
+  SaveSelection(view_.Text(TControl::ManTask), ManFromTime, ManToTime);
+}
+
+void TMainForm::TimeSaveClick() {
+  // The window as last worked out, on the flight as it is now: after a new download the
+  // same task is saved from the new flight without choosing it again.
+  const TWindowSegments range = LogData.FindWindowSegments(WindowFromTime, WindowToTime);
+  SaveSelection(view_.Text(TControl::WindowTask), range.first, range.last);
+}
+
+void TMainForm::UpdateTaskList(const std::vector<std::string>& tasks) {
+  const std::string noted = view_.Text(TControl::WindowTask);
+  // Ascending byte order, duplicates and empty numbers kept, whatever the view does.
+  std::vector<std::string> items = tasks;
+  std::stable_sort(items.begin(), items.end());
+  view_.SetItems(TControl::WindowTask, items);
+  if (std::find(tasks.begin(), tasks.end(), noted) == tasks.end()) {
+    view_.SetText(TControl::WindowTask, "--");
+  }
+  WindowTaskChange();
+}
+
+void TMainForm::WindowTaskChange() {
+  const std::string task = view_.Text(TControl::WindowTask);
+  std::optional<std::string> date, start, finish;
+  if (taskList_) {
+    date = taskList_->FindTaskDate(task);
+    start = taskList_->FindTaskStart(task);
+    finish = taskList_->FindTaskFinish(task);
+  }
+  view_.SetText(TControl::Date, date.value_or(std::string()));
+  view_.SetText(TControl::TimeFrom, start.value_or(std::string()));
+  view_.SetText(TControl::TimeTo, finish.value_or(std::string()));
+  ShowTaskWindowSelection();
+}
+
+void TMainForm::ShowTaskWindowSelection() {
+  const std::string date = view_.Text(TControl::Date);
+  const std::string from = view_.Text(TControl::TimeFrom);
+  const std::string to = view_.Text(TControl::TimeTo);
+
+  // The window last worked out stays as it was: a later TimeSave uses it.
+  const auto unreadable = [this] {
+    view_.SetText(TControl::TimePoints, "Window?");
+    view_.SetText(TControl::TimeEvents, "Window?");
+    view_.SetEnabled(TControl::TimeSave, false);
+  };
+  if (date.empty() || from.empty() || to.empty()) return unreadable();
+
+  const auto year = ReadPart(date, 1, 4);
+  const auto month = ReadPart(date, 6, 2);
+  const auto day = ReadPart(date, 9, 2);
+  int64_t fromMinute = 0, fromSecond = 0, toMinute = 0, toSecond = 0;
+  const auto fromHour = ReadTimeOfDay(from, fromMinute, fromSecond);
+  const auto toHour = ReadTimeOfDay(to, toMinute, toSecond);
+  if (!year || !month || !day || !fromHour || !toHour) return unreadable();
+
+  WindowFromTime = WindowTime(*year, *month, *day, *fromHour, fromMinute, fromSecond);
+  WindowToTime = WindowTime(*year, *month, *day, *toHour, toMinute, toSecond);
+  const TWindowSegments window = LogData.FindWindowSegments(WindowFromTime, WindowToTime);
+  view_.SetText(TControl::TimePoints, std::to_string(window.points));
+  view_.SetText(TControl::TimeEvents, std::to_string(window.events));
+  view_.SetEnabled(TControl::TimeSave, window.points > 0);
+}
+
+void TMainForm::ButtonSNClick() {
+  view_.ShowSerialNumbersDialog();
+}
+
+void TMainForm::EditTasksButtonClick() {
+  view_.ShowTaskWindowsDialog();
+}
+
+void TMainForm::SegmentsGridSelectCell(int /*column*/, int row) {
+  ShowManualSelection(row, row);
+}
+
+void TMainForm::SegmentsGridMouseUp(int top, int bottom) {
+  ShowManualSelection(top, bottom);
+}

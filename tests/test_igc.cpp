@@ -1,0 +1,537 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <initializer_list>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "logdata/Logdata.h"
+#include "support/TempDir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int32_t kTen = 1715421600;       // 2024-05-11 10:00:00 UTC
+constexpr int64_t kTransfer = 1715475723;  // 2024-05-12 01:02:03 UTC
+
+// Records joined as a file holds them.
+std::string Igc(std::initializer_list<std::string> records) {
+  std::string text;
+  for (const std::string& r : records) text += r + "\r\n";
+  return text;
+}
+
+const std::string kG = "G_THIS_WILL_BE_THE_SECURITY_RECORD...\r\n";
+
+struct HeaderFields {
+  std::string flightDate;
+  std::string pilot;
+  std::string competitor;
+  std::string transferDate;
+  std::string transferTime;
+  std::string task;
+};
+
+std::string Header(const HeaderFields& h) {
+  return Igc({"AXXXXXXMLR GPS,12345", "HFDTE" + h.flightDate, "HSPLTPILOT:" + h.pilot,
+              "HFDTM100GPSDATUM:WGS84", "HFRFWFIRMWAREVERSION:1.07", "HSRHWHARDWAREVERSION:UNKNOWN",
+              "HFFTYFRTYPE:MLR GPS,12345", "HFPRS:NOTFITTED", "HSDFSFILESPECIFICATION:BRELA,1.0",
+              "HPCIDCOMPETITIONID:" + h.competitor, "LBRLSTSNDATATRANSFERSOFTWARENAME:TARVELO",
+              "LBRLSTSVDATATRANSFERSOFTWAREVERSION:0.20",
+              "LBRLSTSDDATATRANSFERDATE:" + h.transferDate,
+              "LBRLSTSTDATATRANSFERTIME:" + h.transferTime, "LBRLOTSKTASKNUMBER:" + h.task,
+              "LBRLOPRSPRESSALTFILL:GNSSALT", "LBRLSTZNTIMEZONEOFFSET:+0000"});
+}
+
+MlrTrackPoint Fix(int32_t time, double lat, double lon, double alt) {
+  MlrTrackPoint p;
+  p.time = time;
+  p.latitude = lat;
+  p.longitude = lon;
+  p.altitude = alt;
+  return p;
+}
+
+MlrWayPoint Event(int32_t time, double lat, double lon, double alt) {
+  MlrWayPoint p;
+  p.time = time;
+  p.latitude = lat;
+  p.longitude = lon;
+  p.altitude = alt;
+  p.name = "PEV";
+  return p;
+}
+
+// Fixes at 10:00:00, :05, :10, :15; pilot events at 09:59:58 (before the first fix), 10:00:05
+// (the second of a fix), :07 and :09 (both between two fixes) and :20 (after the last fix).
+void LoadFlight(TMlrLogData& log) {
+  log.serialNumber = "12345";
+  log.loggerType = "MLR GPS";
+  log.firmwareVersion = "1.07";
+  log.now = [] { return kTransfer; };
+  log.AddWayPoint(Event(kTen - 2, 45.75, 7.25, 450.0));
+  log.AddWayPoint(Event(kTen + 5, 46.125, 7.625, 600.0));
+  log.AddWayPoint(Event(kTen + 7, 46.375, 7.875, 650.0));
+  log.AddWayPoint(Event(kTen + 9, 46.4375, 7.9375, 680.0));
+  log.AddWayPoint(Event(kTen + 20, 47.0, 9.0, 800.0));
+  log.AddTrackPoint(Fix(kTen, 46.0, 7.5, 500.0));
+  log.AddTrackPoint(Fix(kTen + 5, 46.25, 7.75, 612.3));
+  log.AddTrackPoint(Fix(kTen + 10, 46.5, 8.0, 700.9));
+  log.AddTrackPoint(Fix(kTen + 15, -12.125, -70.0625, 9.9));
+  log.FinishTrack();
+}
+
+// Remembers every write and open, answers from its own sets, fails where told.
+class FakeFiles : public TIgcFileSystem {
+ public:
+  std::set<std::string> existing;   // seen by Exists
+  std::set<std::string> appearing;  // unseen by Exists, yet there when created
+  std::vector<std::string> opened;  // every name opened, in order
+  std::vector<std::string> writes;  // every write attempted, in order
+  int failWrite = -1;               // index of the one write that fails
+  bool failClose = false;
+  int closes = 0;
+
+  bool Exists(const std::string& name) override { return existing.count(name) != 0; }
+  TOpenResult OpenExclusive(const std::string& name) override {
+    if (existing.count(name) || appearing.count(name)) return orEXISTS;
+    opened.push_back(name);
+    return orOPENED;
+  }
+  bool OpenTruncate(const std::string& name) override {
+    opened.push_back(name);
+    return true;
+  }
+  bool Write(const char* data, size_t size) override {
+    writes.emplace_back(data, size);
+    return static_cast<int>(writes.size()) - 1 != failWrite;
+  }
+  bool Close() override {
+    ++closes;
+    return !failClose;
+  }
+  std::string Text() const {
+    std::string all;
+    for (const std::string& w : writes) all += w;
+    return all;
+  }
+};
+
+// The real file system with every name placed under a prefix.
+class Prefixed : public TRealFileSystem {
+ public:
+  explicit Prefixed(std::string prefix) : prefix_(std::move(prefix)) {}
+  bool Exists(const std::string& name) override { return TRealFileSystem::Exists(prefix_ + name); }
+  TOpenResult OpenExclusive(const std::string& name) override {
+    return TRealFileSystem::OpenExclusive(prefix_ + name);
+  }
+  bool OpenTruncate(const std::string& name) override {
+    return TRealFileSystem::OpenTruncate(prefix_ + name);
+  }
+
+ private:
+  std::string prefix_;
+};
+
+std::vector<std::string> FilesIn(const fs::path& dir) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir))
+    names.insert(entry.path().filename().string());
+  return {names.begin(), names.end()};
+}
+
+const std::string kDownloadBody = Igc({
+    "B1000004600000N00730000EA0050000500",
+    "E100005PEV",
+    "B1000054607500N00737500EA0060000600",
+    "B1000054615000N00745000EA0061200612",
+    "E100007PEV",
+    "B1000074622500N00752500EA0065000650",
+    "E100009PEV",
+    "B1000094626250N00756250EA0068000680",
+    "B1000104630000N00800000EA0070000700",
+    "B1000151207500S07003750WA0000900009",
+});
+
+}  // namespace
+
+TEST(IgcFiles, DownloadFileHoldsTheWholeFlight) {
+  TempDir dir;
+  ScopedCurrentDir here(dir.path());
+  const std::string name = "12345-20240512-010203.igc";
+  TempDir::Write(dir / name, std::string(5000, 'x'));  // emptied, not appended to
+
+  TMlrLogData log;
+  LoadFlight(log);
+  ASSERT_TRUE(log.WriteDownloadIgc());
+  EXPECT_TRUE(log.writeOk);
+  EXPECT_EQ(log.transferTime, kTransfer);
+  EXPECT_EQ(FilesIn(dir.path()), std::vector<std::string>{name});
+  EXPECT_EQ(TempDir::Read(dir / name),
+            Header({"110524", "", "", "120524", "010203", ""}) + kDownloadBody + kG);
+}
+
+TEST(IgcFiles, SavedRangeTakesEventsFromItsStart) {
+  TempDir dir;
+  ScopedCurrentDir here(dir.path());
+  TMlrLogData log;
+  LoadFlight(log);
+  ASSERT_TRUE(log.WriteDownloadIgc());
+  log.competitorId = "007";
+  log.taskNumber = "01";
+  log.pilotNames = "A B";
+
+  ASSERT_TRUE(log.SaveIgc(kTen - 10, kTen + 10));
+  EXPECT_EQ(log.fileName, "007T01V1_A_B.igc");
+  EXPECT_EQ(TempDir::Read(dir / log.fileName),
+            Header({"110524", "A B", "007", "120524", "010203", "01"}) +
+                Igc({
+                    "E095958PEV",
+                    "B0959584545000N00715000EA0045000450",
+                    "B1000004600000N00730000EA0050000500",
+                    "E100005PEV",
+                    "B1000054607500N00737500EA0060000600",
+                    "B1000054615000N00745000EA0061200612",
+                    "E100007PEV",
+                    "B1000074622500N00752500EA0065000650",
+                    "E100009PEV",
+                    "B1000094626250N00756250EA0068000680",
+                    "B1000104630000N00800000EA0070000700",
+                }) +
+                kG);
+}
+
+TEST(IgcFiles, RangesWithoutAFixHoldHeaderAndGOnly) {
+  struct Case {
+    const char* legend;
+    int32_t from, to;
+    std::string flightDate;
+  };
+  const Case cases[] = {
+      {"from later than to", kTen + 10, kTen, "110524"},
+      {"events but no fix in the range", kTen + 6, kTen + 9, "110524"},
+      {"the day before the flight", kTen - 36001 - 100, kTen - 36001, "100524"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.legend);
+    TMlrLogData log;
+    LoadFlight(log);
+    auto files = std::make_shared<FakeFiles>();
+    log.files = files;
+    EXPECT_TRUE(log.SaveIgc(c.from, c.to));
+    EXPECT_EQ(files->Text(), Header({c.flightDate, "", "", "010170", "000000", ""}) + kG);
+    EXPECT_EQ(files->closes, 1);
+  }
+}
+
+TEST(IgcFiles, RecordsAreWrittenTextThenLineEndAndGWhole) {
+  TMlrLogData log;
+  LoadFlight(log);
+  auto files = std::make_shared<FakeFiles>();
+  log.files = files;
+  ASSERT_TRUE(log.WriteDownloadIgc());
+  const std::vector<std::string>& w = files->writes;
+  ASSERT_EQ(w.size() % 2, 1u);
+  for (size_t i = 0; i + 1 < w.size(); i += 2) {
+    EXPECT_EQ(w[i + 1], "\r\n") << "write " << i + 1;
+    EXPECT_EQ(w[i].find_first_of("\r\n"), std::string::npos) << w[i];
+  }
+  EXPECT_EQ(w.back(), kG);
+  EXPECT_EQ(files->opened, std::vector<std::string>{"12345-20240512-010203.igc"});
+  EXPECT_EQ(files->closes, 1);
+}
+
+TEST(IgcFiles, FixRecords) {
+  struct Case {
+    const char* legend;
+    MlrPoint point;
+    std::string record;
+  };
+  // 0.5020166666666667 = 4521764145867557 / 2^53: times 60000 it is 30121 - 2^-48, which
+  // rounds to 30121 in double precision.
+  const double justBelow = 4521764145867557.0 / 9007199254740992.0;
+  const Case cases[] = {
+      {"worked example", {kTen + 9296, 45.5, -3.25, 1234.5}, "B1234564530000N00315000WA0123401234"},
+      {"a fraction of a thousandth is cut",
+       {kTen, 45.999999999, 45.999999999, 0.0},
+       "B1000004559999N04559999EA0000000000"},
+      {"south below one degree, west",
+       {kTen, -0.5, -0.5, 0.0},
+       "B1000000030000S00030000WA0000000000"},
+      {"longitude 180 east", {kTen, 0.0, 180.0, 0.0}, "B1000000000000N18000000EA0000000000"},
+      {"altitude below one metre", {kTen, 0.0, 0.0, 0.9}, "B1000000000000N00000000EA0000000000"},
+      {"product just below a whole number",
+       {kTen, justBelow, justBelow, 99999.9},
+       "B1000000030120N00030120EA9999999999"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.legend);
+    TMlrLogData log;
+    auto files = std::make_shared<FakeFiles>();
+    log.files = files;
+    MlrTrackPoint fix;
+    static_cast<MlrPoint&>(fix) = c.point;
+    log.AddTrackPoint(fix);
+    ASSERT_TRUE(log.WriteIgc(c.point.time, c.point.time));
+    const std::vector<std::string>& w = files->writes;
+    ASSERT_GE(w.size(), 3u);
+    EXPECT_EQ(w[w.size() - 3], c.record);
+  }
+}
+
+TEST(IgcFiles, FailedWriteIsReportedAndWritingGoesOn) {
+  // Runs the download or a save of the flight on a fake set up by `prepare`.
+  auto run = [](bool save, const std::function<void(FakeFiles&)>& prepare, bool& result) {
+    TMlrLogData log;
+    LoadFlight(log);
+    auto files = std::make_shared<FakeFiles>();
+    prepare(*files);
+    log.files = files;
+    result = save ? log.SaveIgc(kTen - 100, kTen + 100) : log.WriteDownloadIgc();
+    EXPECT_EQ(result, log.writeOk);
+    EXPECT_EQ(files->closes, 1);
+    return files;
+  };
+  struct Case {
+    const char* legend;
+    int failWrite;  // counted from the end when negative
+    bool failClose;
+  };
+  const Case cases[] = {
+      {"the first record's text", 0, false},
+      {"a line end", 1, false},
+      {"a fix", -4, false},
+      {"the G record", -1, false},
+      {"the bytes held back until the close", 0, true},
+  };
+  for (bool save : {false, true}) {
+    bool ok = false;
+    const auto reference = run(
+        save, [](FakeFiles&) {}, ok);
+    ASSERT_TRUE(ok);
+    const int count = static_cast<int>(reference->writes.size());
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(save ? "save: " : "download: ") + c.legend);
+      const auto files = run(
+          save,
+          [&](FakeFiles& f) {
+            f.failWrite = c.failClose ? -1 : (c.failWrite < 0 ? count + c.failWrite : c.failWrite);
+            f.failClose = c.failClose;
+          },
+          ok);
+      EXPECT_FALSE(ok);
+      EXPECT_EQ(files->writes, reference->writes) << "every record is still attempted";
+    }
+  }
+}
+
+TEST(IgcFiles, RealWriteFailureIsReported) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  // Small enough to stay in the output buffer until the file is closed.
+  class DevFull : public TRealFileSystem {
+    bool OpenTruncate(const std::string&) override {
+      return TRealFileSystem::OpenTruncate("/dev/full");
+    }
+  };
+  TMlrLogData log;
+  LoadFlight(log);
+  log.files = std::make_shared<DevFull>();
+  EXPECT_FALSE(log.WriteDownloadIgc());
+  EXPECT_FALSE(log.writeOk);
+}
+
+TEST(IgcFiles, FileThatCannotBeOpened) {
+  TempDir dir;
+  TempDir::Write(dir / "plain.txt", "x");
+  TMlrLogData log;
+  LoadFlight(log);
+  log.files = std::make_shared<Prefixed>((dir / "plain.txt").string() + "/");
+  EXPECT_FALSE(log.WriteDownloadIgc());
+  log.competitorId = "007";
+  log.taskNumber = "01";
+  log.pilotNames = "A B";
+  EXPECT_FALSE(log.SaveIgc(kTen, kTen + 15));
+  EXPECT_EQ(log.fileName, "007T01V1_A_B.igc");
+  EXPECT_EQ(FilesIn(dir.path()), std::vector<std::string>{"plain.txt"});
+}
+
+TEST(IgcFiles, DownloadWithoutTrackPointsWritesNoFile) {
+  TMlrLogData log;
+  log.serialNumber = "12345";
+  log.now = [] { return kTransfer; };
+  log.AddWayPoint(Event(kTen, 46.0, 7.0, 500.0));
+  log.FinishTrack();
+  auto files = std::make_shared<FakeFiles>();
+  log.files = files;
+  EXPECT_FALSE(log.WriteDownloadIgc());
+  EXPECT_TRUE(files->opened.empty());
+  EXPECT_TRUE(files->writes.empty());
+  EXPECT_EQ(log.transferTime, kTransfer);
+}
+
+TEST(IgcFiles, SavesTakeTheNextFreeVersion) {
+  TempDir dir;
+  ScopedCurrentDir here(dir.path());
+  TMlrLogData log;
+  LoadFlight(log);
+  log.competitorId = "007";
+  log.taskNumber = "01";
+  log.pilotNames = "A B";
+  std::vector<std::string> names;
+  for (int i = 0; i < 10; ++i) {
+    ASSERT_TRUE(log.SaveIgc(kTen, kTen + 15));
+    names.push_back(log.fileName);
+  }
+  const std::vector<std::string> expected = {
+      "007T01V1_A_B.igc", "007T01V2_A_B.igc", "007T01V3_A_B.igc", "007T01V4_A_B.igc",
+      "007T01V5_A_B.igc", "007T01V6_A_B.igc", "007T01V7_A_B.igc", "007T01V8_A_B.igc",
+      "007T01V9_A_B.igc", "007T01VA_A_B.igc"};
+  EXPECT_EQ(names, expected);
+  EXPECT_EQ(FilesIn(dir.path()), expected);
+
+  log.pilotNames = "";
+  ASSERT_TRUE(log.SaveIgc(kTen, kTen + 15));
+  EXPECT_EQ(log.fileName, "007T01V1.igc");
+  EXPECT_NE(TempDir::Read(dir / "007T01V1.igc").find("\r\nHSPLTPILOT:\r\n"), std::string::npos);
+}
+
+TEST(IgcFiles, NoFreeVersionUpToZ) {
+  TempDir dir;
+  ScopedCurrentDir here(dir.path());
+  const std::string versions = "123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  for (char v : versions) TempDir::Write(dir / (std::string("007T01V") + v + ".igc"), "keep");
+  TMlrLogData log;
+  LoadFlight(log);
+  log.competitorId = "007";
+  log.taskNumber = "01";
+  EXPECT_FALSE(log.SaveIgc(kTen, kTen + 15));
+  EXPECT_EQ(log.fileName, "007T01VZ.igc");
+  const std::vector<std::string> files = FilesIn(dir.path());
+  EXPECT_EQ(files.size(), versions.size());
+  for (const std::string& name : files) EXPECT_EQ(TempDir::Read(dir / name), "keep") << name;
+}
+
+TEST(IgcFiles, FileAppearingAfterTheSearchIsNotOverwritten) {
+  TempDir dir;
+  ScopedCurrentDir here(dir.path());
+  // Another writer creates the name just after it was found free.
+  class Racing : public TRealFileSystem {
+   public:
+    bool Exists(const std::string& name) override {
+      if (TRealFileSystem::Exists(name)) return true;
+      if (name == "007T01V1.igc") TempDir::Write(name, "theirs");
+      return false;
+    }
+  };
+  TMlrLogData log;
+  LoadFlight(log);
+  log.files = std::make_shared<Racing>();
+  log.competitorId = "007";
+  log.taskNumber = "01";
+  ASSERT_TRUE(log.SaveIgc(kTen, kTen + 15));
+  EXPECT_EQ(log.fileName, "007T01V2.igc");
+  EXPECT_EQ(TempDir::Read(dir / "007T01V1.igc"), "theirs");
+  EXPECT_EQ(TempDir::Read(dir / "007T01V2.igc").substr(0, 7), "AXXXXXX");
+}
+
+TEST(IgcFiles, NamesKeepToTheWorkingDirectory) {
+  struct Case {
+    const char* legend;
+    std::string competitor, task, pilots;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"spaces become underscores", "0 7", "1 2", "Ann Bo", "0_7T1_2V1_Ann_Bo.igc"},
+      {"path separators and drive colons", "../up", "a\\b", "c:d", ".._upTa_bV1_c_d.igc"},
+      {"wildcards, quotes, redirections", "007", "01", "*?\"<>|", "007T01V1_______.igc"},
+      {"control characters", "007", "0\n1", "A\tB\x7f", "007T0_1V1_A_B_.igc"},
+      {"bytes above 127 stay", "007", "01", "J\xe9r\xf4me", "007T01V1_J\xe9r\xf4me.igc"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.legend);
+    TMlrLogData log;
+    LoadFlight(log);
+    auto files = std::make_shared<FakeFiles>();
+    log.files = files;
+    log.competitorId = c.competitor;
+    log.taskNumber = c.task;
+    log.pilotNames = c.pilots;
+    EXPECT_TRUE(log.SaveIgc(kTen, kTen + 15));
+    EXPECT_EQ(log.fileName, c.expected);
+    EXPECT_EQ(files->opened, std::vector<std::string>{c.expected});
+  }
+
+  TempDir dir;
+  ScopedCurrentDir here(dir.path());
+  TMlrLogData log;
+  LoadFlight(log);
+  log.serialNumber = "../../x y";
+  ASSERT_TRUE(log.WriteDownloadIgc());
+  EXPECT_EQ(FilesIn(dir.path()), std::vector<std::string>{".._.._x y-20240512-010203.igc"});
+
+  EXPECT_EQ(SafeFileName(".."), "_..");
+  EXPECT_EQ(SafeFileName("."), "_.");
+  EXPECT_EQ(SafeFileName("a.."), "a..");
+}
+
+TEST(IgcFiles, RecordStringsCannotSplitARecord) {
+  struct Case {
+    const char* legend;
+    std::string TMlrLogData::*field;
+    std::string value;
+    std::vector<std::string> records;
+  };
+  const Case cases[] = {
+      {"logger type",
+       &TMlrLogData::loggerType,
+       "MLR\r\nGPS",
+       {"AXXXXXXMLR  GPS,12345", "HFFTYFRTYPE:MLR  GPS,12345"}},
+      {"serial number",
+       &TMlrLogData::serialNumber,
+       "123\x7f",
+       {"AXXXXXXMLR GPS,123 ", "HFFTYFRTYPE:MLR GPS,123 "}},
+      {"firmware", &TMlrLogData::firmwareVersion, "1.0\x1b", {"HFRFWFIRMWAREVERSION:1.0 "}},
+      {"pilot names", &TMlrLogData::pilotNames, "A\nB", {"HSPLTPILOT:A B"}},
+      {"competitor id", &TMlrLogData::competitorId, "\t7", {"HPCIDCOMPETITIONID: 7"}},
+      {"task number", &TMlrLogData::taskNumber, "0\r1", {"LBRLOTSKTASKNUMBER:0 1"}},
+      {"printable bytes stand",
+       &TMlrLogData::pilotNames,
+       "J\xe9r\xf4me ~",
+       {"HSPLTPILOT:J\xe9r\xf4me ~"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.legend);
+    TMlrLogData log;
+    LoadFlight(log);
+    auto files = std::make_shared<FakeFiles>();
+    log.files = files;
+    log.*c.field = c.value;
+    ASSERT_TRUE(log.SaveIgc(kTen, kTen + 15));
+    for (const std::string& record : c.records) {
+      EXPECT_NE(("\r\n" + files->Text()).find("\r\n" + record + "\r\n"), std::string::npos)
+          << record;
+    }
+    EXPECT_EQ(files->writes.size(), 2u * (17 + 10) + 1) << "no record added or lost";
+  }
+}
+
+TEST(IgcFiles, LongTrackReachesTheFileWhole) {
+  // Far more than the output buffer holds: every byte must arrive once, in order.
+  TMlrLogData log;
+  LoadFlight(log);
+  for (int i = 0; i < 5000; ++i) log.AddTrackPoint(Fix(kTen + 20 + i, 46.0 + i * 1e-5, 7.0, i));
+  auto fake = std::make_shared<FakeFiles>();
+  log.files = fake;
+  ASSERT_TRUE(log.WriteDownloadIgc());
+
+  TempDir dir;
+  ScopedCurrentDir here(dir.path());
+  log.files = std::make_shared<TRealFileSystem>();
+  ASSERT_TRUE(log.WriteDownloadIgc());
+  ASSERT_GT(fake->Text().size(), 150000u);
+  EXPECT_EQ(TempDir::Read(dir / "12345-20240512-010203.igc"), fake->Text());
+}

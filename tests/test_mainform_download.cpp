@@ -1,0 +1,822 @@
+// The automatic download through the main window's logic: the sequencing, the dispatch of
+// received bytes and the identification, with a fake window, port and timers.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <clocale>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/MainForm.h"
+#include "dialogs/LoggerList.h"
+#include "proto/MlrEncoder.h"
+#include "support/Fakes.h"
+#include "support/TempDir.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+// ---- What the logger says --------------------------------------------------------------------
+
+// "$", body, "*", the XOR of the body as two upper-case hex digits, CR LF.
+std::string Sentence(std::string_view body) {
+  unsigned x = 0;
+  for (unsigned char c : body) x ^= c;
+  char sum[3];
+  std::snprintf(sum, sizeof sum, "%02X", x);
+  return "$" + std::string(body) + "*" + sum + "\r\n";
+}
+// The sentence as the log shows it: without CR LF.
+std::string Logged(const std::string& sentence) {
+  return sentence.substr(0, sentence.size() - 2);
+}
+
+const std::string kZda = Sentence("GPZDA,100000.00,01,05,2024,00,00");
+const std::string kSerial = "SN4711";
+std::string IdSentence(const std::string& serial) {
+  return Sentence("PMLR,IDGPS,1,FAI,x," + serial + ",2.05,PRO");
+}
+
+const std::string kIdReq = "$PMLR,26,01,01,0339\r\n";
+const std::string kCancel = "$PMLR,06,00,02A9\r\n";
+const std::string kWptReq = "$PMLR,24,02,0201,039A\r\n";
+const std::string kTrkReq = "$PMLR,24,02,0101,0399\r\n";
+
+constexpr int32_t T0 = 1714557600;  // 2024-05-01 10:00:00 UTC
+
+MlrWayPoint Way(const char* name, int32_t time, double lat, double lon, double alt) {
+  MlrWayPoint p;
+  p.name = name;
+  p.time = time;
+  p.latitude = lat;
+  p.longitude = lon;
+  p.altitude = alt;
+  return p;
+}
+MlrTrackPoint Trk(int32_t word, int32_t time, double lat, double lon, double alt, bool start) {
+  MlrTrackPoint p;
+  p.recordWord = word;
+  p.time = time;
+  p.latitude = lat;
+  p.longitude = lon;
+  p.altitude = alt;
+  p.startFlag = start ? 1 : 0;
+  return p;
+}
+
+// Two pilot events; four track points in two segments (a start flag 290 s after the last point).
+const std::vector<MlrWayPoint> kEvents = {
+    Way("START", T0 - 60, 47.123456, 8.5, 512.3),
+    Way("GOAL12", T0 + 5, -33.9, -70.654321, 0.0),
+};
+const std::vector<MlrTrackPoint> kTrack = {
+    Trk(0, T0, 47.0, 8.0, 1000.0, true),
+    Trk(1, T0 + 10, 47.001, 8.002, 1010.5, false),
+    Trk(65535, T0 + 300, 47.01, 8.01, 990.0, true),
+    Trk(2, T0 + 304, 47.0105, 8.0102, 991.2, false),
+};
+
+std::string WayRecords(const std::vector<MlrWayPoint>& points) {
+  std::string records;
+  for (const auto& p : points) AppendWayRecord(records, p);
+  return records;
+}
+std::string TrackRecords(const std::vector<MlrTrackPoint>& points) {
+  std::string records;
+  for (const auto& p : points) AppendTrackRecord(records, p);
+  return records;
+}
+std::string WayTransfer(const std::vector<MlrWayPoint>& points) {
+  return EncodeStartFrame(0, 'W', 1) + EncodeRecordsFrame(1, 'W', 1, WayRecords(points)) +
+         EncodeEndFrame(2, 'W', 1);
+}
+std::string TrackTransfer(const std::vector<MlrTrackPoint>& points) {
+  return EncodeStartFrame(0, 'T', 1) + EncodeRecordsFrame(1, 'T', 1, TrackRecords(points)) +
+         EncodeEndFrame(2, 'T', 1);
+}
+// A records frame whose checksum is off by one: its records still count, then an error.
+std::string BadTrackFrame(uint8_t seq, const std::vector<MlrTrackPoint>& points) {
+  std::string frame = EncodeRecordsFrame(seq, 'T', 1, TrackRecords(points));
+  frame[frame.size() - 3] = static_cast<char>(frame[frame.size() - 3] + 1);
+  return frame;
+}
+
+// ---- The fixture -----------------------------------------------------------------------------
+
+// Remembers which kind of operation was made to fail.
+class CountingPort : public FakePort {
+ public:
+  std::string failedOperation;
+  bool Write(const char* data, size_t count) override {
+    return Note("Write", FakePort::Write(data, count));
+  }
+  bool SetBaudRate(int b) override { return Note("SetBaudRate", FakePort::SetBaudRate(b)); }
+  size_t ReadStr(std::string& text, size_t count) override {
+    const size_t n = FakePort::ReadStr(text, count);
+    Note("ReadStr", true);
+    return n;
+  }
+
+ private:
+  bool Note(const char* what, bool result) {
+    if (failAt != 0 && operations == failAt && failedOperation.empty()) failedOperation = what;
+    return result;
+  }
+};
+
+// A logger that answers the commands that reached it, at the speed it talks at.
+class ScriptedLogger {
+ public:
+  void Hear(const std::string& written) {
+    size_t end;
+    while ((end = written.find("\r\n", heard_)) != std::string::npos) {
+      const std::string command = written.substr(heard_, end + 2 - heard_);
+      heard_ = end + 2;
+      if (command == kIdReq) idAsked_ = true;
+      if (command == kWptReq) Start(WayTransfer(kEvents));
+      if (command == kTrkReq) Start(TrackTransfer(kTrack));
+      if (command == kCancel) {
+        transfer_.clear();
+        binary_ = false;
+      }
+    }
+  }
+  // What arrives in one second at the port's present speed; nothing when the speeds differ.
+  std::string Speak(int baud) {
+    if (binary_) {
+      if (baud != 38400) return {};
+      std::string out;
+      out.swap(transfer_);
+      return out;
+    }
+    if (baud != 4800) return {};
+    if (idAsked_) {
+      idAsked_ = false;
+      return IdSentence(kSerial);
+    }
+    return kZda;
+  }
+
+ private:
+  void Start(std::string transfer) {
+    transfer_ = std::move(transfer);
+    binary_ = true;
+    idAsked_ = false;
+  }
+  size_t heard_ = 0;
+  bool idAsked_ = false;
+  bool binary_ = false;
+  std::string transfer_;
+};
+
+// The logic on fakes, started as the program starts it, with one logger in the list.
+struct Rig {
+  TempDir dir;
+  ScopedCurrentDir cd{dir.path()};
+  FakeView view;
+  CountingPort port;
+  FakeTimer mode, timeout, reconnect;
+  TMainForm form{view, port, mode, timeout, reconnect};
+  TLoggerList list;
+
+  Rig() {
+    view.texts[TControl::PortName] = "ttyS9";
+    view.texts[TControl::DownloadButton] = "Force download";
+    form.Create(true);
+    form.SetLoggerList(&list);
+    list.rows = {{kSerial, "042", "Ann Pilot"}};
+    view.log.clear();
+    port.written.clear();
+    port.writes.clear();
+    port.operations = 0;
+  }
+
+  void Hear(const std::string& bytes) { port.Receive(bytes); }
+  Lines LogSince(size_t from) const { return Lines(view.log.begin() + from, view.log.end()); }
+  std::string Info() const { return view.Text(TControl::InfoPanel); }
+
+  // The steps of a download up to the transfers, the logger answering at once.
+  void Identify() {
+    Hear(kZda);
+    Hear(IdSentence(kSerial));
+  }
+  void ReachWpt() {
+    Identify();
+    timeout.Tick();
+    mode.Tick();
+  }
+  void ReachTrk(const std::vector<MlrWayPoint>& events = kEvents) {
+    ReachWpt();
+    Hear(WayTransfer(events));
+    Hear(kZda);
+    mode.Tick();
+  }
+  void WholeDownload() {
+    ReachTrk();
+    Hear(TrackTransfer(kTrack));
+  }
+
+  bool Complete() const {
+    return form.LogData.wayPoints.size() == kEvents.size() &&
+           form.LogData.track.size() == kTrack.size() && form.LogData.segments.size() == 2;
+  }
+  // Seconds of a scripted logger on the line, at most `limit`; the operator cancels a transfer
+  // that has stalled, and forces the download again when it ended incomplete. Returns the
+  // seconds it took to hold the whole flight, 0 when it never did.
+  int Run(int limit) {
+    ScriptedLogger logger;
+    int stalled = 0;
+    for (int second = 1; second <= limit; ++second) {
+      logger.Hear(port.written);
+      mode.Tick();
+      const std::string bytes = logger.Speak(port.baud);
+      if (!bytes.empty()) Hear(bytes);
+      logger.Hear(port.written);
+      if (Complete()) return second;
+      stalled = BinaryExpected(form.DownloadState) && bytes.empty() ? stalled + 1 : 0;
+      if (stalled >= 3 || form.DownloadState == stDONE) form.DownloadButtonClick();
+      logger.Hear(port.written);
+      timeout.Tick();
+    }
+    return 0;
+  }
+};
+
+class Download : public ::testing::Test, public Rig {};
+
+// ---- Sequencing --------------------------------------------------------------------------------
+
+TEST_F(Download, NothingHappensWithoutALogger) {
+  EXPECT_FALSE(timeout.Tick());
+  EXPECT_FALSE(mode.Tick());
+  EXPECT_TRUE(port.written.empty());
+  EXPECT_TRUE(view.log.empty());
+  EXPECT_EQ(form.DownloadState, stIDLE);
+}
+
+TEST_F(Download, IdentificationIsAskedAgainEverySecond) {
+  Hear(kZda);
+  EXPECT_EQ(LogSince(0), (Lines{Logged(kZda), "evTIME", "0", "Requesting ID", "1"}));
+  for (int i = 0; i < 2; ++i) {
+    const size_t before = view.log.size();
+    ASSERT_TRUE(timeout.Tick());
+    EXPECT_EQ(LogSince(before), (Lines{"evTOUT", "1", "Requesting ID", "1"}));
+    EXPECT_EQ(timeout.interval, 1000);
+    EXPECT_TRUE(timeout.enabled);
+  }
+  EXPECT_EQ(port.written, kIdReq + kIdReq + kIdReq);
+}
+
+TEST_F(Download, ForceDownloadAtStartUpStartsTheTimeout) {
+  form.DownloadButtonClick();
+  EXPECT_EQ(view.log, (Lines{"Requesting CANCEL"}));
+  EXPECT_EQ(port.written, kCancel);
+  EXPECT_EQ(form.DownloadState, stIDLE);
+  ASSERT_TRUE(timeout.enabled);
+  EXPECT_EQ(timeout.interval, 1000);
+
+  timeout.Tick();
+  timeout.Tick();
+  EXPECT_EQ(LogSince(1), (Lines{"evTOUT", "0", "Requesting ID", "1",  //
+                                "evTOUT", "1", "Requesting ID", "1"}));
+  EXPECT_EQ(port.written, kCancel + kIdReq + kIdReq);
+}
+
+TEST_F(Download, AStalledTransferIsNeverTimedOut) {
+  ReachTrk();
+  ASSERT_EQ(form.DownloadState, stTRK);
+  const std::string written = port.written;
+  for (int i = 0; i < 3; ++i) {
+    const size_t before = view.log.size();
+    ASSERT_TRUE(timeout.Tick());
+    EXPECT_EQ(LogSince(before), (Lines{"evTOUT", "5", "5"}));
+  }
+  EXPECT_EQ(port.written, written);
+  EXPECT_EQ(form.DownloadState, stTRK);
+  EXPECT_NE(form.MlrParser, nullptr);
+}
+
+TEST_F(Download, ATrackPointAmongPilotEventsIsUnexpected) {
+  ReachWpt();
+  ASSERT_EQ(form.DownloadState, stWPT);
+  const TMlrPacket* parser = form.MlrParser.get();
+  ASSERT_NE(parser, nullptr);
+  const std::string written = port.written;
+  const size_t before = view.log.size();
+
+  Hear(EncodeRecordsFrame(1, 'T', 1, TrackRecords({kTrack[0]})));
+  EXPECT_EQ(form.DownloadState, stIDLE);
+  EXPECT_EQ(port.written, written);         // no cancel
+  EXPECT_EQ(form.MlrParser.get(), parser);  // left alone
+  EXPECT_EQ(LogSince(before), Lines{});     // applied without trace, nothing stored
+  EXPECT_TRUE(form.LogData.track.empty());
+  EXPECT_EQ(Info(), " Logger not connected or logger's serial port inactive");
+  EXPECT_TRUE(timeout.enabled);
+
+  // Back to sentences: the next time sentence asks for identification again.
+  Hear(kZda);
+  EXPECT_EQ(form.DownloadState, stIDREQ);
+}
+
+TEST_F(Download, CancelByTheOperator) {
+  ReachWpt();
+  form.DownloadButtonClick();  // reads "Cancel download" while downloading
+  EXPECT_EQ(LogSince(view.log.size() - 4), (Lines{"evCAN", "3", "Requesting CANCEL", "0"}));
+  EXPECT_EQ(form.DownloadState, stIDLE);
+  EXPECT_EQ(form.MlrParser, nullptr);
+  EXPECT_EQ(view.Text(TControl::DownloadButton), "Cancel download");
+}
+
+// ---- A whole download
+// ----------------------------------------------------------------------------
+
+TEST_F(Download, AWholeDownloadThroughThePort) {
+  Hear(kZda);
+  Hear(IdSentence(kSerial));
+  EXPECT_EQ(Info(), " Logger identified. Requesting pilot events...");
+  EXPECT_EQ(view.Text(TControl::DownloadButton), "Cancel download");
+
+  timeout.Tick();
+  EXPECT_EQ(form.DownloadState, stWPT);
+  EXPECT_NE(form.MlrParser, nullptr);
+  EXPECT_TRUE(mode.enabled);
+  EXPECT_EQ(mode.interval, 100);
+  EXPECT_EQ(Info(), " Downloading pilot events...");
+  mode.Tick();
+  EXPECT_EQ(port.baud, 38400);
+
+  Hear(WayTransfer(kEvents));
+  EXPECT_EQ(form.DownloadState, stWPTEND);
+  EXPECT_EQ(form.MlrParser, nullptr);
+  EXPECT_EQ(Info(), " Requesting track...");
+
+  Hear(kZda);
+  EXPECT_EQ(form.DownloadState, stTRK);
+  const TMlrPacket* trackParser = form.MlrParser.get();
+  EXPECT_NE(trackParser, nullptr);
+  mode.Tick();
+
+  // The first point alone fills row 1 and leaves 2 rows.
+  Hear(EncodeStartFrame(0, 'T', 1) + EncodeRecordsFrame(1, 'T', 1, TrackRecords({kTrack[0]})));
+  EXPECT_EQ(Info(), " Downloading track...");
+  EXPECT_EQ(view.gridRows, 2);
+  EXPECT_EQ(view.Cell(5, 1), "1");
+  EXPECT_EQ(view.Cell(6, 1), "1");
+  EXPECT_EQ(view.Cell(3, 1), "");
+
+  Hear(EncodeRecordsFrame(2, 'T', 1, TrackRecords({kTrack.begin() + 1, kTrack.end()})) +
+       EncodeEndFrame(3, 'T', 1));
+  EXPECT_EQ(form.DownloadState, stDONE);
+  EXPECT_EQ(form.MlrParser, nullptr);
+
+  const Lines expected = {
+      Logged(kZda),
+      "evTIME",
+      "0",
+      "Requesting ID",
+      "1",
+      Logged(IdSentence(kSerial)),
+      "evID",
+      "1",
+      "Requesting CANCEL",
+      "2",
+      "evTOUT",
+      "2",
+      "Requesting WAYPOINTS",
+      "3",
+      "Change to MLR fast mode",
+      "WAYPOINTS START",
+      "WayPt: START 1714557540 47.123456 8.500000 512.3",
+      "WayPt: GOAL12 1714557605 -33.900000 -70.654321 0.0",
+      "evWND",
+      "3",
+      "Requesting CANCEL",
+      "4",
+      Logged(kZda),
+      "evTIME",
+      "4",
+      "Requesting TRACKS",
+      "5",
+      "Change to MLR fast mode",
+      "TRACK START",
+      "TrkPt: 0 1714557600 47.000000 8.000000 1000.0 START",
+      "TrkPt: 1 1714557610 47.001000 8.002000 1010.5 ",
+      "TrkPt: 65535 1714557900 47.010000 8.010000 990.0 START",
+      "TrkPt: 2 1714557904 47.010500 8.010200 991.2 ",
+      "evTND",
+      "5",
+      "Requesting CANCEL",
+      "6",
+  };
+  EXPECT_EQ(view.log, expected);
+
+  const std::vector<std::pair<int, std::string>> writes = {
+      {4800, kIdReq},  {4800, kCancel}, {4800, kWptReq},
+      {4800, kCancel}, {4800, kTrkReq}, {4800, kCancel},
+  };
+  EXPECT_EQ(port.writes, writes);
+
+  // Row 1 keeps what its last point showed; row 2 is the second segment.
+  EXPECT_EQ(view.gridRows, 3);
+  const Lines row1 = {"1", "2024/05/01  10:00:00", "2024/05/01  10:00:10", "", " 0:00:10", "2",
+                      "2"};
+  const Lines row2 = {
+      "2", "2024/05/01  10:05:00", "2024/05/01  10:05:04", " 0:04:50", " 0:00:04", "2", ""};
+  for (int c = 0; c < 7; ++c) {
+    EXPECT_EQ(view.Cell(c, 1), row1[c]) << "column " << c;
+    EXPECT_EQ(view.Cell(c, 2), row2[c]) << "column " << c;
+  }
+
+  EXPECT_EQ(form.LogData.wayPoints.size(), kEvents.size());
+  EXPECT_EQ(form.LogData.track.size(), kTrack.size());
+  EXPECT_EQ(form.LogData.segments.size(), 2u);
+  EXPECT_EQ(form.StatusText, " Download complete. You may save track...");
+  EXPECT_EQ(Info(), form.StatusText);
+  EXPECT_EQ(view.Text(TControl::DownloadButton), "Force download");
+  EXPECT_EQ(form.LogData.serialNumber, kSerial);
+
+  // The automatic file of the whole flight: a B record per track point, and an E and a B
+  // record for the pilot event inside the track (the one before the first fix is not written).
+  std::vector<std::filesystem::path> files;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+    if (entry.path().extension() == ".igc") files.push_back(entry.path());
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_TRUE(files[0].filename().string().starts_with(kSerial + "-"));
+  const std::string igc = TempDir::Read(files[0]);
+  std::map<char, int> records;
+  for (size_t at = 0; at < igc.size(); at = igc.find('\n', at) + 1) {
+    ++records[igc[at]];
+    if (igc.find('\n', at) == std::string::npos) break;
+  }
+  EXPECT_EQ(records['B'], 5);
+  EXPECT_EQ(records['E'], 1);
+}
+
+TEST_F(Download, TheSameLoggerAgainIsNotDownloadedAgain) {
+  WholeDownload();
+  ASSERT_EQ(form.DownloadState, stDONE);
+  const size_t before = view.log.size();
+  timeout.Tick();
+  Hear(IdSentence(kSerial));
+  EXPECT_EQ(LogSince(before),
+            (Lines{"evTOUT", "6", "Requesting ID", "1", Logged(IdSentence(kSerial)), "evIDNT", "1",
+                   "Requesting CANCEL", "6"}));
+  EXPECT_EQ(form.LogData.track.size(), kTrack.size());
+  EXPECT_EQ(view.Text(TControl::LoggerSN), kSerial);
+}
+
+TEST_F(Download, ForceDownloadWhenDoneDownloadsTheSameLoggerAgain) {
+  WholeDownload();
+  const std::string info = Info();
+  const size_t before = view.log.size();
+  const std::string written = port.written;
+
+  form.DownloadButtonClick();
+  EXPECT_EQ(LogSince(before), Lines{"Requesting CANCEL"});
+  EXPECT_EQ(port.written, written + kCancel);
+  EXPECT_EQ(form.DownloadState, stDONE);
+  EXPECT_EQ(Info(), info);
+  for (TControl c :
+       {TControl::LoggerSN, TControl::LoggerType, TControl::CompetNo, TControl::PilotNames})
+    EXPECT_EQ(view.Text(c), "");
+  EXPECT_EQ(view.gridRows, 2);
+  for (int c = 0; c < 7; ++c) EXPECT_EQ(view.Cell(c, 1), "") << "column " << c;
+  EXPECT_TRUE(form.LogData.track.empty());
+  EXPECT_TRUE(timeout.enabled);
+
+  timeout.Tick();
+  EXPECT_EQ(form.DownloadState, stIDREQ);
+  Hear(IdSentence(kSerial));
+  EXPECT_EQ(form.DownloadState, stIDENT);
+  timeout.Tick();
+  mode.Tick();
+  Hear(WayTransfer(kEvents));
+  Hear(kZda);
+  mode.Tick();
+  Hear(TrackTransfer(kTrack));
+  EXPECT_EQ(form.DownloadState, stDONE);
+  EXPECT_EQ(form.LogData.track.size(), kTrack.size());
+  EXPECT_EQ(form.LogData.segments.size(), 2u);
+}
+
+TEST_F(Download, CompletionCountsTheErrorsOfTheTrackTransfer) {
+  struct Case {
+    const char* legend;
+    std::string pilotEvents;
+    std::string track;
+    const char* status;
+  };
+  const std::string goodTrack = EncodeRecordsFrame(1, 'T', 1, TrackRecords(kTrack));
+  const std::string badEvents = EncodeStartFrame(0, 'W', 1) +
+                                EncodeRecordsFrame(1, 'W', 1, WayRecords(kEvents)) + "\x8B\x01X" +
+                                EncodeEndFrame(2, 'W', 1);
+  const Case cases[] = {
+      {"no error", WayTransfer(kEvents), goodTrack, " Download complete. You may save track..."},
+      {"two bad checksums", WayTransfer(kEvents),
+       BadTrackFrame(1, {kTrack[0], kTrack[1]}) + BadTrackFrame(2, {kTrack[2], kTrack[3]}),
+       " Download complete (2 errors)"},
+      {"errors of the pilot events do not count", badEvents, goodTrack,
+       " Download complete. You may save track..."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.legend);
+    form.DownloadButtonClick();  // forget the logger held
+    if (form.DownloadState != stIDLE && form.DownloadState != stDONE) form.DownloadButtonClick();
+    Hear(kZda);
+    Hear(IdSentence(kSerial));
+    timeout.Tick();
+    mode.Tick();
+    Hear(c.pilotEvents);
+    Hear(kZda);
+    mode.Tick();
+    Hear(EncodeStartFrame(0, 'T', 1) + c.track + EncodeEndFrame(3, 'T', 1));
+    ASSERT_EQ(form.DownloadState, stDONE);
+    EXPECT_EQ(form.StatusText, c.status);
+    EXPECT_EQ(Info(), c.status);
+    EXPECT_EQ(form.LogData.track.size(), kTrack.size());
+  }
+  EXPECT_EQ(std::count(view.log.begin(), view.log.end(), "evERR Error: Invalid checksum"), 2);
+  EXPECT_EQ(std::count(view.log.begin(), view.log.end(), "evERR Error: Unknown protocol type"), 1);
+}
+
+// The last record frame, the end marker and the next sentence in one arrival: the frames go to
+// the parser, the sentence (after the end marker's trailer) to the sentence framer.
+TEST_F(Download, ABatchIsSplitWhereTheStateChanges) {
+  ReachWpt();
+  Hear(EncodeStartFrame(0, 'W', 1));
+  const size_t before = view.log.size();
+  Hear(EncodeRecordsFrame(1, 'W', 1, WayRecords({kEvents[1]})) + EncodeEndFrame(2, 'W', 1) + kZda);
+  EXPECT_EQ(LogSince(before), (Lines{"WayPt: GOAL12 1714557605 -33.900000 -70.654321 0.0", "evWND",
+                                     "3", "Requesting CANCEL", "4", Logged(kZda), "evTIME", "4",
+                                     "Requesting TRACKS", "5"}));
+  EXPECT_EQ(form.DownloadState, stTRK);
+  EXPECT_EQ(form.LogData.wayPoints.size(), 1u);
+
+  // Likewise after the track's end marker.
+  mode.Tick();
+  const size_t beforeTrack = view.log.size();
+  Hear(TrackTransfer(kTrack) + kZda);
+  EXPECT_EQ(form.DownloadState, stIDREQ);
+  const Lines tail = {"evTND",  "5", "Requesting CANCEL", "6", Logged(kZda),
+                      "evTIME", "6", "Requesting ID",     "1"};
+  const Lines got = LogSince(beforeTrack);
+  ASSERT_GE(got.size(), tail.size());
+  EXPECT_EQ(Lines(got.end() - tail.size(), got.end()), tail);
+}
+
+TEST_F(Download, BytesSplitAnywhereGiveTheSameDownload) {
+  ReachWpt();
+  const std::string events = WayTransfer(kEvents);
+  for (char b : events) Hear(std::string(1, b));
+  for (char b : kZda) Hear(std::string(1, b));
+  mode.Tick();
+  const std::string track = TrackTransfer(kTrack);
+  for (size_t i = 0; i < track.size(); i += 7) Hear(track.substr(i, 7));
+  EXPECT_EQ(form.DownloadState, stDONE);
+  EXPECT_EQ(form.LogData.wayPoints.size(), kEvents.size());
+  EXPECT_EQ(form.LogData.segments.size(), 2u);
+}
+
+// The window toolkit sets the process locale from the environment; the log keeps "." anyway.
+TEST_F(Download, NumbersInTheLogIgnoreTheLocale) {
+  struct Restore {
+    std::string old = std::setlocale(LC_NUMERIC, nullptr);
+    ~Restore() { std::setlocale(LC_NUMERIC, old.c_str()); }
+  } restore;
+  bool found = false;
+  for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "nl_NL.UTF-8", "German"})
+    if (std::setlocale(LC_NUMERIC, name)) {
+      found = true;
+      break;
+    }
+  if (!found) GTEST_SKIP() << "no locale with a decimal comma installed";
+  ReachWpt();
+  Hear(WayTransfer({kEvents[0]}));
+  EXPECT_NE(std::find(view.log.begin(), view.log.end(),
+                      "WayPt: START 1714557540 47.123456 8.500000 512.3"),
+            view.log.end());
+}
+
+// ---- Sentences ---------------------------------------------------------------------------------
+
+TEST_F(Download, SentencesOtherThanTimeAndIdentificationAreOnlyLogged) {
+  const std::string others[] = {
+      Sentence("GPGGA,100000,4700.000,N,00800.000,E,1,08,1.0,500.0,M,,,,"),
+      Sentence("PMLR,IDXXX,1,FAI,x,SN1,2.05,PRO"),
+      Sentence("GPZDAX,1,2"),
+  };
+  for (const std::string& s : others) {
+    const size_t before = view.log.size();
+    Hear(s);
+    EXPECT_EQ(LogSince(before), Lines{Logged(s)});
+  }
+  EXPECT_EQ(form.DownloadState, stIDLE);
+  EXPECT_TRUE(port.written.empty());
+
+  // Any content at all: the time sentence's fields are not read.
+  Hear(Sentence("GPZDA,"));
+  Hear(Sentence("GPZDA,garbage,,"));
+  EXPECT_EQ(std::count(view.log.begin(), view.log.end(), "evTIME"), 2);
+  EXPECT_EQ(form.DownloadState, stIDREQ);
+}
+
+TEST_F(Download, ARejectedSentenceIsReportedOnce) {
+  struct Case {
+    const char* legend;
+    std::string bytes;
+    std::string line;
+  };
+  const std::string noise = "$GP" + std::string(5000, 'x');
+  const Case cases[] = {
+      {"checksum mismatch", "$GPZDA,1,2*00\r\n", "$GPZDA,1,2*00NMEA ERROR"},
+      {"CR without LF", "$GPZDA,1,2\r$", "$GPZDA,1,2NMEA ERROR"},
+      {"endless noise", noise + "\r\n", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.legend);
+    const size_t before = view.log.size();
+    Hear(c.bytes);
+    const Lines got = LogSince(before);
+    ASSERT_EQ(got.size(), 1u);
+    if (!c.line.empty()) {
+      EXPECT_EQ(got[0], c.line);
+    }
+    EXPECT_TRUE(got[0].ends_with("NMEA ERROR"));
+    EXPECT_EQ(form.DownloadState, stIDLE);
+  }
+  EXPECT_TRUE(port.written.empty());
+  // The framer is ready for the next sentence.
+  Hear(kZda);
+  EXPECT_EQ(form.DownloadState, stIDREQ);
+}
+
+// ---- Identification ----------------------------------------------------------------------------
+
+TEST_F(Download, IdentificationShowsTheLoggerAndItsCompetitor) {
+  struct Case {
+    const char* legend;
+    std::vector<TLoggerList::Row> rows;
+    bool attached;
+    std::string id;  // the fields after "PMLR,"
+    std::string serial, type, firmware, competNo, names;
+    bool readOnly;
+  };
+  const Case cases[] = {
+      {"in the list",
+       {{"SN1", "042", "Ann Pilot"}},
+       true,
+       "IDGPS,1,FAI,x,SN1,2.05,PRO",
+       "SN1",
+       "MLR FAI PRO",
+       "2.05",
+       "042",
+       "Ann Pilot",
+       true},
+      {"not in the list",
+       {{"SN2", "042", "Ann Pilot"}},
+       true,
+       "IDGPS,1,FAI,x,SN1,2.05,PRO",
+       "SN1",
+       "MLR FAI PRO",
+       "2.05",
+       "???",
+       "????????????",
+       false},
+      {"no list attached",
+       {},
+       false,
+       "IDGPS,1,FAI,x,SN1,2.05,PRO",
+       "SN1",
+       "MLR FAI PRO",
+       "2.05",
+       "???",
+       "????????????",
+       false},
+      {"empty competitor id",
+       {{"SN1", "", "Ann Pilot"}},
+       true,
+       "IDGPS,1,FAI,x,SN1,2.05,PRO",
+       "SN1",
+       "MLR FAI PRO",
+       "2.05",
+       "",
+       "Ann Pilot",
+       true},
+      {"trimmed type and firmware, serial as received",
+       {},
+       true,
+       "IDGPS,1, \tFAI \x7F\x01, x, SN1 ,\x1f 2.05 ,",
+       " SN1 ",
+       "MLR FAI \x7F ",
+       "2.05",
+       "???",
+       "????????????",
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.legend);
+    list.rows = c.rows.empty() ? std::vector<TLoggerList::Row>{{}} : c.rows;
+    form.SetLoggerList(c.attached ? &list : nullptr);
+    form.LogData.serialNumber = "held before";
+    view.texts[TControl::ManFrom] = "stale";
+    const size_t before = view.log.size();
+    Hear(Sentence("PMLR," + c.id));
+    EXPECT_EQ(form.LogData.serialNumber, c.serial);
+    EXPECT_EQ(form.LogData.loggerType, c.type);
+    EXPECT_EQ(form.LogData.firmwareVersion, c.firmware);
+    EXPECT_EQ(view.Text(TControl::LoggerSN), c.serial);
+    EXPECT_EQ(view.Text(TControl::LoggerType), c.type);
+    EXPECT_EQ(view.Text(TControl::CompetNo), c.competNo);
+    EXPECT_EQ(view.Text(TControl::PilotNames), c.names);
+    EXPECT_EQ(view.readOnly[TControl::CompetNo], c.readOnly);
+    EXPECT_EQ(view.readOnly[TControl::PilotNames], c.readOnly);
+    EXPECT_EQ(view.Text(TControl::ManFrom), "");  // the display of the last download is blanked
+    const Lines got = LogSince(before);
+    ASSERT_GE(got.size(), 2u);
+    EXPECT_EQ(got[1], "evID");
+  }
+}
+
+TEST_F(Download, WhichLoggerIsTheOneHeld) {
+  struct Case {
+    const char* legend;
+    std::string held;
+    std::string sentence;
+    const char* event;
+  };
+  const Case cases[] = {
+      {"same serial number", "SN1", Sentence("PMLR,IDGPS,1,FAI,x,SN1,2.05,PRO"), "evIDNT"},
+      {"differs only in case", "sn1", Sentence("PMLR,IDGPS,1,FAI,x,SN1,2.05,PRO"), "evID"},
+      {"differs by a blank", "SN1", Sentence("PMLR,IDGPS,1,FAI,x,SN1 ,2.05,PRO"), "evID"},
+      {"fewer than five fields, none held", "", Sentence("PMLR,IDGPS,1,FAI,x"), "evIDNT"},
+      {"fewer than five fields, one held", "SN1", Sentence("PMLR,IDGPS,1,FAI,x"), "evID"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.legend);
+    form.LogData.serialNumber = c.held;
+    view.texts[TControl::LoggerSN] = c.held;
+    const size_t before = view.log.size();
+    Hear(c.sentence);
+    const Lines got = LogSince(before);
+    ASSERT_GE(got.size(), 2u);
+    EXPECT_EQ(got[1], c.event);
+    if (std::string(c.event) == "evIDNT") {
+      EXPECT_EQ(form.LogData.serialNumber, c.held);
+      EXPECT_EQ(view.Text(TControl::LoggerSN), c.held);
+    }
+  }
+}
+
+TEST_F(Download, TheSameLoggerTwiceLeavesTheEditsAsTheyWere) {
+  list.rows = {{"SN9", "007", "Bo"}};
+  Hear(kZda);
+  Hear(IdSentence("SN1"));  // not in the list: the operator types the competitor
+  ASSERT_EQ(form.DownloadState, stIDENT);
+  view.texts[TControl::CompetNo] = "123";
+  view.texts[TControl::PilotNames] = "Typed Name";
+  view.readOnly.clear();
+
+  const size_t before = view.log.size();
+  Hear(IdSentence("SN1"));
+  EXPECT_EQ(LogSince(before), (Lines{Logged(IdSentence("SN1")), "evIDNT", "2", "2"}));
+  EXPECT_EQ(view.Text(TControl::CompetNo), "123");
+  EXPECT_EQ(view.Text(TControl::PilotNames), "Typed Name");
+  EXPECT_TRUE(view.readOnly.empty());
+  EXPECT_EQ(form.DownloadState, stIDENT);
+}
+
+// ---- A port that fails
+// ---------------------------------------------------------------------------
+
+// Each operation of a whole download, the Nth, fails once: the download still ends with the
+// whole flight, and a failed write is in the log.
+TEST(FailingPort, EveryOperationOfADownloadMayFail) {
+  int operations = 0;
+  {
+    Rig rig;
+    ASSERT_GT(rig.Run(30), 0);
+    operations = rig.port.operations;
+  }
+  ASSERT_GT(operations, 10);
+  for (int n = 1; n <= operations; ++n) {
+    SCOPED_TRACE("failing operation " + std::to_string(n));
+    Rig rig;
+    rig.port.failAt = n;
+    EXPECT_GT(rig.Run(60), 0);
+    EXPECT_EQ(rig.form.LogData.serialNumber, kSerial);
+    const bool logged = std::find(rig.view.log.begin(), rig.view.log.end(),
+                                  "Write to COM port failed") != rig.view.log.end();
+    if (rig.port.failedOperation == "Write") {
+      EXPECT_TRUE(logged);
+    } else if (rig.port.failedOperation == "ReadStr") {
+      EXPECT_FALSE(logged);
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,541 @@
+// The logger simulator end to end: spawned as its own process, its pseudo-terminal opened the
+// way the app opens its port, its output read with the project's own sentence framer and
+// frame parser.
+#include <gtest/gtest.h>
+
+#if !defined(TARVELO_SIM_PATH)
+TEST(Sim, NotBuilt) {
+  GTEST_SKIP() << "the simulator is not built on this platform";
+}
+#else
+
+#include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "proto/Mlr.h"
+#include "proto/Nmea.h"
+#include "sim/SimFlight.h"
+#include "support/TempDir.h"
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+// Generous bounds on waiting, so that a broken simulator fails a test instead of hanging it.
+constexpr auto kPatience = std::chrono::seconds(30);
+
+speed_t Speed(int baud) {
+  return baud == 38400 ? B38400 : baud == 9600 ? B9600 : B4800;
+}
+
+// The simulator as a child process; stopped with SIGTERM at the end.
+class TSim {
+ public:
+  explicit TSim(std::vector<std::string> args) {
+    args.insert(args.begin(), TARVELO_SIM_PATH);
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    int out[2];
+    if (pipe(out) != 0) return;
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_adddup2(&fa, out[1], 1);
+    posix_spawn_file_actions_addclose(&fa, out[0]);
+    if (posix_spawn(&pid_, argv[0], &fa, nullptr, argv.data(), environ) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&fa);
+    close(out[1]);
+    char c;
+    while (read(out[0], &c, 1) == 1 && c != '\n') path_ += c;
+    close(out[0]);
+  }
+  ~TSim() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  const std::string& path() const { return path_; }
+  pid_t pid() const { return pid_; }
+
+  // Waits for the simulator to end by itself; its exit status, or -1 when it does not.
+  int WaitForExit() {
+    for (auto end = Clock::now() + kPatience; Clock::now() < end;) {
+      int status = 0;
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  std::string path_;
+};
+
+// The app's end of the line: the pseudo-terminal's slave, raw, 8N1, at the speed asked for.
+class TAppEnd {
+ public:
+  explicit TAppEnd(const std::string& path) {
+    fd_ = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    SetSpeed(4800);
+  }
+  ~TAppEnd() {
+    if (fd_ >= 0) close(fd_);
+  }
+  bool ok() const { return fd_ >= 0; }
+  bool hungUp() const { return hungUp_; }
+
+  void SetSpeed(int baud) {
+    termios tio{};
+    tcgetattr(fd_, &tio);
+    cfmakeraw(&tio);
+    tio.c_cflag |= CLOCAL | CREAD;
+    cfsetispeed(&tio, Speed(baud));
+    cfsetospeed(&tio, Speed(baud));
+    tcsetattr(fd_, TCSANOW, &tio);
+  }
+  // Like the app: every command at 4800.
+  void Send(std::string_view text, int baud = 4800) {
+    SetSpeed(baud);
+    ASSERT_EQ(write(fd_, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  }
+
+  // Gives each byte that arrives to `take` until it returns true. False when the line hangs
+  // up or patience runs out. Bytes not yet given stay for the next call.
+  bool ReadUntil(const std::function<bool(uint8_t)>& take) {
+    for (auto end = Clock::now() + kPatience; Clock::now() < end;) {
+      while (at_ < buf_.size())
+        if (take(buf_[at_++])) return true;
+      pollfd p{fd_, POLLIN, 0};
+      poll(&p, 1, 100);
+      char chunk[4096];
+      const ssize_t n = read(fd_, chunk, sizeof chunk);
+      if (n > 0) {
+        buf_.assign(chunk, chunk + n);
+        at_ = 0;
+      } else if ((n < 0 && errno == EIO) || (n == 0) || (p.revents & POLLHUP)) {
+        hungUp_ = true;
+        return false;
+      }
+    }
+    return false;
+  }
+
+  // Reads sentences until one with `identifier` (and, if given, first field) is accepted.
+  bool ReadSentence(TNmeaPacket& nmea, const std::string& identifier,
+                    const std::string& field0 = {}) {
+    return ReadUntil([&](uint8_t b) {
+      return nmea.ParseChar(b) && nmea.identifier == identifier &&
+             (field0.empty() || nmea.Field(0) == field0);
+    });
+  }
+
+ private:
+  int fd_ = -1;
+  bool hungUp_ = false;
+  std::vector<uint8_t> buf_;
+  size_t at_ = 0;
+};
+
+struct TDownload {
+  std::vector<MlrTrackPoint> track;
+  std::vector<MlrWayPoint> events;
+  std::vector<uint8_t> sequences;  // of each frame that delivered a packet
+  int errors = 0;
+  bool ended = false;
+};
+
+// A request as the app makes it: the command at 4800, 38400 a moment later, packets until the
+// end marker (or `stopAfter` records), then the cancel at 4800 unless `cancel` is false.
+TDownload Download(TAppEnd& app, TMlrCommand request, long stopAfter = -1, bool cancel = true) {
+  TDownload d;
+  app.Send(MlrCommands[request]);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  app.SetSpeed(38400);
+  TMlrPacket parser;
+  app.ReadUntil([&](uint8_t b) {
+    if (!parser.ParseChar(b)) return false;
+    if (parser.kind != pkERROR && (d.sequences.empty() || d.sequences.back() != parser.sequence))
+      d.sequences.push_back(parser.sequence);
+    switch (parser.kind) {
+      case pkTRKPOINT:
+        d.track.push_back(parser.DecodeTrackPoint());
+        return static_cast<long>(d.track.size()) == stopAfter;
+      case pkWPT:
+        d.events.push_back(parser.DecodeWayPoint());
+        return static_cast<long>(d.events.size()) == stopAfter;
+      case pkTRKEND:
+      case pkWPTEND:
+        d.ended = true;
+        return true;
+      default:
+        return false;
+    }
+  });
+  d.errors = parser.errorCount;
+  if (cancel) app.Send(MlrCommands[cmCANCEL]);
+  return d;
+}
+
+void ExpectSamePoint(const MlrPoint& got, const MlrPoint& want) {
+  EXPECT_EQ(got.time, want.time);
+  EXPECT_NEAR(got.latitude, want.latitude, 1e-7);
+  // Across the 180th meridian either sign is the same place.
+  EXPECT_NEAR(std::remainder(got.longitude - want.longitude, 360.0), 0.0, 1e-7);
+  EXPECT_NEAR(got.altitude, want.altitude, 0.05);
+}
+
+void ExpectSameFlight(const TDownload& track, const TDownload& events, const TSimFlight& want) {
+  ASSERT_EQ(track.track.size(), want.track.size());
+  for (size_t i = 0; i < want.track.size(); ++i) {
+    SCOPED_TRACE(i);
+    ExpectSamePoint(track.track[i], want.track[i]);
+    EXPECT_EQ(track.track[i].startFlag, want.track[i].startFlag);
+  }
+  ASSERT_EQ(events.events.size(), want.events.size());
+  for (size_t i = 0; i < want.events.size(); ++i) {
+    ExpectSamePoint(events.events[i], want.events[i]);
+    EXPECT_EQ(events.events[i].name, want.events[i].name);
+  }
+}
+
+// Waits until the transcript holds `text`; its whole content then.
+std::string WaitForTranscript(const std::filesystem::path& file, const std::string& text) {
+  for (auto end = Clock::now() + kPatience; Clock::now() < end;) {
+    const std::string t = TempDir::Read(file);
+    if (t.find(text) != std::string::npos) return t;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return TempDir::Read(file);
+}
+
+size_t Count(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+TEST(SimLink, SentencesAndIdentification) {
+  TSim sim({"--no-pace", "--serial", "SN-42 ", "--type1", "ALPHA", "--type2", "B7", "--firmware",
+            "3.1", "--idle-exit", "20"});
+  TAppEnd app(sim.path());
+  ASSERT_TRUE(app.ok()) << sim.path();
+  TNmeaPacket nmea;
+  // Each is accepted only with its checksum right.
+  for (const char* id : {"GPZDA", "GPRMC", "GPGGA"}) {
+    ASSERT_TRUE(app.ReadSentence(nmea, id)) << id;
+    if (nmea.identifier == "GPZDA") {
+      EXPECT_EQ(nmea.fieldCount, 6);
+      EXPECT_EQ(nmea.Field(0).size(), 9u);  // hhmmss.00
+      EXPECT_EQ(nmea.Field(3).size(), 4u);  // yyyy
+    }
+  }
+  app.Send(MlrCommands[cmIDREQ]);
+  ASSERT_TRUE(app.ReadSentence(nmea, "PMLR", "IDGPS"));
+  EXPECT_EQ(nmea.Field(2), "ALPHA");
+  EXPECT_EQ(nmea.Field(4), "SN-42 ");
+  EXPECT_EQ(nmea.Field(5), "3.1");
+  EXPECT_EQ(nmea.Field(6), "B7");
+}
+
+TEST(SimLink, IgnoresCommandsItCannotUnderstand) {
+  TempDir dir;
+  TSim sim({"--no-pace", "--transcript", (dir / "t.txt").string()});
+  TAppEnd app(sim.path());
+  ASSERT_TRUE(app.ok());
+  const struct {
+    const char* legend;
+    std::string text;
+    int baud;
+    const char* verdict;
+  } cases[] = {
+      {"wrong checksum", "$PMLR,26,01,01,0338\r\n", 4800, "$PMLR,26,01,01,0338 invalid"},
+      {"wrong form", "$PMLR,26,1,01,0308\r\n", 4800, "$PMLR,26,1,01,0308 invalid"},
+      {"sent at 38400", std::string(MlrCommands[cmIDREQ]), 38400,
+       "rx 38400 $PMLR,26,01,01,0339 wrong-speed"},
+      {"sent at 9600", std::string(MlrCommands[cmIDREQ]), 9600,
+       "rx 9600 $PMLR,26,01,01,0339 wrong-speed"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.legend);
+    app.Send(c.text, c.baud);
+    EXPECT_NE(WaitForTranscript(dir / "t.txt", c.verdict).find(c.verdict), std::string::npos);
+  }
+  // The line still works, and only this request is answered.
+  TNmeaPacket nmea;
+  app.Send(MlrCommands[cmIDREQ]);
+  ASSERT_TRUE(app.ReadSentence(nmea, "PMLR", "IDGPS"));
+  EXPECT_EQ(Count(TempDir::Read(dir / "t.txt"), "$PMLR,IDGPS"), 1u);
+}
+
+TEST(SimLink, GeneratedFlightDecodesBack) {
+  const struct {
+    const char* legend;
+    std::vector<std::string> args;
+  } cases[] = {
+      {"as fast as read", {"--no-pace"}},
+      {"paced", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.legend);
+    // Paced, a short flight; unpaced, more than two frames of 256 records.
+    const int points = c.args.empty() ? 40 : 600;
+    std::vector<std::string> args = c.args;
+    for (const std::string& a : {std::string("--generate"), std::to_string(points),
+                                 std::string("--seed"), std::string("3")})
+      args.push_back(a);
+    TSim sim(args);
+    TAppEnd app(sim.path());
+    ASSERT_TRUE(app.ok());
+    const TDownload events = Download(app, cmWPTREQ);
+    const TDownload track = Download(app, cmTRKREQ);
+    EXPECT_TRUE(events.ended && track.ended);
+    EXPECT_EQ(events.errors + track.errors, 0);
+    ExpectSameFlight(track, events, GenerateFlight(points, 3));
+    // D, records frames of at most 256, F: sequence numbers 0, 1, 2, ...
+    const size_t frames = 2 + (points + 255) / 256;
+    ASSERT_EQ(track.sequences.size(), frames);
+    for (size_t i = 0; i < frames; ++i) EXPECT_EQ(track.sequences[i], i);
+  }
+}
+
+// The test's own reading of an IGC file: its fixes' time of day and position.
+struct TFix {
+  int timeOfDay;
+  double lat, lon;
+};
+std::vector<TFix> ReadFixes(const std::string& text) {
+  std::vector<TFix> fixes;
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    const std::string line = text.substr(at, end - at);
+    at = end + 1;
+    if (line.empty() || line[0] != 'B') continue;
+    auto num = [&](size_t from, size_t n) { return std::stoi(line.substr(from, n)); };
+    TFix f;
+    f.timeOfDay = num(1, 2) * 3600 + num(3, 2) * 60 + num(5, 2);
+    f.lat = (num(7, 2) + num(9, 5) / 60000.0) * (line[14] == 'S' ? -1 : 1);
+    f.lon = (num(15, 3) + num(18, 5) / 60000.0) * (line[23] == 'W' ? -1 : 1);
+    fixes.push_back(f);
+  }
+  return fixes;
+}
+
+TEST(SimLink, RealFlightsDecodeBack) {
+  const std::filesystem::path flights = FlightsDir();
+  if (flights.empty()) GTEST_SKIP() << "no flights folder";
+  int files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(flights)) {
+    if (entry.path().extension() != ".igc") continue;
+    ++files;
+    SCOPED_TRACE(entry.path().filename().string());
+    const std::vector<TFix> fixes = ReadFixes(TempDir::Read(entry.path()));
+    TSim sim({"--no-pace", "--igc", entry.path().string()});
+    TAppEnd app(sim.path());
+    ASSERT_TRUE(app.ok());
+    const TDownload d = Download(app, cmTRKREQ);
+    EXPECT_TRUE(d.ended);
+    EXPECT_EQ(d.errors, 0);
+    ASSERT_EQ(d.track.size(), fixes.size());
+    ASSERT_FALSE(fixes.empty());
+    for (size_t i : {size_t{0}, fixes.size() - 1}) {
+      EXPECT_EQ(d.track[i].time % 86400, fixes[i].timeOfDay) << i;
+      EXPECT_NEAR(d.track[i].latitude, fixes[i].lat, 1e-6) << i;
+      EXPECT_NEAR(d.track[i].longitude, fixes[i].lon, 1e-6) << i;
+    }
+    EXPECT_EQ(d.track[0].startFlag, 1);
+  }
+  EXPECT_GT(files, 0);
+}
+
+TEST(SimLink, WrongSpeedGarbles) {
+  TempDir dir;
+  TSim sim({"--no-pace", "--generate", "600", "--transcript", (dir / "t.txt").string()});
+  TAppEnd app(sim.path());
+  ASSERT_TRUE(app.ok());
+  // The request, then no switch: the frames are heard at 4800 until sentences come back.
+  app.Send(MlrCommands[cmTRKREQ]);
+  TMlrPacket parser;
+  TNmeaPacket nmea;
+  int packets = 0;
+  size_t bytes = 0;
+  bool requestSeen = false;
+  ASSERT_TRUE(app.ReadUntil([&](uint8_t b) {
+    // Sentences sent before the request was read may still be on their way.
+    if (!requestSeen)
+      requestSeen = TempDir::Read(dir / "t.txt").find("trkreq") != std::string::npos;
+    if (!requestSeen) return false;
+    ++bytes;
+    if (parser.ParseChar(b)) ++packets;
+    return nmea.ParseChar(b) && nmea.identifier == "GPZDA";
+  }));
+  EXPECT_EQ(packets, 0);
+  EXPECT_GT(bytes, 500u);  // garbage did arrive
+  EXPECT_NE(TempDir::Read(dir / "t.txt").find(" T F "), std::string::npos);
+}
+
+TEST(SimLink, CancelStopsTheTransfer) {
+  TempDir dir;
+  TSim sim({"--no-pace", "--generate", "20000", "--transcript", (dir / "t.txt").string()});
+  TAppEnd app(sim.path());
+  ASSERT_TRUE(app.ok());
+  TDownload d = Download(app, cmTRKREQ, 10);
+  ASSERT_EQ(d.track.size(), 10u);
+  // What was on its way before the cancel still comes, then sentences.
+  TMlrPacket parser;
+  TNmeaPacket nmea;
+  bool ended = false;
+  size_t records = d.track.size();
+  ASSERT_TRUE(app.ReadUntil([&](uint8_t b) {
+    if (parser.ParseChar(b)) {
+      records += parser.kind == pkTRKPOINT;
+      ended |= parser.kind == pkTRKEND;
+    }
+    return nmea.ParseChar(b) && nmea.identifier == "GPZDA";
+  }));
+  EXPECT_FALSE(ended);
+  EXPECT_LT(records, 20000u);
+  const std::string t = TempDir::Read(dir / "t.txt");
+  EXPECT_NE(t.find("$PMLR,06,00,02A9 cancel\n"), std::string::npos) << t;
+}
+
+TEST(SimFaults, EachFlag) {
+  const TSimFlight flight = GenerateFlight(600, 1);
+  const struct {
+    const char* legend;
+    std::vector<std::string> args;
+    std::function<void(TSim&, TAppEnd&)> check;
+  } cases[] = {
+      {"bad checksum on every 2nd frame",
+       {"--bad-checksum-every", "2"},
+       [&](TSim&, TAppEnd& app) {
+         const TDownload d = Download(app, cmTRKREQ);
+         EXPECT_TRUE(d.ended);
+         EXPECT_EQ(d.errors, 2);  // frames 2 and 4 of D, 256, 256, 88, F
+         EXPECT_EQ(d.track.size(), flight.track.size());
+       }},
+      {"noise between frames",
+       {"--noise", "40"},
+       [&](TSim&, TAppEnd& app) {
+         const TDownload d = Download(app, cmTRKREQ);
+         EXPECT_TRUE(d.ended);
+         EXPECT_EQ(d.errors, 0);
+         EXPECT_EQ(d.track.size(), flight.track.size());
+       }},
+      {"flipped bytes",
+       {"--flip-prob", "0.0005"},
+       [&](TSim&, TAppEnd& app) {
+         const TDownload d = Download(app, cmTRKREQ);
+         EXPECT_GT(d.errors, 0);
+       }},
+      {"mute",
+       {"--mute"},
+       [&](TSim&, TAppEnd& app) {
+         TNmeaPacket nmea;
+         app.Send(MlrCommands[cmIDREQ]);
+         int times = 0;
+         bool answered = false;
+         app.ReadUntil([&](uint8_t b) {
+           if (!nmea.ParseChar(b)) return false;
+           answered |= nmea.identifier == "PMLR";
+           return nmea.identifier == "GPZDA" && ++times == 3;
+         });
+         EXPECT_EQ(times, 3);
+         EXPECT_FALSE(answered);
+       }},
+      {"stall after 300 records",
+       {"--stall-after", "300"},
+       [&](TSim&, TAppEnd& app) {
+         const TDownload d = Download(app, cmTRKREQ, 300);
+         EXPECT_EQ(d.track.size(), 300u);
+         // After the cancel only sentences: no byte of a frame.
+         bool binary = false;
+         TNmeaPacket nmea;
+         EXPECT_TRUE(app.ReadUntil([&](uint8_t b) {
+           binary |= b >= 0x80;
+           return nmea.ParseChar(b) && nmea.identifier == "GPZDA";
+         }));
+         EXPECT_FALSE(binary);
+       }},
+      {"hang up after 300 records",
+       {"--hangup-after", "300"},
+       [&](TSim& sim, TAppEnd& app) {
+         const TDownload d = Download(app, cmTRKREQ, -1, false);
+         EXPECT_EQ(d.track.size(), 300u);
+         EXPECT_FALSE(d.ended);
+         EXPECT_TRUE(app.hungUp());
+         EXPECT_EQ(sim.WaitForExit(), 0);
+       }},
+      {"another serial number after the first download",
+       {"--switch-serial", "OTHER"},
+       [&](TSim&, TAppEnd& app) {
+         TNmeaPacket nmea;
+         app.Send(MlrCommands[cmIDREQ]);
+         ASSERT_TRUE(app.ReadSentence(nmea, "PMLR", "IDGPS"));
+         EXPECT_EQ(nmea.Field(4), "123456");
+         EXPECT_TRUE(Download(app, cmTRKREQ).ended);
+         app.Send(MlrCommands[cmIDREQ]);
+         ASSERT_TRUE(app.ReadSentence(nmea, "PMLR", "IDGPS"));
+         EXPECT_EQ(nmea.Field(4), "OTHER");
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.legend);
+    std::vector<std::string> args = {"--no-pace", "--generate", "600", "--seed", "1"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    TSim sim(args);
+    TAppEnd app(sim.path());
+    ASSERT_TRUE(app.ok());
+    c.check(sim, app);
+  }
+}
+
+TEST(SimLink, EndsAndRemovesItsLink) {
+  const struct {
+    const char* legend;
+    bool terminate;  // else: the app closes the line and the idle time runs out
+  } cases[] = {{"on SIGTERM", true}, {"when idle", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.legend);
+    TempDir dir;
+    const std::filesystem::path link = dir / "ttyMLR";
+    TSim sim({"--link", link.string(), "--idle-exit", "1"});
+    EXPECT_EQ(std::filesystem::read_symlink(link), sim.path());
+    {
+      TAppEnd app(link.string());
+      ASSERT_TRUE(app.ok());
+      TNmeaPacket nmea;
+      ASSERT_TRUE(app.ReadSentence(nmea, "GPZDA"));
+    }
+    if (c.terminate) kill(sim.pid(), SIGTERM);
+    EXPECT_EQ(sim.WaitForExit(), 0);
+    struct stat st;
+    EXPECT_NE(lstat(link.c_str(), &st), 0);
+  }
+}
+
+}  // namespace
+
+#endif
