@@ -30,7 +30,9 @@ QString L1(const std::string& text) {
   return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-std::string L1(const QString& text) { return text.toLatin1().toStdString(); }
+std::string L1(const QString& text) {
+  return text.toLatin1().toStdString();
+}
 
 constexpr int kGridColumns = 7;
 constexpr int kColumnWidths[kGridColumns] = {30, 120, 116, 60, 58, 49, 46};
@@ -42,8 +44,8 @@ void PaintReadOnly(QLineEdit* edit, bool readOnly) {
   edit->setReadOnly(readOnly);
   QPalette palette = edit->palette();
   const QPalette& standard = QApplication::palette();
-  palette.setColor(QPalette::Base, readOnly ? standard.color(QPalette::Button)
-                                            : standard.color(QPalette::Base));
+  palette.setColor(QPalette::Base,
+                   readOnly ? standard.color(QPalette::Button) : standard.color(QPalette::Base));
   edit->setPalette(palette);
 }
 
@@ -161,7 +163,9 @@ QtMainWindow::~QtMainWindow() {
   delete takeCentralWidget();
 }
 
-void QtMainWindow::Create(bool hasArguments) { logic_->Create(hasArguments); }
+void QtMainWindow::Create(bool hasArguments) {
+  logic_->Create(hasArguments);
+}
 
 void QtMainWindow::BuildControls(const QString& portName) {
   setObjectName("MainForm");
@@ -240,15 +244,14 @@ void QtMainWindow::BuildControls(const QString& portName) {
   compet->setContentsMargins(6, 4, 6, 6);
   compet->setHorizontalSpacing(4);
   compet->setVerticalSpacing(3);
-  CompetNo = NewEdit("CompetNo",
-                     "Competitor Id (tree digits). Editable when logger number not in list.",
-                     CompetGroup);
+  CompetNo =
+      NewEdit("CompetNo", "Competitor Id (tree digits). Editable when logger number not in list.",
+              CompetGroup);
   CompetNo->setFixedWidth(40);
-  ButtonSN = NewButton("ButtonSN", "Edit",
-                       "Edit logger list (Serial Number - Competitor Id - Competitor Names)",
-                       CompetGroup);
-  PilotNames = NewEdit("PilotNames",
-                       "Competitor name(s). Editable when logger number not in list.",
+  ButtonSN =
+      NewButton("ButtonSN", "Edit",
+                "Edit logger list (Serial Number - Competitor Id - Competitor Names)", CompetGroup);
+  PilotNames = NewEdit("PilotNames", "Competitor name(s). Editable when logger number not in list.",
                        CompetGroup);
   LoggerSN = NewEdit("LoggerSN", "Logger serial number", CompetGroup);
   LoggerType = NewEdit("LoggerType", "Logger type", CompetGroup);
@@ -289,10 +292,9 @@ void QtMainWindow::BuildControls(const QString& portName) {
     ManTask->addItem(QStringLiteral("%1").arg(task, 2, 10, QLatin1Char('0')));
   ManTask->setCurrentIndex(0);
   ManTask->setFixedWidth(52);
-  ManFrom = NewEdit("ManFrom", "Time of first track point selected in the track segments table",
-                    TabMan);
-  ManTo = NewEdit("ManTo", "Time of last track point selected in the track segments table",
-                  TabMan);
+  ManFrom =
+      NewEdit("ManFrom", "Time of first track point selected in the track segments table", TabMan);
+  ManTo = NewEdit("ManTo", "Time of last track point selected in the track segments table", TabMan);
   ManPoints = NewEdit("ManPoints", "Number of track points selected for download", TabMan);
   ManEvents = NewEdit("ManEvents", "Number of pilot events selected for download", TabMan);
   ManSave = NewButton("ManSave", "Save", "Save current manual selection to IGC file", TabMan);
@@ -429,8 +431,7 @@ void QtMainWindow::WireControls() {
           [this] { logic_->WindowTaskChange(); });
   connect(WindowTask, &QComboBox::activated, this, [this] { logic_->WindowTaskChange(); });
   connect(ButtonSN, &QPushButton::clicked, this, [this] { logic_->ButtonSNClick(); });
-  connect(EditTasksButton, &QPushButton::clicked, this,
-          [this] { logic_->EditTasksButtonClick(); });
+  connect(EditTasksButton, &QPushButton::clicked, this, [this] { logic_->EditTasksButtonClick(); });
   connect(SegmentsGrid, &QTableWidget::currentCellChanged, this, [this](int row, int column) {
     if (updatingGrid_ || row < 0 || column < 0) return;
     logic_->SegmentsGridSelectCell(column, row + 1);
@@ -457,27 +458,48 @@ void QtMainWindow::closeEvent(QCloseEvent* event) {
 
 QWidget* QtMainWindow::Widget(TControl control) const {
   switch (control) {
-    case TControl::Caption: return nullptr;
-    case TControl::InfoPanel: return InfoPanel;
-    case TControl::PortName: return PortName;
-    case TControl::DownloadButton: return DownloadButton;
-    case TControl::CompetNo: return CompetNo;
-    case TControl::PilotNames: return PilotNames;
-    case TControl::LoggerSN: return LoggerSN;
-    case TControl::LoggerType: return LoggerType;
-    case TControl::ManTask: return ManTask;
-    case TControl::ManFrom: return ManFrom;
-    case TControl::ManTo: return ManTo;
-    case TControl::ManPoints: return ManPoints;
-    case TControl::ManEvents: return ManEvents;
-    case TControl::ManSave: return ManSave;
-    case TControl::WindowTask: return WindowTask;
-    case TControl::Date: return Date;
-    case TControl::TimeFrom: return TimeFrom;
-    case TControl::TimeTo: return TimeTo;
-    case TControl::TimePoints: return TimePoints;
-    case TControl::TimeEvents: return TimeEvents;
-    case TControl::TimeSave: return TimeSave;
+    case TControl::Caption:
+      return nullptr;
+    case TControl::InfoPanel:
+      return InfoPanel;
+    case TControl::PortName:
+      return PortName;
+    case TControl::DownloadButton:
+      return DownloadButton;
+    case TControl::CompetNo:
+      return CompetNo;
+    case TControl::PilotNames:
+      return PilotNames;
+    case TControl::LoggerSN:
+      return LoggerSN;
+    case TControl::LoggerType:
+      return LoggerType;
+    case TControl::ManTask:
+      return ManTask;
+    case TControl::ManFrom:
+      return ManFrom;
+    case TControl::ManTo:
+      return ManTo;
+    case TControl::ManPoints:
+      return ManPoints;
+    case TControl::ManEvents:
+      return ManEvents;
+    case TControl::ManSave:
+      return ManSave;
+    case TControl::WindowTask:
+      return WindowTask;
+    case TControl::Date:
+      return Date;
+    case TControl::TimeFrom:
+      return TimeFrom;
+    case TControl::TimeTo:
+      return TimeTo;
+    case TControl::TimePoints:
+      return TimePoints;
+    case TControl::TimeEvents:
+      return TimeEvents;
+    case TControl::TimeSave:
+      return TimeSave;
   }
   return nullptr;
 }
@@ -585,7 +607,9 @@ void QtMainWindow::SetEnabled(TControl control, bool enabled) {
   if (QWidget* widget = Widget(control)) widget->setEnabled(enabled);
 }
 
-void QtMainWindow::SetLamp(bool lit) { ComLed1->SetLit(lit); }
+void QtMainWindow::SetLamp(bool lit) {
+  ComLed1->SetLit(lit);
+}
 
 void QtMainWindow::SetItems(TControl control, const std::vector<std::string>& items) {
   auto* combo = qobject_cast<QComboBox*>(Widget(control));

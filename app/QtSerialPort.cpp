@@ -17,7 +17,9 @@ QtSerialPort::~QtSerialPort() {
   port_.close();
 }
 
-bool QtSerialPort::Connected() const { return port_.isOpen(); }
+bool QtSerialPort::Connected() const {
+  return port_.isOpen();
+}
 
 bool QtSerialPort::Open() {
   if (port_.isOpen()) return true;
@@ -46,9 +48,13 @@ void QtSerialPort::Close() {
   port_.clearError();
 }
 
-void QtSerialPort::SetPort(const std::string& name) { name_ = name; }
+void QtSerialPort::SetPort(const std::string& name) {
+  name_ = name;
+}
 
-std::string QtSerialPort::Port() const { return name_; }
+std::string QtSerialPort::Port() const {
+  return name_;
+}
 
 bool QtSerialPort::SetBaudRate(int bitsPerSecond) {
   baud_ = bitsPerSecond;
@@ -80,7 +86,9 @@ size_t QtSerialPort::ReadStr(std::string& text, size_t count) {
   return text.size();
 }
 
-std::string QtSerialPort::ErrorText() const { return error_; }
+std::string QtSerialPort::ErrorText() const {
+  return error_;
+}
 
 void QtSerialPort::OnError(QSerialPort::SerialPortError error) {
   // A device pulled out reports a resource error; a line hung up at the other end (the master
@@ -107,8 +115,7 @@ std::string OpenFailureText(QSerialPort::SerialPortError error, const QString& r
   std::string text = reason.toLatin1().toStdString();
 #ifdef Q_OS_LINUX
   if (error == QSerialPort::PermissionError && reason.contains(QStringLiteral("ermission")))
-    text +=
-        " (the user must belong to the group that owns the device, usually \"dialout\")";
+    text += " (the user must belong to the group that owns the device, usually \"dialout\")";
 #else
   (void)error;
 #endif

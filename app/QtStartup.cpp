@@ -74,9 +74,8 @@ TTarvelo::TTarvelo(const TStartOptions& options, std::unique_ptr<ISerialPort> po
   // The editors read their files from the working directory just settled.
   QtMainWindow* window = window_.get();
   tasks_ = std::make_unique<TTaskWindowsDlg>(
-      window, [window](const std::vector<std::string>& tasks) {
-        window->Logic().UpdateTaskList(tasks);
-      },
+      window,
+      [window](const std::vector<std::string>& tasks) { window->Logic().UpdateTaskList(tasks); },
       messages);
   window_->Logic().SetTaskList(&tasks_->List());
   // The first fill of the task list came before its lookups were attached.

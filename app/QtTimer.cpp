@@ -6,11 +6,17 @@ QtTimer::QtTimer() {
   });
 }
 
-QtTimer::~QtTimer() { timer_.stop(); }
+QtTimer::~QtTimer() {
+  timer_.stop();
+}
 
-void QtTimer::SetInterval(int milliseconds) { timer_.setInterval(milliseconds); }
+void QtTimer::SetInterval(int milliseconds) {
+  timer_.setInterval(milliseconds);
+}
 
-int QtTimer::Interval() const { return timer_.interval(); }
+int QtTimer::Interval() const {
+  return timer_.interval();
+}
 
 void QtTimer::SetEnabled(bool enabled) {
   if (!enabled)
@@ -19,4 +25,6 @@ void QtTimer::SetEnabled(bool enabled) {
     timer_.start();
 }
 
-bool QtTimer::Enabled() const { return timer_.isActive(); }
+bool QtTimer::Enabled() const {
+  return timer_.isActive();
+}

@@ -1,3 +1,5 @@
 #include "app/QtStartup.h"
 
-int main(int argc, char** argv) { return TarveloMain(argc, argv); }
+int main(int argc, char** argv) {
+  return TarveloMain(argc, argv);
+}

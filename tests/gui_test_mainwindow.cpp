@@ -75,10 +75,14 @@ class Pty {
     termios line{};
     if (tcgetattr(master_, &line) != 0) return -1;
     switch (cfgetospeed(&line)) {
-      case B4800: return 4800;
-      case B9600: return 9600;
-      case B38400: return 38400;
-      default: return 0;
+      case B4800:
+        return 4800;
+      case B9600:
+        return 9600;
+      case B38400:
+        return 38400;
+      default:
+        return 0;
     }
   }
   void SetSpeed(speed_t speed) {
@@ -116,7 +120,9 @@ class Pty {
   std::string path_;
 };
 
-QString Q(const std::string& text) { return QString::fromStdString(text); }
+QString Q(const std::string& text) {
+  return QString::fromStdString(text);
+}
 
 // Texts of the application as the program sets them.
 class MainWindowTest : public ::testing::Test {
@@ -177,7 +183,7 @@ TEST_F(MainWindowTest, EveryControlWithItsKindTextAndHint) {
       {"TimeSave", "QPushButton", "Save", "Save current track selection to IGC file"},
       {"RightPanel", "QWidget", nullptr, ""},
       {"SegmentsGrid", "QTableWidget", nullptr, ""},  // its hint is not shown
-      {"Splitter1", "QSplitter", nullptr, ""},       // nor this one
+      {"Splitter1", "QSplitter", nullptr, ""},        // nor this one
       {"LogMemo", "QPlainTextEdit", "", "Serial dialog window. Minimize it for your comfort."},
   };
   for (const Control& c : controls) {
@@ -198,10 +204,10 @@ TEST_F(MainWindowTest, EveryControlWithItsKindTextAndHint) {
   }
 
   // Every edit is read-only on the button face.
-  for (QLineEdit* edit : {window.CompetNo, window.PilotNames, window.LoggerSN, window.LoggerType,
-                          window.ManFrom, window.ManTo, window.ManPoints, window.ManEvents,
-                          window.Date, window.TimeFrom, window.TimeTo, window.TimePoints,
-                          window.TimeEvents}) {
+  for (QLineEdit* edit :
+       {window.CompetNo, window.PilotNames, window.LoggerSN, window.LoggerType, window.ManFrom,
+        window.ManTo, window.ManPoints, window.ManEvents, window.Date, window.TimeFrom,
+        window.TimeTo, window.TimePoints, window.TimeEvents}) {
     SCOPED_TRACE(edit->objectName().toStdString());
     EXPECT_TRUE(edit->isReadOnly());
     EXPECT_EQ(edit->palette().color(QPalette::Base),
@@ -381,7 +387,8 @@ TEST_F(MainWindowTest, ControlsReachTheirHandlers) {
   const QString before = window.InfoPanel->text();
   QTest::mouseClick(window.ManSave, Qt::LeftButton);
   EXPECT_NE(window.InfoPanel->text(), before);
-  EXPECT_TRUE(window.InfoPanel->text().endsWith(" saved")) << window.InfoPanel->text().toStdString();
+  EXPECT_TRUE(window.InfoPanel->text().endsWith(" saved"))
+      << window.InfoPanel->text().toStdString();
 }
 
 TEST_F(MainWindowTest, PortListIsRefreshedWhenItDropsDownAndKeepsTheSelection) {
@@ -495,8 +502,8 @@ TEST_F(MainWindowTest, VanishedDeviceIsReopenedWhenItIsBack) {
   EXPECT_FALSE(window.ComLed1->Lit());
   EXPECT_EQ(window.InfoPanel->text(), " Can't open selected port");
   EXPECT_EQ(window.windowTitle(), "Tarvelo");
-  EXPECT_EQ(window.LogLines(), QStringList({Q("Serial port " + link.string() + " lost: " +
-                                                   "the line was hung up")}));
+  EXPECT_EQ(window.LogLines(),
+            QStringList({Q("Serial port " + link.string() + " lost: " + "the line was hung up")}));
   EXPECT_TRUE(window.ReconnectTimer().Enabled());
 
   window.Logic().ReconnectTimerTimer();  // still away
