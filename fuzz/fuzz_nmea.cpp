@@ -19,7 +19,11 @@ void CheckRecord(const TNmeaPacket& p) {
   Check(p.sentence.size() <= TNmeaPacket::kMaxSentence);
   Check(p.identifier.size() < TNmeaPacket::kMaxSentence);
   Check(p.fieldCount >= 0 && static_cast<size_t>(p.fieldCount) == p.fields.size());
-  // Buffers of one sentence, and field strings kept short enough for reuse.
+}
+
+// Buffers of one sentence, and field strings kept short enough for reuse, however much noise
+// came before.
+void CheckHeld(const TNmeaPacket& p) {
   Check(p.HeldBytes() <= 8 * TNmeaPacket::kMaxSentence +
                              TNmeaPacket::kMaxSentence *
                                  (2 * sizeof(std::string) + TNmeaPacket::kKeptFieldCapacity));
@@ -56,5 +60,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (accepted) CheckAccepted(packet);
     CheckRecord(packet);
   }
+  CheckHeld(packet);
   return 0;
 }
