@@ -35,7 +35,7 @@ enum TNmeaState : int {
 // is released instead, so the memory held stays within a small multiple of kMaxSentence.
 class TNmeaPacket {
  public:
-  // Longest sentence accepted; a real one has at most 82 bytes. Longer input is noise.
+  // Longest `sentence` accepted; a real one has at most 82 bytes. Longer input is noise.
   static constexpr size_t kMaxSentence = 4096;
   // A field string holding more than this is not kept for reuse (no real field comes close).
   static constexpr size_t kKeptFieldCapacity = 128;
@@ -67,8 +67,9 @@ class TNmeaPacket {
   void AddField();
   void EndField();
 
-  // Field strings for positions fieldCount, fieldCount + 1, ... from the back: position i
-  // always reuses the string it had before, so each keeps the capacity its own field needs.
+  // Field strings for the positions past fieldCount: the last one is for position fieldCount,
+  // the one before it for fieldCount + 1, and so on. Position i thus always gets back the
+  // string it had before, which keeps the capacity its own field needs.
   std::vector<std::string> spareFields_;
   std::string noField_;
   size_t fieldStart_ = 0;  // where the last field's text begins in `sentence`
