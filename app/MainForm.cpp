@@ -39,7 +39,8 @@ TMainForm::~TMainForm() {
 
 namespace {
 
-const char* const kGridTitles[] = {"Sgm", "Start", "Finish", "Blind", "Recorded", "Points", "Events"};
+const char* const kGridTitles[] = {"Sgm",      "Start",  "Finish", "Blind",
+                                   "Recorded", "Points", "Events"};
 
 const char kFirstFolderTitle[] = "Please, select a directory to store downloaded tracks";
 const char kRetryFolderTitle[] = "Sorry, you can't use that directroy. Select a different one";

@@ -1,6 +1,5 @@
-#include <cstdio>
+#include "app/QtStartup.h"
 
-int main() {
-  std::puts("tarvelo: the main window is not built yet.");
-  return 0;
+int main(int argc, char** argv) {
+  return TarveloMain(argc, argv);
 }

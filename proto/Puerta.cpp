@@ -1,3 +1,5 @@
 #include "proto/Puerta.h"
 
-void SetPortName(ISerialPort& port, const std::string& name) { port.SetPort(name); }
+void SetPortName(ISerialPort& port, const std::string& name) {
+  port.SetPort(name);
+}

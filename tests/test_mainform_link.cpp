@@ -23,7 +23,8 @@ const char kIdRequest[] = "$PMLR,26,01,01,0339\r\n";
 // A chooser loop that never ends is a fault of the logic: fail instead of hanging.
 class BoundedView : public FakeView {
  public:
-  std::optional<std::string> ChooseFolder(const std::string& t, const std::string& initial) override {
+  std::optional<std::string> ChooseFolder(const std::string& t,
+                                          const std::string& initial) override {
     if (folderTitles.size() >= 10) throw std::runtime_error("the folder chooser keeps coming back");
     return FakeView::ChooseFolder(t, initial);
   }
@@ -198,14 +199,34 @@ TEST(PortNameChange, Outcomes) {
   };
   const Case cases[] = {
       {"opens", "COM5", false, false, " Serial port open", "Tarvelo on port COM5", {}},
-      {"reopens the port already open", "COM5", true, false, " Serial port open",
-       "Tarvelo on port COM5", {}},
+      {"reopens the port already open",
+       "COM5",
+       true,
+       false,
+       " Serial port open",
+       "Tarvelo on port COM5",
+       {}},
       // The port open before must have been closed: the failed open leaves it closed.
-      {"already open, fails to reopen", "COM5", true, true, " Can't open selected port",
-       "Tarvelo", {"Can't open port COM5: No such device"}},
-      {"missing port", "/dev/ttyUSB7", false, true, " Can't open selected port", "Tarvelo",
+      {"already open, fails to reopen",
+       "COM5",
+       true,
+       true,
+       " Can't open selected port",
+       "Tarvelo",
+       {"Can't open port COM5: No such device"}},
+      {"missing port",
+       "/dev/ttyUSB7",
+       false,
+       true,
+       " Can't open selected port",
+       "Tarvelo",
        {"Can't open port /dev/ttyUSB7: No such device"}},
-      {"no name", "", false, true, " Can't open selected port", "Tarvelo",
+      {"no name",
+       "",
+       false,
+       true,
+       " Can't open selected port",
+       "Tarvelo",
        {"Can't open port : No such device"}},
   };
   for (const Case& c : cases) {
@@ -238,11 +259,23 @@ TEST(SendCommand, CaptionFirstThenTheBytesAt4800) {
   const Case cases[] = {
       {"written", true, 0, "Requesting ID", {"Requesting ID"}, true},
       {"no caption", true, 0, nullptr, {}, true},
-      {"port closed", false, 0, "Requesting ID", {"Requesting ID", "Write to COM port failed"},
+      {"port closed",
+       false,
+       0,
+       "Requesting ID",
+       {"Requesting ID", "Write to COM port failed"},
        false},
-      {"speed refused", true, 3, "Requesting ID",
-       {"Requesting ID", "Write to COM port failed"}, false},
-      {"write fails", true, 4, "Requesting ID", {"Requesting ID", "Write to COM port failed"},
+      {"speed refused",
+       true,
+       3,
+       "Requesting ID",
+       {"Requesting ID", "Write to COM port failed"},
+       false},
+      {"write fails",
+       true,
+       4,
+       "Requesting ID",
+       {"Requesting ID", "Write to COM port failed"},
        false},
       {"write fails, no caption", true, 4, nullptr, {"Write to COM port failed"}, false},
   };
@@ -294,7 +327,8 @@ TEST(PortLost, ClosesShowsWhyAndReopensWhenTheDeviceIsBack) {
   EXPECT_FALSE(logic.view.lamp);
   EXPECT_EQ(logic.view.Text(TControl::InfoPanel), " Can't open selected port");
   EXPECT_EQ(logic.view.Text(TControl::Caption), "Tarvelo");
-  EXPECT_EQ(logic.view.log, std::vector<std::string>({"Serial port COM3 lost: Input/output error"}));
+  EXPECT_EQ(logic.view.log,
+            std::vector<std::string>({"Serial port COM3 lost: Input/output error"}));
   EXPECT_TRUE(logic.reconnectTimer.enabled);
   EXPECT_EQ(logic.reconnectTimer.interval, 1000);
 

@@ -1,0 +1,651 @@
+#include "app/QtMainWindow.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFontDatabase>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace {
+
+QString L1(const std::string& text) {
+  return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+std::string L1(const QString& text) {
+  return text.toLatin1().toStdString();
+}
+
+constexpr int kGridColumns = 7;
+constexpr int kColumnWidths[kGridColumns] = {30, 120, 116, 60, 58, 49, 46};
+constexpr int kRowHeight = 16;
+constexpr int kLogLinesKept = 200000;
+
+// Read-only edits wear the button face; editable ones the usual white of an entry field.
+void PaintReadOnly(QLineEdit* edit, bool readOnly) {
+  edit->setReadOnly(readOnly);
+  QPalette palette = edit->palette();
+  const QPalette& standard = QApplication::palette();
+  palette.setColor(QPalette::Base,
+                   readOnly ? standard.color(QPalette::Button) : standard.color(QPalette::Base));
+  edit->setPalette(palette);
+}
+
+QLineEdit* NewEdit(const char* name, const char* hint, QWidget* parent) {
+  auto* edit = new QLineEdit(parent);
+  edit->setObjectName(name);
+  edit->setToolTip(hint);
+  PaintReadOnly(edit, true);
+  return edit;
+}
+
+QPushButton* NewButton(const char* name, const char* text, const char* hint, QWidget* parent) {
+  auto* button = new QPushButton(text, parent);
+  button->setObjectName(name);
+  button->setToolTip(hint);
+  button->setAutoDefault(false);
+  return button;
+}
+
+QLabel* NewLabel(const char* text, QWidget* buddy, QWidget* parent) {
+  auto* label = new QLabel(text, parent);
+  label->setBuddy(buddy);
+  return label;
+}
+
+// An editable combo box whose text is the operator's as typed: no completion, no items added.
+QComboBox* NewTaskCombo(const char* name, const char* hint, QWidget* parent) {
+  auto* combo = new QComboBox(parent);
+  combo->setObjectName(name);
+  combo->setToolTip(hint);
+  combo->setEditable(true);
+  combo->setInsertPolicy(QComboBox::NoInsert);
+  combo->setCompleter(nullptr);
+  return combo;
+}
+
+}  // namespace
+
+// ---- PortName -----------------------------------------------------------------------------
+
+QtPortCombo::QtPortCombo(QWidget* parent) : QComboBox(parent) {
+  setEditable(false);
+  setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  setMinimumContentsLength(6);
+}
+
+void QtPortCombo::AddExtraPort(const QString& name) {
+  if (!name.isEmpty() && !extra_.contains(name)) extra_.append(name);
+  Refresh();
+}
+
+void QtPortCombo::Refresh() {
+  const QString selected = currentText();
+  QStringList ports = portsPresent ? portsPresent() : QStringList();
+  for (const QString& name : extra_)
+    if (!ports.contains(name)) ports.append(name);
+  if (!selected.isEmpty() && !ports.contains(selected)) ports.append(selected);
+  const QSignalBlocker quiet(this);
+  clear();
+  addItems(ports);
+  setCurrentIndex(std::max(0, static_cast<int>(ports.indexOf(selected))));
+  if (selected.isEmpty() && ports.isEmpty()) setCurrentIndex(-1);
+}
+
+void QtPortCombo::showPopup() {
+  Refresh();
+  QComboBox::showPopup();
+}
+
+// ---- ComLed1 ------------------------------------------------------------------------------
+
+QtComLed::QtComLed(QWidget* parent) : QWidget(parent) {
+  setFixedSize(sizeHint());
+}
+
+void QtComLed::SetLit(bool lit) {
+  if (lit == lit_) return;
+  lit_ = lit;
+  update();
+}
+
+void QtComLed::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  const QRectF box = QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5);
+  QRadialGradient light(box.center() - QPointF(2, 2), box.width() / 1.5);
+  light.setColorAt(0, lit_ ? QColor(190, 255, 190) : QColor(70, 110, 70));
+  light.setColorAt(1, lit_ ? QColor(0, 200, 0) : QColor(20, 60, 20));
+  painter.setPen(QPen(QColor(40, 40, 40), 1));
+  painter.setBrush(light);
+  painter.drawEllipse(box);
+}
+
+// ---- SegmentsGrid -------------------------------------------------------------------------
+
+void QtSegmentsGrid::mouseReleaseEvent(QMouseEvent* event) {
+  QTableWidget::mouseReleaseEvent(event);  // the selection is complete after this
+  emit MouseReleased();
+}
+
+// ---- The window ---------------------------------------------------------------------------
+
+QtMainWindow::QtMainWindow(const QString& portName, std::unique_ptr<ISerialPort> port,
+                           QWidget* parent)
+    : QMainWindow(parent), port_(std::move(port)) {
+  if (!port_) port_ = std::make_unique<QtSerialPort>();
+  logic_ = std::make_unique<TMainForm>(*this, *port_, modeTimer_, timeoutTimer_, reconnectTimer_);
+  BuildControls(portName);
+  WireControls();
+}
+
+QtMainWindow::~QtMainWindow() {
+  logic_.reset();
+  // The controls go while the members they report to are still here.
+  delete takeCentralWidget();
+}
+
+void QtMainWindow::Create(bool hasArguments) {
+  logic_->Create(hasArguments);
+}
+
+void QtMainWindow::BuildControls(const QString& portName) {
+  setObjectName("MainForm");
+  setMinimumSize(716, 485);
+  resize(716, 485);
+  QFont font = QApplication::font();
+  font.setPixelSize(11);
+  setFont(font);
+
+  auto* central = new QWidget(this);
+  setCentralWidget(central);
+  auto* rows = new QVBoxLayout(central);
+  rows->setContentsMargins(0, 0, 0, 0);
+  rows->setSpacing(0);
+
+  InfoPanel = new QLabel(" Logger not connected or serial port inactive", central);
+  InfoPanel->setObjectName("InfoPanel");
+  InfoPanel->setTextFormat(Qt::PlainText);
+  InfoPanel->setFixedHeight(33);
+  InfoPanel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  InfoPanel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  QFont infoFont(QStringLiteral("Arial"));
+  infoFont.setStyleHint(QFont::SansSerif);
+  infoFont.setPixelSize(24);
+  infoFont.setBold(true);
+  InfoPanel->setFont(infoFont);
+  QPalette infoPalette = InfoPanel->palette();
+  infoPalette.setColor(QPalette::WindowText, QApplication::palette().color(QPalette::Highlight));
+  InfoPanel->setPalette(infoPalette);
+  rows->addWidget(InfoPanel);
+
+  auto* body = new QHBoxLayout;
+  body->setContentsMargins(0, 0, 0, 0);
+  body->setSpacing(0);
+  rows->addLayout(body, 1);
+
+  // ---- Left column ----
+  LeftPanel = new QWidget(central);
+  LeftPanel->setObjectName("LeftPanel");
+  LeftPanel->setFixedWidth(189);
+  body->addWidget(LeftPanel);
+  auto* column = new QVBoxLayout(LeftPanel);
+  column->setContentsMargins(4, 4, 4, 4);
+  column->setSpacing(4);
+
+  CommGroup = new QGroupBox("Communication", LeftPanel);
+  CommGroup->setObjectName("CommGroup");
+  auto* comm = new QGridLayout(CommGroup);
+  comm->setContentsMargins(6, 4, 6, 6);
+  comm->setHorizontalSpacing(4);
+  comm->setVerticalSpacing(4);
+  PortName = new QtPortCombo(CommGroup);
+  PortName->setObjectName("PortName");
+  PortName->setToolTip("Selected COM port");
+  PortName->AddExtraPort(portName);
+  PortName->setCurrentIndex(PortName->findText(portName));
+  Label1 = NewLabel("Serial port", PortName, CommGroup);
+  Label1->setObjectName("Label1");
+  ComLed1 = new QtComLed(CommGroup);
+  ComLed1->setObjectName("ComLed1");
+  ComLed1->setToolTip("Port is open when led is lit");
+  DownloadButton = NewButton(
+      "DownloadButton", "Force download",
+      "Download process is fully automatic. You can Force a repetition or Cancel the process",
+      CommGroup);
+  comm->addWidget(Label1, 0, 0, 1, 2);
+  comm->addWidget(PortName, 1, 0);
+  comm->addWidget(ComLed1, 1, 1);
+  comm->addWidget(DownloadButton, 2, 0, 1, 2);
+  comm->setColumnStretch(0, 1);
+  column->addWidget(CommGroup);
+
+  CompetGroup = new QGroupBox("Identification", LeftPanel);
+  CompetGroup->setObjectName("CompetGroup");
+  auto* compet = new QGridLayout(CompetGroup);
+  compet->setContentsMargins(6, 4, 6, 6);
+  compet->setHorizontalSpacing(4);
+  compet->setVerticalSpacing(3);
+  CompetNo =
+      NewEdit("CompetNo", "Competitor Id (tree digits). Editable when logger number not in list.",
+              CompetGroup);
+  CompetNo->setFixedWidth(40);
+  ButtonSN =
+      NewButton("ButtonSN", "Edit",
+                "Edit logger list (Serial Number - Competitor Id - Competitor Names)", CompetGroup);
+  PilotNames = NewEdit("PilotNames", "Competitor name(s). Editable when logger number not in list.",
+                       CompetGroup);
+  LoggerSN = NewEdit("LoggerSN", "Logger serial number", CompetGroup);
+  LoggerType = NewEdit("LoggerType", "Logger type", CompetGroup);
+  auto* idRow = new QHBoxLayout;
+  idRow->setSpacing(4);
+  idRow->addWidget(CompetNo);
+  idRow->addStretch(1);
+  idRow->addWidget(ButtonSN);
+  compet->addWidget(NewLabel("Id", CompetNo, CompetGroup), 0, 0);
+  compet->addLayout(idRow, 0, 1);
+  compet->addWidget(NewLabel("Name", PilotNames, CompetGroup), 1, 0);
+  compet->addWidget(PilotNames, 1, 1);
+  compet->addWidget(NewLabel("Serial #", LoggerSN, CompetGroup), 2, 0);
+  compet->addWidget(LoggerSN, 2, 1);
+  compet->addWidget(NewLabel("Type", LoggerType, CompetGroup), 3, 0);
+  compet->addWidget(LoggerType, 3, 1);
+  compet->setColumnStretch(1, 1);
+  column->addWidget(CompetGroup);
+
+  SelectionControl = new QTabWidget(LeftPanel);
+  SelectionControl->setObjectName("SelectionControl");
+  SelectionControl->setUsesScrollButtons(false);
+  // Both page titles fit the narrow column.
+  SelectionControl->setStyleSheet(QStringLiteral(
+      "QTabBar::tab { padding: 3px 4px; margin-top: 2px; border: 1px solid palette(mid);"
+      " border-bottom: none; border-top-left-radius: 3px; border-top-right-radius: 3px;"
+      " background: palette(button); }"
+      "QTabBar::tab:selected { margin-top: 0px; background: palette(window); }"));
+
+  TabMan = new QWidget;
+  TabMan->setObjectName("TabMan");
+  auto* man = new QGridLayout(TabMan);
+  man->setContentsMargins(6, 6, 6, 6);
+  man->setHorizontalSpacing(4);
+  man->setVerticalSpacing(3);
+  ManTask = NewTaskCombo("ManTask", "Task number (two digits)", TabMan);
+  for (int task = 1; task <= 99; ++task)
+    ManTask->addItem(QStringLiteral("%1").arg(task, 2, 10, QLatin1Char('0')));
+  ManTask->setCurrentIndex(0);
+  ManTask->setFixedWidth(52);
+  ManFrom =
+      NewEdit("ManFrom", "Time of first track point selected in the track segments table", TabMan);
+  ManTo = NewEdit("ManTo", "Time of last track point selected in the track segments table", TabMan);
+  ManPoints = NewEdit("ManPoints", "Number of track points selected for download", TabMan);
+  ManEvents = NewEdit("ManEvents", "Number of pilot events selected for download", TabMan);
+  ManSave = NewButton("ManSave", "Save", "Save current manual selection to IGC file", TabMan);
+  ManSave->setEnabled(false);
+  man->addWidget(NewLabel("Task", ManTask, TabMan), 0, 0);
+  man->addWidget(ManTask, 0, 1, Qt::AlignLeft);
+  man->addWidget(NewLabel("From", ManFrom, TabMan), 1, 0);
+  man->addWidget(ManFrom, 1, 1);
+  man->addWidget(NewLabel("To", ManTo, TabMan), 2, 0);
+  man->addWidget(ManTo, 2, 1);
+  man->addWidget(NewLabel("Points", ManPoints, TabMan), 3, 0);
+  man->addWidget(ManPoints, 3, 1);
+  man->addWidget(NewLabel("Events", ManEvents, TabMan), 4, 0);
+  man->addWidget(ManEvents, 4, 1);
+  man->addWidget(ManSave, 5, 1, Qt::AlignRight);
+  man->setColumnStretch(1, 1);
+  man->setRowStretch(6, 1);
+
+  TabTask = new QWidget;
+  TabTask->setObjectName("TabTask");
+  auto* task = new QGridLayout(TabTask);
+  task->setContentsMargins(6, 6, 6, 6);
+  task->setHorizontalSpacing(4);
+  task->setVerticalSpacing(3);
+  WindowTask = NewTaskCombo("WindowTask", "Task number (select one)", TabTask);
+  WindowTask->setEditText("--");
+  WindowTask->setFixedWidth(52);
+  EditTasksButton = NewButton("EditTasksButton", "Edit",
+                              "Edit task windows (Task no., Date, Start time, End time)", TabTask);
+  Date = NewEdit("Date", "Task date", TabTask);
+  TimeFrom = NewEdit("TimeFrom", "Task window start", TabTask);
+  TimeTo = NewEdit("TimeTo", "Task window end", TabTask);
+  TimePoints = NewEdit("TimePoints", "Number of track points selected for download", TabTask);
+  TimeEvents = NewEdit("TimeEvents", "Number of pilot events selected for download", TabTask);
+  TimeSave = NewButton("TimeSave", "Save", "Save current track selection to IGC file", TabTask);
+  auto* taskRow = new QHBoxLayout;
+  taskRow->setSpacing(4);
+  taskRow->addWidget(WindowTask);
+  taskRow->addStretch(1);
+  taskRow->addWidget(EditTasksButton);
+  auto* windowRow = new QHBoxLayout;
+  windowRow->setSpacing(4);
+  windowRow->addWidget(TimeFrom);
+  windowRow->addWidget(TimeTo);
+  task->addWidget(NewLabel("Task", WindowTask, TabTask), 0, 0);
+  task->addLayout(taskRow, 0, 1);
+  task->addWidget(NewLabel("Date", Date, TabTask), 1, 0);
+  task->addWidget(Date, 1, 1);
+  task->addWidget(NewLabel("Window", TimeFrom, TabTask), 2, 0);
+  task->addLayout(windowRow, 2, 1);
+  task->addWidget(NewLabel("Points", TimePoints, TabTask), 3, 0);
+  task->addWidget(TimePoints, 3, 1);
+  task->addWidget(NewLabel("Events", TimeEvents, TabTask), 4, 0);
+  task->addWidget(TimeEvents, 4, 1);
+  task->addWidget(TimeSave, 5, 1, Qt::AlignRight);
+  task->setColumnStretch(1, 1);
+  task->setRowStretch(6, 1);
+
+  SelectionControl->addTab(TabMan, "Manual Selection");
+  SelectionControl->addTab(TabTask, "Task window");
+  SelectionControl->setCurrentWidget(TabTask);
+  column->addWidget(SelectionControl, 1);
+
+  // ---- Right area ----
+  RightPanel = new QWidget(central);
+  RightPanel->setObjectName("RightPanel");
+  body->addWidget(RightPanel, 1);
+  auto* right = new QVBoxLayout(RightPanel);
+  right->setContentsMargins(0, 0, 0, 0);
+  right->setSpacing(0);
+
+  Splitter1 = new QSplitter(Qt::Vertical, RightPanel);
+  Splitter1->setObjectName("Splitter1");
+  Splitter1->setHandleWidth(5);
+  Splitter1->setAccessibleDescription(
+      "Move to resize track segments table against serial dialog window");
+  right->addWidget(Splitter1);
+
+  SegmentsGrid = new QtSegmentsGrid(2 - 1, kGridColumns, Splitter1);
+  SegmentsGrid->setObjectName("SegmentsGrid");
+  SegmentsGrid->setAccessibleDescription(
+      "Track segment table. Select one or more consecutive rows for manual download.");
+  SegmentsGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
+  SegmentsGrid->setSelectionMode(QAbstractItemView::ContiguousSelection);
+  SegmentsGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  SegmentsGrid->setShowGrid(true);
+  SegmentsGrid->setWordWrap(false);
+  SegmentsGrid->setCornerButtonEnabled(false);
+  SegmentsGrid->verticalHeader()->hide();
+  SegmentsGrid->verticalHeader()->setMinimumSectionSize(kRowHeight);
+  SegmentsGrid->verticalHeader()->setDefaultSectionSize(kRowHeight);
+  SegmentsGrid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  QHeaderView* titles = SegmentsGrid->horizontalHeader();
+  titles->setSectionResizeMode(QHeaderView::Interactive);
+  titles->setSectionsMovable(false);
+  titles->setHighlightSections(false);
+  titles->setStretchLastSection(false);
+  titles->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  titles->setMinimumSectionSize(8);
+  titles->setFixedHeight(kRowHeight + 4);
+  for (int c = 0; c < kGridColumns; ++c) {
+    SegmentsGrid->setHorizontalHeaderItem(c, new QTableWidgetItem);
+    titles->resizeSection(c, kColumnWidths[c]);
+  }
+
+  LogMemo = new QPlainTextEdit(Splitter1);
+  LogMemo->setObjectName("LogMemo");
+  LogMemo->setToolTip("Serial dialog window. Minimize it for your comfort.");
+  LogMemo->setReadOnly(true);
+  LogMemo->setUndoRedoEnabled(false);
+  LogMemo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  LogMemo->setMaximumBlockCount(kLogLinesKept);
+  LogMemo->setMinimumHeight(0);
+  QFont logFont = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  logFont.setPixelSize(11);
+  LogMemo->setFont(logFont);
+
+  Splitter1->addWidget(SegmentsGrid);
+  Splitter1->addWidget(LogMemo);
+  Splitter1->setStretchFactor(0, 1);
+  Splitter1->setStretchFactor(1, 0);
+  Splitter1->setCollapsible(0, false);
+  Splitter1->setCollapsible(1, true);
+  // The log pane starts collapsed; the operator drags the splitter up to open it.
+  Splitter1->setSizes({1 << 20, 0});
+}
+
+void QtMainWindow::WireControls() {
+  connect(DownloadButton, &QPushButton::clicked, this, [this] { logic_->DownloadButtonClick(); });
+  connect(PortName, &QComboBox::activated, this, [this] { logic_->PortNameChange(); });
+  connect(ManSave, &QPushButton::clicked, this, [this] { logic_->ManSaveClick(); });
+  connect(TimeSave, &QPushButton::clicked, this, [this] { logic_->TimeSaveClick(); });
+  connect(WindowTask->lineEdit(), &QLineEdit::textEdited, this,
+          [this] { logic_->WindowTaskChange(); });
+  connect(WindowTask, &QComboBox::activated, this, [this] { logic_->WindowTaskChange(); });
+  connect(ButtonSN, &QPushButton::clicked, this, [this] { logic_->ButtonSNClick(); });
+  connect(EditTasksButton, &QPushButton::clicked, this, [this] { logic_->EditTasksButtonClick(); });
+  connect(SegmentsGrid, &QTableWidget::currentCellChanged, this, [this](int row, int column) {
+    if (updatingGrid_ || row < 0 || column < 0) return;
+    logic_->SegmentsGridSelectCell(column, row + 1);
+  });
+  connect(SegmentsGrid, &QtSegmentsGrid::MouseReleased, this, [this] {
+    const QList<QTableWidgetSelectionRange> ranges = SegmentsGrid->selectedRanges();
+    if (ranges.isEmpty()) return;
+    int top = ranges.first().topRow(), bottom = ranges.first().bottomRow();
+    for (const auto& range : ranges) {
+      top = std::min(top, range.topRow());
+      bottom = std::max(bottom, range.bottomRow());
+    }
+    logic_->SegmentsGridMouseUp(top + 1, bottom + 1);
+  });
+}
+
+void QtMainWindow::closeEvent(QCloseEvent* event) {
+  logic_->FormCloseQuery();
+  event->accept();
+  emit Closed();
+}
+
+// ---- IMainView ----------------------------------------------------------------------------
+
+QWidget* QtMainWindow::Widget(TControl control) const {
+  switch (control) {
+    case TControl::Caption:
+      return nullptr;
+    case TControl::InfoPanel:
+      return InfoPanel;
+    case TControl::PortName:
+      return PortName;
+    case TControl::DownloadButton:
+      return DownloadButton;
+    case TControl::CompetNo:
+      return CompetNo;
+    case TControl::PilotNames:
+      return PilotNames;
+    case TControl::LoggerSN:
+      return LoggerSN;
+    case TControl::LoggerType:
+      return LoggerType;
+    case TControl::ManTask:
+      return ManTask;
+    case TControl::ManFrom:
+      return ManFrom;
+    case TControl::ManTo:
+      return ManTo;
+    case TControl::ManPoints:
+      return ManPoints;
+    case TControl::ManEvents:
+      return ManEvents;
+    case TControl::ManSave:
+      return ManSave;
+    case TControl::WindowTask:
+      return WindowTask;
+    case TControl::Date:
+      return Date;
+    case TControl::TimeFrom:
+      return TimeFrom;
+    case TControl::TimeTo:
+      return TimeTo;
+    case TControl::TimePoints:
+      return TimePoints;
+    case TControl::TimeEvents:
+      return TimeEvents;
+    case TControl::TimeSave:
+      return TimeSave;
+  }
+  return nullptr;
+}
+
+void QtMainWindow::SetText(TControl control, const std::string& text) {
+  const QString value = L1(text);
+  if (control == TControl::Caption) {
+    setWindowTitle(value);
+    return;
+  }
+  QWidget* widget = Widget(control);
+  if (auto* label = qobject_cast<QLabel*>(widget)) {
+    label->setText(value);
+  } else if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
+    edit->setText(value);
+  } else if (auto* button = qobject_cast<QPushButton*>(widget)) {
+    button->setText(value);
+  } else if (auto* combo = qobject_cast<QComboBox*>(widget)) {
+    const QSignalBlocker quiet(combo);
+    if (combo->isEditable()) {
+      combo->setEditText(value);
+    } else {
+      if (combo->findText(value) < 0) combo->addItem(value);
+      combo->setCurrentIndex(combo->findText(value));
+    }
+  }
+}
+
+std::string QtMainWindow::Text(TControl control) const {
+  if (control == TControl::Caption) return L1(windowTitle());
+  QWidget* widget = Widget(control);
+  if (auto* label = qobject_cast<QLabel*>(widget)) return L1(label->text());
+  if (auto* edit = qobject_cast<QLineEdit*>(widget)) return L1(edit->text());
+  if (auto* button = qobject_cast<QPushButton*>(widget)) return L1(button->text());
+  if (auto* combo = qobject_cast<QComboBox*>(widget)) return L1(combo->currentText());
+  return {};
+}
+
+void QtMainWindow::AppendLog(const std::string& line) {
+  // A download logs a line per record; the pane takes them in one piece per turn of the
+  // event loop.
+  pendingLog_.append(L1(line));
+  if (flushQueued_) return;
+  flushQueued_ = true;
+  QTimer::singleShot(0, this, [this] { FlushLog(); });
+}
+
+void QtMainWindow::FlushLog() {
+  flushQueued_ = false;
+  if (pendingLog_.isEmpty()) return;
+  const QString lines = pendingLog_.join(QLatin1Char('\n'));
+  pendingLog_.clear();
+  LogMemo->appendPlainText(lines);
+}
+
+QStringList QtMainWindow::LogLines() {
+  FlushLog();
+  const QString all = LogMemo->toPlainText();
+  return all.isEmpty() ? QStringList() : all.split(QLatin1Char('\n'));
+}
+
+QTableWidgetItem* QtMainWindow::GridItem(int column, int row) {
+  if (column < 0 || column >= kGridColumns || row < 0) return nullptr;
+  if (row == 0) return SegmentsGrid->horizontalHeaderItem(column);
+  if (row - 1 >= SegmentsGrid->rowCount()) return nullptr;
+  QTableWidgetItem* item = SegmentsGrid->item(row - 1, column);
+  if (!item) {
+    item = new QTableWidgetItem;
+    if (column == 0) item->setBackground(QApplication::palette().color(QPalette::Button));
+    SegmentsGrid->setItem(row - 1, column, item);
+  }
+  return item;
+}
+
+void QtMainWindow::SetGridRowCount(int rows) {
+  const int dataRows = std::max(rows - 1, 0);
+  if (SegmentsGrid->rowCount() == dataRows) return;
+  updatingGrid_ = true;
+  SegmentsGrid->setRowCount(dataRows);
+  updatingGrid_ = false;
+}
+
+void QtMainWindow::SetGridCell(int column, int row, const std::string& text) {
+  QTableWidgetItem* item = GridItem(column, row);
+  if (!item) return;
+  const QString value = L1(text);
+  if (item->text() != value) item->setText(value);
+}
+
+void QtMainWindow::ClearGridRow(int row) {
+  for (int c = 0; c < kGridColumns; ++c) {
+    if (row == 0) {
+      SegmentsGrid->horizontalHeaderItem(c)->setText(QString());
+    } else if (row - 1 < SegmentsGrid->rowCount()) {
+      if (QTableWidgetItem* item = SegmentsGrid->item(row - 1, c)) item->setText(QString());
+    }
+  }
+}
+
+void QtMainWindow::SetReadOnly(TControl control, bool readOnly) {
+  if (auto* edit = qobject_cast<QLineEdit*>(Widget(control))) PaintReadOnly(edit, readOnly);
+}
+
+void QtMainWindow::SetEnabled(TControl control, bool enabled) {
+  if (QWidget* widget = Widget(control)) widget->setEnabled(enabled);
+}
+
+void QtMainWindow::SetLamp(bool lit) {
+  ComLed1->SetLit(lit);
+}
+
+void QtMainWindow::SetItems(TControl control, const std::vector<std::string>& items) {
+  auto* combo = qobject_cast<QComboBox*>(Widget(control));
+  if (!combo) return;
+  std::vector<std::string> sorted = items;
+  if (control == TControl::WindowTask) std::sort(sorted.begin(), sorted.end());
+  const QSignalBlocker quiet(combo);
+  const QString text = combo->currentText();
+  combo->clear();
+  for (const std::string& item : sorted) combo->addItem(L1(item));
+  if (combo->isEditable()) {
+    combo->setEditText(text);
+  } else {
+    combo->setCurrentIndex(combo->findText(text));
+  }
+}
+
+void QtMainWindow::ShowTaskWindowsDialog() {
+  if (showTaskWindows) showTaskWindows();
+}
+
+void QtMainWindow::ShowSerialNumbersDialog() {
+  if (showSerialNumbers) showSerialNumbers();
+}
+
+std::string QtMainWindow::ApplicationTitle() const {
+  return L1(QGuiApplication::applicationDisplayName());
+}
+
+std::optional<std::string> QtMainWindow::ChooseFolder(const std::string& title,
+                                                      const std::string& initial) {
+  if (chooseFolder) return chooseFolder(title, initial);
+  // Folder names are the system's, not Latin-1 texts: they keep the local encoding.
+  const QString folder = QFileDialog::getExistingDirectory(
+      this, L1(title), QFile::decodeName(QByteArray::fromStdString(initial)),
+      QFileDialog::ShowDirsOnly);
+  if (folder.isEmpty()) return std::nullopt;
+  return QFile::encodeName(QDir::toNativeSeparators(folder)).toStdString();
+}

@@ -1,0 +1,187 @@
+// The main window's widgets. They hold no logic: they carry out what TMainForm asks through
+// IMainView and forward the operator's actions to its handlers.
+#pragma once
+
+#include <QComboBox>
+#include <QMainWindow>
+#include <QStringList>
+#include <QTableWidget>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/Interfaces.h"
+#include "app/MainForm.h"
+#include "app/QtSerialPort.h"
+#include "app/QtTimer.h"
+
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QSplitter;
+class QTabWidget;
+
+// PortName: the serial ports present, listed anew each time the list drops down. The port
+// selected stays listed, and so do the ports named on the command line that the system does
+// not list (pseudo-terminals).
+class QtPortCombo : public QComboBox {
+  Q_OBJECT
+ public:
+  explicit QtPortCombo(QWidget* parent = nullptr);
+  void AddExtraPort(const QString& name);
+  // Lists the ports present, keeps the selection; no change signal is sent.
+  void Refresh();
+  void showPopup() override;
+
+  // Where the ports present come from; tests replace it.
+  std::function<QStringList()> portsPresent = SerialPortsPresent;
+
+ private:
+  QStringList extra_;
+};
+
+// ComLed1: a green lamp, lit while the port is open.
+class QtComLed : public QWidget {
+  Q_OBJECT
+ public:
+  explicit QtComLed(QWidget* parent = nullptr);
+  void SetLit(bool lit);
+  bool Lit() const { return lit_; }
+  QSize sizeHint() const override { return {14, 14}; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  bool lit_ = false;
+};
+
+// SegmentsGrid: reports the selection once the mouse button is released.
+class QtSegmentsGrid : public QTableWidget {
+  Q_OBJECT
+ public:
+  using QTableWidget::QTableWidget;
+
+ signals:
+  void MouseReleased();
+
+ protected:
+  void mouseReleaseEvent(QMouseEvent* event) override;
+};
+
+class QtMainWindow : public QMainWindow, public IMainView {
+  Q_OBJECT
+ public:
+  using FolderChooser =
+      std::function<std::optional<std::string>(const std::string& title, const std::string&)>;
+
+  // Builds the controls in their initial state with `portName` selected in PortName; nothing
+  // is opened yet. `port`: the serial port to use (null: a QtSerialPort).
+  explicit QtMainWindow(const QString& portName = DefaultPortName(),
+                        std::unique_ptr<ISerialPort> port = nullptr, QWidget* parent = nullptr);
+  ~QtMainWindow() override;
+
+  // Opens the port and, unless the program was started with arguments, settles the working
+  // directory.
+  void Create(bool hasArguments);
+
+  TMainForm& Logic() { return *logic_; }
+  ISerialPort& Port() { return *port_; }
+  ITimer& ModeTimer() { return modeTimer_; }
+  ITimer& TimeoutTimer() { return timeoutTimer_; }
+  ITimer& ReconnectTimer() { return reconnectTimer_; }
+
+  // Set by the start-up once the dialogs exist.
+  std::function<void()> showTaskWindows;
+  std::function<void()> showSerialNumbers;
+  // Replaces Qt's directory dialog (tests, a text prompt).
+  FolderChooser chooseFolder;
+
+  // The log lines queued for LogMemo are appended at the next turn of the event loop; this
+  // appends them now.
+  void FlushLog();
+  // Every line of LogMemo, the queued ones included.
+  QStringList LogLines();
+
+  // ---- IMainView --------------------------------------------------------------------------
+  void SetText(TControl control, const std::string& text) override;
+  std::string Text(TControl control) const override;
+  void AppendLog(const std::string& line) override;
+  void SetGridRowCount(int rows) override;
+  void SetGridCell(int column, int row, const std::string& text) override;
+  void ClearGridRow(int row) override;
+  void SetReadOnly(TControl control, bool readOnly) override;
+  void SetEnabled(TControl control, bool enabled) override;
+  void SetLamp(bool lit) override;
+  void SetItems(TControl control, const std::vector<std::string>& items) override;
+  void ShowTaskWindowsDialog() override;
+  void ShowSerialNumbersDialog() override;
+  std::string ApplicationTitle() const override;
+  std::optional<std::string> ChooseFolder(const std::string& title,
+                                          const std::string& initial) override;
+
+  // ---- The controls, by their names ---------------------------------------------------------
+  QLabel* InfoPanel;
+  QWidget* LeftPanel;
+  QGroupBox* CommGroup;
+  QLabel* Label1;
+  QtPortCombo* PortName;
+  QtComLed* ComLed1;
+  QPushButton* DownloadButton;
+  QGroupBox* CompetGroup;
+  QLineEdit* CompetNo;
+  QPushButton* ButtonSN;
+  QLineEdit* PilotNames;
+  QLineEdit* LoggerSN;
+  QLineEdit* LoggerType;
+  QTabWidget* SelectionControl;
+  QWidget* TabMan;
+  QWidget* TabTask;
+  QComboBox* ManTask;
+  QLineEdit* ManFrom;
+  QLineEdit* ManTo;
+  QLineEdit* ManPoints;
+  QLineEdit* ManEvents;
+  QPushButton* ManSave;
+  QComboBox* WindowTask;
+  QPushButton* EditTasksButton;
+  QLineEdit* Date;
+  QLineEdit* TimeFrom;
+  QLineEdit* TimeTo;
+  QLineEdit* TimePoints;
+  QLineEdit* TimeEvents;
+  QPushButton* TimeSave;
+  QWidget* RightPanel;
+  QtSegmentsGrid* SegmentsGrid;
+  QSplitter* Splitter1;
+  QPlainTextEdit* LogMemo;
+
+ signals:
+  // The window has been closed (after FormCloseQuery): the program ends.
+  void Closed();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void BuildControls(const QString& portName);
+  void WireControls();
+  QWidget* Widget(TControl control) const;
+  QTableWidgetItem* GridItem(int column, int row);
+
+  // Declared before the logic, which unhooks itself from them when it goes.
+  std::unique_ptr<ISerialPort> port_;
+  QtTimer modeTimer_;
+  QtTimer timeoutTimer_;
+  QtTimer reconnectTimer_;
+  std::unique_ptr<TMainForm> logic_;
+
+  QStringList pendingLog_;
+  bool flushQueued_ = false;
+  bool updatingGrid_ = false;  // the logic, not the operator, is changing the grid
+};

@@ -1,0 +1,156 @@
+#include "app/QtSerialPort.h"
+
+#include <QMetaObject>
+#include <QSerialPortInfo>
+#include <algorithm>
+
+QtSerialPort::QtSerialPort(QObject* parent) : QObject(parent) {
+  connect(&port_, &QSerialPort::readyRead, this, [this] {
+    if (OnRxChar) OnRxChar(static_cast<size_t>(port_.bytesAvailable()));
+  });
+  connect(&port_, &QSerialPort::errorOccurred, this, &QtSerialPort::OnError);
+}
+
+QtSerialPort::~QtSerialPort() {
+  OnRxChar = nullptr;
+  OnLost = nullptr;
+  port_.close();
+}
+
+bool QtSerialPort::Connected() const {
+  return port_.isOpen();
+}
+
+bool QtSerialPort::Open() {
+  if (port_.isOpen()) return true;
+  port_.setPortName(QString::fromLatin1(name_.data(), static_cast<qsizetype>(name_.size())));
+  port_.setBaudRate(baud_);
+  port_.setDataBits(QSerialPort::Data8);
+  port_.setParity(QSerialPort::NoParity);
+  port_.setStopBits(QSerialPort::OneStop);
+  port_.setFlowControl(QSerialPort::NoFlowControl);
+  lostPending_ = false;
+  if (!port_.open(QIODevice::ReadWrite)) {
+    error_ = name_.empty() ? std::string("no port selected")
+                           : OpenFailureText(port_.error(), port_.errorString());
+    port_.clearError();
+    return false;
+  }
+  // DTR and RTS are not driven; a line that refuses modem-line requests (a pseudo-terminal)
+  // may have reported that during the open, which is no failure of the port.
+  port_.clearError();
+  return true;
+}
+
+void QtSerialPort::Close() {
+  lostPending_ = false;
+  port_.close();
+  port_.clearError();
+}
+
+void QtSerialPort::SetPort(const std::string& name) {
+  name_ = name;
+}
+
+std::string QtSerialPort::Port() const {
+  return name_;
+}
+
+bool QtSerialPort::SetBaudRate(int bitsPerSecond) {
+  baud_ = bitsPerSecond;
+  if (!port_.isOpen()) return true;  // applied by the next Open
+  if (port_.setBaudRate(bitsPerSecond)) return true;
+  error_ = port_.errorString().toLatin1().toStdString();
+  return false;
+}
+
+bool QtSerialPort::Write(const char* data, size_t count) {
+  if (!port_.isOpen()) {
+    error_ = "port not open";
+    return false;
+  }
+  const qint64 written = port_.write(data, static_cast<qint64>(count));
+  if (written != static_cast<qint64>(count)) {
+    error_ = port_.errorString().toLatin1().toStdString();
+    return false;
+  }
+  // Hand the bytes to the system now, not at the next turn of the event loop: a speed set
+  // after this call must not apply to them.
+  port_.flush();
+  return true;
+}
+
+size_t QtSerialPort::ReadStr(std::string& text, size_t count) {
+  const QByteArray bytes = port_.read(static_cast<qint64>(count));
+  text.assign(bytes.constData(), static_cast<size_t>(bytes.size()));
+  return text.size();
+}
+
+std::string QtSerialPort::ErrorText() const {
+  return error_;
+}
+
+void QtSerialPort::OnError(QSerialPort::SerialPortError error) {
+  // A device pulled out reports a resource error; a line hung up at the other end (the master
+  // of a pseudo-terminal closed) reports read errors, and keeps reporting them for as long as
+  // it stays open. Either way the line is gone.
+  if (error != QSerialPort::ResourceError && error != QSerialPort::ReadError) return;
+  if (!port_.isOpen() || lostPending_) return;
+  lostPending_ = true;
+  const std::string reason = error == QSerialPort::ResourceError
+                                 ? port_.errorString().toLatin1().toStdString()
+                                 : std::string("the line was hung up");
+  // Not from inside QSerialPort's own notification: the logic closes the port.
+  QMetaObject::invokeMethod(
+      this,
+      [this, reason] {
+        if (!lostPending_) return;
+        lostPending_ = false;
+        if (OnLost) OnLost(reason);
+      },
+      Qt::QueuedConnection);
+}
+
+std::string OpenFailureText(QSerialPort::SerialPortError error, const QString& reason) {
+  std::string text = reason.toLatin1().toStdString();
+#ifdef Q_OS_LINUX
+  if (error == QSerialPort::PermissionError && reason.contains(QStringLiteral("ermission")))
+    text += " (the user must belong to the group that owns the device, usually \"dialout\")";
+#else
+  (void)error;
+#endif
+  return text;
+}
+
+namespace {
+
+bool IsUsbAdapter(const QString& name) {
+  return name.contains(QStringLiteral("ttyUSB")) || name.contains(QStringLiteral("ttyACM")) ||
+         name.contains(QStringLiteral("cu.usb"));
+}
+
+}  // namespace
+
+QStringList SerialPortsPresent() {
+  QStringList usb, other;
+  for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
+#ifdef Q_OS_WIN
+    const QString name = info.portName();
+#else
+    const QString name = info.systemLocation();
+#endif
+    (IsUsbAdapter(name) ? usb : other).append(name);
+  }
+  usb.sort();
+  other.sort();
+  return usb + other;
+}
+
+QString DefaultPortName() {
+#ifdef Q_OS_WIN
+  return QStringLiteral("COM3");
+#else
+  const QStringList ports = SerialPortsPresent();
+  return ports.isEmpty() ? QStringLiteral("/dev/ttyUSB0") : ports.first();
+#endif
+}

@@ -1,0 +1,169 @@
+#include "app/QtStartup.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QMessageBox>
+#include <QPixmap>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+
+#include "dialogs/SerialNumbersDlg.h"
+#include "dialogs/TaskWindowsDlg.h"
+
+const char kUsage[] =
+    "Usage: tarvelo [options]\n"
+    "Downloads the track of a GPS flight logger on a serial port and saves the parts that\n"
+    "belong to competition tasks as IGC files.\n"
+    "\n"
+    "Without arguments it first asks for the working directory, which holds tasks.tsv,\n"
+    "loggers.tsv and the IGC files; with any argument the current directory is used as it is.\n"
+    "\n"
+    "  --port NAME        select this serial port (a device path such as /dev/ttyUSB0, or a\n"
+    "                     pseudo-terminal), listed even when the system does not list it\n"
+    "  --screenshot DIR   write PNG pictures of the windows into DIR and leave\n"
+    "  --help             this text\n";
+
+TCommandLine ParseCommandLine(const QStringList& arguments) {
+  TCommandLine result;
+  for (qsizetype i = 0; i < arguments.size(); ++i) {
+    const QString& argument = arguments[i];
+    auto value = [&](QString& into) {
+      const qsizetype equals = argument.indexOf(QLatin1Char('='));
+      if (equals >= 0) {
+        into = argument.mid(equals + 1);
+      } else if (i + 1 < arguments.size()) {
+        into = arguments[++i];
+      } else {
+        result.outcome = TCommandLine::kError;
+        result.message = "tarvelo: " + argument.toStdString() + " needs a value";
+        return false;
+      }
+      if (into.isEmpty()) {
+        result.outcome = TCommandLine::kError;
+        result.message = "tarvelo: " + argument.toStdString() + " needs a value";
+        return false;
+      }
+      return true;
+    };
+    const QString name = argument.section(QLatin1Char('='), 0, 0);
+    if (argument == "--help" || argument == "-h") {
+      result.outcome = TCommandLine::kHelp;
+      return result;
+    } else if (name == "--port") {
+      if (!value(result.options.port)) return result;
+    } else if (name == "--screenshot") {
+      if (!value(result.options.screenshotDir)) return result;
+    } else if (argument.startsWith(QLatin1Char('-')) && argument != "-") {
+      result.outcome = TCommandLine::kError;
+      result.message = "tarvelo: unknown option " + argument.toStdString();
+      return result;
+    }
+    // Any other argument is accepted and not used: it only skips the choice of folder.
+  }
+  return result;
+}
+
+TTarvelo::TTarvelo(const TStartOptions& options, std::unique_ptr<ISerialPort> port,
+                   QtMainWindow::FolderChooser chooseFolder, IDialogMessages* messages) {
+  window_ = std::make_unique<QtMainWindow>(
+      options.port.isEmpty() ? DefaultPortName() : options.port, std::move(port));
+  window_->chooseFolder = std::move(chooseFolder);
+  window_->Create(options.hasArguments);
+
+  // The editors read their files from the working directory just settled.
+  QtMainWindow* window = window_.get();
+  tasks_ = std::make_unique<TTaskWindowsDlg>(
+      window,
+      [window](const std::vector<std::string>& tasks) { window->Logic().UpdateTaskList(tasks); },
+      messages);
+  window_->Logic().SetTaskList(&tasks_->List());
+  // The first fill of the task list came before its lookups were attached.
+  window_->Logic().WindowTaskChange();
+  loggers_ = std::make_unique<TSerialNumbersDlg>(window, messages);
+  window_->Logic().SetLoggerList(&loggers_->List());
+
+  window_->showTaskWindows = [this] { tasks_->ShowDialog(); };
+  window_->showSerialNumbers = [this] { loggers_->ShowDialog(); };
+}
+
+TTarvelo::~TTarvelo() {
+  window_->showTaskWindows = nullptr;
+  window_->showSerialNumbers = nullptr;
+  window_->Logic().SetTaskList(nullptr);
+  window_->Logic().SetLoggerList(nullptr);
+  loggers_.reset();
+  tasks_.reset();
+  window_.reset();
+}
+
+namespace {
+
+bool Shoot(QWidget& widget, const QString& file) {
+  widget.show();
+  widget.raise();
+  for (int i = 0; i < 5; ++i) QApplication::processEvents();
+  const bool saved = widget.grab().save(file, "PNG");
+  std::fprintf(saved ? stdout : stderr, "%s %s\n", saved ? "wrote" : "could not write",
+               file.toLocal8Bit().constData());
+  return saved;
+}
+
+}  // namespace
+
+bool TakeScreenshots(TTarvelo& tarvelo, const QString& dir) {
+  QDir().mkpath(dir);
+  const QDir into(dir);
+  QtMainWindow& window = tarvelo.MainWindow();
+  window.resize(window.minimumSize());
+  bool ok = Shoot(window, into.filePath("main-window.png"));
+  tarvelo.TaskWindows().ShowDialog();
+  ok = Shoot(tarvelo.TaskWindows(), into.filePath("task-windows.png")) && ok;
+  tarvelo.TaskWindows().hide();
+  tarvelo.SerialNumbers().ShowDialog();
+  ok = Shoot(tarvelo.SerialNumbers(), into.filePath("logger-list.png")) && ok;
+  tarvelo.SerialNumbers().hide();
+  return ok;
+}
+
+int TarveloMain(int argc, char** argv) {
+  // Answered before the toolkit starts, so that it needs no display.
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
+  }
+  const bool hasArguments = argc > 1;
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("Tarvelo"));
+  // The windows were laid out for a small desktop font.
+  QFont font = QApplication::font();
+  font.setPixelSize(11);
+  QApplication::setFont(font);
+
+  TCommandLine commandLine = ParseCommandLine(QApplication::arguments().mid(1));
+  if (commandLine.outcome == TCommandLine::kHelp) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (commandLine.outcome == TCommandLine::kError) {
+    std::fprintf(stderr, "%s\n\n%s", commandLine.message.c_str(), kUsage);
+    return 2;
+  }
+  commandLine.options.hasArguments = hasArguments;
+
+  try {
+    TTarvelo tarvelo(commandLine.options);
+    if (!commandLine.options.screenshotDir.isEmpty())
+      return TakeScreenshots(tarvelo, commandLine.options.screenshotDir) ? 0 : 1;
+    QtMainWindow& window = tarvelo.MainWindow();
+    QObject::connect(&window, &QtMainWindow::Closed, &app, &QApplication::quit);
+    window.show();
+    QApplication::exec();
+  } catch (const std::exception& error) {
+    QMessageBox::critical(nullptr, QApplication::applicationDisplayName(),
+                          QString::fromLocal8Bit(error.what()));
+  }
+  return 0;
+}

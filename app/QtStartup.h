@@ -1,0 +1,61 @@
+// The program's start-up: the command line, then the three windows in their order.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <string>
+
+#include "app/QtMainWindow.h"
+
+class IDialogMessages;
+class TSerialNumbersDlg;
+class TTaskWindowsDlg;
+
+struct TStartOptions {
+  bool hasArguments = false;  // any argument at all: the working directory is not asked for
+  QString port;               // --port: the port to select; empty: the default one
+  QString screenshotDir;      // --screenshot: write pictures of the windows there and leave
+};
+
+struct TCommandLine {
+  enum Outcome { kRun, kHelp, kError } outcome = kRun;
+  TStartOptions options;
+  std::string message;  // why the command line was refused
+};
+
+// `arguments` without the program's name (and without the toolkit's own options).
+TCommandLine ParseCommandLine(const QStringList& arguments);
+extern const char kUsage[];
+
+// The three windows of the program, created in this order: the main window (its port opened
+// and the working directory settled), the task windows editor (it reads tasks.tsv and fills
+// the main window's task list), the logger list editor (it reads loggers.tsv). Nothing is
+// shown yet.
+class TTarvelo {
+ public:
+  // `port`: the serial port (null: a QtSerialPort); `chooseFolder`: replaces Qt's directory
+  // dialog; `messages`: answers the editors' message boxes (null: real boxes).
+  explicit TTarvelo(const TStartOptions& options, std::unique_ptr<ISerialPort> port = nullptr,
+                    QtMainWindow::FolderChooser chooseFolder = {},
+                    IDialogMessages* messages = nullptr);
+  ~TTarvelo();
+  TTarvelo(const TTarvelo&) = delete;
+  TTarvelo& operator=(const TTarvelo&) = delete;
+
+  QtMainWindow& MainWindow() { return *window_; }
+  TTaskWindowsDlg& TaskWindows() { return *tasks_; }
+  TSerialNumbersDlg& SerialNumbers() { return *loggers_; }
+
+ private:
+  std::unique_ptr<QtMainWindow> window_;
+  std::unique_ptr<TTaskWindowsDlg> tasks_;
+  std::unique_ptr<TSerialNumbersDlg> loggers_;
+};
+
+// Pictures of the main window and of both editors, as PNG files in `dir`; false when one
+// cannot be written.
+bool TakeScreenshots(TTarvelo& tarvelo, const QString& dir);
+
+// The program: start-up, event loop, exit code.
+int TarveloMain(int argc, char** argv);

@@ -1,0 +1,30 @@
+#include "app/QtTimer.h"
+
+QtTimer::QtTimer() {
+  QObject::connect(&timer_, &QTimer::timeout, &timer_, [this] {
+    if (OnTimer) OnTimer();
+  });
+}
+
+QtTimer::~QtTimer() {
+  timer_.stop();
+}
+
+void QtTimer::SetInterval(int milliseconds) {
+  timer_.setInterval(milliseconds);
+}
+
+int QtTimer::Interval() const {
+  return timer_.interval();
+}
+
+void QtTimer::SetEnabled(bool enabled) {
+  if (!enabled)
+    timer_.stop();
+  else if (!timer_.isActive())
+    timer_.start();
+}
+
+bool QtTimer::Enabled() const {
+  return timer_.isActive();
+}

@@ -1,0 +1,666 @@
+// The main window's widgets offscreen, with the real serial port on a pseudo-terminal made
+// here: controls and their initial state, the link's texts, what reaches the line at which
+// speed, a device that vanishes and comes back, the start-up order and the command line.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTest>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/QtMainWindow.h"
+#include "app/QtStartup.h"
+#include "dialogs/DialogMessages.h"
+#include "dialogs/SerialNumbersDlg.h"
+#include "dialogs/TaskWindowsDlg.h"
+#include "support/TempDir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char kIdRequest[] = "$PMLR,26,01,01,0339\r\n";
+const char kCancel[] = "$PMLR,06,00,02A9\r\n";
+
+// A pseudo-terminal whose slave the window opens by its path. The line starts raw at 9600
+// bit/s, a speed the program never sets, so every speed seen on the master was set by it.
+// The slave is not kept open here: once the master closes, its device is gone.
+class Pty {
+ public:
+  Pty() {
+    int slave = -1;
+    char name[256] = {};
+    if (openpty(&master_, &slave, name, nullptr, nullptr) != 0) return;
+    path_ = name;
+    termios line{};
+    tcgetattr(slave, &line);
+    cfmakeraw(&line);
+    cfsetispeed(&line, B9600);
+    cfsetospeed(&line, B9600);
+    tcsetattr(slave, TCSANOW, &line);
+    close(slave);
+    fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+  }
+  ~Pty() { CloseMaster(); }
+  Pty(const Pty&) = delete;
+  Pty& operator=(const Pty&) = delete;
+
+  bool Ok() const { return master_ >= 0; }
+  const std::string& Path() const { return path_; }
+  void CloseMaster() {
+    if (master_ >= 0) close(master_);
+    master_ = -1;
+  }
+
+  // The speed the slave's side has set, as the master sees it on Linux.
+  int Speed() const {
+    termios line{};
+    if (tcgetattr(master_, &line) != 0) return -1;
+    switch (cfgetospeed(&line)) {
+      case B4800:
+        return 4800;
+      case B9600:
+        return 9600;
+      case B38400:
+        return 38400;
+      default:
+        return 0;
+    }
+  }
+  void SetSpeed(speed_t speed) {
+    termios line{};
+    tcgetattr(master_, &line);
+    cfsetispeed(&line, speed);
+    cfsetospeed(&line, speed);
+    tcsetattr(master_, TCSANOW, &line);
+  }
+
+  // What the program wrote, up to `count` bytes; waits at most a few seconds for them.
+  std::string Read(size_t count) {
+    std::string bytes;
+    for (int round = 0; round < 50 && bytes.size() < count; ++round) {
+      pollfd ready{master_, POLLIN, 0};
+      if (poll(&ready, 1, 100) <= 0) continue;
+      char buffer[256];
+      const ssize_t n = read(master_, buffer, std::min(sizeof buffer, count - bytes.size()));
+      if (n > 0) bytes.append(buffer, static_cast<size_t>(n));
+    }
+    return bytes;
+  }
+  // Whatever is waiting right now.
+  std::string Drain() {
+    std::string bytes;
+    char buffer[256];
+    ssize_t n;
+    while ((n = read(master_, buffer, sizeof buffer)) > 0) bytes.append(buffer, n);
+    return bytes;
+  }
+  void Write(const std::string& bytes) { (void)!write(master_, bytes.data(), bytes.size()); }
+
+ private:
+  int master_ = -1;
+  std::string path_;
+};
+
+QString Q(const std::string& text) {
+  return QString::fromStdString(text);
+}
+
+// Texts of the application as the program sets them.
+class MainWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    QApplication::setApplicationName("Tarvelo");
+    ASSERT_TRUE(pty.Ok());
+  }
+  Pty pty;
+};
+
+// ---- Controls ------------------------------------------------------------------------------
+
+TEST_F(MainWindowTest, EveryControlWithItsKindTextAndHint) {
+  QtMainWindow window(Q(pty.Path()));
+  struct Control {
+    const char* name;
+    const char* kind;
+    const char* text;  // label, button, group title, edit or combo text
+    const char* hint;
+  };
+  const Control controls[] = {
+      {"InfoPanel", "QLabel", " Logger not connected or serial port inactive", ""},
+      {"LeftPanel", "QWidget", nullptr, ""},
+      {"CommGroup", "QGroupBox", "Communication", ""},
+      {"Label1", "QLabel", "Serial port", ""},
+      {"PortName", "QComboBox", nullptr, "Selected COM port"},
+      {"ComLed1", "QtComLed", nullptr, "Port is open when led is lit"},
+      {"DownloadButton", "QPushButton", "Force download",
+       "Download process is fully automatic. You can Force a repetition or Cancel the process"},
+      {"CompetGroup", "QGroupBox", "Identification", ""},
+      {"CompetNo", "QLineEdit", "",
+       "Competitor Id (tree digits). Editable when logger number not in list."},
+      {"ButtonSN", "QPushButton", "Edit",
+       "Edit logger list (Serial Number - Competitor Id - Competitor Names)"},
+      {"PilotNames", "QLineEdit", "",
+       "Competitor name(s). Editable when logger number not in list."},
+      {"LoggerSN", "QLineEdit", "", "Logger serial number"},
+      {"LoggerType", "QLineEdit", "", "Logger type"},
+      {"SelectionControl", "QTabWidget", nullptr, ""},
+      {"TabMan", "QWidget", nullptr, ""},
+      {"TabTask", "QWidget", nullptr, ""},
+      {"ManTask", "QComboBox", "01", "Task number (two digits)"},
+      {"ManFrom", "QLineEdit", "",
+       "Time of first track point selected in the track segments table"},
+      {"ManTo", "QLineEdit", "", "Time of last track point selected in the track segments table"},
+      {"ManPoints", "QLineEdit", "", "Number of track points selected for download"},
+      {"ManEvents", "QLineEdit", "", "Number of pilot events selected for download"},
+      {"ManSave", "QPushButton", "Save", "Save current manual selection to IGC file"},
+      {"WindowTask", "QComboBox", "--", "Task number (select one)"},
+      {"EditTasksButton", "QPushButton", "Edit",
+       "Edit task windows (Task no., Date, Start time, End time)"},
+      {"Date", "QLineEdit", "", "Task date"},
+      {"TimeFrom", "QLineEdit", "", "Task window start"},
+      {"TimeTo", "QLineEdit", "", "Task window end"},
+      {"TimePoints", "QLineEdit", "", "Number of track points selected for download"},
+      {"TimeEvents", "QLineEdit", "", "Number of pilot events selected for download"},
+      {"TimeSave", "QPushButton", "Save", "Save current track selection to IGC file"},
+      {"RightPanel", "QWidget", nullptr, ""},
+      {"SegmentsGrid", "QTableWidget", nullptr, ""},  // its hint is not shown
+      {"Splitter1", "QSplitter", nullptr, ""},        // nor this one
+      {"LogMemo", "QPlainTextEdit", "", "Serial dialog window. Minimize it for your comfort."},
+  };
+  for (const Control& c : controls) {
+    SCOPED_TRACE(c.name);
+    auto* widget = window.findChild<QWidget*>(c.name);
+    ASSERT_NE(widget, nullptr);
+    EXPECT_TRUE(widget->inherits(c.kind)) << widget->metaObject()->className();
+    EXPECT_EQ(widget->toolTip(), c.hint);
+    if (!c.text) continue;
+    QString text;
+    if (auto* label = qobject_cast<QLabel*>(widget)) text = label->text();
+    if (auto* button = qobject_cast<QPushButton*>(widget)) text = button->text();
+    if (auto* group = qobject_cast<QGroupBox*>(widget)) text = group->title();
+    if (auto* edit = qobject_cast<QLineEdit*>(widget)) text = edit->text();
+    if (auto* combo = qobject_cast<QComboBox*>(widget)) text = combo->currentText();
+    if (auto* memo = qobject_cast<QPlainTextEdit*>(widget)) text = memo->toPlainText();
+    EXPECT_EQ(text, c.text);
+  }
+
+  // Every edit is read-only on the button face.
+  for (QLineEdit* edit :
+       {window.CompetNo, window.PilotNames, window.LoggerSN, window.LoggerType, window.ManFrom,
+        window.ManTo, window.ManPoints, window.ManEvents, window.Date, window.TimeFrom,
+        window.TimeTo, window.TimePoints, window.TimeEvents}) {
+    SCOPED_TRACE(edit->objectName().toStdString());
+    EXPECT_TRUE(edit->isReadOnly());
+    EXPECT_EQ(edit->palette().color(QPalette::Base),
+              QApplication::palette().color(QPalette::Button));
+  }
+}
+
+TEST_F(MainWindowTest, InitialStateAndSizes) {
+  QtMainWindow window(Q(pty.Path()));
+  EXPECT_EQ(window.minimumSize(), QSize(716, 485));
+  window.resize(500, 300);
+  EXPECT_EQ(window.size(), QSize(716, 485));
+
+  EXPECT_EQ(window.InfoPanel->height(), 33);
+  EXPECT_EQ(window.InfoPanel->font().pixelSize(), 24);
+  EXPECT_TRUE(window.InfoPanel->font().bold());
+  EXPECT_EQ(window.LeftPanel->width(), 189);
+
+  EXPECT_FALSE(window.PortName->isEditable());
+  EXPECT_EQ(window.PortName->currentText(), Q(pty.Path()));  // listed though the system does not
+  EXPECT_FALSE(window.ComLed1->Lit());
+
+  EXPECT_EQ(window.SelectionControl->currentWidget(), window.TabTask);
+  EXPECT_EQ(window.SelectionControl->tabText(window.SelectionControl->indexOf(window.TabMan)),
+            "Manual Selection");
+  EXPECT_EQ(window.SelectionControl->tabText(window.SelectionControl->indexOf(window.TabTask)),
+            "Task window");
+  EXPECT_FALSE(window.ManSave->isEnabled());
+  EXPECT_TRUE(window.TimeSave->isEnabled());
+
+  ASSERT_TRUE(window.ManTask->isEditable());
+  ASSERT_EQ(window.ManTask->count(), 99);
+  for (int i = 0; i < 99; ++i)
+    EXPECT_EQ(window.ManTask->itemText(i), QString::asprintf("%02d", i + 1));
+  EXPECT_TRUE(window.WindowTask->isEditable());
+  EXPECT_EQ(window.WindowTask->count(), 0);
+
+  QtSegmentsGrid& grid = *window.SegmentsGrid;
+  EXPECT_EQ(grid.columnCount(), 7);
+  EXPECT_EQ(grid.rowCount(), 1);  // two rows with the titles
+  const int widths[] = {30, 120, 116, 60, 58, 49, 46};
+  for (int c = 0; c < 7; ++c) EXPECT_EQ(grid.columnWidth(c), widths[c]) << c;
+  EXPECT_EQ(grid.verticalHeader()->defaultSectionSize(), 16);
+  EXPECT_EQ(grid.rowHeight(0), 16);
+  EXPECT_EQ(grid.selectionBehavior(), QAbstractItemView::SelectRows);
+  EXPECT_EQ(grid.selectionMode(), QAbstractItemView::ContiguousSelection);
+  EXPECT_EQ(grid.horizontalHeader()->sectionResizeMode(1), QHeaderView::Interactive);
+  EXPECT_TRUE(grid.showGrid());
+
+  EXPECT_EQ(window.Splitter1->orientation(), Qt::Vertical);
+  EXPECT_EQ(window.Splitter1->handleWidth(), 5);
+  EXPECT_EQ(window.Splitter1->widget(1), window.LogMemo);
+  EXPECT_EQ(window.Splitter1->sizes().value(1), 0);  // the log pane starts collapsed
+  EXPECT_TRUE(window.LogMemo->isReadOnly());
+  EXPECT_EQ(window.LogMemo->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+  EXPECT_EQ(window.LogMemo->maximumBlockCount(), 200000);
+
+  EXPECT_FALSE(window.ModeTimer().Enabled());
+  EXPECT_EQ(window.ModeTimer().Interval(), 100);
+  EXPECT_FALSE(window.TimeoutTimer().Enabled());
+  EXPECT_EQ(window.TimeoutTimer().Interval(), 5000);
+  EXPECT_FALSE(window.ReconnectTimer().Enabled());
+}
+
+// ---- What the logic asks of the window ----------------------------------------------------
+
+TEST_F(MainWindowTest, TextsRoundTripEveryByte) {
+  QtMainWindow window(Q(pty.Path()));
+  std::string bytes;
+  for (int b = 1; b < 256; ++b)
+    if (b != '\n' && b != '\r') bytes += static_cast<char>(b);
+  for (TControl control : {TControl::Caption, TControl::InfoPanel, TControl::DownloadButton,
+                           TControl::CompetNo, TControl::ManTask, TControl::WindowTask}) {
+    window.SetText(control, bytes);
+    EXPECT_EQ(window.Text(control), bytes) << static_cast<int>(control);
+  }
+  window.AppendLog("caf\xE9");
+  EXPECT_EQ(window.LogLines(), QStringList({QString::fromUtf8("caf\u00e9")}));
+}
+
+TEST_F(MainWindowTest, LogLinesArriveTogetherAtTheNextTurnOfTheEventLoop) {
+  QtMainWindow window(Q(pty.Path()));
+  window.AppendLog("one");
+  window.AppendLog("two");
+  window.AppendLog("three");
+  EXPECT_TRUE(window.LogMemo->toPlainText().isEmpty());
+  QCoreApplication::processEvents();
+  EXPECT_EQ(window.LogMemo->toPlainText(), "one\ntwo\nthree");
+  window.AppendLog("four");
+  QCoreApplication::processEvents();
+  EXPECT_EQ(window.LogMemo->document()->blockCount(), 4);
+}
+
+TEST_F(MainWindowTest, GridRowsCellsAndTitles) {
+  QtMainWindow window(Q(pty.Path()));
+  QtSegmentsGrid& grid = *window.SegmentsGrid;
+  window.SetGridCell(1, 0, "Start");
+  EXPECT_EQ(grid.horizontalHeaderItem(1)->text(), "Start");
+  window.SetGridRowCount(4);
+  EXPECT_EQ(grid.rowCount(), 3);
+  window.SetGridCell(5, 3, "120");
+  window.SetGridCell(5, 3, "121");  // rewritten in place
+  ASSERT_NE(grid.item(2, 5), nullptr);
+  EXPECT_EQ(grid.item(2, 5)->text(), "121");
+  window.ClearGridRow(3);
+  EXPECT_EQ(grid.item(2, 5)->text(), "");
+  window.SetGridRowCount(2);
+  EXPECT_EQ(grid.rowCount(), 1);
+  window.SetGridCell(1, 5, "beyond the rows");  // ignored
+  EXPECT_EQ(grid.rowCount(), 1);
+}
+
+TEST_F(MainWindowTest, ReadOnlyEnabledLampItems) {
+  QtMainWindow window(Q(pty.Path()));
+  window.SetReadOnly(TControl::CompetNo, false);
+  EXPECT_FALSE(window.CompetNo->isReadOnly());
+  EXPECT_EQ(window.CompetNo->palette().color(QPalette::Base),
+            QApplication::palette().color(QPalette::Base));
+  window.SetReadOnly(TControl::CompetNo, true);
+  EXPECT_EQ(window.CompetNo->palette().color(QPalette::Base),
+            QApplication::palette().color(QPalette::Button));
+
+  window.SetEnabled(TControl::TimeSave, false);
+  EXPECT_FALSE(window.TimeSave->isEnabled());
+  window.SetLamp(true);
+  EXPECT_TRUE(window.ComLed1->Lit());
+
+  window.SetItems(TControl::WindowTask, {"03", "01", "02", "01"});
+  QStringList items;
+  for (int i = 0; i < window.WindowTask->count(); ++i) items << window.WindowTask->itemText(i);
+  EXPECT_EQ(items, QStringList({"01", "01", "02", "03"}));
+  EXPECT_EQ(window.WindowTask->currentText(), "--");
+  window.SetText(TControl::WindowTask, "02");
+  window.SetItems(TControl::WindowTask, {"05"});
+  EXPECT_EQ(window.WindowTask->currentText(), "02");
+}
+
+// ---- The operator's actions reach the logic -----------------------------------------------
+
+TEST_F(MainWindowTest, ControlsReachTheirHandlers) {
+  TempDir tmp;
+  ScopedCurrentDir in(tmp.path());
+  QtMainWindow window(Q(pty.Path()));
+  int taskDialogs = 0, loggerDialogs = 0;
+  window.showTaskWindows = [&] { ++taskDialogs; };
+  window.showSerialNumbers = [&] { ++loggerDialogs; };
+  window.Create(true);
+  window.show();
+  pty.Drain();
+
+  QTest::mouseClick(window.ButtonSN, Qt::LeftButton);
+  QTest::mouseClick(window.EditTasksButton, Qt::LeftButton);
+  EXPECT_EQ(loggerDialogs, 1);
+  EXPECT_EQ(taskDialogs, 1);
+
+  QTest::mouseClick(window.DownloadButton, Qt::LeftButton);  // "Force download": cancel
+  EXPECT_EQ(pty.Read(sizeof kCancel - 1), kCancel);
+
+  // Typing a task number recounts the window: none is known, so it cannot be read.
+  QTest::keyClicks(window.WindowTask->lineEdit(), "7");
+  EXPECT_EQ(window.TimePoints->text(), "Window?");
+  EXPECT_FALSE(window.TimeSave->isEnabled());
+
+  // Rows: a click shows the row entered, a range shows once the button is released.
+  window.Logic().LogData.segments = {{1000, 1100, 0, 100, 10, 1}, {1200, 1300, 100, 100, 20, 2}};
+  window.SetGridRowCount(3);
+  QtSegmentsGrid& grid = *window.SegmentsGrid;
+  const QPoint row1 = grid.visualRect(grid.model()->index(0, 2)).center();
+  const QPoint row2 = grid.visualRect(grid.model()->index(1, 2)).center();
+  QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, row2);
+  EXPECT_EQ(window.ManPoints->text(), "20");
+  QTest::mouseClick(grid.viewport(), Qt::LeftButton, Qt::ShiftModifier, row1);
+  EXPECT_EQ(window.ManPoints->text(), "30");
+  EXPECT_EQ(window.ManEvents->text(), "3");
+  EXPECT_TRUE(window.ManSave->isEnabled());
+
+  const QString before = window.InfoPanel->text();
+  QTest::mouseClick(window.ManSave, Qt::LeftButton);
+  EXPECT_NE(window.InfoPanel->text(), before);
+  EXPECT_TRUE(window.InfoPanel->text().endsWith(" saved"))
+      << window.InfoPanel->text().toStdString();
+}
+
+TEST_F(MainWindowTest, PortListIsRefreshedWhenItDropsDownAndKeepsTheSelection) {
+  QtMainWindow window(Q(pty.Path()));
+  window.Create(true);
+  window.PortName->portsPresent = [] { return QStringList({"/dev/ttyUSB3", "/dev/ttyS0"}); };
+  window.show();
+  window.PortName->showPopup();
+  window.PortName->hidePopup();
+  QStringList items;
+  for (int i = 0; i < window.PortName->count(); ++i) items << window.PortName->itemText(i);
+  EXPECT_EQ(items, QStringList({"/dev/ttyUSB3", "/dev/ttyS0", Q(pty.Path())}));
+  EXPECT_EQ(window.PortName->currentText(), Q(pty.Path()));
+  EXPECT_TRUE(window.Port().Connected());  // refreshing is no change of port
+}
+
+// ---- The link on a pseudo-terminal --------------------------------------------------------
+
+TEST_F(MainWindowTest, PortOpensOnThePseudoTerminalAndFailsOnAMissingOne) {
+  QtMainWindow window(Q(pty.Path()));
+  window.Create(true);
+  EXPECT_TRUE(window.Port().Connected());
+  EXPECT_TRUE(window.ComLed1->Lit());
+  EXPECT_EQ(window.InfoPanel->text(), " Serial port open");
+  EXPECT_EQ(window.windowTitle(), Q("Tarvelo on port " + pty.Path()));
+  EXPECT_EQ(pty.Speed(), 4800);
+  EXPECT_EQ(window.SegmentsGrid->horizontalHeaderItem(4)->text(), "Recorded");
+  EXPECT_TRUE(window.LogLines().isEmpty());
+
+  TempDir tmp;
+  const QString missing = Q((tmp / "no-such-port").string());
+  window.PortName->addItem(missing);
+  window.PortName->setCurrentIndex(window.PortName->count() - 1);
+  emit window.PortName->activated(window.PortName->currentIndex());
+  EXPECT_FALSE(window.Port().Connected());
+  EXPECT_FALSE(window.ComLed1->Lit());
+  EXPECT_EQ(window.InfoPanel->text(), " Can't open selected port");
+  EXPECT_EQ(window.windowTitle(), "Tarvelo");
+  const QStringList log = window.LogLines();
+  ASSERT_EQ(log.size(), 1);
+  EXPECT_TRUE(log[0].startsWith("Can't open port " + missing + ": ")) << log[0].toStdString();
+  EXPECT_GT(log[0].size(), QString("Can't open port " + missing + ": ").size());
+
+  // Back to the terminal: the same port picked again is reopened.
+  window.PortName->setCurrentText(Q(pty.Path()));
+  emit window.PortName->activated(window.PortName->currentIndex());
+  EXPECT_TRUE(window.Port().Connected());
+  emit window.PortName->activated(window.PortName->currentIndex());
+  EXPECT_TRUE(window.Port().Connected());
+  EXPECT_EQ(window.InfoPanel->text(), " Serial port open");
+}
+
+TEST_F(MainWindowTest, CommandsGoOutAt4800AndFastModeIs38400) {
+  QtMainWindow window(Q(pty.Path()));
+  window.Create(true);
+  pty.SetSpeed(B9600);  // so that only the command's own speed setting can show 4800
+
+  window.Logic().SendCommand(kIdRequest, "Requesting ID");
+  EXPECT_EQ(window.LogLines(), QStringList({"Requesting ID"}));
+  EXPECT_EQ(pty.Speed(), 4800);
+  EXPECT_EQ(pty.Read(sizeof kIdRequest - 1), kIdRequest);
+
+  window.ModeTimer().SetEnabled(true);
+  window.Logic().ModeTimerTimer();
+  EXPECT_FALSE(window.ModeTimer().Enabled());
+  EXPECT_EQ(pty.Speed(), 38400);
+  EXPECT_EQ(window.LogLines().last(), "Change to MLR fast mode");
+
+  window.Logic().SendCommand(kCancel, nullptr);
+  EXPECT_EQ(pty.Speed(), 4800);
+  EXPECT_EQ(pty.Read(sizeof kCancel - 1), kCancel);
+  EXPECT_EQ(pty.Drain(), "");
+  EXPECT_EQ(window.LogLines().size(), 2);
+}
+
+TEST_F(MainWindowTest, ReceivedBytesReachTheLogic) {
+  QtMainWindow window(Q(pty.Path()));
+  window.Create(true);
+  std::string body = "GPTXT,01,01,02,hello";
+  unsigned sum = 0;
+  for (char c : body) sum ^= static_cast<unsigned char>(c);
+  const std::string sentence = "$" + body + "*" + QString::asprintf("%02X", sum).toStdString();
+  pty.Write(sentence + "\r\n");
+  EXPECT_TRUE(QTest::qWaitFor([&] { return window.LogLines().contains(Q(sentence)); }));
+}
+
+TEST_F(MainWindowTest, ClosingTheWindowClosesThePort) {
+  QtMainWindow window(Q(pty.Path()));
+  window.Create(true);
+  window.show();
+  QSignalSpy closed(&window, &QtMainWindow::Closed);
+  ASSERT_TRUE(window.Port().Connected());
+  EXPECT_TRUE(window.close());
+  EXPECT_FALSE(window.Port().Connected());
+  EXPECT_EQ(closed.count(), 1);
+}
+
+// The port is named by a symbolic link, as a udev rule names an adapter. Closing the master
+// makes the line hang up under the open port; a new terminal behind the same link is the
+// adapter plugged in again.
+TEST_F(MainWindowTest, VanishedDeviceIsReopenedWhenItIsBack) {
+  TempDir tmp;
+  const fs::path link = tmp / "logger";
+  fs::create_symlink(pty.Path(), link);
+  QtMainWindow window(Q(link.string()));
+  window.Create(true);
+  ASSERT_TRUE(window.Port().Connected());
+
+  pty.CloseMaster();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !window.Port().Connected(); }));
+  EXPECT_FALSE(window.ComLed1->Lit());
+  EXPECT_EQ(window.InfoPanel->text(), " Can't open selected port");
+  EXPECT_EQ(window.windowTitle(), "Tarvelo");
+  EXPECT_EQ(window.LogLines(),
+            QStringList({Q("Serial port " + link.string() + " lost: " + "the line was hung up")}));
+  EXPECT_TRUE(window.ReconnectTimer().Enabled());
+
+  window.Logic().ReconnectTimerTimer();  // still away
+  EXPECT_FALSE(window.Port().Connected());
+  EXPECT_TRUE(window.ReconnectTimer().Enabled());
+
+  Pty back;
+  ASSERT_TRUE(back.Ok());
+  fs::remove(link);
+  fs::create_symlink(back.Path(), link);
+  window.Logic().ReconnectTimerTimer();
+  EXPECT_TRUE(window.Port().Connected());
+  EXPECT_TRUE(window.ComLed1->Lit());
+  EXPECT_FALSE(window.ReconnectTimer().Enabled());
+  EXPECT_EQ(window.InfoPanel->text(), " Serial port open");
+  EXPECT_EQ(window.windowTitle(), Q("Tarvelo on port " + link.string()));
+  EXPECT_EQ(window.LogLines().size(), 1);
+
+  window.Logic().SendCommand(kIdRequest, "Requesting ID");
+  EXPECT_EQ(back.Read(sizeof kIdRequest - 1), kIdRequest);
+  EXPECT_EQ(back.Speed(), 4800);
+}
+
+TEST(OpenFailureText, NamesTheGroupOnlyForARefusedPermission) {
+  struct Case {
+    QSerialPort::SerialPortError error;
+    const char* reason;
+    bool hint;
+  };
+  const Case cases[] = {
+      {QSerialPort::PermissionError, "Permission denied", true},
+      {QSerialPort::PermissionError, "Device or resource busy", false},
+      {QSerialPort::DeviceNotFoundError, "No such file or directory", false},
+  };
+  for (const Case& c : cases) {
+    const std::string text = OpenFailureText(c.error, c.reason);
+    EXPECT_EQ(text.rfind(c.reason, 0), 0u) << text;
+#ifdef Q_OS_LINUX
+    EXPECT_EQ(text.find("\"dialout\"") != std::string::npos, c.hint) << text;
+#endif
+  }
+}
+
+// ---- Start-up --------------------------------------------------------------------------------
+
+class RecordedMessages : public IDialogMessages {
+ public:
+  std::vector<std::string> errors;
+  void Error(const std::string& text) override { errors.push_back(text); }
+  bool Confirm(const std::string&) override { return true; }
+  void Inform(const std::string&) override {}
+};
+
+TEST_F(MainWindowTest, EditorsReadTheirFilesFromTheFolderSettledFirst) {
+  TempDir start, chosen;
+  TempDir::Write(chosen / "tasks.tsv", "05\t2004/07/15\t10:00:00\t17:30:00\r\n");
+  TempDir::Write(chosen / "loggers.tsv", "123456\t042\tAnna\r\n");
+  ScopedCurrentDir in(start.path());
+  std::vector<std::string> titles;
+  RecordedMessages messages;
+  TStartOptions options;
+  options.port = Q(pty.Path());
+  TTarvelo tarvelo(
+      options, nullptr,
+      [&](const std::string& title, const std::string&) -> std::optional<std::string> {
+        titles.push_back(title);
+        return chosen.path().string();
+      },
+      &messages);
+  EXPECT_EQ(titles, std::vector<std::string>({"Please, select a directory to store downloaded "
+                                              "tracks"}));
+  EXPECT_TRUE(messages.errors.empty());
+  QtMainWindow& window = tarvelo.MainWindow();
+  ASSERT_EQ(window.WindowTask->count(), 1);
+  EXPECT_EQ(window.WindowTask->itemText(0), "05");
+  EXPECT_EQ(window.WindowTask->currentText(), "--");
+  EXPECT_EQ(window.TimePoints->text(), "Window?");
+  EXPECT_EQ(tarvelo.SerialNumbers().List().FindCompetitorId("123456"), "042");
+  EXPECT_TRUE(window.Port().Connected());
+
+  window.show();
+  EXPECT_FALSE(tarvelo.SerialNumbers().isVisible());
+  QTest::mouseClick(window.ButtonSN, Qt::LeftButton);
+  EXPECT_TRUE(tarvelo.SerialNumbers().isVisible());
+  QTest::mouseClick(window.EditTasksButton, Qt::LeftButton);
+  EXPECT_TRUE(tarvelo.TaskWindows().isVisible());
+}
+
+TEST_F(MainWindowTest, WithArgumentsNothingIsAskedAndNoFileMade) {
+  TempDir start;
+  ScopedCurrentDir in(start.path());
+  RecordedMessages messages;
+  TStartOptions options;
+  options.hasArguments = true;
+  options.port = Q(pty.Path());
+  int asked = 0;
+  TTarvelo tarvelo(
+      options, nullptr,
+      [&](const std::string&, const std::string&) -> std::optional<std::string> {
+        ++asked;
+        return std::nullopt;
+      },
+      &messages);
+  EXPECT_EQ(asked, 0);
+  EXPECT_FALSE(fs::exists(start / "tasks.tsv"));
+  EXPECT_FALSE(fs::exists(start / "loggers.tsv"));
+  EXPECT_EQ(messages.errors.size(), 2u);  // each editor says it could not read its file
+}
+
+TEST(CommandLine, Options) {
+  struct Case {
+    const char* legend;
+    QStringList arguments;
+    TCommandLine::Outcome outcome;
+    QString port;
+    QString screenshot;
+  };
+  const Case cases[] = {
+      {"none", {}, TCommandLine::kRun, "", ""},
+      {"a plain argument", {"x"}, TCommandLine::kRun, "", ""},
+      {"port", {"--port", "/dev/pts/7"}, TCommandLine::kRun, "/dev/pts/7", ""},
+      {"port=", {"--port=/dev/ttyUSB1"}, TCommandLine::kRun, "/dev/ttyUSB1", ""},
+      {"screenshot", {"--screenshot", "out", "y"}, TCommandLine::kRun, "", "out"},
+      {"help", {"--port", "p", "--help"}, TCommandLine::kHelp, "", ""},
+      {"unknown", {"--colour"}, TCommandLine::kError, "", ""},
+      {"port without a name", {"--port"}, TCommandLine::kError, "", ""},
+      {"empty port", {"--port="}, TCommandLine::kError, "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.legend);
+    const TCommandLine parsed = ParseCommandLine(c.arguments);
+    EXPECT_EQ(parsed.outcome, c.outcome);
+    if (c.outcome != TCommandLine::kRun) continue;
+    EXPECT_EQ(parsed.options.port, c.port);
+    EXPECT_EQ(parsed.options.screenshotDir, c.screenshot);
+  }
+}
+
+TEST(CommandLine, ProgramExitCodes) {
+  struct Case {
+    QStringList arguments;
+    int code;
+    const char* output;
+  };
+  const Case cases[] = {
+      {{"--help"}, 0, "Usage: tarvelo"},
+      {{"--colour"}, 2, "tarvelo: unknown option --colour"},
+  };
+  for (const Case& c : cases) {
+    QProcess program;
+    program.setProcessChannelMode(QProcess::MergedChannels);
+    program.start(TARVELO_APP_PATH, c.arguments);
+    ASSERT_TRUE(program.waitForFinished(30000));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), c.code);
+    EXPECT_TRUE(program.readAll().contains(c.output));
+  }
+}
+
+}  // namespace
