@@ -32,11 +32,16 @@ bool TNmeaPacket::ParseChar(uint8_t b) {
       return false;
 
     case nsFIELDS:
+      // A field's text is copied out of `sentence` once, when the field ends.
+      if (b == ',' || b == '*' || b == '\r') EndField();
       if (b == '\r') {
         state = nsLF;  // no "*": accepted without a checksum test
         return false;
       }
-      if (!Append(c)) return false;
+      if (!Append(c)) {
+        EndField();
+        return false;
+      }
       if (b == '*') {
         state = nsSUM;
         receivedChecksum = 0;
@@ -46,8 +51,6 @@ bool TNmeaPacket::ParseChar(uint8_t b) {
       if (b == ',') {
         ++fieldCount;
         AddField();
-      } else {
-        fields.back().push_back(c);
       }
       return false;
 
@@ -121,6 +124,10 @@ bool TNmeaPacket::Append(char c) {
   return true;
 }
 
+void TNmeaPacket::EndField() {
+  fields.back().assign(sentence, fieldStart_, sentence.size() - fieldStart_);
+}
+
 void TNmeaPacket::AddField() {
   if (spareFields_.empty()) {
     fields.emplace_back();
@@ -128,4 +135,5 @@ void TNmeaPacket::AddField() {
     fields.push_back(std::move(spareFields_.back()));
     spareFields_.pop_back();
   }
+  fieldStart_ = sentence.size();
 }

@@ -35,14 +35,16 @@ enum TNmeaState : int {
 // is released instead, so the memory held stays within a small multiple of kMaxSentence.
 class TNmeaPacket {
  public:
-  // Longest sentence accepted; a real one has at most 82 bytes. Longer input is noise.
+  // Longest `sentence` accepted; a real one has at most 82 bytes. Longer input is noise.
   static constexpr size_t kMaxSentence = 4096;
   // A field string holding more than this is not kept for reuse (no real field comes close).
   static constexpr size_t kKeptFieldCapacity = 128;
 
-  std::string sentence;             // "$" through the last byte before CR
-  std::string identifier;           // between "$" and the first comma
-  std::vector<std::string> fields;  // after the identifier; always fieldCount entries
+  std::string sentence;    // "$" through the last byte before CR
+  std::string identifier;  // between "$" and the first comma
+  // After the identifier; always fieldCount entries. The last one is filled when its field
+  // ends (comma, "*", CR or the length limit), so read the fields after a true result.
+  std::vector<std::string> fields;
   int32_t fieldCount = 0;
   int state = nsIDLE;
   uint8_t checksum = 0;
@@ -63,9 +65,12 @@ class TNmeaPacket {
   void Start();
   bool Append(char c);
   void AddField();
+  void EndField();
 
-  // Field strings for positions fieldCount, fieldCount + 1, ... from the back: position i
-  // always reuses the string it had before, so each keeps the capacity its own field needs.
+  // Field strings for the positions past fieldCount: the last one is for position fieldCount,
+  // the one before it for fieldCount + 1, and so on. Position i thus always gets back the
+  // string it had before, which keeps the capacity its own field needs.
   std::vector<std::string> spareFields_;
   std::string noField_;
+  size_t fieldStart_ = 0;  // where the last field's text begins in `sentence`
 };
