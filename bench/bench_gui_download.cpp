@@ -104,7 +104,10 @@ struct Rig {
 
   // Identification and pilot events, up to the track request.
   void UpToTheTrack() {
-    if (Logic().DownloadState == stDONE) window->DownloadButton->click();  // Force download
+    // Forget the logger held, so that it is downloaded again (the real timeout may have asked
+    // for its identification since).
+    if (window->DownloadButton->text() == QLatin1String("Force download"))
+      window->DownloadButton->click();
     port->Receive(kZda);
     port->Receive(kId);
     Logic().TimeoutTimerTimer();
@@ -115,10 +118,18 @@ struct Rig {
   }
   // The track handed over at once, then the window brought up to date.
   void Track(const std::string& bytes) {
+    const auto start = std::chrono::steady_clock::now();
     port->Receive(bytes);
+    const auto received = std::chrono::steady_clock::now();
     window->FlushLog();
     QCoreApplication::processEvents();
+    logicSeconds += std::chrono::duration<double>(received - start).count();
+    logSeconds +=
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - received).count();
   }
+  // Time spent in the logic with the table and the queueing of log lines, and in the log pane.
+  double logicSeconds = 0;
+  double logSeconds = 0;
 };
 
 double PeakMegabytes() {
@@ -135,8 +146,9 @@ double PeakMegabytes() {
 #endif
 }
 
-// Peak memory of the process before any download, after one of 100,000 points and after ten
-// in a row (Force download between them). Runs first, so no other benchmark has raised it.
+// Peak memory of the process before any download and after one, three (the log pane is full
+// from then on) and ten downloads of 100,000 points in a row, Force download between them.
+// Runs first, so no other benchmark has raised it.
 void BM_PeakMemory(benchmark::State& state) {
   const std::string track = TrackTransfer(100000);
   for (auto _ : state) {
@@ -145,8 +157,10 @@ void BM_PeakMemory(benchmark::State& state) {
     for (int n = 1; n <= 10; ++n) {
       rig.UpToTheTrack();
       rig.Track(track);
-      if (rig.Logic().DownloadState != stDONE) state.SkipWithError("download did not complete");
-      if (n == 1) state.counters["peak_MB_after_1"] = PeakMegabytes();
+      // Checked on the flight log: the real timeout may have asked for identification since.
+      if (rig.Logic().LogData.track.size() != 100000 || rig.Logic().LogData.segments.empty())
+        state.SkipWithError("download did not complete");
+      if (n == 1 || n == 3) state.counters["peak_MB_after_" + std::to_string(n)] = PeakMegabytes();
     }
     state.counters["peak_MB_after_10"] = PeakMegabytes();
     state.counters["log_lines"] = rig.window->LogMemo->document()->blockCount();
@@ -155,25 +169,47 @@ void BM_PeakMemory(benchmark::State& state) {
 BENCHMARK(BM_PeakMemory)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The whole chain for a track handed over at once: parser, events, flight log, table row and
-// log line, the automatic IGC file, real widgets offscreen.
+// log line, the automatic IGC file, real widgets offscreen. Argument 2: the log pane already
+// holds as many lines as it keeps (two downloads before), so each new line pushes out an old
+// one; 0: a fresh window.
 void BM_WholeChain(benchmark::State& state) {
   const int points = static_cast<int>(state.range(0));
+  const bool fullLog = state.range(1) != 0;
   const std::string track = TrackTransfer(points);
-  Rig rig;
+  double logic = 0, log = 0;
   for (auto _ : state) {
     state.PauseTiming();
+    Rig rig;
+    for (int n = 0; fullLog && n < 2; ++n) {
+      rig.UpToTheTrack();
+      rig.Track(track);
+    }
+    rig.logicSeconds = rig.logSeconds = 0;
     rig.UpToTheTrack();
     state.ResumeTiming();
     rig.Track(track);
+    state.PauseTiming();
     if (rig.Logic().LogData.track.size() != static_cast<size_t>(points))
       state.SkipWithError("points lost");
+    logic += rig.logicSeconds;
+    log += rig.logSeconds;
+    state.ResumeTiming();
   }
   state.counters["points_per_s"] = benchmark::Counter(
       static_cast<double>(points), benchmark::Counter::kIsIterationInvariantRate);
   state.counters["x_line_rate"] = benchmark::Counter(points / kLinePointsPerSecond,
                                                      benchmark::Counter::kIsIterationInvariantRate);
+  const double perPoint = 1e6 / (static_cast<double>(points) * state.iterations());
+  state.counters["us_per_point_logic_and_table"] = logic * perPoint;
+  state.counters["us_per_point_log_pane"] = log * perPoint;
 }
-BENCHMARK(BM_WholeChain)->Arg(100000)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WholeChain)
+    ->ArgNames({"points", "full_log"})
+    ->Args({100000, 0})
+    ->Args({100000, 1})
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // A paced download through the simulator on a pseudo-terminal: its duration against what the
 // line takes (the frames' bytes at 38400 bit/s, from the simulator's transcript) plus the
@@ -209,7 +245,7 @@ void BM_PacedSimulator(benchmark::State& state) {
     TTarvelo app(options);
     TMainForm& logic = app.MainWindow().Logic();
     const bool done =
-        QTest::qWaitFor([&] { return !logic.LogData.segments.empty(); },
+        QTest::qWaitFor([&] { return !logic.StatusText.empty(); },
                         static_cast<int>(points / kLinePointsPerSecond * 2000) + 60000);
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
