@@ -525,8 +525,7 @@ TEST_F(Download, CompletionCountsTheErrorsOfTheTrackTransfer) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.legend);
-    form.DownloadButtonClick();  // forget the logger held
-    if (form.DownloadState != stIDLE && form.DownloadState != stDONE) form.DownloadButtonClick();
+    form.DownloadButtonClick();  // "Force download": forget the logger held
     Hear(kZda);
     Hear(IdSentence(kSerial));
     timeout.Tick();
