@@ -651,9 +651,18 @@ TEST(CommandLine, ProgramExitCodes) {
   const Case cases[] = {
       {{"--help"}, 0, "Usage: tarvelo"},
       {{"--colour"}, 2, "tarvelo: unknown option --colour"},
+      {{"-style", "fusion", "--colour"}, 2, "tarvelo: unknown option --colour"},
+      {{"--port"}, 2, "tarvelo: --port needs a value"},
   };
+  // Without any display: answering these must not need the window system.
+  QProcessEnvironment noDisplay = QProcessEnvironment::systemEnvironment();
+  noDisplay.remove("QT_QPA_PLATFORM");
+  noDisplay.remove("DISPLAY");
+  noDisplay.remove("WAYLAND_DISPLAY");
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments.join(' ').toStdString());
     QProcess program;
+    program.setProcessEnvironment(noDisplay);
     program.setProcessChannelMode(QProcess::MergedChannels);
     program.start(TARVELO_APP_PATH, c.arguments);
     ASSERT_TRUE(program.waitForFinished(30000));
