@@ -36,8 +36,11 @@ bool QtSerialPort::Open() {
     port_.clearError();
     return false;
   }
-  // DTR and RTS are not driven; a line that refuses modem-line requests (a pseudo-terminal)
-  // may have reported that during the open, which is no failure of the port.
+  // DTR and RTS stay inactive, as on a line opened with them disabled (the system raises them
+  // when it opens a port). A line without modem lines (a pseudo-terminal) refuses these
+  // requests, which is no failure of the port.
+  port_.setDataTerminalReady(false);
+  port_.setRequestToSend(false);
   port_.clearError();
   return true;
 }

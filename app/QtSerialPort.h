@@ -1,5 +1,5 @@
-// The serial port on QSerialPort: 8 data bits, no parity, one stop bit, no flow control, the
-// modem lines left alone. Everything happens on the thread that owns the object (the main one).
+// The serial port on QSerialPort: 8 data bits, no parity, one stop bit, no flow control, DTR
+// and RTS held inactive. Everything happens on the thread that owns the object (the main one).
 #pragma once
 
 #include <QObject>
