@@ -301,6 +301,10 @@ void QtMainWindow::BuildControls(const QString& portName) {
   ManFrom =
       NewEdit("ManFrom", "Time of first track point selected in the track segments table", TabMan);
   ManTo = NewEdit("ManTo", "Time of last track point selected in the track segments table", TabMan);
+  // A whole date and time must show in the narrow left column.
+  const QFont rangeFont = FittingFont(11, {{QStringLiteral("2024/03/08  09:53:12"), 108}});
+  ManFrom->setFont(rangeFont);
+  ManTo->setFont(rangeFont);
   ManPoints = NewEdit("ManPoints", "Number of track points selected for download", TabMan);
   ManEvents = NewEdit("ManEvents", "Number of pilot events selected for download", TabMan);
   ManSave = NewButton("ManSave", "Save", "Save current manual selection to IGC file", TabMan);
