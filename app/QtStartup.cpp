@@ -131,10 +131,24 @@ namespace {
 // The arguments without the toolkit's own options (which QApplication takes for itself), so
 // that ours can be judged before the toolkit starts and needs a display.
 QStringList WithoutToolkitOptions(int argc, char** argv) {
-  static const char* const withValue[] = {
-      "platform", "platformpluginpath", "platformtheme", "plugin", "qwindowgeometry",
-      "qwindowicon", "qwindowtitle", "session", "style", "stylesheet", "display", "geometry",
-      "name", "title", "visual", "ncols", "cmap", "qmljsdebugger"};
+  static const char* const withValue[] = {"platform",
+                                          "platformpluginpath",
+                                          "platformtheme",
+                                          "plugin",
+                                          "qwindowgeometry",
+                                          "qwindowicon",
+                                          "qwindowtitle",
+                                          "session",
+                                          "style",
+                                          "stylesheet",
+                                          "display",
+                                          "geometry",
+                                          "name",
+                                          "title",
+                                          "visual",
+                                          "ncols",
+                                          "cmap",
+                                          "qmljsdebugger"};
   static const char* const plain[] = {"reverse", "widgetcount", "nograb", "dograb", "sync"};
   QStringList arguments;
   for (int i = 1; i < argc; ++i) {
