@@ -1,0 +1,290 @@
+// The download through the real window (offscreen): the whole chain from the port's bytes to
+// the flight log, the table row and the log line, against the line rate; a paced download
+// through the logger simulator against the time the line needs; peak memory.
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "app/QtMainWindow.h"
+#include "app/QtStartup.h"
+#include "proto/MlrEncoder.h"
+#include "tests/support/Fakes.h"
+
+namespace {
+
+// A fresh working directory, current for the object's lifetime, removed afterwards.
+struct WorkDir {
+  QTemporaryDir dir;
+  QString old = QDir::currentPath();
+  WorkDir() { QDir::setCurrent(dir.path()); }
+  ~WorkDir() { QDir::setCurrent(old); }
+  std::string Path(const char* name) const {
+    return dir.filePath(QString::fromLatin1(name)).toStdString();
+  }
+  void Write(const char* name, const std::string& text) const {
+    std::ofstream(Path(name), std::ios::binary) << text;
+  }
+};
+
+// 38400 bit/s, 10 bits a byte, 18 bytes a track record.
+constexpr double kLinePointsPerSecond = 38400.0 / 10.0 / 18.0;
+
+std::string Sentence(const std::string& body) {
+  unsigned x = 0;
+  for (unsigned char c : body) x ^= c;
+  char sum[3];
+  std::snprintf(sum, sizeof sum, "%02X", x);
+  return "$" + body + "*" + sum + "\r\n";
+}
+const std::string kZda = Sentence("GPZDA,100000.00,01,05,2024,00,00");
+const std::string kId = Sentence("PMLR,IDGPS,1,SIM,x,BENCH1,1.00,24");
+
+// A track of `points` points, a start flag every 3,600, in full frames of 256 records.
+std::string TrackTransfer(int points) {
+  std::string bytes = EncodeStartFrame(0, 'T', 1);
+  std::string records;
+  uint8_t seq = 1;
+  for (int i = 0; i < points; ++i) {
+    MlrTrackPoint p;
+    p.recordWord = i & 0xFFFF;
+    p.time = 1714557600 + i + (i / 3600) * 60;
+    p.latitude = 46.5 + i * 1e-5;
+    p.longitude = 7.25 - i * 1e-5;
+    p.altitude = 500.0 + (i % 2000) * 0.5;
+    p.startFlag = i % 3600 == 0;
+    AppendTrackRecord(records, p);
+    if ((i + 1) % 256 == 0 || i + 1 == points) {
+      bytes += EncodeRecordsFrame(seq++, 'T', 1, records);
+      records.clear();
+    }
+  }
+  return bytes + EncodeEndFrame(seq, 'T', 1);
+}
+
+std::string WayTransfer() {
+  std::string records;
+  for (int i = 0; i < 20; ++i) {
+    MlrWayPoint w;
+    w.name = "EV" + std::to_string(i);
+    w.time = 1714557600 + i * 600;
+    AppendWayRecord(records, w);
+  }
+  return EncodeStartFrame(0, 'W', 1) + EncodeRecordsFrame(1, 'W', 1, records) +
+         EncodeEndFrame(2, 'W', 1);
+}
+
+// The window on a fake port that hands over whatever the benchmark gives it.
+struct Rig {
+  WorkDir dir;
+  FakePort* port = nullptr;
+  std::unique_ptr<QtMainWindow> window;
+
+  Rig() {
+    auto owned = std::make_unique<FakePort>();
+    port = owned.get();
+    window = std::make_unique<QtMainWindow>(QStringLiteral("bench"), std::move(owned));
+    window->Create(true);
+    window->show();
+    QCoreApplication::processEvents();
+  }
+  TMainForm& Logic() { return window->Logic(); }
+
+  // Identification and pilot events, up to the track request.
+  void UpToTheTrack() {
+    // Forget the logger held, so that it is downloaded again (the real timeout may have asked
+    // for its identification since).
+    if (window->DownloadButton->text() == QLatin1String("Force download"))
+      window->DownloadButton->click();
+    port->Receive(kZda);
+    port->Receive(kId);
+    Logic().TimeoutTimerTimer();
+    Logic().ModeTimerTimer();
+    port->Receive(WayTransfer());
+    port->Receive(kZda);
+    Logic().ModeTimerTimer();
+  }
+  // The track handed over at once, then the window brought up to date.
+  void Track(const std::string& bytes) {
+    const auto start = std::chrono::steady_clock::now();
+    port->Receive(bytes);
+    const auto received = std::chrono::steady_clock::now();
+    window->FlushLog();
+    QCoreApplication::processEvents();
+    logicSeconds += std::chrono::duration<double>(received - start).count();
+    logSeconds +=
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - received).count();
+  }
+  // Time spent in the logic with the table and the queueing of log lines, and in the log pane.
+  double logicSeconds = 0;
+  double logSeconds = 0;
+};
+
+double PeakMegabytes() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+#ifdef __APPLE__
+  return usage.ru_maxrss / 1048576.0;
+#else
+  return usage.ru_maxrss / 1024.0;
+#endif
+}
+
+// Peak memory of the process before any download and after one, three (the log pane is full
+// from then on) and ten downloads of 100,000 points in a row, Force download between them.
+// Runs first, so no other benchmark has raised it.
+void BM_PeakMemory(benchmark::State& state) {
+  const std::string track = TrackTransfer(100000);
+  for (auto _ : state) {
+    Rig rig;
+    state.counters["peak_MB_before"] = PeakMegabytes();
+    for (int n = 1; n <= 10; ++n) {
+      rig.UpToTheTrack();
+      rig.Track(track);
+      // Checked on the flight log: the real timeout may have asked for identification since.
+      if (rig.Logic().LogData.track.size() != 100000 || rig.Logic().LogData.segments.empty())
+        state.SkipWithError("download did not complete");
+      if (n == 1 || n == 3) state.counters["peak_MB_after_" + std::to_string(n)] = PeakMegabytes();
+    }
+    state.counters["peak_MB_after_10"] = PeakMegabytes();
+    state.counters["log_lines"] = rig.window->LogMemo->document()->blockCount();
+  }
+}
+BENCHMARK(BM_PeakMemory)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The whole chain for a track handed over at once: parser, events, flight log, table row and
+// log line, the automatic IGC file, real widgets offscreen. Argument 2: the log pane already
+// holds as many lines as it keeps (two downloads before), so each new line pushes out an old
+// one; 0: a fresh window.
+void BM_WholeChain(benchmark::State& state) {
+  const int points = static_cast<int>(state.range(0));
+  const bool fullLog = state.range(1) != 0;
+  const std::string track = TrackTransfer(points);
+  double logic = 0, log = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    Rig rig;
+    for (int n = 0; fullLog && n < 2; ++n) {
+      rig.UpToTheTrack();
+      rig.Track(track);
+    }
+    rig.logicSeconds = rig.logSeconds = 0;
+    rig.UpToTheTrack();
+    state.ResumeTiming();
+    rig.Track(track);
+    state.PauseTiming();
+    if (rig.Logic().LogData.track.size() != static_cast<size_t>(points))
+      state.SkipWithError("points lost");
+    logic += rig.logicSeconds;
+    log += rig.logSeconds;
+    state.ResumeTiming();
+  }
+  state.counters["points_per_s"] = benchmark::Counter(
+      static_cast<double>(points), benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["x_line_rate"] = benchmark::Counter(points / kLinePointsPerSecond,
+                                                     benchmark::Counter::kIsIterationInvariantRate);
+  const double perPoint = 1e6 / (static_cast<double>(points) * state.iterations());
+  state.counters["us_per_point_logic_and_table"] = logic * perPoint;
+  state.counters["us_per_point_log_pane"] = log * perPoint;
+}
+BENCHMARK(BM_WholeChain)
+    ->ArgNames({"points", "full_log"})
+    ->Args({100000, 0})
+    ->Args({100000, 1})
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// A paced download through the simulator on a pseudo-terminal: its duration against what the
+// line takes (the frames' bytes at 38400 bit/s, from the simulator's transcript) plus the
+// protocol's waits of at most a second each: the first time sentence, the identification, the
+// two requests after the next time sentence, the two answers.
+void BM_PacedSimulator(benchmark::State& state) {
+#ifndef TARVELO_SIM_PATH
+  state.SkipWithError("no simulator on this system");
+  for (auto _ : state) {
+  }
+#else
+  const int points = static_cast<int>(state.range(0));
+  constexpr int kWaits = 6;
+  for (auto _ : state) {
+    WorkDir dir;
+    dir.Write("loggers.tsv", "");
+    dir.Write("tasks.tsv", "");
+    const std::string transcript = dir.Path("transcript");
+    QProcess sim;
+    sim.start(QString::fromLocal8Bit(TARVELO_SIM_PATH),
+              {"--generate", QString::number(points), "--transcript",
+               QString::fromStdString(transcript), "--idle-exit", "20"});
+    if (!sim.waitForStarted(10000) || !sim.waitForReadyRead(10000)) {
+      state.SkipWithError("simulator did not start");
+      break;
+    }
+    const QString tty = QString::fromLocal8Bit(sim.readLine()).trimmed();
+
+    const auto start = std::chrono::steady_clock::now();
+    TStartOptions options;
+    options.hasArguments = true;
+    options.port = tty;
+    TTarvelo app(options);
+    TMainForm& logic = app.MainWindow().Logic();
+    const bool done =
+        QTest::qWaitFor([&] { return !logic.StatusText.empty(); },
+                        static_cast<int>(points / kLinePointsPerSecond * 2000) + 60000);
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    state.SetIterationTime(seconds);
+    sim.terminate();
+    sim.waitForFinished(5000);
+    if (!done || logic.LogData.track.size() != static_cast<size_t>(points)) {
+      state.SkipWithError("download did not complete");
+      break;
+    }
+
+    // "tx 38400 frame seq=N T records=256 bytes=4624"
+    long long frameBytes = 0;
+    std::ifstream in(transcript);
+    std::string line;
+    while (std::getline(in, line)) {
+      const size_t at = line.find(" frame ");
+      const size_t bytes = line.rfind("bytes=");
+      if (at != std::string::npos && bytes != std::string::npos)
+        frameBytes += std::stoll(line.substr(bytes + 6));
+    }
+    const double line_s = frameBytes * 10.0 / 38400.0;
+    const double bound = line_s + kWaits;
+    state.counters["duration_s"] = seconds;
+    state.counters["line_s"] = line_s;
+    state.counters["bound_s"] = bound;
+    state.counters["duration_over_bound"] = seconds / bound;
+  }
+#endif
+}
+BENCHMARK(BM_PacedSimulator)->Arg(20000)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

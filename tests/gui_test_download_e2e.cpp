@@ -1,0 +1,309 @@
+// The whole program against the logger simulator on a pseudo-terminal: the real window
+// (offscreen), the real serial port, the real files.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/QtMainWindow.h"
+#include "app/QtStartup.h"
+#include "support/TempDir.h"
+
+namespace {
+
+#ifdef TARVELO_SIM_PATH
+constexpr const char* kSimPath = TARVELO_SIM_PATH;
+#else
+constexpr const char* kSimPath = nullptr;
+#endif
+
+// ---- The flight handed to the simulator, written here as an IGC file ------------------------
+
+// Milli-minutes of arc: degrees * 60000 + minutes * 1000, negative south and west.
+struct Fix {
+  int time;  // seconds after 10:00:00
+  int lat;
+  int lon;
+  int alt;  // metres
+};
+struct Flight {
+  std::vector<Fix> fixes;
+  std::vector<int> events;  // seconds after 10:00:00
+};
+
+// Three recordings: 200 fixes a second apart; 61 s later 300 fixes two seconds apart; an hour
+// later 100 fixes three seconds apart in the southern and western quarter. One pilot event
+// falls in the first gap, one in the second recording, one in the third.
+Flight TestFlight() {
+  Flight f;
+  int i = 0;
+  auto add = [&](int time, int sign) {
+    f.fixes.push_back({time, sign * (46 * 60000 + 30000 + i * 13),
+                       sign * (7 * 60000 + 15000 + i * 17), 500 + (i * 7) % 1000});
+    ++i;
+  };
+  for (int k = 0; k < 200; ++k) add(k, 1);
+  for (int k = 0; k < 300; ++k) add(260 + 2 * k, 1);
+  for (int k = 0; k < 100; ++k) add(4458 + 3 * k, -1);
+  f.events = {230, 361, 4489};
+  return f;
+}
+
+std::string Clock(int seconds) {
+  const int t = 10 * 3600 + seconds;
+  char text[16];
+  std::snprintf(text, sizeof text, "%02d%02d%02d", t / 3600, t / 60 % 60, t % 60);
+  return text;
+}
+
+std::string Angle(int milli, int degreeDigits, char positive, char negative) {
+  const int a = milli < 0 ? -milli : milli;
+  char text[16];
+  std::snprintf(text, sizeof text, "%0*d%05d%c", degreeDigits, a / 60000, a % 60000,
+                milli < 0 ? negative : positive);
+  return text;
+}
+
+std::string BRecord(int time, int lat, int lon, int alt) {
+  char altitude[16];
+  std::snprintf(altitude, sizeof altitude, "%05d%05d", alt, alt);
+  return "B" + Clock(time) + Angle(lat, 2, 'N', 'S') + Angle(lon, 3, 'E', 'W') + "A" + altitude;
+}
+
+std::string IgcText(const Flight& f) {
+  std::string text = "AXXXTEST\r\nHFDTE010524\r\n";
+  size_t e = 0;
+  for (const Fix& fix : f.fixes) {
+    while (e < f.events.size() && f.events[e] < fix.time)
+      text += "E" + Clock(f.events[e++]) + "PEV\r\n";
+    text += BRecord(fix.time, fix.lat, fix.lon, fix.alt) + "\r\n";
+  }
+  return text + "G\r\n";
+}
+
+// The B and E records a download of the flight must give: every fix, and before the first fix
+// after a pilot event, its E record and a B record at its time with the fix before it.
+std::vector<std::string> ExpectedRecords(const Flight& f) {
+  std::vector<std::string> records;
+  size_t e = 0;
+  for (size_t k = 0; k < f.fixes.size(); ++k) {
+    const Fix& fix = f.fixes[k];
+    while (e < f.events.size() && f.events[e] < fix.time) {
+      const Fix& before = f.fixes[k - 1];
+      records.push_back("E" + Clock(f.events[e]) + "PEV");
+      records.push_back(BRecord(f.events[e], before.lat, before.lon, before.alt));
+      ++e;
+    }
+    records.push_back(BRecord(fix.time, fix.lat, fix.lon, fix.alt));
+  }
+  return records;
+}
+
+// The B and E records of an IGC file, in order.
+std::vector<std::string> FixAndEventRecords(const std::string& igc) {
+  std::vector<std::string> records;
+  size_t at = 0;
+  while (at < igc.size()) {
+    size_t end = igc.find('\n', at);
+    if (end == std::string::npos) end = igc.size();
+    std::string line = igc.substr(at, end - at);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty() && (line[0] == 'B' || line[0] == 'E')) records.push_back(line);
+    at = end + 1;
+  }
+  return records;
+}
+
+// Positions pass through the logger's units of 180/2^31 degree and are truncated on the way
+// out: a written minute may be one thousandth below the one given.
+bool SameRecord(const std::string& got, const std::string& want) {
+  if (got.size() != want.size() || got[0] != want[0]) return false;
+  if (got[0] == 'E') return got == want;
+  auto near = [&](size_t from, size_t n) {
+    const int a = std::stoi(got.substr(from, n)), b = std::stoi(want.substr(from, n));
+    return a == b || a == b - 1;
+  };
+  return got.substr(0, 9) == want.substr(0, 9) && near(9, 5) && got[14] == want[14] &&
+         got.substr(15, 3) == want.substr(15, 3) && near(18, 5) &&
+         got.substr(23) == want.substr(23);
+}
+
+// ---- The simulator and the program ---------------------------------------------------------
+
+class Simulator {
+ public:
+  ~Simulator() {
+    if (process_.state() == QProcess::NotRunning) return;
+    process_.terminate();
+    if (!process_.waitForFinished(5000)) process_.kill();
+    process_.waitForFinished(5000);
+  }
+  // Starts it and reads the terminal's path from its first line.
+  bool Start(const QStringList& arguments) {
+    process_.start(QString::fromLocal8Bit(kSimPath), arguments + QStringList{"--idle-exit", "20"});
+    if (!process_.waitForStarted(10000)) return false;
+    while (!process_.canReadLine()) {
+      if (!process_.waitForReadyRead(10000)) return false;
+    }
+    tty_ = QString::fromLocal8Bit(process_.readLine()).trimmed();
+    return !tty_.isEmpty();
+  }
+  const QString& Tty() const { return tty_; }
+
+ private:
+  QProcess process_;
+  QString tty_;
+};
+
+class EndToEnd : public ::testing::Test {
+ protected:
+  TempDir dir;
+  ScopedCurrentDir cd{dir.path()};
+  Simulator sim;
+  std::unique_ptr<TTarvelo> app;
+
+  void SetUp() override {
+    if (!kSimPath) GTEST_SKIP() << "no logger simulator on this system";
+  }
+  void TearDown() override { app.reset(); }
+
+  // The simulator with `arguments`, then the program on its terminal, in a working directory
+  // whose logger list holds `loggers`.
+  void Start(const QStringList& arguments, const std::string& loggers) {
+    TempDir::Write(dir / "loggers.tsv", loggers);
+    TempDir::Write(dir / "tasks.tsv", "");
+    ASSERT_TRUE(sim.Start(arguments));
+    TStartOptions options;
+    options.hasArguments = true;
+    options.port = sim.Tty();
+    app = std::make_unique<TTarvelo>(options);
+    ASSERT_TRUE(Window().Port().Connected()) << Window().Port().ErrorText();
+  }
+  QtMainWindow& Window() { return app->MainWindow(); }
+  TMainForm& Logic() { return Window().Logic(); }
+  std::string Info() { return Window().InfoPanel->text().toStdString(); }
+
+  // Runs the event loop until `done` holds; false when it never does (a hang guard, not a
+  // measure of speed).
+  static bool RunUntil(const std::function<bool()>& done) { return QTest::qWaitFor(done, 120000); }
+  int LogCount(const QString& line) { return static_cast<int>(Window().LogLines().count(line)); }
+
+  std::vector<std::filesystem::path> IgcFiles() const {
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+      if (entry.path().extension() == ".igc") files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    return files;
+  }
+  std::string Cell(int row, int column) {
+    const QTableWidgetItem* item = Window().SegmentsGrid->item(row - 1, column);
+    return item ? item->text().toStdString() : std::string();
+  }
+};
+
+void ExpectFlight(const std::string& igc, const Flight& flight) {
+  const std::vector<std::string> got = FixAndEventRecords(igc);
+  const std::vector<std::string> want = ExpectedRecords(flight);
+  ASSERT_EQ(got.size(), want.size());
+  for (size_t i = 0; i < got.size(); ++i)
+    ASSERT_TRUE(SameRecord(got[i], want[i]))
+        << "record " << i << ": " << got[i] << " for " << want[i];
+}
+
+TEST_F(EndToEnd, AWholeDownloadThenTheSameLoggerAgainThenForced) {
+  const Flight flight = TestFlight();
+  TempDir::Write(dir / "flight.in", IgcText(flight));
+  Start({"--igc", QString::fromStdString((dir / "flight.in").string()), "--no-pace", "--serial",
+         "E2E001"},
+        "E2E001\t042\tAnn Pilot\r\n");
+
+  ASSERT_TRUE(RunUntil([&] { return Logic().LogData.segments.size() == 3; }));
+  EXPECT_EQ(Info(), " Download complete. You may save track...");
+  EXPECT_EQ(Window().DownloadButton->text(), "Force download");
+  EXPECT_EQ(Window().LoggerSN->text(), "E2E001");
+  EXPECT_EQ(Window().LoggerType->text(), "MLR SIM 24");
+  EXPECT_EQ(Window().CompetNo->text(), "042");
+  EXPECT_EQ(Window().PilotNames->text(), "Ann Pilot");
+  EXPECT_TRUE(Window().CompetNo->isReadOnly());
+  EXPECT_TRUE(Window().PilotNames->isReadOnly());
+
+  const std::vector<std::vector<std::string>> rows = {
+      {"1", "2024/05/01  10:00:00", "2024/05/01  10:03:19", "", " 0:03:19", "200", ""},
+      {"2", "2024/05/01  10:04:20", "2024/05/01  10:14:18", " 0:01:01", " 0:09:58", "300", "2"},
+      {"3", "2024/05/01  11:14:18", "2024/05/01  11:19:15", " 1:00:00", " 0:04:57", "100", "1"},
+  };
+  ASSERT_EQ(Window().SegmentsGrid->rowCount(), 3);
+  for (int r = 1; r <= 3; ++r)
+    for (int c = 0; c < 7; ++c)
+      EXPECT_EQ(Cell(r, c), rows[r - 1][c]) << "row " << r << " col " << c;
+
+  auto files = IgcFiles();
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_TRUE(files[0].filename().string().starts_with("E2E001-"));
+  const std::string first = TempDir::Read(files[0]);
+  ExpectFlight(first, flight);
+
+  // The logger stays connected: identified again and again, downloaded no more.
+  const int identified = LogCount("evIDNT");
+  ASSERT_TRUE(RunUntil([&] { return LogCount("evIDNT") >= identified + 2; }));
+  EXPECT_EQ(LogCount("Requesting WAYPOINTS"), 1);
+  EXPECT_EQ(IgcFiles().size(), 1u);
+
+  // Forced: the same logger downloads again from the start.
+  Window().DownloadButton->click();
+  EXPECT_TRUE(Logic().LogData.segments.empty());
+  EXPECT_EQ(Window().LoggerSN->text(), "");
+  ASSERT_TRUE(RunUntil([&] { return Logic().LogData.segments.size() == 3; }));
+  EXPECT_EQ(LogCount("Requesting WAYPOINTS"), 2);
+  files = IgcFiles();
+  ASSERT_EQ(files.size(), 2u);
+  ExpectFlight(TempDir::Read(files[1]), flight);
+}
+
+TEST_F(EndToEnd, CancelInTheMiddleOfTheTrackOfALoggerNotInTheList) {
+  Start({"--generate", "3000", "--serial", "E2E002"}, "OTHER\t001\tSomeone\r\n");
+
+  ASSERT_TRUE(RunUntil([&] { return Logic().LogData.track.size() >= 300; }));
+  EXPECT_EQ(Window().CompetNo->text(), "???");
+  EXPECT_EQ(Window().PilotNames->text(), "????????????");
+  EXPECT_FALSE(Window().CompetNo->isReadOnly());
+  EXPECT_FALSE(Window().PilotNames->isReadOnly());
+  ASSERT_EQ(Window().DownloadButton->text(), "Cancel download");
+
+  Window().DownloadButton->click();
+  EXPECT_EQ(Logic().DownloadState, stIDLE);
+  EXPECT_EQ(Logic().MlrParser, nullptr);
+  EXPECT_EQ(Info(), " Logger not connected or logger's serial port inactive");
+  const size_t received = Logic().LogData.track.size();
+  EXPECT_LT(received, 3000u);
+
+  // The logger goes back to sentences; it is the one held, so nothing more is downloaded.
+  ASSERT_TRUE(RunUntil([&] { return Logic().DownloadState == stDONE; }));
+  EXPECT_EQ(Logic().LogData.track.size(), received);
+  EXPECT_EQ(LogCount("evTND"), 0);
+  EXPECT_EQ(LogCount("Requesting TRACKS"), 1);
+  EXPECT_TRUE(IgcFiles().empty());
+}
+
+TEST_F(EndToEnd, ATrackWithBadFramesReportsItsErrors) {
+  // Every second frame is damaged: of the track's six frames (start, four of records, end)
+  // the second and fourth count; the end frame's checksum is never read.
+  Start({"--generate", "1000", "--no-pace", "--bad-checksum-every", "2", "--serial", "E2E003"}, "");
+  ASSERT_TRUE(RunUntil([&] { return !Logic().StatusText.empty(); }));
+  EXPECT_EQ(Info(), " Download complete (2 errors)");
+  EXPECT_EQ(Logic().LogData.track.size(), 1000u);
+  EXPECT_GE(LogCount("evERR Error: Invalid checksum"), 2);
+  EXPECT_EQ(IgcFiles().size(), 1u);
+}
+
+}  // namespace
