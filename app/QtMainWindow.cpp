@@ -23,6 +23,9 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <vector>
+
+#include "dialogs/GridFont.h"
 
 namespace {
 
@@ -36,6 +39,9 @@ std::string L1(const QString& text) {
 
 constexpr int kGridColumns = 7;
 constexpr int kColumnWidths[kGridColumns] = {30, 120, 116, 60, 58, 49, 46};
+// As the logic sets them at start-up; measured here to choose the grid's font.
+constexpr const char* kGridTitles[kGridColumns] = {"Sgm",      "Start",  "Finish", "Blind",
+                                                   "Recorded", "Points", "Events"};
 constexpr int kRowHeight = 16;
 constexpr int kLogLinesKept = 200000;
 
@@ -295,6 +301,10 @@ void QtMainWindow::BuildControls(const QString& portName) {
   ManFrom =
       NewEdit("ManFrom", "Time of first track point selected in the track segments table", TabMan);
   ManTo = NewEdit("ManTo", "Time of last track point selected in the track segments table", TabMan);
+  // A whole date and time must show in the narrow left column.
+  const QFont rangeFont = FittingFont(11, {{QStringLiteral("2024/03/08  09:53:12"), 108}});
+  ManFrom->setFont(rangeFont);
+  ManTo->setFont(rangeFont);
   ManPoints = NewEdit("ManPoints", "Number of track points selected for download", TabMan);
   ManEvents = NewEdit("ManEvents", "Number of pilot events selected for download", TabMan);
   ManSave = NewButton("ManSave", "Save", "Save current manual selection to IGC file", TabMan);
@@ -399,6 +409,15 @@ void QtMainWindow::BuildControls(const QString& portName) {
     SegmentsGrid->setHorizontalHeaderItem(c, new QTableWidgetItem);
     titles->resizeSection(c, kColumnWidths[c]);
   }
+  // The columns keep their widths; the font is chosen so that a whole date and time (the
+  // widest cell) and every title show unclipped in them.
+  std::vector<TFitText> widest;
+  for (int c : {1, 2})
+    widest.push_back(
+        {QStringLiteral("2024/03/08  09:53:12"), CellTextRoom(*SegmentsGrid, kColumnWidths[c])});
+  for (int c = 0; c < kGridColumns; ++c)
+    widest.push_back({QLatin1String(kGridTitles[c]), HeaderTextRoom(*titles, kColumnWidths[c])});
+  SegmentsGrid->setFont(FittingFont(11, widest));
 
   LogMemo = new QPlainTextEdit(Splitter1);
   LogMemo->setObjectName("LogMemo");

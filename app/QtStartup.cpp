@@ -126,12 +126,64 @@ bool TakeScreenshots(TTarvelo& tarvelo, const QString& dir) {
   return ok;
 }
 
-int TarveloMain(int argc, char** argv) {
-  // Answered before the toolkit starts, so that it needs no display.
+namespace {
+
+// The arguments without the toolkit's own options (which QApplication takes for itself), so
+// that ours can be judged before the toolkit starts and needs a display.
+QStringList WithoutToolkitOptions(int argc, char** argv) {
+  static const char* const withValue[] = {"platform",
+                                          "platformpluginpath",
+                                          "platformtheme",
+                                          "plugin",
+                                          "qwindowgeometry",
+                                          "qwindowicon",
+                                          "qwindowtitle",
+                                          "session",
+                                          "style",
+                                          "stylesheet",
+                                          "display",
+                                          "geometry",
+                                          "name",
+                                          "title",
+                                          "visual",
+                                          "ncols",
+                                          "cmap",
+                                          "qmljsdebugger"};
+  static const char* const plain[] = {"reverse", "widgetcount", "nograb", "dograb", "sync"};
+  QStringList arguments;
   for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+    const char* name = argv[i];
+    if (name[0] == '-') name += (name[1] == '-') ? 2 : 1;
+    const std::string option = std::string(name).substr(0, std::string(name).find('='));
+    bool toolkit = false;
+    if (argv[i][0] == '-' && std::strcmp(argv[i], "--port") != 0) {
+      for (const char* known : withValue) {
+        if (option == known) {
+          toolkit = true;
+          if (std::strchr(argv[i], '=') == nullptr && i + 1 < argc) ++i;
+        }
+      }
+      for (const char* known : plain) toolkit = toolkit || option == known;
+    }
+    if (!toolkit) arguments << QString::fromLocal8Bit(argv[i]);
+  }
+  return arguments;
+}
+
+}  // namespace
+
+int TarveloMain(int argc, char** argv) {
+  // Help and unknown options are answered before the toolkit starts, so that they need no
+  // display.
+  {
+    const TCommandLine early = ParseCommandLine(WithoutToolkitOptions(argc, argv));
+    if (early.outcome == TCommandLine::kHelp) {
       std::fputs(kUsage, stdout);
       return 0;
+    }
+    if (early.outcome == TCommandLine::kError) {
+      std::fprintf(stderr, "%s\n\n%s", early.message.c_str(), kUsage);
+      return 2;
     }
   }
   const bool hasArguments = argc > 1;

@@ -6,6 +6,8 @@
 #include <QLineEdit>
 #include <QToolTip>
 
+#include "dialogs/GridFont.h"
+
 namespace {
 
 bool IsLineBreakOrTab(QChar c) {
@@ -244,7 +246,8 @@ void TMaskDelegate::TextEdited() {
 }
 
 bool TMaskDelegate::eventFilter(QObject* object, QEvent* event) {
-  if (object != open_.widget.data() || !Editor()) return QStyledItemDelegate::eventFilter(object, event);
+  if (object != open_.widget.data() || !Editor())
+    return QStyledItemDelegate::eventFilter(object, event);
   if (event->type() == QEvent::KeyPress) {
     switch (static_cast<QKeyEvent*>(event)->key()) {
       case Qt::Key_Escape:
@@ -283,6 +286,11 @@ TEditGrid::TEditGrid(TGridRows& rows, std::vector<TGridColumn> columns, QWidget*
   setModel(model_);
   setItemDelegate(delegate_);
   for (size_t i = 0; i < widths.size(); ++i) setColumnWidth(static_cast<int>(i), widths[i]);
+  // The columns keep their widths; the titles get a font in which each shows whole.
+  std::vector<TFitText> titles;
+  for (int i = 0; i < model_->columnCount(); ++i)
+    titles.push_back({model_->Column(i).header, HeaderTextRoom(*horizontalHeader(), widths[i])});
+  horizontalHeader()->setFont(FittingFont(11, titles));
   verticalHeader()->hide();
   verticalHeader()->setMinimumSectionSize(16);
   verticalHeader()->setDefaultSectionSize(16);

@@ -27,7 +27,7 @@ enum TNmeaState : int {
 // - A sentence longer than kMaxSentence is rejected on the byte that would exceed it (that
 //   byte is consumed); the framer then waits for the next "$".
 // A rejected sentence shows as the byte on which `state` becomes nsERROR; `sentence` then holds
-// the text received so far (never the CR).
+// the text received so far (the CR that ends the fields is never part of it).
 //
 // Memory: the record keeps its buffers between sentences, so once it has seen the sentences of
 // a normal stream it allocates nothing more. The strings of the fields of earlier sentences are

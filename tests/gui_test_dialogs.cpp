@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
 #include <QTest>
 #include <deque>
 #include <filesystem>
@@ -137,9 +139,15 @@ TEST_F(Dialogs, LayoutAndTexts) {
     EXPECT_EQ(c.help->geometry(), QRect(c.ok_x + 160, 180, 75, 25)) << c.title;
     EXPECT_EQ(c.help->text(), "&Help") << c.title;
     EXPECT_EQ(c.grid->rowHeight(0), 16) << c.title;
+    // Each title shows whole: its width and the header's margins on both sides fit the column.
+    const QHeaderView& header = *c.grid->horizontalHeader();
+    const QFontMetrics titles(header.font());
+    const int margins = 2 * header.style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, &header);
     for (int i = 0; i < c.headers.size(); ++i) {
       EXPECT_EQ(c.grid->model()->headerData(i, Qt::Horizontal).toString(), c.headers[i]);
       EXPECT_EQ(c.grid->columnWidth(i), c.widths[i]) << c.title << " column " << i;
+      EXPECT_LE(titles.horizontalAdvance(c.headers[i]) + margins, c.widths[i])
+          << c.title << " column " << i;
     }
     EXPECT_EQ(c.grid->model()->columnCount(), c.headers.size()) << c.title;
     c.help->click();

@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -20,6 +21,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QSplitter>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTest>
 #include <filesystem>
@@ -270,6 +272,30 @@ TEST_F(MainWindowTest, InitialStateAndSizes) {
   EXPECT_FALSE(window.TimeoutTimer().Enabled());
   EXPECT_EQ(window.TimeoutTimer().Interval(), 5000);
   EXPECT_FALSE(window.ReconnectTimer().Enabled());
+}
+
+// A whole date and time, the widest text of the Start and Finish columns, and every title show
+// unclipped: the text, the grid line and the cell's margins on both sides fit the column.
+TEST_F(MainWindowTest, DateTimesAndTitlesFitTheirColumns) {
+  QtMainWindow window(Q(pty.Path()));
+  QtSegmentsGrid& grid = *window.SegmentsGrid;
+  const QFontMetrics cells(grid.font());
+  const int cellMargins =
+      1 + 2 * (grid.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &grid) + 1);
+  for (int column : {1, 2}) {
+    EXPECT_LE(cells.horizontalAdvance("2024/03/08  09:53:12") + cellMargins,
+              grid.columnWidth(column))
+        << column;
+  }
+  const QHeaderView& header = *grid.horizontalHeader();
+  const QFontMetrics titles(header.font());
+  const int titleMargins =
+      2 * header.style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, &header);
+  const char* names[] = {"Sgm", "Start", "Finish", "Blind", "Recorded", "Points", "Events"};
+  for (int column = 0; column < 7; ++column) {
+    EXPECT_LE(titles.horizontalAdvance(names[column]) + titleMargins, grid.columnWidth(column))
+        << names[column];
+  }
 }
 
 // ---- What the logic asks of the window ----------------------------------------------------
@@ -651,9 +677,18 @@ TEST(CommandLine, ProgramExitCodes) {
   const Case cases[] = {
       {{"--help"}, 0, "Usage: tarvelo"},
       {{"--colour"}, 2, "tarvelo: unknown option --colour"},
+      {{"-style", "fusion", "--colour"}, 2, "tarvelo: unknown option --colour"},
+      {{"--port"}, 2, "tarvelo: --port needs a value"},
   };
+  // Without any display: answering these must not need the window system.
+  QProcessEnvironment noDisplay = QProcessEnvironment::systemEnvironment();
+  noDisplay.remove("QT_QPA_PLATFORM");
+  noDisplay.remove("DISPLAY");
+  noDisplay.remove("WAYLAND_DISPLAY");
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments.join(' ').toStdString());
     QProcess program;
+    program.setProcessEnvironment(noDisplay);
     program.setProcessChannelMode(QProcess::MergedChannels);
     program.start(TARVELO_APP_PATH, c.arguments);
     ASSERT_TRUE(program.waitForFinished(30000));

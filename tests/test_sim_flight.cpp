@@ -3,7 +3,9 @@
 
 // The simulator's library exists only where the simulator is built.
 #if !defined(TARVELO_SIM_PATH)
-TEST(Sim, NotBuilt) { GTEST_SKIP() << "the simulator is not built on this platform"; }
+TEST(Sim, NotBuilt) {
+  GTEST_SKIP() << "the simulator is not built on this platform";
+}
 #else
 
 #include <cmath>

@@ -25,11 +25,11 @@ int main(int argc, char** argv) {
   for (int run = 0; run < 3000; ++run) {
     bytes.resize(random() % 8192);
     // Bias towards the bytes that frame things, so the parsers get past their first state.
-    static const uint8_t interesting[] = {'$', ',', '*', '\r', '\n', 0x8B, 'T', 'W',
+    static const uint8_t interesting[] = {'$', ',', '*',  '\r', '\n', 0x8B, 'T', 'W',
                                           'D', 'F', 0x00, 0x01, 0x02, 0xFF, '\t'};
     for (auto& b : bytes) {
       b = (random() % 3 == 0) ? interesting[random() % sizeof interesting]
-                               : static_cast<uint8_t>(random());
+                              : static_cast<uint8_t>(random());
     }
     LLVMFuzzerTestOneInput(bytes.data(), bytes.size());
   }

@@ -1,0 +1,256 @@
+// The official's whole round, end to end: the program's windows (offscreen) download a flight
+// from the simulated logger on a pseudo-terminal; rows of the segments table and a task window
+// are saved as real files in a temporary working directory; a save that cannot be written.
+#include <gtest/gtest.h>
+
+#if !defined(TARVELO_SIM_PATH)
+TEST(SelectionEndToEnd, NotBuilt) {
+  GTEST_SKIP() << "the simulator is not built on this platform";
+}
+#else
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFont>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/QtMainWindow.h"
+#include "app/QtStartup.h"
+#include "dialogs/DialogMessages.h"
+#include "support/TempDir.h"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Three recordings more than a minute apart, a fix every 5 s (a longer gap would start a new
+// recording), one pilot event in each. The positions lie on whole units of the logger's angle
+// encoding, so they come back to the same minutes.
+const char kFlight[] =
+    "AXXXSIM\r\n"
+    "HFDTE150704\r\n"
+    "B0900004500000N00701875EA0050000500\r\n"
+    "B0900054500000N00701875EA0051000510\r\n"
+    "E090007PEV\r\n"
+    "B0900104500000N00701875EA0052000520\r\n"
+    "B0900154500000N00701875EA0053000530\r\n"
+    "B0900204500000N00701875EA0054000540\r\n"
+    "B0901404624375N00826250EA0060000600\r\n"
+    "B0901454624375N00826250EA0061000610\r\n"
+    "B0901504624375N00826250EA0062000620\r\n"
+    "E090152PEV\r\n"
+    "B0901554624375N00826250EA0063000630\r\n"
+    "B0902004624375N00826250EA0064000640\r\n"
+    "B0903204748750N00701875EA0070000700\r\n"
+    "E090322PEV\r\n"
+    "B0903254748750N00701875EA0071000710\r\n"
+    "B0903304748750N00701875EA0072000720\r\n"
+    "B0903354748750N00701875EA0073000730\r\n"
+    "B0903404748750N00701875EA0074000740\r\n";
+
+// The records of the third recording in a saved file: each pilot event followed by a fix at
+// its own time with the position of the fix before it.
+const std::vector<std::string> kRecording3 = {
+    "B0903204748750N00701875EA0070000700", "E090322PEV",
+    "B0903224748750N00701875EA0070000700", "B0903254748750N00701875EA0071000710",
+    "B0903304748750N00701875EA0072000720", "B0903354748750N00701875EA0073000730",
+    "B0903404748750N00701875EA0074000740",
+};
+
+std::vector<std::string> Recordings2And3() {
+  std::vector<std::string> records = {
+      "B0901404624375N00826250EA0060000600", "B0901454624375N00826250EA0061000610",
+      "B0901504624375N00826250EA0062000620", "E090152PEV",
+      "B0901524624375N00826250EA0062000620", "B0901554624375N00826250EA0063000630",
+      "B0902004624375N00826250EA0064000640",
+  };
+  records.insert(records.end(), kRecording3.begin(), kRecording3.end());
+  return records;
+}
+
+// The B and E records of an IGC file, in file order, without their line ends.
+std::vector<std::string> FixesAndEvents(const fs::path& file) {
+  std::vector<std::string> records;
+  std::istringstream in(TempDir::Read(file));
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty() && (line[0] == 'B' || line[0] == 'E')) records.push_back(line);
+  }
+  return records;
+}
+
+// The simulated logger as a child process; it prints its terminal's path first.
+class Sim {
+ public:
+  explicit Sim(std::vector<std::string> args) {
+    args.insert(args.begin(), TARVELO_SIM_PATH);
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    int out[2];
+    if (pipe(out) != 0) return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    char c;
+    while (read(out[0], &c, 1) == 1 && c != '\n') path_ += c;
+    close(out[0]);
+  }
+  ~Sim() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  const std::string& Path() const { return path_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string path_;
+};
+
+class NoMessages : public IDialogMessages {
+ public:
+  void Error(const std::string& text) override { errors.push_back(text); }
+  bool Confirm(const std::string&) override { return true; }
+  void Inform(const std::string&) override {}
+  std::vector<std::string> errors;
+};
+
+std::string S(const QString& text) {
+  return text.toLatin1().toStdString();
+}
+
+// With TARVELO_GUIDE_SHOTS set to a folder, the main window is pictured there at the steps of
+// the guide (under a real display, for the documentation), in the program's own font size.
+const char* GuideShots() {
+  const char* dir = std::getenv("TARVELO_GUIDE_SHOTS");
+  return dir && *dir ? dir : nullptr;
+}
+
+void Picture(QWidget& window, const char* name) {
+  if (!GuideShots()) return;
+  QApplication::processEvents();
+  window.grab().save(QString::fromLocal8Bit(GuideShots()) + "/" + name);
+}
+
+TEST(SelectionEndToEnd, DownloadSelectAndSave) {
+  QApplication::setApplicationName("Tarvelo");
+  if (GuideShots()) {
+    QFont font = QApplication::font();
+    font.setPixelSize(11);
+    QApplication::setFont(font);
+  }
+  TempDir dir;
+  const fs::path work = dir / "work";
+  fs::create_directory(work);
+  TempDir::Write(dir / "flight.igc", kFlight);
+  TempDir::Write(work / "tasks.tsv",
+                 "01\t2004/07/15\t10:00:00\t17:30:00\r\n02\t2004/07/15\t09:03:30\t09:03:35\r\n");
+  TempDir::Write(work / "loggers.tsv", "123456\t042\tAnna Example\r\n");
+  ScopedCurrentDir in(work);
+
+  Sim sim({"--igc", (dir / "flight.igc").string(), "--serial", "123456"});
+  ASSERT_FALSE(sim.Path().empty());
+  NoMessages messages;
+  TStartOptions options;
+  options.hasArguments = true;
+  options.port = QString::fromStdString(sim.Path());
+  TTarvelo tarvelo(options, nullptr, {}, &messages);
+  EXPECT_TRUE(messages.errors.empty());
+  QtMainWindow& window = tarvelo.MainWindow();
+  window.resize(window.minimumSize());
+  window.show();
+
+  // The download runs by itself from the first time sentence.
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return window.InfoPanel->text().startsWith(" Download complete"); }, 60000))
+      << S(window.InfoPanel->text());
+  EXPECT_EQ(S(window.InfoPanel->text()), " Download complete. You may save track...");
+  EXPECT_EQ(S(window.CompetNo->text()), "042");
+  EXPECT_EQ(S(window.PilotNames->text()), "Anna Example");
+  ASSERT_EQ(window.SegmentsGrid->rowCount(), 3);
+  Picture(window, "after-download.png");
+
+  // Rows 2 to 3: a click on row 2, then a shift-click on row 3.
+  window.SelectionControl->setCurrentWidget(window.TabMan);
+  QtSegmentsGrid& grid = *window.SegmentsGrid;
+  const auto rowCentre = [&](int row) {
+    return grid.visualRect(grid.model()->index(row - 1, 2)).center();
+  };
+  QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, rowCentre(2));
+  QTest::mouseClick(grid.viewport(), Qt::LeftButton, Qt::ShiftModifier, rowCentre(3));
+  EXPECT_EQ(S(window.ManFrom->text()), "2004/07/15  09:01:40");
+  EXPECT_EQ(S(window.ManTo->text()), "2004/07/15  09:03:40");
+  EXPECT_EQ(S(window.ManPoints->text()), "10");
+  EXPECT_EQ(S(window.ManEvents->text()), "2");
+  ASSERT_TRUE(window.ManSave->isEnabled());
+
+  QTest::mouseClick(window.ManSave, Qt::LeftButton);
+  EXPECT_EQ(S(window.InfoPanel->text()), " 042T01V1_Anna_Example.igc saved");
+  EXPECT_EQ(FixesAndEvents(work / "042T01V1_Anna_Example.igc"), Recordings2And3());
+  Picture(window, "manual-selection.png");
+
+  QTest::mouseClick(window.ManSave, Qt::LeftButton);
+  EXPECT_EQ(S(window.InfoPanel->text()), " 042T01V2_Anna_Example.igc saved");
+  EXPECT_EQ(FixesAndEvents(work / "042T01V2_Anna_Example.igc"), Recordings2And3());
+
+  // The status stays while the logger, still connected, is identified again and again.
+  const auto requests = [&] { return window.LogLines().count("Requesting ID"); };
+  const auto before = requests();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return requests() >= before + 2; }, 30000));
+  EXPECT_EQ(S(window.InfoPanel->text()), " 042T01V2_Anna_Example.igc saved");
+
+  // Task 02, picked from the list: its window touches only the third recording.
+  window.SelectionControl->setCurrentWidget(window.TabTask);
+  const int task02 = window.WindowTask->findText("02");
+  ASSERT_GE(task02, 0);
+  window.WindowTask->setCurrentIndex(task02);
+  emit window.WindowTask->activated(task02);
+  EXPECT_EQ(S(window.Date->text()), "2004/07/15");
+  EXPECT_EQ(S(window.TimePoints->text()), "5");
+  EXPECT_EQ(S(window.TimeEvents->text()), "1");
+  ASSERT_TRUE(window.TimeSave->isEnabled());
+  QTest::mouseClick(window.TimeSave, Qt::LeftButton);
+  EXPECT_EQ(S(window.InfoPanel->text()), " 042T02V1_Anna_Example.igc saved");
+  EXPECT_EQ(FixesAndEvents(work / "042T02V1_Anna_Example.igc"), kRecording3);
+  Picture(window, "task-window.png");
+
+  // The working directory taken away and a regular file put in its place: not even root can
+  // create a file there.
+  fs::remove_all(work);
+  TempDir::Write(work, "not a directory");
+  window.SelectionControl->setCurrentWidget(window.TabMan);
+  QTest::mouseClick(window.ManSave, Qt::LeftButton);
+  EXPECT_EQ(S(window.InfoPanel->text()), " 042T01V1_Anna_Example.igc couldn't be saved");
+  EXPECT_EQ(S(window.ManFrom->text()), "2004/07/15  09:01:40");
+  EXPECT_EQ(S(window.ManPoints->text()), "10");
+  EXPECT_EQ(S(window.TimePoints->text()), "5");
+  EXPECT_EQ(grid.rowCount(), 3);
+  EXPECT_TRUE(window.ManSave->isEnabled());
+  EXPECT_EQ(TempDir::Read(work), "not a directory");
+}
+
+}  // namespace
+
+#endif
