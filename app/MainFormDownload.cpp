@@ -256,6 +256,7 @@ void TMainForm::HandleSentence() {
 }
 
 void TMainForm::HandlePacket() {
+  if (!MlrParser) return;
   // The event may destroy the parser: nothing here touches it after the event.
   switch (MlrParser->kind) {
     case pkTRKSTART:
