@@ -20,6 +20,9 @@
 #include <QSignalBlocker>
 #include <QSplitter>
 #include <QTabWidget>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -425,7 +428,6 @@ void QtMainWindow::BuildControls(const QString& portName) {
   LogMemo->setReadOnly(true);
   LogMemo->setUndoRedoEnabled(false);
   LogMemo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  LogMemo->setMaximumBlockCount(kLogLinesKept);
   LogMemo->setMinimumHeight(0);
   QFont logFont = QFontDatabase::systemFont(QFontDatabase::FixedFont);
   logFont.setPixelSize(11);
@@ -569,9 +571,22 @@ void QtMainWindow::AppendLog(const std::string& line) {
 void QtMainWindow::FlushLog() {
   flushQueued_ = false;
   if (pendingLog_.isEmpty()) return;
+  // Lines that would drop off the top at once are never shown.
+  if (pendingLog_.size() > kLogLinesKept) pendingLog_.remove(0, pendingLog_.size() - kLogLinesKept);
   const QString lines = pendingLog_.join(QLatin1Char('\n'));
   pendingLog_.clear();
   LogMemo->appendPlainText(lines);
+  // The oldest lines go in one cut of a tenth of the pane: the document drops lines one at a
+  // time far more slowly than it takes a block of them.
+  QTextDocument* document = LogMemo->document();
+  const int excess = document->blockCount() - kLogLinesKept;
+  if (excess > 0) {
+    const int cut = std::min(document->blockCount() - 1, excess + kLogLinesKept / 10);
+    QTextCursor cursor(document);
+    cursor.movePosition(QTextCursor::Start);
+    cursor.setPosition(document->findBlockByNumber(cut).position(), QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
+  }
 }
 
 QStringList QtMainWindow::LogLines() {

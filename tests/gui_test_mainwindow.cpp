@@ -265,13 +265,36 @@ TEST_F(MainWindowTest, InitialStateAndSizes) {
   EXPECT_EQ(window.Splitter1->sizes().value(1), 0);  // the log pane starts collapsed
   EXPECT_TRUE(window.LogMemo->isReadOnly());
   EXPECT_EQ(window.LogMemo->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
-  EXPECT_EQ(window.LogMemo->maximumBlockCount(), 200000);
 
   EXPECT_FALSE(window.ModeTimer().Enabled());
   EXPECT_EQ(window.ModeTimer().Interval(), 100);
   EXPECT_FALSE(window.TimeoutTimer().Enabled());
   EXPECT_EQ(window.TimeoutTimer().Interval(), 5000);
   EXPECT_FALSE(window.ReconnectTimer().Enabled());
+}
+
+// A day of downloads logs a line per point: the pane keeps the newest 200,000 lines, in order,
+// whether they come in small batches or in one piece larger than the pane.
+TEST_F(MainWindowTest, LogPaneKeepsTheNewestLines) {
+  QtMainWindow window(Q(pty.Path()));
+  constexpr int kKept = 200000;
+  int next = 0;
+  const auto append = [&](int count) {
+    for (int i = 0; i < count; ++i) window.AppendLog("line " + std::to_string(next++));
+    window.FlushLog();
+  };
+  // The pane holds at most kKept lines, at least most of them, and exactly the newest ones.
+  const auto expectNewest = [&] {
+    const QStringList lines = window.LogLines();
+    ASSERT_LE(lines.size(), kKept);
+    ASSERT_GE(lines.size(), kKept * 8 / 10);  // old lines go in blocks, never the whole pane
+    for (qsizetype i = 0; i < lines.size(); ++i)
+      ASSERT_EQ(lines[i].toStdString(), "line " + std::to_string(next - lines.size() + i)) << i;
+  };
+  for (int batch = 0; batch < 30; ++batch) append(7001);  // 210,030 lines in all
+  expectNewest();
+  append(kKept + 5);  // one batch larger than the pane
+  expectNewest();
 }
 
 // A whole date and time, the widest text of the Start and Finish columns, and every title show
