@@ -102,6 +102,6 @@ class TMainForm {
   ITimer& reconnectTimer_;
   const TLoggerList* loggerList_ = nullptr;
   const TTaskList* taskList_ = nullptr;
-  std::string rxBuffer_;  // reused by ComPortRxChar
+  std::string rxBuffer_;    // reused by ComPortRxChar
   std::string recordLine_;  // reused for the log line of each pilot event and track point
 };

@@ -27,8 +27,8 @@ class FakeView : public IMainView {
   std::string title = "Tarvelo";
   // Answers of ChooseFolder, taken in turn; nothing (cancel) when they run out.
   std::vector<std::optional<std::string>> folderAnswers;
-  std::vector<std::string> folderTitles;     // the title of each ChooseFolder call
-  std::vector<std::string> folderInitials;   // and its initial folder
+  std::vector<std::string> folderTitles;    // the title of each ChooseFolder call
+  std::vector<std::string> folderInitials;  // and its initial folder
 
   void SetText(TControl c, const std::string& t) override { texts[c] = t; }
   std::string Text(TControl c) const override {
@@ -54,7 +54,8 @@ class FakeView : public IMainView {
   void ShowTaskWindowsDialog() override { ++taskDialogShown; }
   void ShowSerialNumbersDialog() override { ++loggerDialogShown; }
   std::string ApplicationTitle() const override { return title; }
-  std::optional<std::string> ChooseFolder(const std::string& t, const std::string& initial) override {
+  std::optional<std::string> ChooseFolder(const std::string& t,
+                                          const std::string& initial) override {
     folderTitles.push_back(t);
     folderInitials.push_back(initial);
     if (folderAnswers.empty()) return std::nullopt;
@@ -72,9 +73,9 @@ class FakePort : public ISerialPort {
   bool openFails = false;  // every Open fails
   std::string name;
   int baud = 4800;
-  std::string written;                          // every byte written
+  std::string written;                              // every byte written
   std::vector<std::pair<int, std::string>> writes;  // (speed, bytes) of each write
-  std::string incoming;                         // bytes waiting to be read
+  std::string incoming;                             // bytes waiting to be read
   int failAt = 0;
   int operations = 0;
   std::string error = "No such device";
