@@ -31,6 +31,7 @@ TEST(SelectionEndToEnd, NotBuilt) {
 #include "app/QtMainWindow.h"
 #include "app/QtStartup.h"
 #include "dialogs/DialogMessages.h"
+#include "support/SimProcess.h"
 #include "support/TempDir.h"
 
 extern char** environ;
@@ -95,40 +96,6 @@ std::vector<std::string> FixesAndEvents(const fs::path& file) {
   return records;
 }
 
-// The simulated logger as a child process; it prints its terminal's path first.
-class Sim {
- public:
-  explicit Sim(std::vector<std::string> args) {
-    args.insert(args.begin(), TARVELO_SIM_PATH);
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    int out[2];
-    if (pipe(out) != 0) return;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
-    char c;
-    while (read(out[0], &c, 1) == 1 && c != '\n') path_ += c;
-    close(out[0]);
-  }
-  ~Sim() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  const std::string& Path() const { return path_; }
-
- private:
-  pid_t pid_ = -1;
-  std::string path_;
-};
-
 class NoMessages : public IDialogMessages {
  public:
   void Error(const std::string& text) override { errors.push_back(text); }
@@ -170,12 +137,12 @@ TEST(SelectionEndToEnd, DownloadSelectAndSave) {
   TempDir::Write(work / "loggers.tsv", "123456\t042\tAnna Example\r\n");
   ScopedCurrentDir in(work);
 
-  Sim sim({"--igc", (dir / "flight.igc").string(), "--serial", "123456"});
-  ASSERT_FALSE(sim.Path().empty());
+  TSimProcess sim({"--igc", (dir / "flight.igc").string(), "--serial", "123456"});
+  ASSERT_FALSE(sim.path().empty());
   NoMessages messages;
   TStartOptions options;
   options.hasArguments = true;
-  options.port = QString::fromStdString(sim.Path());
+  options.port = QString::fromStdString(sim.path());
   TTarvelo tarvelo(options, nullptr, {}, &messages);
   EXPECT_TRUE(messages.errors.empty());
   QtMainWindow& window = tarvelo.MainWindow();

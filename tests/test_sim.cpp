@@ -30,6 +30,7 @@ TEST(Sim, NotBuilt) {
 #include "proto/Mlr.h"
 #include "proto/Nmea.h"
 #include "sim/SimFlight.h"
+#include "support/SimProcess.h"
 #include "support/TempDir.h"
 
 extern char** environ;
@@ -44,53 +45,7 @@ speed_t Speed(int baud) {
   return baud == 38400 ? B38400 : baud == 9600 ? B9600 : B4800;
 }
 
-// The simulator as a child process; stopped with SIGTERM at the end.
-class TSim {
- public:
-  explicit TSim(std::vector<std::string> args) {
-    args.insert(args.begin(), TARVELO_SIM_PATH);
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    int out[2];
-    if (pipe(out) != 0) return;
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_adddup2(&fa, out[1], 1);
-    posix_spawn_file_actions_addclose(&fa, out[0]);
-    if (posix_spawn(&pid_, argv[0], &fa, nullptr, argv.data(), environ) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&fa);
-    close(out[1]);
-    char c;
-    while (read(out[0], &c, 1) == 1 && c != '\n') path_ += c;
-    close(out[0]);
-  }
-  ~TSim() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  const std::string& path() const { return path_; }
-  pid_t pid() const { return pid_; }
-
-  // Waits for the simulator to end by itself; its exit status, or -1 when it does not.
-  int WaitForExit() {
-    for (auto end = Clock::now() + kPatience; Clock::now() < end;) {
-      int status = 0;
-      if (waitpid(pid_, &status, WNOHANG) == pid_) {
-        pid_ = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return -1;
-  }
-
- private:
-  pid_t pid_ = -1;
-  std::string path_;
-};
+using TSim = TSimProcess;
 
 // The app's end of the line: the pseudo-terminal's slave, raw, 8N1, at the speed asked for.
 class TAppEnd {
