@@ -36,6 +36,17 @@ void AppendFixed(std::string& out, double value, int decimals) {
   if (result.ec == std::errc()) out.append(text, result.ptr);
 }
 
+// "time latitude longitude altitude" of a log line: "%ld", "0.000000" twice, "0.0".
+void AppendFix(std::string& out, const MlrPoint& point) {
+  AppendInt(out, point.time);
+  out += ' ';
+  AppendFixed(out, point.latitude, 6);
+  out += ' ';
+  AppendFixed(out, point.longitude, 6);
+  out += ' ';
+  AppendFixed(out, point.altitude, 1);
+}
+
 std::string IntText(long long value) {
   std::string text;
   AppendInt(text, value);
@@ -113,13 +124,7 @@ void TMainForm::DoAction(TDownloadAction action) {
       line.assign("WayPt: ");
       line += point.name;
       line += ' ';
-      AppendInt(line, point.time);
-      line += ' ';
-      AppendFixed(line, point.latitude, 6);
-      line += ' ';
-      AppendFixed(line, point.longitude, 6);
-      line += ' ';
-      AppendFixed(line, point.altitude, 1);
+      AppendFix(line, point);
       view_.AppendLog(line);
       break;
     }
@@ -130,13 +135,7 @@ void TMainForm::DoAction(TDownloadAction action) {
       line.assign("TrkPt: ");
       AppendInt(line, static_cast<uint32_t>(point.recordWord));
       line += ' ';
-      AppendInt(line, point.time);
-      line += ' ';
-      AppendFixed(line, point.latitude, 6);
-      line += ' ';
-      AppendFixed(line, point.longitude, 6);
-      line += ' ';
-      AppendFixed(line, point.altitude, 1);
+      AppendFix(line, point);
       line += ' ';
       if (point.startFlag) line += "START";
       view_.AppendLog(line);
