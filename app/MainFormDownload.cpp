@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "app/MainForm.h"
+#include "dialogs/ListEdit.h"
 #include "dialogs/LoggerList.h"
 #include "proto/Gpstime.h"
 
@@ -51,14 +52,6 @@ std::string IntText(long long value) {
   std::string text;
   AppendInt(text, value);
   return text;
-}
-
-// Without leading and trailing blanks and control characters (codes up to 32).
-std::string Trimmed(const std::string& text) {
-  const auto keep = [](char c) { return static_cast<unsigned char>(c) > 32; };
-  const auto first = std::find_if(text.begin(), text.end(), keep);
-  const auto last = std::find_if(text.rbegin(), text.rend(), keep).base();
-  return first < last ? std::string(first, last) : std::string();
 }
 
 }  // namespace
@@ -297,8 +290,9 @@ void TMainForm::IdentifyLogger() {
   }
   ClearDownload();
   LogData.serialNumber = serial;
-  LogData.loggerType = "MLR " + Trimmed(nmeaPacket.Field(2)) + " " + Trimmed(nmeaPacket.Field(6));
-  LogData.firmwareVersion = Trimmed(nmeaPacket.Field(5));
+  LogData.loggerType =
+      "MLR " + TrimControls(nmeaPacket.Field(2)) + " " + TrimControls(nmeaPacket.Field(6));
+  LogData.firmwareVersion = TrimControls(nmeaPacket.Field(5));
   view_.SetText(TControl::LoggerSN, LogData.serialNumber);
   view_.SetText(TControl::LoggerType, LogData.loggerType);
 
