@@ -18,8 +18,8 @@
 #include <sstream>
 #include <string>
 
-#include "app/QtMainWindow.h"
-#include "app/QtStartup.h"
+#include "window/QtMainWindow.h"
+#include "window/QtStartup.h"
 #include "proto/MlrEncoder.h"
 #include "tests/support/Fakes.h"
 

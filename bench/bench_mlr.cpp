@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <string>
 
-#include "proto/Gpstime.h"
+#include "types/Gpstime.h"
 #include "proto/Mlr.h"
 #include "proto/MlrEncoder.h"
 

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "dialogs/EditMask.h"
-#include "dialogs/ListEdit.h"
+#include "lists/EditMask.h"
+#include "lists/ListEdit.h"
 
 // The rows a grid shows and edits: the dialog's table itself, never a copy.
 class TGridRows {

@@ -8,8 +8,8 @@
 
 #include "dialogs/DialogMessages.h"
 #include "dialogs/EditGrid.h"
-#include "dialogs/ListEdit.h"
-#include "dialogs/LoggerList.h"
+#include "lists/ListEdit.h"
+#include "lists/LoggerList.h"
 #include "dialogs/okcancl1.h"
 
 class TSerialNumbersDlg : public TOKBottomDlg {

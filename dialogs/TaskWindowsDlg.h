@@ -10,8 +10,8 @@
 
 #include "dialogs/DialogMessages.h"
 #include "dialogs/EditGrid.h"
-#include "dialogs/ListEdit.h"
-#include "dialogs/TaskList.h"
+#include "lists/ListEdit.h"
+#include "lists/TaskList.h"
 #include "dialogs/okcancl1.h"
 
 class TTaskWindowsDlg : public TOKBottomDlg {

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "dialogs/TsvFile.h"
+#include "lists/TsvFile.h"
 
 namespace {
 

@@ -8,7 +8,8 @@
 #include <cstring>
 #include <limits>
 
-#include "proto/Gpstime.h"
+#include "types/Gpstime.h"
+#include "types/Version.h"
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -233,7 +234,7 @@ bool TMlrLogData::WriteIgc(int32_t from, int32_t to) {
   WriteLine("HSDFSFILESPECIFICATION:BRELA,1.0");
   WriteLine("HPCIDCOMPETITIONID:" + RecordText(competitorId));
   WriteLine("LBRLSTSNDATATRANSFERSOFTWARENAME:TARVELO");
-  WriteLine("LBRLSTSVDATATRANSFERSOFTWAREVERSION:0.20");
+  WriteLine(std::string("LBRLSTSVDATATRANSFERSOFTWAREVERSION:") + kTarveloVersion);
   WriteLine("LBRLSTSDDATATRANSFERDATE:" + DayMonthYear(transferTime));
   WriteLine("LBRLSTSTDATATRANSFERTIME:" + HourMinuteSecond(transferTime));
   WriteLine("LBRLOTSKTASKNUMBER:" + RecordText(taskNumber));

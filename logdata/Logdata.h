@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "logdata/LogTypes.h"
+#include "types/LogTypes.h"
 
 // Segments that a time window touches.
 struct TWindowSegments {

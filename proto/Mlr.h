@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "logdata/LogTypes.h"
+#include "types/LogTypes.h"
 #include "proto/MlrFrame.h"
 
 // ---- Commands ------------------------------------------------------------------------------

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "proto/Gpstime.h"
+#include "types/Gpstime.h"
 
 using namespace MlrFrame;
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "logdata/LogTypes.h"
+#include "types/LogTypes.h"
 #include "proto/MlrFrame.h"
 
 // Sum modulo 65536 of the bytes, as the frame trailer carries it.

@@ -2,7 +2,7 @@
 #include <array>
 #include <cstring>
 
-#include "proto/Gpstime.h"
+#include "types/Gpstime.h"
 #include "proto/Mlr.h"
 
 using namespace MlrFrame;

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <numbers>
 
-#include "proto/Gpstime.h"
+#include "types/Gpstime.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "logdata/LogTypes.h"
+#include "types/LogTypes.h"
 
 struct TSimFlight {
   std::vector<MlrTrackPoint> track;

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "proto/Gpstime.h"
+#include "types/Gpstime.h"
 #include "proto/Mlr.h"
 #include "proto/MlrFrame.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "logdata/LogTypes.h"
+#include "types/LogTypes.h"
 
 inline constexpr int kSentenceSpeed = 4800;
 inline constexpr int kBinarySpeed = 38400;

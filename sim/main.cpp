@@ -11,7 +11,7 @@
 #include <map>
 #include <string>
 
-#include "proto/Gpstime.h"
+#include "types/Gpstime.h"
 #include "sim/SimFlight.h"
 #include "sim/SimLink.h"
 #include "sim/SimLogger.h"

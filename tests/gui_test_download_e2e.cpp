@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "app/QtMainWindow.h"
-#include "app/QtStartup.h"
+#include "window/QtMainWindow.h"
+#include "window/QtStartup.h"
 #include "support/TempDir.h"
 
 namespace {

@@ -28,8 +28,8 @@
 #include <string>
 #include <vector>
 
-#include "app/QtMainWindow.h"
-#include "app/QtStartup.h"
+#include "window/QtMainWindow.h"
+#include "window/QtStartup.h"
 #include "dialogs/DialogMessages.h"
 #include "dialogs/SerialNumbersDlg.h"
 #include "dialogs/TaskWindowsDlg.h"

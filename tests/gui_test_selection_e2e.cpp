@@ -28,8 +28,8 @@ TEST(SelectionEndToEnd, NotBuilt) {
 #include <string>
 #include <vector>
 
-#include "app/QtMainWindow.h"
-#include "app/QtStartup.h"
+#include "window/QtMainWindow.h"
+#include "window/QtStartup.h"
 #include "dialogs/DialogMessages.h"
 #include "support/SimProcess.h"
 #include "support/TempDir.h"

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "dialogs/EditMask.h"
+#include "lists/EditMask.h"
 
 TEST(EditMask, TranslatesIntoQtNotation) {
   struct Case {

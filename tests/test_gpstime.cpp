@@ -7,7 +7,7 @@
 #include <string>
 #include <type_traits>
 
-#include "proto/Gpstime.h"
+#include "types/Gpstime.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "dialogs/ListEdit.h"
-#include "dialogs/LoggerList.h"
-#include "dialogs/TaskList.h"
+#include "lists/ListEdit.h"
+#include "lists/LoggerList.h"
+#include "lists/TaskList.h"
 
 TEST(EditTracker, OnlyASecondDifferentReportOfTheSameCellModifies) {
   struct Report {

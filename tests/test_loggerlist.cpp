@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "dialogs/LoggerList.h"
+#include "lists/LoggerList.h"
 #include "support/TempDir.h"
 
 namespace fs = std::filesystem;

@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app/MainForm.h"
-#include "dialogs/LoggerList.h"
+#include "mainform/MainForm.h"
+#include "lists/LoggerList.h"
 #include "proto/MlrEncoder.h"
 #include "support/Fakes.h"
 #include "support/TempDir.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/MainForm.h"
+#include "mainform/MainForm.h"
 #include "support/Fakes.h"
 #include "support/TempDir.h"
 

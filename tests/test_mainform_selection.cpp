@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "app/MainForm.h"
-#include "dialogs/TaskList.h"
+#include "mainform/MainForm.h"
+#include "lists/TaskList.h"
 #include "support/Fakes.h"
 #include "support/TempDir.h"
 

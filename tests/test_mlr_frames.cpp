@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "proto/Gpstime.h"
+#include "types/Gpstime.h"
 #include "proto/Mlr.h"
 #include "proto/MlrEncoder.h"
 

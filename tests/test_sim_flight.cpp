@@ -11,7 +11,7 @@ TEST(Sim, NotBuilt) {
 #include <cmath>
 #include <string>
 
-#include "proto/Gpstime.h"
+#include "types/Gpstime.h"
 #include "sim/SimFlight.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "dialogs/TaskList.h"
+#include "lists/TaskList.h"
 #include "support/TempDir.h"
 
 namespace fs = std::filesystem;

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/Interfaces.h"
+#include "mainform/Interfaces.h"
 
 // Records what the official would see.
 class FakeView : public IMainView {

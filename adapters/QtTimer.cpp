@@ -1,4 +1,4 @@
-#include "app/QtTimer.h"
+#include "adapters/QtTimer.h"
 
 QtTimer::QtTimer() {
   QObject::connect(&timer_, &QTimer::timeout, &timer_, [this] {

@@ -6,10 +6,10 @@
 #include <string>
 #include <system_error>
 
-#include "app/MainForm.h"
-#include "dialogs/ListEdit.h"
-#include "dialogs/LoggerList.h"
-#include "proto/Gpstime.h"
+#include "mainform/MainForm.h"
+#include "lists/ListEdit.h"
+#include "lists/LoggerList.h"
+#include "types/Gpstime.h"
 
 namespace {
 

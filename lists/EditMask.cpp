@@ -1,4 +1,4 @@
-#include "dialogs/EditMask.h"
+#include "lists/EditMask.h"
 
 #include <cctype>
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "app/QtMainWindow.h"
+#include "window/QtMainWindow.h"
 
 class IDialogMessages;
 class TSerialNumbersDlg;

@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
-#include "app/MainForm.h"
-#include "dialogs/TaskList.h"
-#include "proto/Gpstime.h"
+#include "mainform/MainForm.h"
+#include "lists/TaskList.h"
+#include "types/Gpstime.h"
 
 namespace {
 

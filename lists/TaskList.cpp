@@ -1,7 +1,7 @@
-#include "dialogs/TaskList.h"
+#include "lists/TaskList.h"
 
-#include "dialogs/ListEdit.h"
-#include "dialogs/TsvFile.h"
+#include "lists/ListEdit.h"
+#include "lists/TsvFile.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/Interfaces.h"
+#include "mainform/Interfaces.h"
 #include "logdata/Logdata.h"
 #include "proto/Mlr.h"
 #include "proto/Mlrdlproto.h"

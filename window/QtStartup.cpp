@@ -1,4 +1,4 @@
-#include "app/QtStartup.h"
+#include "window/QtStartup.h"
 
 #include <QApplication>
 #include <QDir>

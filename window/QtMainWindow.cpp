@@ -1,4 +1,4 @@
-#include "app/QtMainWindow.h"
+#include "window/QtMainWindow.h"
 
 #include <QApplication>
 #include <QCloseEvent>

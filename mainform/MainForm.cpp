@@ -1,6 +1,6 @@
 // The main window's logic: construction and wiring, start-up, the working directory and the
 // serial link.
-#include "app/MainForm.h"
+#include "mainform/MainForm.h"
 
 #include <filesystem>
 #include <fstream>

@@ -1,4 +1,4 @@
-#include "app/QtSerialPort.h"
+#include "adapters/QtSerialPort.h"
 
 #include <QMetaObject>
 #include <QSerialPortInfo>

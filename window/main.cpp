@@ -1,4 +1,4 @@
-#include "app/QtStartup.h"
+#include "window/QtStartup.h"
 
 int main(int argc, char** argv) {
   return TarveloMain(argc, argv);

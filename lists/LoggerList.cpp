@@ -1,7 +1,7 @@
-#include "dialogs/LoggerList.h"
+#include "lists/LoggerList.h"
 
-#include "dialogs/ListEdit.h"
-#include "dialogs/TsvFile.h"
+#include "lists/ListEdit.h"
+#include "lists/TsvFile.h"
 
 namespace {
 

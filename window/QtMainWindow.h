@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "app/Interfaces.h"
-#include "app/MainForm.h"
-#include "app/QtSerialPort.h"
-#include "app/QtTimer.h"
+#include "mainform/Interfaces.h"
+#include "mainform/MainForm.h"
+#include "adapters/QtSerialPort.h"
+#include "adapters/QtTimer.h"
 
 class QGroupBox;
 class QLabel;

@@ -3,7 +3,7 @@
 
 #include <QTimer>
 
-#include "app/Interfaces.h"
+#include "mainform/Interfaces.h"
 
 class QtTimer : public ITimer {
  public:

@@ -1,4 +1,4 @@
-#include "proto/Gpstime.h"
+#include "types/Gpstime.h"
 
 #include <cstdio>
 

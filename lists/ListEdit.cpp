@@ -1,4 +1,4 @@
-#include "dialogs/ListEdit.h"
+#include "lists/ListEdit.h"
 
 void TEditTracker::Report(int column, int row, const std::string& text) {
   if (column != column_ || row != row_) {

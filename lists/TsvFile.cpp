@@ -1,4 +1,4 @@
-#include "dialogs/TsvFile.h"
+#include "lists/TsvFile.h"
 
 #include <cstdio>
 #include <system_error>
