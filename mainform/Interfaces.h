@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -35,6 +36,26 @@ enum class TControl {
   TimeSave,
 };
 
+// How far a pilot-event or track transfer has come; shown while it runs.
+struct TTransferProgress {
+  enum TPhase { tpEVENTS, tpTRACK };
+  TPhase phase = tpEVENTS;
+  int pass = 1;               // 1 for the first reading, 2 and 3 for the readings again
+  int events = 0;             // pilot events stored so far
+  int points = 0;             // track points stored so far
+  int64_t bytes = 0;          // bytes received in this transfer
+  double elapsedSeconds = 0;  // since the request
+};
+
+// The outcome of a download, told across the desk.
+enum class TVerdict {
+  vdNONE,        // no download finished yet (or a new one has begun)
+  vdCOMPLETE,    // the whole flight is stored and written: safe to unplug
+  vdINCOMPLETE,  // part of the flight could not be read; the file holds what was verified
+  vdFAILED,      // the download ended without a usable flight (stall, lost port, write error)
+  vdCANCELLED,   // the operator cancelled
+};
+
 class IMainView {
  public:
   virtual ~IMainView() = default;
@@ -58,6 +79,11 @@ class IMainView {
   virtual void SetLamp(bool lit) = 0;
   // WindowTask: replaces the items, keeps them in ascending order, leaves the text alone.
   virtual void SetItems(TControl control, const std::vector<std::string>& items) = 0;
+
+  // The progress of the running transfer, often (the view draws it when it next paints), and
+  // the verdict at its end with the words that explain it. Views that show neither ignore them.
+  virtual void ShowProgress(const TTransferProgress& /*progress*/) {}
+  virtual void ShowVerdict(TVerdict /*verdict*/, const std::string& /*text*/) {}
 
   virtual void ShowTaskWindowsDialog() = 0;
   virtual void ShowSerialNumbersDialog() = 0;

@@ -1,0 +1,58 @@
+// tarvelo-cli: the download desk without a window, on the same core as the window.
+#include <QCoreApplication>
+#include <QStringList>
+#include <cstdio>
+#include <iterator>
+
+#include "cli/CliCommand.h"
+#include "types/Version.h"
+
+namespace {
+
+// Each command's file adds its entry here.
+constexpr TCliCommand kCommands[] = {
+    {nullptr, nullptr, nullptr},  // end of the table
+};
+
+void PrintUsage(FILE* out) {
+  std::fprintf(out,
+               "Usage: tarvelo-cli COMMAND [options]\n"
+               "The download desk of flying competitions without a window.\n\n"
+               "Commands:\n");
+  for (const TCliCommand& command : kCommands) {
+    if (command.name) std::fprintf(out, "  %-10s %s\n", command.name, command.summary);
+  }
+  std::fprintf(out,
+               "\n'tarvelo-cli COMMAND --help' describes a command and its exit statuses.\n"
+               "  --version  the program's version\n"
+               "  --help     this text\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  QCoreApplication::setApplicationName(QStringLiteral("tarvelo-cli"));
+  QCoreApplication::setApplicationVersion(QString::fromLatin1(kTarveloVersion));
+  QStringList arguments = QCoreApplication::arguments();
+  arguments.removeFirst();
+  if (arguments.isEmpty()) {
+    PrintUsage(stderr);
+    return ceUSAGE;
+  }
+  const QString name = arguments.takeFirst();
+  if (name == QLatin1String("--help") || name == QLatin1String("-h")) {
+    PrintUsage(stdout);
+    return ceOK;
+  }
+  if (name == QLatin1String("--version")) {
+    std::printf("tarvelo-cli %s\n", kTarveloVersion);
+    return ceOK;
+  }
+  for (const TCliCommand& command : kCommands) {
+    if (command.name && name == QLatin1String(command.name)) return command.run(arguments);
+  }
+  std::fprintf(stderr, "tarvelo-cli: unknown command '%s' (see tarvelo-cli --help)\n",
+               name.toLocal8Bit().constData());
+  return ceUSAGE;
+}
