@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "logdata/IgcFileNames.h"
 #include "logdata/Logdata.h"
 #include "support/TempDir.h"
 
@@ -168,7 +169,7 @@ TEST(IgcFiles, DownloadFileHoldsTheWholeFlight) {
   TMlrLogData log;
   LoadFlight(log);
   ASSERT_TRUE(log.WriteDownloadIgc());
-  EXPECT_TRUE(log.writeOk);
+  EXPECT_TRUE(log.WriteOk());
   EXPECT_EQ(log.transferTime, kTransfer);
   EXPECT_EQ(FilesIn(dir.path()), std::vector<std::string>{name});
   EXPECT_EQ(TempDir::Read(dir / name),
@@ -292,7 +293,7 @@ TEST(IgcFiles, FailedWriteIsReportedAndWritingGoesOn) {
     prepare(*files);
     log.files = files;
     result = save ? log.SaveIgc(kTen - 100, kTen + 100) : log.WriteDownloadIgc();
-    EXPECT_EQ(result, log.writeOk);
+    EXPECT_EQ(result, log.WriteOk());
     EXPECT_EQ(files->closes, 1);
     return files;
   };
@@ -341,7 +342,7 @@ TEST(IgcFiles, RealWriteFailureIsReported) {
   LoadFlight(log);
   log.files = std::make_shared<DevFull>();
   EXPECT_FALSE(log.WriteDownloadIgc());
-  EXPECT_FALSE(log.writeOk);
+  EXPECT_FALSE(log.WriteOk());
 }
 
 TEST(IgcFiles, FileThatCannotBeOpened) {
