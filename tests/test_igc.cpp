@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <functional>
 #include <initializer_list>
+#include <limits>
 #include <memory>
 #include <set>
 #include <string>
@@ -281,6 +282,32 @@ TEST(IgcFiles, FixRecords) {
     const std::vector<std::string>& w = files->writes;
     ASSERT_GE(w.size(), 3u);
     EXPECT_EQ(w[w.size() - 3], c.record);
+  }
+}
+
+// The line buffer holds the longest record any value can give: degrees and altitude at the
+// ends of the 32-bit range, and NaN.
+TEST(IgcFiles, RecordsOfValuesNoLoggerSendsFitTheLine) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    const char* legend;
+    MlrPoint point;
+    std::string record;
+  };
+  const Case cases[] = {
+      {"huge angles, lowest altitude",
+       {kTen, 1e300, -1e300, -1e300},
+       "B100000214748364700000N214748364700000WA-2147483648-2147483648"},
+      {"not a number: 0, and south and west as it is not at least 0",
+       {kTen, nan, nan, nan},
+       "B1000000000000S00000000WA0000000000"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.legend);
+    char buffer[kIgcLineSize];
+    const std::string_view record = FixRecord(c.point, buffer);
+    EXPECT_EQ(record, c.record);
+    EXPECT_LE(record.size(), kIgcLineSize);
   }
 }
 
