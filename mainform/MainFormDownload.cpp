@@ -6,9 +6,9 @@
 #include <string>
 #include <system_error>
 
-#include "mainform/MainForm.h"
 #include "lists/ListEdit.h"
 #include "lists/LoggerList.h"
+#include "mainform/MainForm.h"
 #include "types/Gpstime.h"
 
 namespace {
@@ -81,7 +81,7 @@ void TMainForm::DoAction(TDownloadAction action) {
     case acDONE: {
       LogData.FinishTrack();
       LogData.WriteDownloadIgc();  // a failure is not reported here
-      ShowTaskWindowSelection();
+      ShowSelectionsOnNewFlight();
       const int32_t errors = MlrParser ? MlrParser->errorCount : 0;
       StatusText = " Download complete";
       if (errors > 0) {
@@ -171,6 +171,7 @@ void TMainForm::ShowStatus() {
 
 void TMainForm::ClearDownload() {
   LogData.Clear();
+  ClearSelection();
   view_.SetGridRowCount(2);
   view_.ClearGridRow(1);
   for (TControl control :
