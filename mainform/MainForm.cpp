@@ -4,9 +4,9 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <system_error>
 
+#include "mainform/SegmentColumns.h"
 #include "proto/Puerta.h"
 
 TMainForm::TMainForm(IMainView& view, ISerialPort& port, ITimer& modeTimer, ITimer& timeoutTimer,
@@ -39,9 +39,6 @@ TMainForm::~TMainForm() {
 
 namespace {
 
-const char* const kGridTitles[] = {"Sgm",      "Start",  "Finish", "Blind",
-                                   "Recorded", "Points", "Events"};
-
 const char kFirstFolderTitle[] = "Please, select a directory to store downloaded tracks";
 const char kRetryFolderTitle[] = "Sorry, you can't use that directroy. Select a different one";
 
@@ -64,8 +61,8 @@ bool FileUsable(const char* name) {
 void TMainForm::Create(bool hasArguments) {
   view_.SetText(TControl::Caption, view_.ApplicationTitle());
   PortNameChange();
-  for (int column = 0; column < static_cast<int>(std::size(kGridTitles)); ++column)
-    view_.SetGridCell(column, 0, kGridTitles[column]);
+  for (int column = 0; column < kSegmentColumnCount; ++column)
+    view_.SetGridCell(column, 0, kSegmentColumns[column].title);
   if (!hasArguments) SettleWorkingDirectory();
 }
 

@@ -9,13 +9,13 @@
 #include "lists/ListEdit.h"
 #include "lists/LoggerList.h"
 #include "mainform/MainForm.h"
+#include "mainform/SegmentColumns.h"
 #include "types/Gpstime.h"
 
 namespace {
 
 constexpr int kTimeoutMs = 1000;
 constexpr int kFastModeDelayMs = 100;
-constexpr int kGridColumns = 7;
 
 constexpr const char* kForceDownload = "Force download";
 constexpr const char* kCancelDownload = "Cancel download";
@@ -202,7 +202,7 @@ void TMainForm::UpdateSegmentRow() {
   const TLogSegment& segment = *CurrentSegment;
   const int row = static_cast<int>(LogData.segments.size()) + 1;
   view_.SetGridRowCount(row + 1);
-  const std::string cells[kGridColumns] = {
+  const std::string cells[kSegmentColumnCount] = {
       IntText(row),
       DateTimeText(segment.start),
       DateTimeText(segment.finish),
@@ -211,7 +211,7 @@ void TMainForm::UpdateSegmentRow() {
       IntText(segment.points),
       segment.events == 0 ? std::string() : IntText(segment.events),
   };
-  for (int column = 0; column < kGridColumns; ++column)
+  for (int column = 0; column < kSegmentColumnCount; ++column)
     view_.SetGridCell(column, row, cells[column]);
 }
 
