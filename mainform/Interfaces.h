@@ -57,6 +57,15 @@ enum class TVerdict {
   vdCANCELLED,   // the operator cancelled
 };
 
+// Who carries a logger, as the official gives it before a save: the competitor id (three
+// digits), the names, and whether the logger is to be added to the logger list.
+struct TCompetitorEntry {
+  std::string serialNumber;  // the logger's, shown, not edited
+  std::string id;
+  std::string names;
+  bool addToList = true;
+};
+
 class IMainView {
  public:
   virtual ~IMainView() = default;
@@ -85,6 +94,16 @@ class IMainView {
   // the verdict at its end with the words that explain it. Views that show neither ignore them.
   virtual void ShowProgress(const TTransferProgress& /*progress*/) {}
   virtual void ShowVerdict(TVerdict /*verdict*/, const std::string& /*text*/) {}
+
+  // Asked before a save when the logger is not in the logger list or the competitor id is not
+  // three digits: the official gives the id and names (`proposal` fills the boxes) and may add
+  // the logger to the list in the same step. Nothing: the save is called off.
+  virtual std::optional<TCompetitorEntry> AskCompetitor(const TCompetitorEntry& /*proposal*/) {
+    return std::nullopt;
+  }
+  // Adds the logger with its competitor to the logger list (the editor's table) and to
+  // loggers.tsv; false when the file could not be written. Views without the list add nothing.
+  virtual bool AddLogger(const TCompetitorEntry& /*entry*/) { return false; }
 
   virtual void ShowTaskWindowsDialog() = 0;
   virtual void ShowSerialNumbersDialog() = 0;

@@ -79,7 +79,7 @@ void TMainForm::DoAction(TDownloadAction action) {
     case acDONE: {
       LogData.FinishTrack();
       LogData.WriteDownloadIgc();  // a failure is not reported here
-      ShowTaskWindowSelection();
+      ShowSelectionsOnNewFlight();
       const int32_t errors = MlrParser ? MlrParser->errorCount : 0;
       StatusText = " Download complete";
       if (errors > 0) {
@@ -169,6 +169,7 @@ void TMainForm::ShowStatus() {
 
 void TMainForm::ClearDownload() {
   LogData.Clear();
+  ClearSelection();
   view_.SetGridRowCount(2);
   view_.ClearGridRow(1);
   for (TControl control :

@@ -435,6 +435,7 @@ TEST_F(MainWindowTest, ControlsReachTheirHandlers) {
   EXPECT_TRUE(window.ManSave->isEnabled());
 
   const QString before = window.InfoPanel->text();
+  window.SetText(TControl::CompetNo, "042");  // as an identified logger gives it
   QTest::mouseClick(window.ManSave, Qt::LeftButton);
   EXPECT_NE(window.InfoPanel->text(), before);
   EXPECT_TRUE(window.InfoPanel->text().endsWith(" saved"))

@@ -32,6 +32,12 @@ class FakeView : public IMainView {
   std::vector<std::optional<std::string>> folderAnswers;
   std::vector<std::string> folderTitles;    // the title of each ChooseFolder call
   std::vector<std::string> folderInitials;  // and its initial folder
+  // AskCompetitor: each proposal, and the answer given to all of them (nothing: called off).
+  std::vector<TCompetitorEntry> competitorProposals;
+  std::optional<TCompetitorEntry> competitorAnswer;
+  // AddLogger: each entry added, and whether the list file takes it.
+  std::vector<TCompetitorEntry> loggersAdded;
+  bool addLoggerWorks = true;
 
   void SetText(TControl c, const std::string& t) override { texts[c] = t; }
   std::string Text(TControl c) const override {
@@ -54,6 +60,14 @@ class FakeView : public IMainView {
   void SetEnabled(TControl c, bool e) override { enabled[c] = e; }
   void SetLamp(bool lit) override { lamp = lit; }
   void SetItems(TControl c, const std::vector<std::string>& list) override { items[c] = list; }
+  std::optional<TCompetitorEntry> AskCompetitor(const TCompetitorEntry& proposal) override {
+    competitorProposals.push_back(proposal);
+    return competitorAnswer;
+  }
+  bool AddLogger(const TCompetitorEntry& entry) override {
+    loggersAdded.push_back(entry);
+    return addLoggerWorks;
+  }
   void ShowTaskWindowsDialog() override { ++taskDialogShown; }
   void ShowSerialNumbersDialog() override { ++loggerDialogShown; }
   std::string ApplicationTitle() const override { return title; }
