@@ -134,8 +134,9 @@ TFlightCheck CheckFlight(const TIgcFlight& flight, const TTaskWindow* task,
   }
   if (fixes.size() < limits.minFixes) {
     Add(check, wkTOO_FEW_FIXES,
-        Format("only %zu fixes (at least %zu expected)", fixes.size(), limits.minFixes), 0, 0,
-        static_cast<int64_t>(fixes.size()));
+        "only " + Count(static_cast<int64_t>(fixes.size()), "fix", "fixes") +
+            Format(" (at least %zu expected)", limits.minFixes),
+        0, 0, static_cast<int64_t>(fixes.size()));
   }
   if (check.interval_s && *check.interval_s != limits.expectedInterval_s) {
     Add(check, wkINTERVAL,
@@ -179,24 +180,23 @@ TFlightCheck CheckFlight(const TIgcFlight& flight, const TTaskWindow* task,
   }
   if (outside > 0) {
     Add(check, wkALTITUDE_RANGE,
-        Format("%lld fixes outside %d to %d m, the first at %s (%d m)",
-               static_cast<long long>(outside), limits.minAltitude_m, limits.maxAltitude_m,
-               Clock(outsideAt).c_str(), extreme),
+        Count(outside, "fix", "fixes") + Format(" outside %d to %d m, the first at %s (%d m)",
+                                                limits.minAltitude_m, limits.maxAltitude_m,
+                                                Clock(outsideAt).c_str(), extreme),
         outsideAt, 0, outside, extreme);
   }
   if (spikes > 0) {
     Add(check, wkSPEED_SPIKE,
-        Format("%lld jumps faster than %.0f m/s, the fastest %.0f m/s at %s",
-               static_cast<long long>(spikes), limits.maxSpeed_m_per_s, fastest,
-               Clock(fastestAt).c_str()),
+        Count(spikes, "jump", "jumps") + Format(" faster than %.0f m/s, the fastest %.0f m/s at %s",
+                                                limits.maxSpeed_m_per_s, fastest,
+                                                Clock(fastestAt).c_str()),
         fastestAt, 0, spikes, fastest);
   }
   const auto invalid =
       std::count_if(fixes.begin(), fixes.end(), [](const TIgcFix& f) { return !f.valid; });
   if (invalid > 0) {
     Add(check, wkINVALID_FIXES,
-        Format("%lld fixes flagged invalid (V) by the logger", static_cast<long long>(invalid)), 0,
-        0, invalid);
+        Count(invalid, "fix", "fixes") + " flagged invalid (V) by the logger", 0, 0, invalid);
   }
   return check;
 }

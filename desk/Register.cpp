@@ -6,7 +6,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "logdata/Logdata.h"
+#include "logdata/IgcFileNames.h"
 #include "types/Gpstime.h"
 
 const char* const kCompetitorStateNames[csCOUNT] = {"missing", "downloaded", "saved"};
@@ -64,11 +64,14 @@ bool ParseAutomaticName(std::string_view name, std::string& serial, int32_t& tra
 }
 
 std::string SavedNamePrefix(const std::string& id, const std::string& task) {
-  // As the writer builds a saved name: spaces become "_", then the characters no file system
-  // takes.
-  std::string name = id + "T" + task + "V";
-  std::replace(name.begin(), name.end(), ' ', '_');
-  return SafeFileName(name);
+  // The writer's own name of version 1 without names, less its "1.igc".
+  const std::string name = SavedFileName(id, task, '1', "");
+  return name.substr(0, name.size() - 5);
+}
+
+std::string AutomaticNameSerial(const std::string& serial) {
+  const std::string name = DownloadFileName(serial, 0);
+  return name.substr(0, name.size() - kAutomaticSuffix);
 }
 
 std::string CountsText(const TTaskRegister& reg) {
@@ -225,7 +228,7 @@ TTaskRegister TDeskFolder::Register(const std::string& task) {
     entry.serial = row[0];
     entry.id = row[1];
     entry.names = row[2];
-    const std::string serial = SafeFileName(row[0]);
+    const std::string serial = AutomaticNameSerial(row[0]);
     listed.insert(serial);
     if (auto found = automatic.find(serial); found != automatic.end()) {
       for (const std::string* name : found->second) entry.automatic.push_back(*name);

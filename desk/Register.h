@@ -54,6 +54,8 @@ struct TTaskRegister {
 bool ParseAutomaticName(std::string_view name, std::string& serial, int32_t& transferTime);
 // The start of every saved file name of competitor `id` for `task`, up to and including "V".
 std::string SavedNamePrefix(const std::string& id, const std::string& task);
+// The serial number as the automatic file names of its logger hold it.
+std::string AutomaticNameSerial(const std::string& serial);
 // "Task 01: 37 saved, 3 downloaded, 72 missing".
 std::string CountsText(const TTaskRegister& reg);
 

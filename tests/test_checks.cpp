@@ -96,7 +96,7 @@ TEST(Checks, EachFaultRaisesItsOwnWarning) {
                 if (i == 7) f.pressureAltitude_m = -601;
               }),
        {"altitude-range"},
-       "1 fixes outside -600 to 10000 m, the first at 10:00:07 (-601 m)"},
+       "1 fix outside -600 to 10000 m, the first at 10:00:07 (-601 m)"},
       {"a jump of 2 km",
        Flight(3600,
               [](int i, TIgcFix& f) {
