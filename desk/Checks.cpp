@@ -27,6 +27,11 @@ std::string Clock(int32_t t) {
   return ClockText(t);
 }
 
+// "1 fix", "2 fixes".
+std::string Count(int64_t n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
 // Distance between two nearby fixes on a sphere, by the flat (equirectangular) projection
 // around their mean latitude: consecutive fixes lie metres to kilometres apart, where the
 // error is far below the speed limit's margin, and it costs one cosine a pair.
