@@ -108,6 +108,7 @@ void QtRegisterPane::Watch() {
 void QtRegisterPane::SetTask(const QString& task) {
   if (task == task_) return;
   task_ = task;
+  if (folder_) folder_->Rescan();  // the folder as it is now, not as the last tick saw it
   Rebuild();
 }
 
