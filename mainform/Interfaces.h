@@ -2,6 +2,7 @@
 // classes implement these and hold no logic; tests implement them with fakes.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -115,8 +116,8 @@ class IMainView {
 class ITimer {
  public:
   virtual ~ITimer() = default;
-  virtual void SetInterval(int milliseconds) = 0;
-  virtual int Interval() const = 0;
+  virtual void SetInterval(std::chrono::milliseconds interval) = 0;
+  virtual std::chrono::milliseconds Interval() const = 0;
   virtual void SetEnabled(bool enabled) = 0;
   virtual bool Enabled() const = 0;
 

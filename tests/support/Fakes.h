@@ -2,6 +2,7 @@
 #pragma once
 
 #include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <map>
 #include <optional>
@@ -11,6 +12,7 @@
 
 #include "mainform/Interfaces.h"
 #include "mainform/SegmentColumns.h"
+#include "proto/LineTiming.h"
 
 // Records what the official would see.
 class FakeView : public IMainView {
@@ -87,7 +89,7 @@ class FakePort : public ISerialPort {
   bool open = false;
   bool openFails = false;  // every Open fails
   std::string name;
-  int baud = 4800;
+  int baud = kSentenceBitsPerSecond;
   std::string written;                              // every byte written
   std::vector<std::pair<int, std::string>> writes;  // (speed, bytes) of each write
   std::string incoming;                             // bytes waiting to be read
@@ -140,10 +142,10 @@ class FakePort : public ISerialPort {
 // Ticks when the test says so.
 class FakeTimer : public ITimer {
  public:
-  int interval = 0;
+  std::chrono::milliseconds interval{0};
   bool enabled = false;
-  void SetInterval(int ms) override { interval = ms; }
-  int Interval() const override { return interval; }
+  void SetInterval(std::chrono::milliseconds i) override { interval = i; }
+  std::chrono::milliseconds Interval() const override { return interval; }
   void SetEnabled(bool e) override { enabled = e; }
   bool Enabled() const override { return enabled; }
   // Fires once if enabled; returns whether it fired.
