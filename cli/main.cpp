@@ -5,12 +5,15 @@
 #include <iterator>
 
 #include "cli/CliCommand.h"
+#include "cli/Commands.h"
 #include "types/Version.h"
 
 namespace {
 
 // Each command's file adds its entry here.
 constexpr TCliCommand kCommands[] = {
+    {"download", "download the logger on a port and write its automatic IGC file", RunDownload},
+    {"ports", "the serial ports present, and whether this user may open them", RunPorts},
     {nullptr, nullptr, nullptr},  // end of the table
 };
 
