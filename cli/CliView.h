@@ -38,6 +38,13 @@ class TCliView : public IMainView {
   void SetItems(TControl control, const std::vector<std::string>& items) override;
   void ShowProgress(const TTransferProgress& progress) override;
   void ShowVerdict(TVerdict verdict, const std::string& text) override;
+  // Nobody is there to ask: the save is called off, and the question is kept for the reason.
+  std::optional<TCompetitorEntry> AskCompetitor(const TCompetitorEntry& proposal) override {
+    competitorAsked = proposal;
+    return std::nullopt;
+  }
+  std::optional<TCompetitorEntry> competitorAsked;
+
   void ShowTaskWindowsDialog() override {}
   void ShowSerialNumbersDialog() override {}
   std::string ApplicationTitle() const override { return "Tarvelo"; }

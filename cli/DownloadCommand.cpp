@@ -25,9 +25,9 @@
 #include "cli/SignalPipe.h"
 #include "lists/LoggerList.h"
 #include "lists/TaskList.h"
+#include "logdata/IgcFileNames.h"
 #include "logdata/Logdata.h"
 #include "mainform/MainForm.h"
-#include "types/Gpstime.h"
 
 #ifndef _WIN32
 #include <signal.h>
@@ -133,15 +133,6 @@ std::string ParseOptions(const QStringList& arguments, TDownloadOptions& options
   }
   if (options.port.isEmpty()) return "--port is needed";
   return {};
-}
-
-// The name WriteDownloadIgc gives the automatic file of a download at `transferTime`.
-std::string AutomaticFileName(const std::string& serial, int32_t transferTime) {
-  const TUtcFields utc = UtcFields(transferTime);
-  char stamp[32];
-  std::snprintf(stamp, sizeof stamp, "-%04d%02d%02d-%02d%02d%02d.igc", utc.year, utc.month, utc.day,
-                utc.hour, utc.minute, utc.second);
-  return SafeFileName(serial) + stamp;
 }
 
 bool FileThere(const std::string& name) {
@@ -338,10 +329,10 @@ void TDownloadRun::JudgeFromStatus() {
   if (verdictSeen_ || finished_) return;
   const std::string& status = logic_->StatusText;
   const bool damaged = status.find(" errors)") != std::string::npos;
-  if (!logic_->LogData.track.empty() && !logic_->LogData.writeOk) {
+  if (!logic_->LogData.track.empty() && !logic_->LogData.WriteOk()) {
     Finish(ceWRITE, "the automatic file could not be written");
   } else if (damaged) {
-    automatic_ = AutomaticFileName(logic_->LogData.serialNumber, logic_->LogData.transferTime);
+    automatic_ = DownloadFileName(logic_->LogData.serialNumber, logic_->LogData.transferTime);
     if (!FileThere(*automatic_)) automatic_.reset();
     std::string shown = status;
     if (!shown.empty() && shown.front() == ' ') shown.erase(0, 1);
@@ -362,13 +353,13 @@ void TDownloadRun::OnVerdict(TVerdict verdict, const std::string& text) {
       Complete();
       break;
     case TVerdict::vdINCOMPLETE:
-      automatic_ = AutomaticFileName(logic_->LogData.serialNumber, logic_->LogData.transferTime);
+      automatic_ = DownloadFileName(logic_->LogData.serialNumber, logic_->LogData.transferTime);
       if (!FileThere(*automatic_)) automatic_.reset();
       Finish(ceINCOMPLETE, text);
       break;
     case TVerdict::vdFAILED:
     case TVerdict::vdCANCELLED:
-      if (!logic_->LogData.track.empty() && !logic_->LogData.writeOk &&
+      if (!logic_->LogData.track.empty() && !logic_->LogData.WriteOk() &&
           logic_->LogData.transferTime != 0) {
         Finish(ceWRITE, text);
         break;
@@ -383,7 +374,7 @@ void TDownloadRun::OnVerdict(TVerdict verdict, const std::string& text) {
 
 void TDownloadRun::Complete() {
   const std::string name =
-      AutomaticFileName(logic_->LogData.serialNumber, logic_->LogData.transferTime);
+      DownloadFileName(logic_->LogData.serialNumber, logic_->LogData.transferTime);
   if (!FileThere(name)) {
     Finish(ceWRITE, "the automatic file " + name + " is not there");
     return;
@@ -419,12 +410,22 @@ int TDownloadRun::SaveTask() {
   }
   logic_->TimeSaveClick();
   const std::string& name = logic_->LogData.fileName;
-  if (logic_->StatusText != " " + name + " saved" || !FileThere(name)) {
+  const std::string& status = logic_->StatusText;
+  if (view_.competitorAsked) {
+    Warn("task " + task + " not saved: the competitor of logger " + serial + " in " +
+         TLoggerList::kFileName + " needs a three-digit id and names");
+    return ceNOT_SAVED;
+  }
+  if (!name.empty() && status == " " + name + " saved" && FileThere(name)) {
+    saved_ = name;
+    return ceOK;
+  }
+  if (!name.empty() && status == " " + name + " couldn't be saved") {
     Warn("task " + task + " not saved: " + name + " couldn't be saved");
     return ceWRITE;
   }
-  saved_ = name;
-  return ceOK;
+  Warn("task " + task + " not saved:" + status);
+  return ceNOT_SAVED;
 }
 
 void TDownloadRun::Watch() {

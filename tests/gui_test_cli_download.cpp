@@ -364,9 +364,12 @@ TEST(CliDownload, TaskRefusedWithItsReasonAfterTheFlightIsSafe) {
       {"a logger that is not in loggers.tsv", 7, "logger CLI042 is not in loggers.tsv", true},
       {"a task whose window holds no track point of the flight", 7, "holds no track point", true},
       {"a task that is not in tasks.tsv", 7, "task 05 not saved: it is not in tasks.tsv", true},
+      {"a listed logger whose competitor id is not three digits", 7, "needs a three-digit id",
+       true},
   };
-  const char* const loggers[] = {"OTHER1\t008\tBob\r\n", kLoggers, kLoggers};
-  const char* const tasks[] = {"01", "02", "05"};
+  const char* const loggers[] = {"OTHER1\t008\tBob\r\n", kLoggers, kLoggers,
+                                 "CLI042\t7a7\tAnna Example\r\n"};
+  const char* const tasks[] = {"01", "02", "05", "01"};
   for (size_t i = 0; i < std::size(cases); ++i) {
     const Desk desk(loggers[i]);
     TSimProcess sim(desk.SimArgs());
