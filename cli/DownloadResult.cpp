@@ -2,41 +2,7 @@
 
 #include <cstdio>
 
-std::string JsonString(const std::string& latin1) {
-  std::string out = "\"";
-  for (const char c : latin1) {
-    const auto b = static_cast<unsigned char>(c);
-    switch (b) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      default:
-        if (b < 0x20 || b == 0x7f) {
-          char escape[8];
-          std::snprintf(escape, sizeof escape, "\\u%04x", b);
-          out += escape;
-        } else if (b >= 0x80) {
-          out += static_cast<char>(0xc0 | (b >> 6));
-          out += static_cast<char>(0x80 | (b & 0x3f));
-        } else {
-          out += c;
-        }
-    }
-  }
-  return out + "\"";
-}
+#include "desk/Reports.h"
 
 namespace {
 

@@ -24,7 +24,3 @@ struct TDownloadResult {
 std::string DownloadResultJson(const TDownloadResult& result);
 // One "name: value" line each, in the same order, then one "warning: ..." line per warning.
 std::string DownloadResultText(const TDownloadResult& result);
-
-// A JSON string literal of Latin-1 bytes: quotes, backslashes and control characters escaped,
-// bytes above 127 as their UTF-8 sequences.
-std::string JsonString(const std::string& latin1);

@@ -10,7 +10,7 @@
 #include "adapters/QtSerialPort.h"
 #include "cli/CliCommand.h"
 #include "cli/Commands.h"
-#include "cli/DownloadResult.h"
+#include "desk/Reports.h"
 
 #ifndef _WIN32
 #include <grp.h>
