@@ -2,11 +2,12 @@
 // serial link.
 #include "mainform/MainForm.h"
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <system_error>
 
+#include "mainform/SegmentColumns.h"
 #include "proto/Puerta.h"
 
 TMainForm::TMainForm(IMainView& view, ISerialPort& port, ITimer& modeTimer, ITimer& timeoutTimer,
@@ -27,6 +28,10 @@ TMainForm::TMainForm(IMainView& view, ISerialPort& port, ITimer& modeTimer, ITim
   modeTimer_.OnTimer = [this] { ModeTimerTimer(); };
   timeoutTimer_.OnTimer = [this] { TimeoutTimerTimer(); };
   reconnectTimer_.OnTimer = [this] { ReconnectTimerTimer(); };
+  Clock = [] {
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+  };
 }
 
 TMainForm::~TMainForm() {
@@ -38,9 +43,6 @@ TMainForm::~TMainForm() {
 }
 
 namespace {
-
-const char* const kGridTitles[] = {"Sgm",      "Start",  "Finish", "Blind",
-                                   "Recorded", "Points", "Events"};
 
 const char kFirstFolderTitle[] = "Please, select a directory to store downloaded tracks";
 const char kRetryFolderTitle[] = "Sorry, you can't use that directroy. Select a different one";
@@ -64,8 +66,8 @@ bool FileUsable(const char* name) {
 void TMainForm::Create(bool hasArguments) {
   view_.SetText(TControl::Caption, view_.ApplicationTitle());
   PortNameChange();
-  for (int column = 0; column < static_cast<int>(std::size(kGridTitles)); ++column)
-    view_.SetGridCell(column, 0, kGridTitles[column]);
+  for (int column = 0; column < kSegmentColumnCount; ++column)
+    view_.SetGridCell(column, 0, kSegmentColumns[column].title);
   if (!hasArguments) SettleWorkingDirectory();
 }
 
@@ -130,8 +132,20 @@ void TMainForm::ModeTimerTimer() {
 void TMainForm::PortLost(const std::string& reason) {
   if (!port_.Connected()) return;  // already handled, or closed on purpose
   port_.Close();
+  // The device comes back talking sentences: the line opens at their speed.
+  port_.SetBaudRate(4800);
   ShowLinkClosed();
   view_.AppendLog("Serial port " + port_.Port() + " lost: " + reason);
+  // Nothing is asked of a line that is not there; identification is asked again when it is.
+  resumeTimeout_ = timeoutTimer_.Enabled();
+  timeoutTimer_.SetEnabled(false);
+  modeTimer_.SetEnabled(false);
+  if (Downloading(DownloadState)) {
+    // The transfer is abandoned: what it read so far is not a flight, and the logger is
+    // downloaded again when it answers.
+    AbandonDownload(" Download abandoned: the serial port was lost");
+    view_.SetText(TControl::InfoPanel, StatusText);
+  }
   reconnectTimer_.SetEnabled(true);
 }
 
@@ -139,5 +153,10 @@ void TMainForm::ReconnectTimerTimer() {
   if (port_.Connected() || port_.Open()) {
     reconnectTimer_.SetEnabled(false);
     ShowLinkOpen();
+    idleText_.clear();
+    if (resumeTimeout_) {
+      timeoutTimer_.SetInterval(1000);
+      timeoutTimer_.SetEnabled(true);
+    }
   }
 }

@@ -100,6 +100,10 @@ class TMainForm {
   bool DownloadHeldAgain = true;
   // The frames verified in the passes of the running transfer.
   TTransferFrames Frames;
+  // A download is under way: from the identification of a new logger to its completion.
+  static bool Downloading(TDownloadState state) {
+    return state == stIDENT || state == stWPT || state == stWPTEND || state == stTRK;
+  }
   // Seconds on a steady clock, for the elapsed time of the progress shown.
   std::function<double()> Clock;
 
@@ -122,7 +126,9 @@ class TMainForm {
   void PutSideRecordsInPlace(bool trackTransfer);
   void BeginTransfer();
   // The ends of a download that is not whole.
+  void CompleteDownload();
   void Stalled();
+  void AbandonDownload(const std::string& text);
   void EndNotWhole(TVerdict verdict, const std::string& text, bool countsAsTry);
   void ShowTransferProgress();
   void DrawSegmentRow(int row, const TLogSegment& segment);
@@ -155,6 +161,7 @@ class TMainForm {
   // The idle status after a download that ended early (cancel, stall, lost port).
   std::string idleText_;
   int failedTries_ = 0;
+  bool resumeTimeout_ = false;  // the timeout ran when the port was lost
 
   IMainView& view_;
   ISerialPort& port_;

@@ -6,16 +6,16 @@
 #include <string>
 #include <system_error>
 
-#include "mainform/MainForm.h"
 #include "lists/ListEdit.h"
 #include "lists/LoggerList.h"
+#include "mainform/MainForm.h"
+#include "mainform/SegmentColumns.h"
 #include "types/Gpstime.h"
 
 namespace {
 
 constexpr int kTimeoutMs = 1000;
 constexpr int kFastModeDelayMs = 100;
-constexpr int kGridColumns = 7;
 
 constexpr const char* kForceDownload = "Force download";
 constexpr const char* kCancelDownload = "Cancel download";
@@ -28,11 +28,6 @@ constexpr const char* kStalledText = " Download stopped: no data from the logger
 constexpr const char* kUnexpectedText = " Download stopped: unexpected data from the logger";
 constexpr const char* kAgain = "; it is downloaded again when it answers";
 constexpr const char* kPressForce = "; press Force download to try again";
-
-// A download is under way from the identification of a new logger to its completion.
-bool Downloading(TDownloadState state) {
-  return state == stIDENT || state == stWPT || state == stWPTEND || state == stTRK;
-}
 
 // Numbers are written with std::to_chars: it ignores the process locale (which the window
 // toolkit sets from the environment), so the log always shows "." as the decimal separator.
@@ -251,7 +246,7 @@ void TMainForm::TimeoutTimerTimer() {
 }
 
 void TMainForm::DrawSegmentRow(int row, const TLogSegment& segment) {
-  const std::string cells[kGridColumns] = {
+  const std::string cells[kSegmentColumnCount] = {
       IntText(row),
       DateTimeText(segment.start),
       DateTimeText(segment.finish),
@@ -260,7 +255,7 @@ void TMainForm::DrawSegmentRow(int row, const TLogSegment& segment) {
       IntText(segment.points),
       segment.events == 0 ? std::string() : IntText(segment.events),
   };
-  for (int column = 0; column < kGridColumns; ++column)
+  for (int column = 0; column < kSegmentColumnCount; ++column)
     view_.SetGridCell(column, row, cells[column]);
 }
 
@@ -457,9 +452,7 @@ void TMainForm::PutSideRecordsInPlace(bool trackTransfer) {
   }
   const std::vector<MlrTrackPoint> ordered = merge(LogData.track, sideTrack_);
   // The segments are worked out again from the first point.
-  LogData.track.clear();
-  LogData.segments.clear();
-  LogData.nextWayPoint = 0;
+  LogData.ClearTrack();
   CurrentSegment = nullptr;
   for (const MlrTrackPoint& point : ordered) CurrentSegment = &LogData.AddTrackPoint(point);
   RedrawSegmentRows();
@@ -550,7 +543,7 @@ void TMainForm::ComPortRxChar(size_t count) {
     // Asked again for every byte: a packet or sentence handled here may change the state or
     // replace the parser, and the rest of the batch follows the new state.
     if (BinaryExpected(DownloadState)) {
-      if (MlrParser && MlrParser->ParseChar(b)) HandlePacket();
+      if (MlrParser) ParseFrameByte(b);
     } else {
       const int before = nmeaPacket.state;
       if (nmeaPacket.ParseChar(b)) {
@@ -575,31 +568,28 @@ void TMainForm::HandleSentence() {
 
 void TMainForm::HandlePacket() {
   if (!MlrParser) return;
-  // The event may destroy the parser: nothing here touches it after the event.
-  switch (MlrParser->kind) {
+  // Records and markers wait for their frame's checksum (FrameVerified); an error ends the
+  // frame, and nothing of it is kept.
+  TMlrPacket& parser = *MlrParser;
+  switch (parser.kind) {
     case pkTRKSTART:
-      view_.AppendLog("TRACK START");
+    case pkTRKEND:
+    case pkWPTSTART:
+    case pkWPTEND:
+      frameMarker_ = parser.kind;
       break;
     case pkTRKPOINT:
-      ApplyEvent(evTRK, false);
-      break;
-    case pkTRKEND:
-      ApplyEvent(evTND, true);
-      break;
-    case pkWPTSTART:
-      view_.AppendLog("WAYPOINTS START");
+      frameTrack_.push_back(parser.DecodeTrackPoint());
       break;
     case pkWPT:
-      ApplyEvent(evWPT, false);
-      break;
-    case pkWPTEND:
-      ApplyEvent(evWND, true);
+      frameEvents_.push_back(parser.DecodeWayPoint());
       break;
     case pkERROR: {
-      const uint8_t* data = MlrParser->data;
-      const uint8_t* end = std::find(data, data + sizeof MlrParser->data, 0);
+      const uint8_t* data = parser.data;
+      const uint8_t* end = std::find(data, data + sizeof parser.data, 0);
       view_.AppendLog("evERR " + std::string(reinterpret_cast<const char*>(data),
                                              static_cast<size_t>(end - data)));
+      FrameFailed();
       break;
     }
     default:
@@ -610,10 +600,14 @@ void TMainForm::HandlePacket() {
 void TMainForm::IdentifyLogger() {
   const std::string& serial = nmeaPacket.Field(4);
   // Byte for byte: a serial number differing only in letter case is another logger.
-  if (serial == LogData.serialNumber) {
+  if (serial == LogData.serialNumber && !DownloadHeldAgain) {
     ApplyEvent(evIDNT, true);
     return;
   }
+  if (serial != LogData.serialNumber) failedTries_ = 0;  // another logger: tries of its own
+  DownloadHeldAgain = false;
+  idleText_.clear();
+  view_.ShowVerdict(TVerdict::vdNONE, std::string());
   ClearDownload();
   LogData.serialNumber = serial;
   LogData.loggerType =

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "mainform/Interfaces.h"
+#include "mainform/SegmentColumns.h"
 
 // Records what the official would see.
 class FakeView : public IMainView {
@@ -41,7 +42,7 @@ class FakeView : public IMainView {
     cells[{column, row}] = text;
   }
   void ClearGridRow(int row) override {
-    for (int c = 0; c < 7; ++c) cells[{c, row}].clear();
+    for (int c = 0; c < kSegmentColumnCount; ++c) cells[{c, row}].clear();
   }
   std::string Cell(int column, int row) const {
     auto it = cells.find({column, row});
