@@ -20,9 +20,9 @@ std::string DownloadFileName(std::string_view serialNumber, int32_t transferTime
   const TUtcFields utc = UtcFields(transferTime);
   // A name part longer than file systems allow (255 bytes) would leave the flight without a
   // file; the serial number is cut in the name, the A and H records keep it whole.
-  return SafeFileName(serialNumber.substr(0, kMaxSerialInFileName)) + "-" + ZeroPadded(utc.year, 4) + ZeroPadded(utc.month, 2) +
-         ZeroPadded(utc.day, 2) + "-" + ZeroPadded(utc.hour, 2) + ZeroPadded(utc.minute, 2) +
-         ZeroPadded(utc.second, 2) + ".igc";
+  return SafeFileName(serialNumber.substr(0, kMaxSerialInFileName)) + "-" +
+         ZeroPadded(utc.year, 4) + ZeroPadded(utc.month, 2) + ZeroPadded(utc.day, 2) + "-" +
+         ZeroPadded(utc.hour, 2) + ZeroPadded(utc.minute, 2) + ZeroPadded(utc.second, 2) + ".igc";
 }
 
 std::string SavedFileName(std::string_view competitorId, std::string_view taskNumber, char version,

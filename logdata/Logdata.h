@@ -34,8 +34,8 @@ class TMlrLogData {
   std::vector<TLogSegment> segments;  // closed segments, in time order
   TLogSegment current;                // the segment being built
 
-  int32_t transferTime = 0;  // moment of the last automatic file; in every file's L records
-  std::string fileName;      // the file the last save tried
+  int32_t transferTime = 0;      // moment of the last automatic file; in every file's L records
+  std::string fileName;          // the file the last save tried
   std::string downloadFileName;  // the automatic file last tried; empty when none was
   std::string serialNumber;
   std::string loggerType;

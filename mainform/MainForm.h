@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "logdata/Logdata.h"
 #include "mainform/Interfaces.h"
 #include "mainform/TransferFrames.h"
-#include "logdata/Logdata.h"
 #include "proto/Mlr.h"
 #include "proto/Mlrdlproto.h"
 #include "proto/Nmea.h"

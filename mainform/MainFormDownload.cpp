@@ -309,7 +309,8 @@ void TMainForm::ShowTransferProgress() {
       DownloadState == stTRK ? TTransferProgress::tpTRACK : TTransferProgress::tpEVENTS;
   progress.pass = Frames.Pass();
   progress.events = static_cast<int>(LogData.wayPoints.size());
-  for (const auto& [place, events] : sideEvents_) progress.events += static_cast<int>(events.size());
+  for (const auto& [place, events] : sideEvents_)
+    progress.events += static_cast<int>(events.size());
   progress.points = static_cast<int>(LogData.track.size());
   for (const auto& [place, points] : sideTrack_) progress.points += static_cast<int>(points.size());
   progress.bytes = transferBytes_;
@@ -365,8 +366,7 @@ void TMainForm::FrameVerified() {
       return;  // the parser may be gone
     default: {
       if (Frames.Verified(place)) break;  // read whole in an earlier pass
-      Frames.MarkVerified(place, static_cast<int>(frameTrack_.size() + frameEvents_.size()),
-                          false);
+      Frames.MarkVerified(place, static_cast<int>(frameTrack_.size() + frameEvents_.size()), false);
       // Each record through the table; a record it does not expect ends the transfer there.
       for (const MlrTrackPoint& point : frameTrack_) {
         trackPointToStore_ = &point;
@@ -458,7 +458,8 @@ void TMainForm::PutSideRecordsInPlace(bool trackTransfer) {
   RedrawSegmentRows();
 }
 
-// ---- The ends of a download ----------------------------------------------------------------------
+// ---- The ends of a download
+// ----------------------------------------------------------------------
 
 std::string TMainForm::MissingText() const {
   std::string text;

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "mainform/MainForm.h"
 #include "lists/TaskList.h"
+#include "mainform/MainForm.h"
 #include "types/Gpstime.h"
 
 namespace {

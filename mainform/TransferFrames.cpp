@@ -47,7 +47,7 @@ std::optional<int64_t> TTransferFrames::MissingRecords() const {
   }
   // The missing places are the gaps between the verified ones, from 0 to the end marker.
   int64_t missing = 0;
-  int64_t next = 0;  // first place not yet looked at
+  int64_t next = 0;               // first place not yet looked at
   auto gap = [&](int64_t upTo) {  // the places next .. upTo - 1 are missing
     for (int64_t place = next; place < upTo; ++place) {
       if (place == 0) continue;  // the start marker: no records

@@ -46,7 +46,7 @@ class TTransferFrames {
 
  private:
   int pass_ = 1;
-  int64_t last_ = -1;  // place of the last frame verified in this pass
+  int64_t last_ = -1;                // place of the last frame verified in this pass
   std::map<uint32_t, bool> frames_;  // verified places, true for the start marker
   std::map<uint32_t, int> records_;  // verified places and their records
   std::optional<uint32_t> end_;

@@ -28,8 +28,10 @@ class FakeView : public IMainView {
   std::string title = "Tarvelo";
   // Answers of ChooseFolder, taken in turn; nothing (cancel) when they run out.
   std::vector<std::optional<std::string>> folderAnswers;
-  std::vector<std::string> folderTitles;    // the title of each ChooseFolder call
-  std::vector<std::string> folderInitials;  // and its initial folder
+  std::vector<std::string> folderTitles;                   // the title of each ChooseFolder call
+  std::vector<std::string> folderInitials;                 // and its initial folder
+  std::vector<TTransferProgress> progress;                 // every ShowProgress, in order
+  std::vector<std::pair<TVerdict, std::string>> verdicts;  // every ShowVerdict, in order
 
   void SetText(TControl c, const std::string& t) override { texts[c] = t; }
   std::string Text(TControl c) const override {
@@ -52,6 +54,8 @@ class FakeView : public IMainView {
   void SetEnabled(TControl c, bool e) override { enabled[c] = e; }
   void SetLamp(bool lit) override { lamp = lit; }
   void SetItems(TControl c, const std::vector<std::string>& list) override { items[c] = list; }
+  void ShowProgress(const TTransferProgress& p) override { progress.push_back(p); }
+  void ShowVerdict(TVerdict v, const std::string& text) override { verdicts.emplace_back(v, text); }
   void ShowTaskWindowsDialog() override { ++taskDialogShown; }
   void ShowSerialNumbersDialog() override { ++loggerDialogShown; }
   std::string ApplicationTitle() const override { return title; }
