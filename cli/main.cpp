@@ -7,10 +7,17 @@
 #include "cli/CliCommand.h"
 #include "types/Version.h"
 
+// The commands, each in its own file.
+int RegisterCommand(const QStringList& arguments);  // RegisterCommand.cpp
+int CheckCommand(const QStringList& arguments);     // CheckCommand.cpp
+
 namespace {
 
 // Each command's file adds its entry here.
 constexpr TCliCommand kCommands[] = {
+    {"register", "who is saved, downloaded or missing for a task, from the working folder",
+     RegisterCommand},
+    {"check", "the checks of IGC files, with a task also its date and window", CheckCommand},
     {nullptr, nullptr, nullptr},  // end of the table
 };
 

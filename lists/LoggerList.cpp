@@ -1,6 +1,12 @@
 #include "lists/LoggerList.h"
 
+#include "lists/EditMask.h"
 #include "lists/ListEdit.h"
+
+bool TLoggerList::IsCompetitorId(const std::string& id) {
+  static const TEditMask mask(kIdMask);
+  return !id.empty() && mask.Fills(id);
+}
 
 std::optional<std::string> TLoggerList::FindCompetitorId(const std::string& serial) const {
   return Find(serial, 1);
@@ -24,4 +30,9 @@ void TLoggerList::LoadLoggers(const Report& report, const std::filesystem::path&
 
 bool TLoggerList::SaveLoggers(const Report& report, const std::filesystem::path& file) const {
   return Save(report, file, kCantWrite);
+}
+
+bool TLoggerList::AppendLogger(const Row& row, const Report& report,
+                               const std::filesystem::path& file) const {
+  return AppendToFile(row, report, file, kCantWrite);
 }

@@ -14,6 +14,11 @@ class TLoggerList : public TTsvList<3> {
   static constexpr const char* kFileName = "loggers.tsv";  // in the current directory
   static constexpr const char* kCantRead = "Can't read Loggers file";
   static constexpr const char* kCantWrite = "Can't write Loggers file";
+  // The edit mask of the competitor id column: three digits.
+  static constexpr const char* kIdMask = "000;1;?";
+
+  // `id` is what the id column takes from the editor: three digits.
+  static bool IsCompetitorId(const std::string& id);
 
   // First data row whose serial number equals `serial` byte for byte; absent when none.
   std::optional<std::string> FindCompetitorId(const std::string& serial) const;
@@ -28,4 +33,7 @@ class TLoggerList : public TTsvList<3> {
   // Writes every row; on failure reports kCantWrite, the old file stays whole and the
   // result is false.
   bool SaveLoggers(const Report& report, const std::filesystem::path& file = kFileName) const;
+  // Adds one logger at the end of the file as it stands on disk; the table is the caller's.
+  bool AppendLogger(const Row& row, const Report& report,
+                    const std::filesystem::path& file = kFileName) const;
 };

@@ -3,6 +3,7 @@
 // the interfaces of Interfaces.h, so it runs without a display or a device.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -15,6 +16,7 @@
 #include "logdata/Logdata.h"
 #include "mainform/Interfaces.h"
 #include "mainform/TransferFrames.h"
+#include "proto/LineTiming.h"
 #include "proto/Mlr.h"
 #include "proto/Mlrdlproto.h"
 #include "proto/Nmea.h"
@@ -62,8 +64,9 @@ class TMainForm {
   void HandleSentence();
   void HandlePacket();
   void IdentifyLogger();
-  // No frame byte for five timeout ticks (5 s) while a transfer runs: the transfer is stopped.
-  static constexpr int kStallTicks = 5;
+  // No frame byte for 5 s (five timeout ticks) while a transfer runs: the transfer is stopped.
+  // A frame of 256 track records takes 1.2 s at the line rate.
+  static constexpr int kStallTicks = std::chrono::seconds(5) / kTimeoutTimerInterval;
   // Consecutive downloads of one logger that end without the whole flight before the logger
   // waits for Force download.
   static constexpr int kMaxTries = 3;
@@ -80,6 +83,13 @@ class TMainForm {
   void EditTasksButtonClick();
   void SegmentsGridSelectCell(int column, int row);
   void SegmentsGridMouseUp(int top, int bottom);
+  // A new flight, a new logger or a forced download: no choice stands, both Save buttons off.
+  void ClearSelection();
+  // A download has completed: the rows chosen while it ran and the task chosen are worked out
+  // on the whole flight, and their Save buttons follow.
+  void ShowSelectionsOnNewFlight();
+  // From the identification to the end of the track: nothing can be saved.
+  bool Transferring() const;
 
   // The dialogs' lists, attached once the dialogs exist (they are created after this
   // window). Until then every lookup is absent.
@@ -112,10 +122,17 @@ class TMainForm {
   int32_t ManToTime = 0;
   int32_t WindowFromTime = 0;
   int32_t WindowToTime = 0;
+  // The rows of SegmentsGrid chosen on the current flight (1 for the first segment); 0: none.
+  int ManTopRow = 0;
+  int ManBottomRow = 0;
 
  private:
   void ShowLinkOpen();
   void ShowLinkClosed();
+  // The task window of the chosen task on the flight as it is; nothing when unreadable.
+  std::optional<TWindowSegments> WorkOutTaskWindow();
+  // The competitor a save goes under; nothing when the official called the save off.
+  std::optional<TCompetitorEntry> SaveCompetitor();
 
   // The transfer's frames: records and markers wait for their frame's checksum.
   void ParseFrameByte(uint8_t b);

@@ -10,12 +10,10 @@
 #include "lists/LoggerList.h"
 #include "mainform/MainForm.h"
 #include "mainform/SegmentColumns.h"
+#include "proto/LineTiming.h"
 #include "types/Gpstime.h"
 
 namespace {
-
-constexpr int kTimeoutMs = 1000;
-constexpr int kFastModeDelayMs = 100;
 
 constexpr const char* kForceDownload = "Force download";
 constexpr const char* kCancelDownload = "Cancel download";
@@ -111,14 +109,14 @@ void TMainForm::DoAction(TDownloadAction action) {
       break;
     case acREQWPT:
       SendCommand(std::string(MlrCommands[cmWPTREQ]), "Requesting WAYPOINTS");
-      modeTimer_.SetInterval(kFastModeDelayMs);
+      modeTimer_.SetInterval(kModeTimerInterval);
       modeTimer_.SetEnabled(true);
       MlrParser = std::make_unique<TMlrPacket>();
       BeginTransfer();
       break;
     case acREQTRK:
       SendCommand(std::string(MlrCommands[cmTRKREQ]), "Requesting TRACKS");
-      modeTimer_.SetInterval(kFastModeDelayMs);
+      modeTimer_.SetInterval(kModeTimerInterval);
       modeTimer_.SetEnabled(true);
       MlrParser = std::make_unique<TMlrPacket>();
       BeginTransfer();
@@ -163,7 +161,7 @@ void TMainForm::DoAction(TDownloadAction action) {
     }
   }
   // Measured from the last applied event: ApplyEvent stopped it first.
-  timeoutTimer_.SetInterval(kTimeoutMs);
+  timeoutTimer_.SetInterval(kTimeoutTimerInterval);
   timeoutTimer_.SetEnabled(true);
 }
 
@@ -205,6 +203,7 @@ void TMainForm::ShowStatus() {
 
 void TMainForm::ClearDownload() {
   LogData.Clear();
+  ClearSelection();
   view_.SetGridRowCount(2);
   view_.ClearGridRow(1);
   for (TControl control :
@@ -482,7 +481,7 @@ void TMainForm::CompleteDownload() {
   LogData.FinishTrack();
   const bool written = LogData.WriteDownloadIgc();
   const bool noTrack = LogData.track.empty();
-  ShowTaskWindowSelection();
+  ShowSelectionsOnNewFlight();
   std::string fileProblem;
   if (!written && !noTrack) {
     fileProblem = "the automatic file couldn't be written";

@@ -12,6 +12,7 @@ TEST(Sim, NotBuilt) {
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <pty.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -27,6 +28,7 @@ TEST(Sim, NotBuilt) {
 #include <thread>
 #include <vector>
 
+#include "proto/LineTiming.h"
 #include "proto/Mlr.h"
 #include "proto/Nmea.h"
 #include "sim/SimFlight.h"
@@ -42,7 +44,7 @@ using Clock = std::chrono::steady_clock;
 constexpr auto kPatience = std::chrono::seconds(30);
 
 speed_t Speed(int baud) {
-  return baud == 38400 ? B38400 : baud == 9600 ? B9600 : B4800;
+  return baud == kBinaryBitsPerSecond ? B38400 : baud == 9600 ? B9600 : B4800;
 }
 
 using TSim = TSimProcess;
@@ -52,8 +54,10 @@ class TAppEnd {
  public:
   explicit TAppEnd(const std::string& path) {
     fd_ = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
-    SetSpeed(4800);
+    SetSpeed(kSentenceBitsPerSecond);
   }
+  // An end opened elsewhere, taken over as it is: its speed stays the other side's.
+  explicit TAppEnd(int fd) : fd_(fd) { fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) | O_NONBLOCK); }
   ~TAppEnd() {
     if (fd_ >= 0) close(fd_);
   }
@@ -70,9 +74,18 @@ class TAppEnd {
     tcsetattr(fd_, TCSANOW, &tio);
   }
   // Like the app: every command at 4800.
-  void Send(std::string_view text, int baud = 4800) {
+  void Send(std::string_view text, int baud = kSentenceBitsPerSecond) {
     SetSpeed(baud);
+    Write(text);
+  }
+  void Write(std::string_view text) {
     ASSERT_EQ(write(fd_, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  }
+  // The output speed of the line's settings (on a pseudo-terminal's master: the slave's).
+  speed_t LineSpeed() const {
+    termios tio{};
+    tcgetattr(fd_, &tio);
+    return cfgetospeed(&tio);
   }
 
   // Gives each byte that arrives to `take` until it returns true. False when the line hangs
@@ -126,7 +139,7 @@ TDownload Download(TAppEnd& app, TMlrCommand request, long stopAfter = -1, bool 
   TDownload d;
   app.Send(MlrCommands[request]);
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  app.SetSpeed(38400);
+  app.SetSpeed(kBinaryBitsPerSecond);
   TMlrPacket parser;
   app.ReadUntil([&](uint8_t b) {
     if (!parser.ParseChar(b)) return false;
@@ -241,6 +254,41 @@ TEST(SimLink, IgnoresCommandsItCannotUnderstand) {
   app.Send(MlrCommands[cmIDREQ]);
   ASSERT_TRUE(app.ReadSentence(nmea, "PMLR", "IDGPS"));
   EXPECT_EQ(Count(TempDir::Read(dir / "t.txt"), "$PMLR,IDGPS"), 1u);
+}
+
+// The serial-device transport, a pseudo-terminal's slave standing in for the device and the
+// test at its master: the line runs at the speed the logger sends at, a command at 4800 is
+// answered, and bytes during a transfer (a real line at 38400 makes noise of the app's cancel)
+// end it.
+TEST(SimLink, SerialDeviceRunsAtTheLoggersSpeed) {
+  int master = -1, slave = -1;
+  char name[256] = {};
+  ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
+  TempDir dir;
+  TSim sim({"--device", name, "--no-pace", "--generate", "300", "--stall-after", "100", "--serial",
+            "DEV-7", "--transcript", (dir / "t.txt").string()});
+  ASSERT_EQ(sim.path(), name);
+  TAppEnd app(master);
+  TNmeaPacket nmea;
+  app.Write(MlrCommands[cmIDREQ]);
+  ASSERT_TRUE(app.ReadSentence(nmea, "PMLR", "IDGPS"));
+  EXPECT_EQ(nmea.Field(4), "DEV-7");
+  EXPECT_EQ(app.LineSpeed(), B4800);
+
+  app.Write(MlrCommands[cmTRKREQ]);
+  TMlrPacket parser;
+  size_t points = 0;
+  ASSERT_TRUE(app.ReadUntil([&](uint8_t b) {
+    return parser.ParseChar(b) && parser.kind == pkTRKPOINT && ++points == 100;
+  }));
+  EXPECT_EQ(app.LineSpeed(), B38400);
+
+  app.Write(MlrCommands[cmCANCEL]);
+  const std::string noise = "rx noise during a transfer, taken as the cancel";
+  EXPECT_NE(WaitForTranscript(dir / "t.txt", noise).find(noise), std::string::npos);
+  ASSERT_TRUE(app.ReadSentence(nmea, "GPZDA"));
+  EXPECT_EQ(app.LineSpeed(), B4800);
+  close(slave);
 }
 
 TEST(SimLink, GeneratedFlightDecodesBack) {

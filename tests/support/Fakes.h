@@ -2,6 +2,7 @@
 #pragma once
 
 #include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <map>
 #include <optional>
@@ -11,6 +12,7 @@
 
 #include "mainform/Interfaces.h"
 #include "mainform/SegmentColumns.h"
+#include "proto/LineTiming.h"
 
 // Records what the official would see.
 class FakeView : public IMainView {
@@ -28,10 +30,16 @@ class FakeView : public IMainView {
   std::string title = "Tarvelo";
   // Answers of ChooseFolder, taken in turn; nothing (cancel) when they run out.
   std::vector<std::optional<std::string>> folderAnswers;
-  std::vector<std::string> folderTitles;                   // the title of each ChooseFolder call
-  std::vector<std::string> folderInitials;                 // and its initial folder
   std::vector<TTransferProgress> progress;                 // every ShowProgress, in order
   std::vector<std::pair<TVerdict, std::string>> verdicts;  // every ShowVerdict, in order
+  std::vector<std::string> folderTitles;    // the title of each ChooseFolder call
+  std::vector<std::string> folderInitials;  // and its initial folder
+  // AskCompetitor: each proposal, and the answer given to all of them (nothing: called off).
+  std::vector<TCompetitorEntry> competitorProposals;
+  std::optional<TCompetitorEntry> competitorAnswer;
+  // AddLogger: each entry added, and whether the list file takes it.
+  std::vector<TCompetitorEntry> loggersAdded;
+  bool addLoggerWorks = true;
 
   void SetText(TControl c, const std::string& t) override { texts[c] = t; }
   std::string Text(TControl c) const override {
@@ -56,6 +64,14 @@ class FakeView : public IMainView {
   void SetItems(TControl c, const std::vector<std::string>& list) override { items[c] = list; }
   void ShowProgress(const TTransferProgress& p) override { progress.push_back(p); }
   void ShowVerdict(TVerdict v, const std::string& text) override { verdicts.emplace_back(v, text); }
+  std::optional<TCompetitorEntry> AskCompetitor(const TCompetitorEntry& proposal) override {
+    competitorProposals.push_back(proposal);
+    return competitorAnswer;
+  }
+  bool AddLogger(const TCompetitorEntry& entry) override {
+    loggersAdded.push_back(entry);
+    return addLoggerWorks;
+  }
   void ShowTaskWindowsDialog() override { ++taskDialogShown; }
   void ShowSerialNumbersDialog() override { ++loggerDialogShown; }
   std::string ApplicationTitle() const override { return title; }
@@ -77,7 +93,7 @@ class FakePort : public ISerialPort {
   bool open = false;
   bool openFails = false;  // every Open fails
   std::string name;
-  int baud = 4800;
+  int baud = kSentenceBitsPerSecond;
   std::string written;                              // every byte written
   std::vector<std::pair<int, std::string>> writes;  // (speed, bytes) of each write
   std::string incoming;                             // bytes waiting to be read
@@ -130,10 +146,10 @@ class FakePort : public ISerialPort {
 // Ticks when the test says so.
 class FakeTimer : public ITimer {
  public:
-  int interval = 0;
+  std::chrono::milliseconds interval{0};
   bool enabled = false;
-  void SetInterval(int ms) override { interval = ms; }
-  int Interval() const override { return interval; }
+  void SetInterval(std::chrono::milliseconds i) override { interval = i; }
+  std::chrono::milliseconds Interval() const override { return interval; }
   void SetEnabled(bool e) override { enabled = e; }
   bool Enabled() const override { return enabled; }
   // Fires once if enabled; returns whether it fired.
