@@ -26,14 +26,6 @@ using Lines = std::vector<std::string>;
 
 // ---- What the logger says --------------------------------------------------------------------
 
-// "$", body, "*", the XOR of the body as two upper-case hex digits, CR LF.
-std::string Sentence(std::string_view body) {
-  unsigned x = 0;
-  for (unsigned char c : body) x ^= c;
-  char sum[3];
-  std::snprintf(sum, sizeof sum, "%02X", x);
-  return "$" + std::string(body) + "*" + sum + "\r\n";
-}
 // The sentence as the log shows it: without CR LF.
 std::string Logged(const std::string& sentence) {
   return sentence.substr(0, sentence.size() - 2);
