@@ -505,7 +505,10 @@ void TMainForm::CompleteDownload() {
     DownloadHeldAgain = false;
     failedTries_ = 0;
     view_.ShowVerdict(TVerdict::vdCOMPLETE, StatusText);
+    AutoSaveRound(true);
+    return;
   }
+  AutoSaveRound(false);
 }
 
 void TMainForm::EndNotWhole(TVerdict verdict, const std::string& text, bool countsAsTry) {
