@@ -6,7 +6,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -163,7 +162,7 @@ void BM_PeakMemory(benchmark::State& state) {
       if (n == 1 || n == 3) state.counters["peak_MB_after_" + std::to_string(n)] = PeakMegabytes();
     }
     state.counters["peak_MB_after_10"] = PeakMegabytes();
-    state.counters["log_lines"] = rig.window->LogMemo->document()->blockCount();
+    state.counters["log_lines"] = rig.window->LogMemo->LineCount();
   }
 }
 BENCHMARK(BM_PeakMemory)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();

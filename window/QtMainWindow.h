@@ -17,11 +17,12 @@
 #include "adapters/QtTimer.h"
 #include "mainform/Interfaces.h"
 #include "mainform/MainForm.h"
+#include "window/QtLogPane.h"
+#include "window/QtTransferBanner.h"
 
 class QGroupBox;
 class QLabel;
 class QLineEdit;
-class QPlainTextEdit;
 class QPushButton;
 class QSplitter;
 class QTabWidget;
@@ -107,6 +108,8 @@ class QtMainWindow : public QMainWindow, public IMainView {
   void FlushLog();
   // Every line of LogMemo, the queued ones included.
   QStringList LogLines();
+  // The newest lines LogMemo keeps.
+  static constexpr size_t kLogLinesKept = 200000;
 
   // ---- IMainView --------------------------------------------------------------------------
   void SetText(TControl control, const std::string& text) override;
@@ -119,6 +122,8 @@ class QtMainWindow : public QMainWindow, public IMainView {
   void SetEnabled(TControl control, bool enabled) override;
   void SetLamp(bool lit) override;
   void SetItems(TControl control, const std::vector<std::string>& items) override;
+  void ShowProgress(const TTransferProgress& progress) override;
+  void ShowVerdict(TVerdict verdict, const std::string& text) override;
   void ShowTaskWindowsDialog() override;
   void ShowSerialNumbersDialog() override;
   std::string ApplicationTitle() const override;
@@ -159,7 +164,9 @@ class QtMainWindow : public QMainWindow, public IMainView {
   QWidget* RightPanel;
   QtSegmentsGrid* SegmentsGrid;
   QSplitter* Splitter1;
-  QPlainTextEdit* LogMemo;
+  QtLogPane* LogMemo;
+  // Beside the controls above: the transfer's progress and verdict, above the segments table.
+  QtTransferBanner* TransferBanner;
 
  signals:
   // The window has been closed (after FormCloseQuery): the program ends.
@@ -180,7 +187,7 @@ class QtMainWindow : public QMainWindow, public IMainView {
   QWidget* BuildTaskPage();
   QWidget* BuildRightPanel(QWidget* parent);
   QtSegmentsGrid* BuildSegmentsGrid(QWidget* parent);
-  QPlainTextEdit* BuildLogMemo(QWidget* parent);
+  QtLogPane* BuildLogMemo(QWidget* parent);
   void WireControls();
   QWidget* Widget(TControl control) const;
   QTableWidgetItem* GridItem(int column, int row);
@@ -192,7 +199,5 @@ class QtMainWindow : public QMainWindow, public IMainView {
   QtTimer reconnectTimer_;
   std::unique_ptr<TMainForm> logic_;
 
-  QStringList pendingLog_;
-  bool flushQueued_ = false;
   bool updatingGrid_ = false;  // the logic, not the operator, is changing the grid
 };
