@@ -1,6 +1,12 @@
 #include "lists/LoggerList.h"
 
+#include "lists/EditMask.h"
 #include "lists/ListEdit.h"
+
+bool TLoggerList::IsCompetitorId(const std::string& id) {
+  static const TEditMask mask(kIdMask);
+  return !id.empty() && mask.Fills(id);
+}
 
 std::optional<std::string> TLoggerList::FindCompetitorId(const std::string& serial) const {
   return Find(serial, 1);

@@ -14,6 +14,11 @@ class TLoggerList : public TTsvList<3> {
   static constexpr const char* kFileName = "loggers.tsv";  // in the current directory
   static constexpr const char* kCantRead = "Can't read Loggers file";
   static constexpr const char* kCantWrite = "Can't write Loggers file";
+  // The edit mask of the competitor id column: three digits.
+  static constexpr const char* kIdMask = "000;1;?";
+
+  // `id` is what the id column takes from the editor: three digits.
+  static bool IsCompetitorId(const std::string& id);
 
   // First data row whose serial number equals `serial` byte for byte; absent when none.
   std::optional<std::string> FindCompetitorId(const std::string& serial) const;

@@ -10,12 +10,10 @@
 #include "lists/LoggerList.h"
 #include "mainform/MainForm.h"
 #include "mainform/SegmentColumns.h"
+#include "proto/LineTiming.h"
 #include "types/Gpstime.h"
 
 namespace {
-
-constexpr int kTimeoutMs = 1000;
-constexpr int kFastModeDelayMs = 100;
 
 constexpr const char* kForceDownload = "Force download";
 constexpr const char* kCancelDownload = "Cancel download";
@@ -81,7 +79,7 @@ void TMainForm::DoAction(TDownloadAction action) {
     case acDONE: {
       LogData.FinishTrack();
       LogData.WriteDownloadIgc();  // a failure is not reported here
-      ShowTaskWindowSelection();
+      ShowSelectionsOnNewFlight();
       const int32_t errors = MlrParser ? MlrParser->errorCount : 0;
       StatusText = " Download complete";
       if (errors > 0) {
@@ -99,13 +97,13 @@ void TMainForm::DoAction(TDownloadAction action) {
       break;
     case acREQWPT:
       SendCommand(std::string(MlrCommands[cmWPTREQ]), "Requesting WAYPOINTS");
-      modeTimer_.SetInterval(kFastModeDelayMs);
+      modeTimer_.SetInterval(kModeTimerInterval);
       modeTimer_.SetEnabled(true);
       MlrParser = std::make_unique<TMlrPacket>();
       break;
     case acREQTRK:
       SendCommand(std::string(MlrCommands[cmTRKREQ]), "Requesting TRACKS");
-      modeTimer_.SetInterval(kFastModeDelayMs);
+      modeTimer_.SetInterval(kModeTimerInterval);
       modeTimer_.SetEnabled(true);
       MlrParser = std::make_unique<TMlrPacket>();
       break;
@@ -138,7 +136,7 @@ void TMainForm::DoAction(TDownloadAction action) {
     }
   }
   // Measured from the last applied event: ApplyEvent stopped it first.
-  timeoutTimer_.SetInterval(kTimeoutMs);
+  timeoutTimer_.SetInterval(kTimeoutTimerInterval);
   timeoutTimer_.SetEnabled(true);
 }
 
@@ -171,6 +169,7 @@ void TMainForm::ShowStatus() {
 
 void TMainForm::ClearDownload() {
   LogData.Clear();
+  ClearSelection();
   view_.SetGridRowCount(2);
   view_.ClearGridRow(1);
   for (TControl control :
