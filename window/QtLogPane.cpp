@@ -184,6 +184,14 @@ void QtLogPane::mouseMoveEvent(QMouseEvent* event) {
   viewport()->update();
 }
 
+void QtLogPane::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton) {
+    event->accept();  // the selection is made on press and drag
+  } else {
+    QAbstractScrollArea::mouseReleaseEvent(event);
+  }
+}
+
 void QtLogPane::keyPressEvent(QKeyEvent* event) {
   if (event == QKeySequence::Copy) {
     CopySelection();

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "adapters/QtText.h"
+#include "proto/LineTiming.h"
 
 // Green only for a whole flight; amber and red for the two kinds of trouble; grey for the
 // official's own cancel. Each headline starts with a sign of its own for those who do not
@@ -15,13 +16,12 @@ const TBannerLookInfo kBannerLooks[] = {
     {"complete", "\u2714  Complete \u2013 safe to unplug", 0x1B7D3A, 0xFFFFFF},
     {"incomplete", "\u26A0  Incomplete \u2013 the flight is not whole", 0xF0A30A, 0x1A1A1A},
     {"failed", "\u2716  Failed", 0xC62828, 0xFFFFFF},
-    {"cancelled", "Cancelled", 0x6E6E6E, 0xFFFFFF},
+    {"cancelled", "Cancelled \u2013 not downloaded", 0x6E6E6E, 0xFFFFFF},
 };
 
 namespace {
 
-// The line of a transfer: 38400 bit/s, 10 bits a byte.
-constexpr double kLineBytesPerSecond = 3840.0;
+constexpr const char kWaitingDetail[] = "The download starts by itself when a logger answers.";
 
 // 12,345: grouped the same way whatever the system's language.
 QString Grouped(long long value) {
@@ -73,7 +73,7 @@ QString ProgressDetail(const TTransferProgress& progress) {
     const double rate = static_cast<double>(progress.bytes) / progress.elapsedSeconds;
     text += QStringLiteral(" \u00B7 ") + Grouped(std::llround(rate)) +
             QStringLiteral(" bytes/s, %1% of the line rate")
-                .arg(std::llround(100.0 * rate / kLineBytesPerSecond));
+                .arg(std::llround(100.0 * rate / kBinaryBytesPerSecond));
   }
   return text;
 }
@@ -110,7 +110,7 @@ QtTransferBanner::QtTransferBanner(QWidget* parent) : QFrame(parent) {
 
   drawTimer_.setSingleShot(true);
   connect(&drawTimer_, &QTimer::timeout, this, [this] { FlushProgress(); });
-  Draw(blWAITING, QString::fromUtf8(kBannerLooks[blWAITING].headline), QString());
+  ShowVerdict(TVerdict::vdNONE, std::string());
 }
 
 void QtTransferBanner::ShowProgress(const TTransferProgress& progress) {
@@ -134,7 +134,9 @@ void QtTransferBanner::ShowVerdict(TVerdict verdict, const std::string& text) {
   drawTimer_.stop();
   progressHeld_ = false;
   const TBannerLook look = LookOfVerdict(verdict);
-  Draw(look, QString::fromUtf8(kBannerLooks[look].headline), QtText(text).trimmed());
+  QString detail = QtText(text).trimmed();
+  if (look == blWAITING && detail.isEmpty()) detail = QString::fromLatin1(kWaitingDetail);
+  Draw(look, QString::fromUtf8(kBannerLooks[look].headline), detail);
 }
 
 void QtTransferBanner::DrawProgress() {
@@ -158,8 +160,7 @@ void QtTransferBanner::Draw(TBannerLook look, const QString& headline, const QSt
   if (headline_->text() != headline) headline_->setText(headline);
   if (detail_->text() != detail) detail_->setText(detail);
   setAccessibleName(headline);
-  setAccessibleDescription(detail.isEmpty() ? QString::fromLatin1(kBannerLooks[look].name)
-                                            : detail);
+  setAccessibleDescription(detail);
 }
 
 QString QtTransferBanner::Headline() const {

@@ -18,7 +18,7 @@ class QLabel;
 enum TBannerLook { blWAITING, blPROGRESS, blCOMPLETE, blINCOMPLETE, blFAILED, blCANCELLED };
 
 struct TBannerLookInfo {
-  const char* name;      // for tests and the accessible description
+  const char* name;
   const char* headline;  // UTF-8; null: built from the progress
   unsigned background;   // 0xRRGGBB
   unsigned text;
