@@ -25,10 +25,10 @@ void TLogLines::DropOldest(size_t count) {
     longest_ = 0;
     return;
   }
-  // Cut the forgotten bytes once they are as many as the kept ones, so that each byte is
-  // moved about once however the lines come and go.
+  // Cut the forgotten bytes once they are a quarter of the kept ones: the buffer stays within
+  // a quarter of the text, and each byte is moved about four times however lines come and go.
   const uint64_t forgotten = starts_.front() - base_;
-  if (forgotten >= text_.size() - forgotten) {
+  if (forgotten * 4 >= text_.size() - forgotten) {
     text_.erase(0, static_cast<size_t>(forgotten));
     base_ += forgotten;
   }

@@ -37,7 +37,7 @@ class TLogLines {
  private:
   size_t capacity_;
   // The bytes of the kept lines one after the other, after a stretch of forgotten ones that
-  // is cut away once it is as long as the rest.
+  // is cut away once it is a quarter as long as the rest.
   std::string text_;
   uint64_t base_ = 0;            // offset (counted over everything appended) of text_[0]
   uint64_t end_ = 0;             // offset past the newest line
