@@ -28,5 +28,5 @@ class TSerialNumbersDlg : public TListEditorDlg {
 
  private:
   TLoggerList list_;
-  TRowsOf<TLoggerList::Row> rows_{list_.rows};
+  TRowsOf<TLoggerList> rows_{list_};
 };
