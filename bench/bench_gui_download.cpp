@@ -16,10 +16,12 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "proto/LineTiming.h"
-#include "proto/MlrEncoder.h"
 #include "tests/support/Fakes.h"
+#include "tests/support/Frames.h"
+#include "tests/support/Points.h"
 #include "window/QtMainWindow.h"
 #include "window/QtStartup.h"
 
@@ -54,37 +56,22 @@ const std::string kZda = Sentence("GPZDA,100000.00,01,05,2024,00,00");
 const std::string kId = Sentence("PMLR,IDGPS,1,SIM,x,BENCH1,1.00,24");
 
 // A track of `points` points, a start flag every 3,600, in full frames of 256 records.
-std::string TrackTransfer(int points) {
-  std::string bytes = EncodeStartFrame(0, 'T', 1);
-  std::string records;
-  uint8_t seq = 1;
+std::string LongTrackTransfer(int points) {
+  std::vector<MlrTrackPoint> track;
+  track.reserve(static_cast<size_t>(points));
   for (int i = 0; i < points; ++i) {
-    MlrTrackPoint p;
-    p.recordWord = i & 0xFFFF;
-    p.time = 1714557600 + i + (i / 3600) * 60;
-    p.latitude = 46.5 + i * 1e-5;
-    p.longitude = 7.25 - i * 1e-5;
-    p.altitude = 500.0 + (i % 2000) * 0.5;
-    p.startFlag = i % 3600 == 0;
-    AppendTrackRecord(records, p);
-    if ((i + 1) % 256 == 0 || i + 1 == points) {
-      bytes += EncodeRecordsFrame(seq++, 'T', 1, records);
-      records.clear();
-    }
+    track.push_back(TrackPoint({1714557600 + i + (i / 3600) * 60, 46.5 + i * 1e-5, 7.25 - i * 1e-5,
+                                500.0 + (i % 2000) * 0.5},
+                               i % 3600 == 0, i & 0xFFFF));
   }
-  return bytes + EncodeEndFrame(seq, 'T', 1);
+  return TrackTransfer(track);
 }
 
-std::string WayTransfer() {
-  std::string records;
-  for (int i = 0; i < 20; ++i) {
-    MlrWayPoint w;
-    w.name = "EV" + std::to_string(i);
-    w.time = 1714557600 + i * 600;
-    AppendWayRecord(records, w);
-  }
-  return EncodeStartFrame(0, 'W', 1) + EncodeRecordsFrame(1, 'W', 1, records) +
-         EncodeEndFrame(2, 'W', 1);
+std::string EventsTransfer() {
+  std::vector<MlrWayPoint> events;
+  for (int i = 0; i < 20; ++i)
+    events.push_back(PilotEvent({1714557600 + i * 600}, "EV" + std::to_string(i)));
+  return WayTransfer(events);
 }
 
 // The window on a fake port that hands over whatever the benchmark gives it.
@@ -113,7 +100,7 @@ struct Rig {
     port->Receive(kId);
     Logic().TimeoutTimerTimer();
     Logic().ModeTimerTimer();
-    port->Receive(WayTransfer());
+    port->Receive(EventsTransfer());
     port->Receive(kZda);
     Logic().ModeTimerTimer();
   }
@@ -168,7 +155,7 @@ void ResetPeak() {
 void BM_PeakMemory(benchmark::State& state) {
   const int points = static_cast<int>(state.range(0));
   const int downloads = static_cast<int>(state.range(1));
-  const std::string track = TrackTransfer(points);
+  const std::string track = LongTrackTransfer(points);
   for (auto _ : state) {
     ResetPeak();
     Rig rig;
@@ -206,7 +193,7 @@ void BM_WholeChain(benchmark::State& state) {
   const int points = static_cast<int>(state.range(0));
   const bool fullLog = state.range(1) != 0;
   const size_t chunkBytes = static_cast<size_t>(state.range(2));
-  const std::string track = TrackTransfer(points);
+  const std::string track = LongTrackTransfer(points);
   double logic = 0, log = 0;
   for (auto _ : state) {
     state.PauseTiming();

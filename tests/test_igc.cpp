@@ -11,6 +11,7 @@
 
 #include "logdata/IgcFileNames.h"
 #include "logdata/Logdata.h"
+#include "support/Points.h"
 #include "support/TempDir.h"
 
 namespace fs = std::filesystem;
@@ -49,25 +50,6 @@ std::string Header(const HeaderFields& h) {
               "LBRLOPRSPRESSALTFILL:GNSSALT", "LBRLSTZNTIMEZONEOFFSET:+0000"});
 }
 
-MlrTrackPoint Fix(int32_t time, double lat, double lon, double alt) {
-  MlrTrackPoint p;
-  p.time = time;
-  p.latitude = lat;
-  p.longitude = lon;
-  p.altitude = alt;
-  return p;
-}
-
-MlrWayPoint Event(int32_t time, double lat, double lon, double alt) {
-  MlrWayPoint p;
-  p.time = time;
-  p.latitude = lat;
-  p.longitude = lon;
-  p.altitude = alt;
-  p.name = "PEV";
-  return p;
-}
-
 // Fixes at 10:00:00, :05, :10, :15; pilot events at 09:59:58 (before the first fix), 10:00:05
 // (the second of a fix), :07 and :09 (both between two fixes) and :20 (after the last fix).
 void LoadFlight(TMlrLogData& log) {
@@ -75,15 +57,15 @@ void LoadFlight(TMlrLogData& log) {
   log.loggerType = "MLR GPS";
   log.firmwareVersion = "1.07";
   log.now = [] { return kTransfer; };
-  log.AddWayPoint(Event(kTen - 2, 45.75, 7.25, 450.0));
-  log.AddWayPoint(Event(kTen + 5, 46.125, 7.625, 600.0));
-  log.AddWayPoint(Event(kTen + 7, 46.375, 7.875, 650.0));
-  log.AddWayPoint(Event(kTen + 9, 46.4375, 7.9375, 680.0));
-  log.AddWayPoint(Event(kTen + 20, 47.0, 9.0, 800.0));
-  log.AddTrackPoint(Fix(kTen, 46.0, 7.5, 500.0));
-  log.AddTrackPoint(Fix(kTen + 5, 46.25, 7.75, 612.3));
-  log.AddTrackPoint(Fix(kTen + 10, 46.5, 8.0, 700.9));
-  log.AddTrackPoint(Fix(kTen + 15, -12.125, -70.0625, 9.9));
+  log.AddWayPoint(PilotEvent({kTen - 2, 45.75, 7.25, 450.0}));
+  log.AddWayPoint(PilotEvent({kTen + 5, 46.125, 7.625, 600.0}));
+  log.AddWayPoint(PilotEvent({kTen + 7, 46.375, 7.875, 650.0}));
+  log.AddWayPoint(PilotEvent({kTen + 9, 46.4375, 7.9375, 680.0}));
+  log.AddWayPoint(PilotEvent({kTen + 20, 47.0, 9.0, 800.0}));
+  log.AddTrackPoint(TrackPoint({kTen, 46.0, 7.5, 500.0}));
+  log.AddTrackPoint(TrackPoint({kTen + 5, 46.25, 7.75, 612.3}));
+  log.AddTrackPoint(TrackPoint({kTen + 10, 46.5, 8.0, 700.9}));
+  log.AddTrackPoint(TrackPoint({kTen + 15, -12.125, -70.0625, 9.9}));
   log.FinishTrack();
 }
 
@@ -391,7 +373,7 @@ TEST(IgcFiles, DownloadWithoutTrackPointsWritesNoFile) {
   TMlrLogData log;
   log.serialNumber = "12345";
   log.now = [] { return kTransfer; };
-  log.AddWayPoint(Event(kTen, 46.0, 7.0, 500.0));
+  log.AddWayPoint(PilotEvent({kTen, 46.0, 7.0, 500.0}));
   log.FinishTrack();
   auto files = std::make_shared<FakeFiles>();
   log.files = files;
@@ -551,7 +533,8 @@ TEST(IgcFiles, LongTrackReachesTheFileWhole) {
   // Far more than the output buffer holds: every byte must arrive once, in order.
   TMlrLogData log;
   LoadFlight(log);
-  for (int i = 0; i < 5000; ++i) log.AddTrackPoint(Fix(kTen + 20 + i, 46.0 + i * 1e-5, 7.0, i));
+  for (int i = 0; i < 5000; ++i)
+    log.AddTrackPoint(TrackPoint({kTen + 20 + i, 46.0 + i * 1e-5, 7.0, i * 1.0}));
   auto fake = std::make_shared<FakeFiles>();
   log.files = fake;
   ASSERT_TRUE(log.WriteDownloadIgc());

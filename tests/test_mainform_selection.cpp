@@ -17,6 +17,7 @@
 #include "lists/TaskList.h"
 #include "mainform/MainForm.h"
 #include "support/Fakes.h"
+#include "support/Points.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -65,12 +66,7 @@ class Selection : public ::testing::Test {
     segment.blind = form.LogData.segments.empty() ? 0 : start - form.LogData.segments.back().finish;
     segment.events = events;
     for (int32_t t = start; t <= finish; t += step) {
-      MlrTrackPoint point;
-      point.time = t;
-      point.latitude = 45.5;
-      point.longitude = -3.25;
-      point.altitude = 1234.5;
-      form.LogData.track.push_back(point);
+      form.LogData.track.push_back(TrackPoint({t, 45.5, -3.25, 1234.5}));
       ++segment.points;
     }
     form.LogData.segments.push_back(segment);
