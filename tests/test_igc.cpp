@@ -456,10 +456,16 @@ TEST(IgcFiles, NamesKeepToTheWorkingDirectory) {
   };
   const Case cases[] = {
       {"spaces become underscores", "0 7", "1 2", "Ann Bo", "0_7T1_2V1_Ann_Bo.igc"},
-      {"path separators and drive colons", "../up", "a\\b", "c:d", ".._upTa_bV1_c_d.igc"},
+      {"path separators and drive colons", "../up", "a\\b", "c:d", "_._upTa_bV1_c_d.igc"},
       {"wildcards, quotes, redirections", "007", "01", "*?\"<>|", "007T01V1_______.igc"},
       {"control characters", "007", "0\n1", "A\tB\x7f", "007T0_1V1_A_B_.igc"},
-      {"bytes above 127 stay", "007", "01", "J\xe9r\xf4me", "007T01V1_J\xe9r\xf4me.igc"},
+      {"Latin-1 letters to their base letters", "007", "01", "J\xe9r\xf4me \xDF\xD8\xE6",
+       "007T01V1_Jerome_ssOae.igc"},
+      {"UTF-8 letters alike", "007", "01", "Zo\xC3\xAB M\xC3\xBCller", "007T01V1_Zoe_Muller.igc"},
+      {"other characters", "007", "01", "\xE2\x82\xAC \xC3\x97 \xC5\x81", "007T01V1______.igc"},
+      {"a leading dot hides no file", ".07", "01", "", "_07T01V1.igc"},
+      {"a long name is shortened", "007", "01", std::string(300, 'n'),
+       "007T01V1_" + std::string(100 - 13, 'n') + ".igc"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.legend);
@@ -481,10 +487,10 @@ TEST(IgcFiles, NamesKeepToTheWorkingDirectory) {
   LoadFlight(log);
   log.serialNumber = "../../x y";
   ASSERT_TRUE(log.WriteDownloadIgc());
-  EXPECT_EQ(FilesIn(dir.path()), std::vector<std::string>{".._.._x y-20240512-010203.igc"});
+  EXPECT_EQ(FilesIn(dir.path()), std::vector<std::string>{"_._.._x y-20240512-010203.igc"});
 
-  EXPECT_EQ(SafeFileName(".."), "_..");
-  EXPECT_EQ(SafeFileName("."), "_.");
+  EXPECT_EQ(SafeFileName(".."), "_.");
+  EXPECT_EQ(SafeFileName("."), "_");
   EXPECT_EQ(SafeFileName("a.."), "a..");
 }
 

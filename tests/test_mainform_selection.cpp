@@ -613,6 +613,11 @@ TEST_F(Selection, SaveIntoAVanishedDirectoryIsReportedAndChangesNothingElse) {
   form.ManSaveClick();
   EXPECT_EQ(view.Text(TControl::InfoPanel), " 007T01V1_A_B.igc couldn't be saved");
   EXPECT_EQ(form.StatusText, " 007T01V1_A_B.igc couldn't be saved");
+  // The log says why, in the system's words.
+  ASSERT_FALSE(view.log.empty());
+  EXPECT_EQ(view.log.back().rfind("Can't save 007T01V1_A_B.igc: ", 0), 0u) << view.log.back();
+  EXPECT_GT(view.log.back().size(), std::string("Can't save 007T01V1_A_B.igc: ").size());
+  EXPECT_EQ(view.log.back().find("every version"), std::string::npos) << view.log.back();
   EXPECT_EQ(view.Text(TControl::ManFrom), "2004/07/15  09:00:00");
   EXPECT_EQ(view.Text(TControl::ManPoints), "7");
   EXPECT_EQ(form.ManFromTime, At(9, 0, 0));

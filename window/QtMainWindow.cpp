@@ -15,6 +15,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
 #include <QSignalBlocker>
 #include <QSplitter>
 #include <QTabWidget>
@@ -304,6 +306,10 @@ QGroupBox* QtMainWindow::BuildCompetGroup() {
       NewEdit("CompetNo", "Competitor Id (tree digits). Editable when logger number not in list.",
               CompetGroup);
   CompetNo->setFixedWidth(40);
+  // Takes what the logger list's id column takes: digits, three at most (the "???" of an
+  // unknown logger may be deleted a character at a time).
+  CompetNo->setValidator(
+      new QRegularExpressionValidator(QRegularExpression("[0-9?]{0,3}"), CompetNo));
   ButtonSN =
       NewButton("ButtonSN", "Edit",
                 "Edit logger list (Serial Number - Competitor Id - Competitor Names)", CompetGroup);
@@ -674,6 +680,14 @@ void QtMainWindow::ShowTaskWindowsDialog() {
 
 void QtMainWindow::ShowSerialNumbersDialog() {
   if (showSerialNumbers) showSerialNumbers();
+}
+
+std::optional<TCompetitorEntry> QtMainWindow::AskCompetitor(const TCompetitorEntry& proposal) {
+  return askCompetitor ? askCompetitor(proposal) : std::nullopt;
+}
+
+bool QtMainWindow::AddLogger(const TCompetitorEntry& entry) {
+  return addLogger && addLogger(entry);
 }
 
 std::string QtMainWindow::ApplicationTitle() const {
