@@ -106,22 +106,26 @@ TEST(TransferBanner, ProgressInWords) {
   using P = TTransferProgress;
   const Case cases[] = {
       {"pilot events, the rate not yet known",
-       {P::tpEVENTS, 1, 12, 0, 900, 0.2},
+       {P::tpEVENTS, 1, 12, 0, 900, 0, 0.2},
        "Reading pilot events: 12",
        "0:00 elapsed \u00B7 900 bytes"},
       {"track at the line's full rate",
-       {P::tpTRACK, 1, 20, 12345, 38400, 10.0},
+       {P::tpTRACK, 1, 20, 12345, 38400, 0, 10.0},
        "Reading track: 12,345 points",
        "0:10 elapsed \u00B7 38,400 bytes \u00B7 3,840 bytes/s, 100% of the line rate"},
-      {"a second pass at half the rate",
-       {P::tpTRACK, 2, 20, 1, 1920, 1.0},
-       "Reading track again (pass 2): 1 point",
-       "0:01 elapsed \u00B7 1,920 bytes \u00B7 1,920 bytes/s, 50% of the line rate"},
-      {"over an hour",
-       {P::tpTRACK, 1, 0, 1234567, 13875000, 3725.4},
-       "Reading track: 1,234,567 points",
-       "1:02:05 elapsed \u00B7 13,875,000 bytes \u00B7 3,724 bytes/s, 97% of the line rate"},
+      {"a second pass at half the rate, one frame damaged",
+       {P::tpTRACK, 2, 20, 1, 1920, 1, 1.0},
+       "Reading track again (pass 2 of 3): 1 point",
+       "0:01 elapsed \u00B7 1,920 bytes \u00B7 1,920 bytes/s, 50% of the line rate \u00B7 1 "
+       "damaged "
+       "frame"},
+      {"over an hour, the last pass",
+       {P::tpTRACK, 3, 0, 1234567, 13875000, 1234, 3725.4},
+       "Reading track again (pass 3 of 3): 1,234,567 points",
+       "1:02:05 elapsed \u00B7 13,875,000 bytes \u00B7 3,724 bytes/s, 97% of the line rate \u00B7 "
+       "1,234 damaged frames"},
   };
+
   for (const Case& c : cases) {
     SCOPED_TRACE(c.legend);
     EXPECT_EQ(ProgressHeadline(c.progress), QString::fromUtf8(c.headline));

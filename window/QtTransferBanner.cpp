@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "adapters/QtText.h"
+#include "mainform/TransferFrames.h"
 #include "proto/LineTiming.h"
 
 // Green only for a whole flight; amber and red for the two kinds of trouble; grey for the
@@ -58,7 +59,10 @@ TBannerLook LookOfVerdict(TVerdict verdict) {
 QString ProgressHeadline(const TTransferProgress& progress) {
   const bool track = progress.phase == TTransferProgress::tpTRACK;
   QString text = track ? QStringLiteral("Reading track") : QStringLiteral("Reading pilot events");
-  if (progress.pass > 1) text += QStringLiteral(" again (pass %1)").arg(progress.pass);
+  if (progress.pass > 1)
+    text += QStringLiteral(" again (pass %1 of %2)")
+                .arg(progress.pass)
+                .arg(TTransferFrames::kMaxPasses);
   const int count = track ? progress.points : progress.events;
   text += QStringLiteral(": ") + Grouped(count);
   if (track) text += count == 1 ? QStringLiteral(" point") : QStringLiteral(" points");
@@ -74,6 +78,11 @@ QString ProgressDetail(const TTransferProgress& progress) {
     text += QStringLiteral(" \u00B7 ") + Grouped(std::llround(rate)) +
             QStringLiteral(" bytes/s, %1% of the line rate")
                 .arg(std::llround(100.0 * rate / kBinaryBytesPerSecond));
+  }
+  if (progress.damagedFrames > 0) {
+    text += QStringLiteral(" \u00B7 ") + Grouped(progress.damagedFrames) +
+            (progress.damagedFrames == 1 ? QStringLiteral(" damaged frame")
+                                         : QStringLiteral(" damaged frames"));
   }
   return text;
 }

@@ -28,7 +28,8 @@ extern const TBannerLookInfo kBannerLooks[];
 // The look of each verdict.
 TBannerLook LookOfVerdict(TVerdict verdict);
 
-// "Reading track: 12,345 points" and "0:32 elapsed · 3,702 bytes/s · 96% of the line rate".
+// "Reading track: 12,345 points" and
+// "0:32 elapsed · 118,464 bytes · 3,702 bytes/s, 96% of the line rate · 1 damaged frame".
 QString ProgressHeadline(const TTransferProgress& progress);
 QString ProgressDetail(const TTransferProgress& progress);
 
