@@ -20,12 +20,14 @@
 #include "window/QtLogPane.h"
 #include "window/QtTransferBanner.h"
 
+class QDockWidget;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QSplitter;
 class QTabWidget;
+class QtRegisterPane;
 
 // PortName: the serial ports present, listed anew each time the list drops down. The port
 // selected stays listed, and so do the ports named on the command line that the system does
@@ -172,6 +174,12 @@ class QtMainWindow : public QMainWindow, public IMainView {
   QtLogPane* LogMemo;
   // Beside the controls above: the transfer's progress and verdict, above the segments table.
   QtTransferBanner* TransferBanner;
+
+  // The register of the task chosen in WindowTask, in a dock beside the controls (View menu);
+  // added once the working folder is settled. Its place and visibility are remembered.
+  void AddRegisterPane(const QString& folder);
+  QDockWidget* RegisterDock = nullptr;
+  QtRegisterPane* RegisterPane = nullptr;
 
  signals:
   // The window has been closed (after FormCloseQuery): the program ends.
