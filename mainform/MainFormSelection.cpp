@@ -125,6 +125,12 @@ void TMainForm::SaveSelection(const std::string& task, int32_t first, int32_t la
   const bool saved = LogData.SaveIgc(first, last);
   StatusText = " " + LogData.fileName + (saved ? " saved" : " couldn't be saved");
   view_.SetText(TControl::InfoPanel, StatusText);
+  if (!saved) {
+    const std::string reason = LogData.files ? LogData.files->ErrorText() : std::string();
+    view_.AppendLog(
+        "Can't save " + LogData.fileName + ": " +
+        (reason.empty() ? "every version from 1 to Z is taken or a write failed" : reason));
+  }
 }
 
 void TMainForm::ManSaveClick() {

@@ -11,6 +11,7 @@
 
 #include "logdata/IgcFileNames.h"
 #include "logdata/Logdata.h"
+#include "support/Points.h"
 #include "support/TempDir.h"
 
 namespace fs = std::filesystem;
@@ -49,25 +50,6 @@ std::string Header(const HeaderFields& h) {
               "LBRLOPRSPRESSALTFILL:GNSSALT", "LBRLSTZNTIMEZONEOFFSET:+0000"});
 }
 
-MlrTrackPoint Fix(int32_t time, double lat, double lon, double alt) {
-  MlrTrackPoint p;
-  p.time = time;
-  p.latitude = lat;
-  p.longitude = lon;
-  p.altitude = alt;
-  return p;
-}
-
-MlrWayPoint Event(int32_t time, double lat, double lon, double alt) {
-  MlrWayPoint p;
-  p.time = time;
-  p.latitude = lat;
-  p.longitude = lon;
-  p.altitude = alt;
-  p.name = "PEV";
-  return p;
-}
-
 // Fixes at 10:00:00, :05, :10, :15; pilot events at 09:59:58 (before the first fix), 10:00:05
 // (the second of a fix), :07 and :09 (both between two fixes) and :20 (after the last fix).
 void LoadFlight(TMlrLogData& log) {
@@ -75,15 +57,15 @@ void LoadFlight(TMlrLogData& log) {
   log.loggerType = "MLR GPS";
   log.firmwareVersion = "1.07";
   log.now = [] { return kTransfer; };
-  log.AddWayPoint(Event(kTen - 2, 45.75, 7.25, 450.0));
-  log.AddWayPoint(Event(kTen + 5, 46.125, 7.625, 600.0));
-  log.AddWayPoint(Event(kTen + 7, 46.375, 7.875, 650.0));
-  log.AddWayPoint(Event(kTen + 9, 46.4375, 7.9375, 680.0));
-  log.AddWayPoint(Event(kTen + 20, 47.0, 9.0, 800.0));
-  log.AddTrackPoint(Fix(kTen, 46.0, 7.5, 500.0));
-  log.AddTrackPoint(Fix(kTen + 5, 46.25, 7.75, 612.3));
-  log.AddTrackPoint(Fix(kTen + 10, 46.5, 8.0, 700.9));
-  log.AddTrackPoint(Fix(kTen + 15, -12.125, -70.0625, 9.9));
+  log.AddWayPoint(PilotEvent({kTen - 2, 45.75, 7.25, 450.0}));
+  log.AddWayPoint(PilotEvent({kTen + 5, 46.125, 7.625, 600.0}));
+  log.AddWayPoint(PilotEvent({kTen + 7, 46.375, 7.875, 650.0}));
+  log.AddWayPoint(PilotEvent({kTen + 9, 46.4375, 7.9375, 680.0}));
+  log.AddWayPoint(PilotEvent({kTen + 20, 47.0, 9.0, 800.0}));
+  log.AddTrackPoint(TrackPoint({kTen, 46.0, 7.5, 500.0}));
+  log.AddTrackPoint(TrackPoint({kTen + 5, 46.25, 7.75, 612.3}));
+  log.AddTrackPoint(TrackPoint({kTen + 10, 46.5, 8.0, 700.9}));
+  log.AddTrackPoint(TrackPoint({kTen + 15, -12.125, -70.0625, 9.9}));
   log.FinishTrack();
 }
 
@@ -391,7 +373,7 @@ TEST(IgcFiles, DownloadWithoutTrackPointsWritesNoFile) {
   TMlrLogData log;
   log.serialNumber = "12345";
   log.now = [] { return kTransfer; };
-  log.AddWayPoint(Event(kTen, 46.0, 7.0, 500.0));
+  log.AddWayPoint(PilotEvent({kTen, 46.0, 7.0, 500.0}));
   log.FinishTrack();
   auto files = std::make_shared<FakeFiles>();
   log.files = files;
@@ -474,10 +456,16 @@ TEST(IgcFiles, NamesKeepToTheWorkingDirectory) {
   };
   const Case cases[] = {
       {"spaces become underscores", "0 7", "1 2", "Ann Bo", "0_7T1_2V1_Ann_Bo.igc"},
-      {"path separators and drive colons", "../up", "a\\b", "c:d", ".._upTa_bV1_c_d.igc"},
+      {"path separators and drive colons", "../up", "a\\b", "c:d", "_._upTa_bV1_c_d.igc"},
       {"wildcards, quotes, redirections", "007", "01", "*?\"<>|", "007T01V1_______.igc"},
       {"control characters", "007", "0\n1", "A\tB\x7f", "007T0_1V1_A_B_.igc"},
-      {"bytes above 127 stay", "007", "01", "J\xe9r\xf4me", "007T01V1_J\xe9r\xf4me.igc"},
+      {"Latin-1 letters to their base letters", "007", "01", "J\xe9r\xf4me \xDF\xD8\xE6",
+       "007T01V1_Jerome_ssOae.igc"},
+      {"UTF-8 letters alike", "007", "01", "Zo\xC3\xAB M\xC3\xBCller", "007T01V1_Zoe_Muller.igc"},
+      {"other characters", "007", "01", "\xE2\x82\xAC \xC3\x97 \xC5\x81", "007T01V1______.igc"},
+      {"a leading dot hides no file", ".07", "01", "", "_07T01V1.igc"},
+      {"a long name is shortened", "007", "01", std::string(300, 'n'),
+       "007T01V1_" + std::string(100 - 13, 'n') + ".igc"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.legend);
@@ -499,10 +487,10 @@ TEST(IgcFiles, NamesKeepToTheWorkingDirectory) {
   LoadFlight(log);
   log.serialNumber = "../../x y";
   ASSERT_TRUE(log.WriteDownloadIgc());
-  EXPECT_EQ(FilesIn(dir.path()), std::vector<std::string>{".._.._x y-20240512-010203.igc"});
+  EXPECT_EQ(FilesIn(dir.path()), std::vector<std::string>{"_._.._x y-20240512-010203.igc"});
 
-  EXPECT_EQ(SafeFileName(".."), "_..");
-  EXPECT_EQ(SafeFileName("."), "_.");
+  EXPECT_EQ(SafeFileName(".."), "_.");
+  EXPECT_EQ(SafeFileName("."), "_");
   EXPECT_EQ(SafeFileName("a.."), "a..");
 }
 
@@ -551,7 +539,8 @@ TEST(IgcFiles, LongTrackReachesTheFileWhole) {
   // Far more than the output buffer holds: every byte must arrive once, in order.
   TMlrLogData log;
   LoadFlight(log);
-  for (int i = 0; i < 5000; ++i) log.AddTrackPoint(Fix(kTen + 20 + i, 46.0 + i * 1e-5, 7.0, i));
+  for (int i = 0; i < 5000; ++i)
+    log.AddTrackPoint(TrackPoint({kTen + 20 + i, 46.0 + i * 1e-5, 7.0, i * 1.0}));
   auto fake = std::make_shared<FakeFiles>();
   log.files = fake;
   ASSERT_TRUE(log.WriteDownloadIgc());

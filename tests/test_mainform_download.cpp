@@ -16,6 +16,8 @@
 #include "mainform/MainForm.h"
 #include "proto/MlrEncoder.h"
 #include "support/Fakes.h"
+#include "support/Frames.h"
+#include "support/Points.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -24,14 +26,6 @@ using Lines = std::vector<std::string>;
 
 // ---- What the logger says --------------------------------------------------------------------
 
-// "$", body, "*", the XOR of the body as two upper-case hex digits, CR LF.
-std::string Sentence(std::string_view body) {
-  unsigned x = 0;
-  for (unsigned char c : body) x ^= c;
-  char sum[3];
-  std::snprintf(sum, sizeof sum, "%02X", x);
-  return "$" + std::string(body) + "*" + sum + "\r\n";
-}
 // The sentence as the log shows it: without CR LF.
 std::string Logged(const std::string& sentence) {
   return sentence.substr(0, sentence.size() - 2);
@@ -50,56 +44,18 @@ const std::string kTrkReq = "$PMLR,24,02,0101,0399\r\n";
 
 constexpr int32_t T0 = 1714557600;  // 2024-05-01 10:00:00 UTC
 
-MlrWayPoint Way(const char* name, int32_t time, double lat, double lon, double alt) {
-  MlrWayPoint p;
-  p.name = name;
-  p.time = time;
-  p.latitude = lat;
-  p.longitude = lon;
-  p.altitude = alt;
-  return p;
-}
-MlrTrackPoint Trk(int32_t word, int32_t time, double lat, double lon, double alt, bool start) {
-  MlrTrackPoint p;
-  p.recordWord = word;
-  p.time = time;
-  p.latitude = lat;
-  p.longitude = lon;
-  p.altitude = alt;
-  p.startFlag = start ? 1 : 0;
-  return p;
-}
-
 // Two pilot events; four track points in two segments (a start flag 290 s after the last point).
 const std::vector<MlrWayPoint> kEvents = {
-    Way("START", T0 - 60, 47.123456, 8.5, 512.3),
-    Way("GOAL12", T0 + 5, -33.9, -70.654321, 0.0),
+    PilotEvent({T0 - 60, 47.123456, 8.5, 512.3}, "START"),
+    PilotEvent({T0 + 5, -33.9, -70.654321, 0.0}, "GOAL12"),
 };
 const std::vector<MlrTrackPoint> kTrack = {
-    Trk(0, T0, 47.0, 8.0, 1000.0, true),
-    Trk(1, T0 + 10, 47.001, 8.002, 1010.5, false),
-    Trk(65535, T0 + 300, 47.01, 8.01, 990.0, true),
-    Trk(2, T0 + 304, 47.0105, 8.0102, 991.2, false),
+    TrackPoint({T0, 47.0, 8.0, 1000.0}, 1, 0),
+    TrackPoint({T0 + 10, 47.001, 8.002, 1010.5}, 0, 1),
+    TrackPoint({T0 + 300, 47.01, 8.01, 990.0}, 1, 65535),
+    TrackPoint({T0 + 304, 47.0105, 8.0102, 991.2}, 0, 2),
 };
 
-std::string WayRecords(const std::vector<MlrWayPoint>& points) {
-  std::string records;
-  for (const auto& p : points) AppendWayRecord(records, p);
-  return records;
-}
-std::string TrackRecords(const std::vector<MlrTrackPoint>& points) {
-  std::string records;
-  for (const auto& p : points) AppendTrackRecord(records, p);
-  return records;
-}
-std::string WayTransfer(const std::vector<MlrWayPoint>& points) {
-  return EncodeStartFrame(0, 'W', 1) + EncodeRecordsFrame(1, 'W', 1, WayRecords(points)) +
-         EncodeEndFrame(2, 'W', 1);
-}
-std::string TrackTransfer(const std::vector<MlrTrackPoint>& points) {
-  return EncodeStartFrame(0, 'T', 1) + EncodeRecordsFrame(1, 'T', 1, TrackRecords(points)) +
-         EncodeEndFrame(2, 'T', 1);
-}
 // A records frame whose checksum is off by one: its records still count, then an error.
 std::string BadTrackFrame(uint8_t seq, const std::vector<MlrTrackPoint>& points) {
   std::string frame = EncodeRecordsFrame(seq, 'T', 1, TrackRecords(points));

@@ -17,6 +17,7 @@
 #include "lists/TaskList.h"
 #include "mainform/MainForm.h"
 #include "support/Fakes.h"
+#include "support/Points.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -65,12 +66,7 @@ class Selection : public ::testing::Test {
     segment.blind = form.LogData.segments.empty() ? 0 : start - form.LogData.segments.back().finish;
     segment.events = events;
     for (int32_t t = start; t <= finish; t += step) {
-      MlrTrackPoint point;
-      point.time = t;
-      point.latitude = 45.5;
-      point.longitude = -3.25;
-      point.altitude = 1234.5;
-      form.LogData.track.push_back(point);
+      form.LogData.track.push_back(TrackPoint({t, 45.5, -3.25, 1234.5}));
       ++segment.points;
     }
     form.LogData.segments.push_back(segment);
@@ -617,6 +613,11 @@ TEST_F(Selection, SaveIntoAVanishedDirectoryIsReportedAndChangesNothingElse) {
   form.ManSaveClick();
   EXPECT_EQ(view.Text(TControl::InfoPanel), " 007T01V1_A_B.igc couldn't be saved");
   EXPECT_EQ(form.StatusText, " 007T01V1_A_B.igc couldn't be saved");
+  // The log says why, in the system's words.
+  ASSERT_FALSE(view.log.empty());
+  EXPECT_EQ(view.log.back().rfind("Can't save 007T01V1_A_B.igc: ", 0), 0u) << view.log.back();
+  EXPECT_GT(view.log.back().size(), std::string("Can't save 007T01V1_A_B.igc: ").size());
+  EXPECT_EQ(view.log.back().find("every version"), std::string::npos) << view.log.back();
   EXPECT_EQ(view.Text(TControl::ManFrom), "2004/07/15  09:00:00");
   EXPECT_EQ(view.Text(TControl::ManPoints), "7");
   EXPECT_EQ(form.ManFromTime, At(9, 0, 0));
