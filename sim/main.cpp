@@ -49,6 +49,7 @@ const char kUsage[] =
     "  --noise N               send N noise bytes between frames\n"
     "  --mute                  never answer a command\n"
     "  --stall-after N         stop in the middle of the first transfer to reach N records\n"
+    "  --dead-after N          as --stall-after, and never answer again (a flat battery)\n"
     "  --hangup-after N        hang up (exit) in the middle of the first transfer to reach N\n"
     "                          records\n"
     "  --switch-serial S       after the first complete track, identify as serial number S\n"
@@ -149,6 +150,10 @@ int main(int argc, char** argv) {
     } else if (opt == "--stall-after") {
       if (!ToLong(v, 0, 1ll << 40, n)) return fail("bad --stall-after");
       config.faults.stallAfter = n;
+    } else if (opt == "--dead-after") {
+      if (!ToLong(v, 0, 1ll << 40, n)) return fail("bad --dead-after");
+      config.faults.stallAfter = n;
+      config.faults.stallForGood = true;
     } else if (opt == "--hangup-after") {
       if (!ToLong(v, 0, 1ll << 40, n)) return fail("bad --hangup-after");
       config.faults.hangupAfter = n;

@@ -324,7 +324,7 @@ TEST(CliDownload, PortMissingOrSilent) {
 
 TEST(CliDownload, AStallThatNeverResumesIsAnIncompleteDownload) {
   const Desk desk;
-  TSimProcess sim(desk.SimArgs({"--no-pace", "--stall-after", "300"}));
+  TSimProcess sim(desk.SimArgs({"--no-pace", "--dead-after", "300"}));
   ASSERT_FALSE(sim.path().empty());
   const StatusCase stall = {"the logger falls silent after 300 track points", 5, "", false};
   const CliRun run = RunCli({"download", "--port", QString::fromStdString(sim.path()), "--timeout",
