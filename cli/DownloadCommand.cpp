@@ -320,8 +320,9 @@ void TDownloadRun::PrintResult() const {
 void TDownloadRun::OnText(TControl control, const std::string& text) {
   if (control == TControl::LoggerSN && !text.empty()) answered_ = true;
   if (control != TControl::InfoPanel) return;
-  // The logic sets the status after every event; it is told when it changes.
-  if (text != statusShown_) {
+  // The logic sets the status after every event; it is told when it changes, until the outcome
+  // has been told.
+  if (text != statusShown_ && !finished_) {
     statusShown_ = text;
     std::string shown = text;
     if (!shown.empty() && shown.front() == ' ') shown.erase(0, 1);
