@@ -333,6 +333,11 @@ void TDownloadRun::OnText(TControl control, const std::string& text) {
 void TDownloadRun::OnVerdict(TVerdict verdict, const std::string& text) {
   // The verdict of a cancel made on the way out is not the outcome: the reason for it is.
   if (finished_ || cancelled_) return;
+  // Told now: the status line that goes with it is set after the verdict.
+  if (verdict != TVerdict::vdNONE && text != statusShown_) {
+    statusShown_ = text;
+    Say(Words(text));
+  }
   switch (verdict) {
     case TVerdict::vdNONE:
       failedAtMs_.reset();
