@@ -46,13 +46,6 @@ struct WorkDir {
 constexpr double kLinePointsPerSecond =
     static_cast<double>(kBinaryBytesPerSecond) / MlrFrame::kTrackRecordSize;
 
-std::string Sentence(const std::string& body) {
-  unsigned x = 0;
-  for (unsigned char c : body) x ^= c;
-  char sum[3];
-  std::snprintf(sum, sizeof sum, "%02X", x);
-  return "$" + body + "*" + sum + "\r\n";
-}
 const std::string kZda = Sentence("GPZDA,100000.00,01,05,2024,00,00");
 const std::string kId = Sentence("PMLR,IDGPS,1,SIM,x,BENCH1,1.00,24");
 

@@ -85,9 +85,13 @@ std::string SafeFileName(std::string_view name) {
 
 std::string DownloadFileName(std::string_view serialNumber, int32_t transferTime) {
   const TUtcFields utc = UtcFields(transferTime);
-  return SafeFileName(serialNumber) + "-" + ZeroPadded(utc.year, 4) + ZeroPadded(utc.month, 2) +
-         ZeroPadded(utc.day, 2) + "-" + ZeroPadded(utc.hour, 2) + ZeroPadded(utc.minute, 2) +
-         ZeroPadded(utc.second, 2) + ".igc";
+  // A name longer than file systems allow would leave the flight without a file: the serial
+  // number is cut in the name (after it is made safe, which may lengthen it), the A and H
+  // records keep it whole.
+  static_assert(kMaxSerialInFileName + 20 <= kMaxFileNameBytes);
+  return SafeFileName(serialNumber).substr(0, kMaxSerialInFileName) + "-" +
+         ZeroPadded(utc.year, 4) + ZeroPadded(utc.month, 2) + ZeroPadded(utc.day, 2) + "-" +
+         ZeroPadded(utc.hour, 2) + ZeroPadded(utc.minute, 2) + ZeroPadded(utc.second, 2) + ".igc";
 }
 
 std::string SavedFileName(std::string_view competitorId, std::string_view taskNumber, char version,

@@ -20,7 +20,8 @@ std::string SafeFileName(std::string_view name);
 constexpr size_t kMaxFileNameBytes = 100;
 
 // The automatic file: serial number "-" yyyymmdd "-" hhmmss ".igc", the moment broken down as
-// UTC.
+// UTC; a serial number longer than kMaxSerialInFileName bytes gives only its first ones.
+inline constexpr size_t kMaxSerialInFileName = 64;
 std::string DownloadFileName(std::string_view serialNumber, int32_t transferTime);
 
 // A saved file: competitor id "T" task "V" version, then "_" and the pilot names when there

@@ -267,9 +267,8 @@ TEST(IgcFiles, FixRecords) {
   }
 }
 
-// The line buffer holds the longest record any value can give: degrees and altitude at the
-// ends of the 32-bit range, and NaN.
-TEST(IgcFiles, RecordsOfValuesNoLoggerSendsFitTheLine) {
+// A value outside its field is clamped to the field: every B record is 35 characters.
+TEST(IgcFiles, ValuesOutsideTheirFieldsAreClamped) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   struct Case {
     const char* legend;
@@ -279,17 +278,20 @@ TEST(IgcFiles, RecordsOfValuesNoLoggerSendsFitTheLine) {
   const Case cases[] = {
       {"huge angles, lowest altitude",
        {kTen, 1e300, -1e300, -1e300},
-       "B100000214748364700000N214748364700000WA-2147483648-2147483648"},
-      {"not a number: 0, and south and west as it is not at least 0",
+       "B1000009000000N18000000WA-9999-9999"},
+      {"a latitude past the pole, as a damaged field decodes, and 1,677 km up",
+       {kTen, -135.5, 179.9999999, 1677721.5},
+       "B1000009000000S17959999EA9999999999"},
+      {"not a number: 0, north and east",
        {kTen, nan, nan, nan},
-       "B1000000000000S00000000WA0000000000"},
+       "B1000000000000N00000000EA0000000000"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.legend);
     char buffer[kIgcLineSize];
     const std::string_view record = FixRecord(c.point, buffer);
     EXPECT_EQ(record, c.record);
-    EXPECT_LE(record.size(), kIgcLineSize);
+    EXPECT_EQ(record.size(), 35u);
   }
 }
 
@@ -349,9 +351,35 @@ TEST(IgcFiles, RealWriteFailureIsReported) {
   };
   TMlrLogData log;
   LoadFlight(log);
-  log.files = std::make_shared<DevFull>();
+  auto files = std::make_shared<DevFull>();
+  log.files = files;
   EXPECT_FALSE(log.WriteDownloadIgc());
   EXPECT_FALSE(log.WriteOk());
+  EXPECT_EQ(files->ErrorText(), "No space left on device");
+}
+
+// A damaged clock in the logger must not cut the automatic file short: every point stored
+// goes into it, in the order stored; a saved range still ends at its first point past `to`.
+TEST(IgcFiles, DownloadFileHoldsEveryPointWhateverTheirTimes) {
+  TMlrLogData log;
+  log.now = [] { return kTransfer; };
+  for (int32_t t : {kTen, kTen + 10, kTen - 3600, kTen + 5, kTen + 20}) {
+    log.AddTrackPoint(TrackPoint({t, 46.0, 7.0, 500.0}));
+  }
+  auto files = std::make_shared<FakeFiles>();
+  log.files = files;
+  ASSERT_TRUE(log.WriteDownloadIgc());
+  std::vector<std::string> fixes;
+  for (const std::string& w : files->writes)
+    if (w.starts_with("B")) fixes.push_back(w.substr(1, 6));
+  EXPECT_EQ(fixes, (std::vector<std::string>{"100000", "100010", "090000", "100005", "100020"}));
+
+  files->writes.clear();
+  ASSERT_TRUE(log.SaveIgc(kTen, kTen + 9));
+  fixes.clear();
+  for (const std::string& w : files->writes)
+    if (w.starts_with("B")) fixes.push_back(w.substr(1, 6));
+  EXPECT_EQ(fixes, (std::vector<std::string>{"100000"}));
 }
 
 TEST(IgcFiles, FileThatCannotBeOpened) {
@@ -488,6 +516,17 @@ TEST(IgcFiles, NamesKeepToTheWorkingDirectory) {
   log.serialNumber = "../../x y";
   ASSERT_TRUE(log.WriteDownloadIgc());
   EXPECT_EQ(FilesIn(dir.path()), std::vector<std::string>{"_._.._x y-20240512-010203.igc"});
+
+  // A serial number longer than a file name may be: cut in the name, whole in the records.
+  TempDir longDir;
+  ScopedCurrentDir inLong(longDir.path());
+  log.serialNumber = std::string(300, 'S');
+  ASSERT_TRUE(log.WriteDownloadIgc());
+  const std::string shortened = std::string(kMaxSerialInFileName, 'S') + "-20240512-010203.igc";
+  EXPECT_EQ(FilesIn(longDir.path()), std::vector<std::string>{shortened});
+  EXPECT_EQ(log.downloadFileName, shortened);
+  EXPECT_NE(TempDir::Read(longDir / shortened).find("AXXXXXXMLR GPS," + log.serialNumber + "\r\n"),
+            std::string::npos);
 
   EXPECT_EQ(SafeFileName(".."), "_.");
   EXPECT_EQ(SafeFileName("."), "_");

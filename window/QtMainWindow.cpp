@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
+#include <QDockWidget>
 #include <QFile>
 #include <QFileDialog>
 #include <QFontDatabase>
@@ -12,6 +13,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -19,6 +21,7 @@
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
 #include <QScrollBar>
+#include <QSettings>
 #include <QSignalBlocker>
 #include <QSplitter>
 #include <QTabWidget>
@@ -33,6 +36,7 @@
 #include "adapters/QtText.h"
 #include "dialogs/GridFont.h"
 #include "mainform/SegmentColumns.h"
+#include "views/RegisterPane.h"
 
 namespace {
 
@@ -505,7 +509,36 @@ void QtMainWindow::WireControls() {
   });
 }
 
+namespace {
+
+// Where the window's docks are remembered between runs.
+QSettings DeskSettings() {
+  return QSettings(QStringLiteral("Tarvelo"), QStringLiteral("Tarvelo"));
+}
+constexpr char kWindowStateKey[] = "window/state";
+
+}  // namespace
+
+void QtMainWindow::AddRegisterPane(const QString& folder) {
+  RegisterPane = new QtRegisterPane(this);
+  RegisterDock = new QDockWidget(QStringLiteral("Register"), this);
+  RegisterDock->setObjectName(QStringLiteral("RegisterDock"));
+  RegisterDock->setWidget(RegisterPane);
+  addDockWidget(Qt::RightDockWidgetArea, RegisterDock);
+  QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
+  view->setObjectName(QStringLiteral("ViewMenu"));
+  view->addAction(RegisterDock->toggleViewAction());
+  restoreState(DeskSettings().value(kWindowStateKey).toByteArray());
+  if (!RegisterDock->isFloating() && RegisterDock->isVisibleTo(this))
+    resize(width() + RegisterPane->sizeHint().width(), height());
+
+  RegisterPane->SetFolder(folder);
+  RegisterPane->SetTask(WindowTask->currentText());
+  connect(WindowTask, &QComboBox::currentTextChanged, RegisterPane, &QtRegisterPane::SetTask);
+}
+
 void QtMainWindow::closeEvent(QCloseEvent* event) {
+  if (RegisterDock) DeskSettings().setValue(kWindowStateKey, saveState());
   logic_->FormCloseQuery();
   event->accept();
   emit Closed();

@@ -18,6 +18,7 @@
 #include "mainform/Interfaces.h"
 #include "mainform/MainForm.h"
 
+class QDockWidget;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -25,6 +26,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QSplitter;
 class QTabWidget;
+class QtRegisterPane;
 
 // PortName: the serial ports present, listed anew each time the list drops down. The port
 // selected stays listed, and so do the ports named on the command line that the system does
@@ -165,6 +167,12 @@ class QtMainWindow : public QMainWindow, public IMainView {
   QtSegmentsGrid* SegmentsGrid;
   QSplitter* Splitter1;
   QPlainTextEdit* LogMemo;
+
+  // The register of the task chosen in WindowTask, in a dock beside the controls (View menu);
+  // added once the working folder is settled. Its place and visibility are remembered.
+  void AddRegisterPane(const QString& folder);
+  QDockWidget* RegisterDock = nullptr;
+  QtRegisterPane* RegisterPane = nullptr;
 
  signals:
   // The window has been closed (after FormCloseQuery): the program ends.

@@ -1,16 +1,20 @@
 #include "window/QtStartup.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
+#include <QDockWidget>
 #include <QMessageBox>
 #include <QPixmap>
 #include <cstdio>
 #include <cstring>
 #include <exception>
 
+#include "adapters/QtText.h"
 #include "dialogs/CompetitorDlg.h"
 #include "dialogs/SerialNumbersDlg.h"
 #include "dialogs/TaskWindowsDlg.h"
+#include "views/RegisterPane.h"
 
 const char kUsage[] =
     "Usage: tarvelo [options]\n"
@@ -84,6 +88,8 @@ TTarvelo::TTarvelo(const TStartOptions& options, std::unique_ptr<ISerialPort> po
   loggers_ = std::make_unique<TSerialNumbersDlg>(window, messages);
   window_->Logic().SetLoggerList(&loggers_->List());
 
+  window_->AddRegisterPane(QDir::currentPath());
+
   window_->showTaskWindows = [this] { tasks_->ShowDialog(); };
   window_->showSerialNumbers = [this] { loggers_->ShowDialog(); };
   window_->askCompetitor = [this](const TCompetitorEntry& proposal) {
@@ -124,6 +130,8 @@ bool TakeScreenshots(TTarvelo& tarvelo, const QString& dir) {
   QDir().mkpath(dir);
   const QDir into(dir);
   QtMainWindow& window = tarvelo.MainWindow();
+  // The window as the Parts draw it first; the register beside it last.
+  if (window.RegisterDock) window.RegisterDock->hide();
   window.resize(window.minimumSize());
   bool ok = Shoot(window, into.filePath("main-window.png"));
   tarvelo.TaskWindows().ShowDialog();
@@ -132,6 +140,18 @@ bool TakeScreenshots(TTarvelo& tarvelo, const QString& dir) {
   tarvelo.SerialNumbers().ShowDialog();
   ok = Shoot(tarvelo.SerialNumbers(), into.filePath("logger-list.png")) && ok;
   tarvelo.SerialNumbers().hide();
+  if (window.RegisterDock && !tarvelo.TaskWindows().List().TaskNumbers().empty()) {
+    window.WindowTask->setEditText(QtText(tarvelo.TaskWindows().List().TaskNumbers().front()));
+    window.Logic().WindowTaskChange();
+    window.RegisterDock->show();
+    window.resize(1240, 760);
+    window.RegisterPane->Refresh();
+    ok = Shoot(window, into.filePath("register.png")) && ok;
+    window.RegisterPane->MissingOnly->setChecked(true);
+    window.RegisterPane->Table->scrollToTop();
+    ok = Shoot(window, into.filePath("register-missing.png")) && ok;
+    window.RegisterPane->MissingOnly->setChecked(false);
+  }
   return ok;
 }
 

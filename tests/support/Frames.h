@@ -1,16 +1,27 @@
-// Builders of what the logger sends for tests and benchmarks: the records of a list of points
-// and a whole transfer as the logger frames it (start marker, records frames of at most 256
-// records, end marker), protocol "T" or "W" in mode 1.
+// Builders of what the logger sends, for tests and benchmarks: an NMEA sentence from its body,
+// the records of a list of points, and a whole transfer as the logger frames it (start marker,
+// records frames of at most 256 records, end marker), protocol "T" or "W" in mode 1.
 #pragma once
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <vector>
 
 #include "proto/MlrEncoder.h"
 #include "proto/MlrFrame.h"
+
+// "$", body, "*", the XOR of the body as two upper-case hex digits, CR LF.
+inline std::string Sentence(std::string_view body) {
+  unsigned x = 0;
+  for (unsigned char c : body) x ^= c;
+  char sum[3];
+  std::snprintf(sum, sizeof sum, "%02X", x);
+  return "$" + std::string(body) + "*" + sum + "\r\n";
+}
 
 inline std::string TrackRecords(const std::vector<MlrTrackPoint>& points) {
   std::string records;

@@ -5,10 +5,13 @@
 
 #include <QApplication>
 #include <QSettings>
+#include <QStandardPaths>
 
 #include "support/TempDir.h"
 
 int main(int argc, char** argv) {
+  // Settings the windows remember go to a test folder, never to the user's.
+  QStandardPaths::setTestModeEnabled(true);
   QApplication app(argc, argv);
   QApplication::setOrganizationName("Tarvelo");
   QApplication::setApplicationName("Tarvelo");
