@@ -11,22 +11,52 @@ constexpr double kRadiansPerDegree = std::numbers::pi / 180.0;
 
 // A longitude difference folded into (-180, 180].
 double LongitudeDifference(double longitude, double reference) {
-  double d = std::fmod(longitude - reference, 360.0);
+  double d = longitude - reference;
+  if (d > -180.0 && d <= 180.0) return d;
+  d = std::fmod(d, 360.0);
   if (d > 180.0) d -= 360.0;
   if (d <= -180.0) d += 360.0;
   return d;
 }
 
+// The pixels of `range`, without those on the same whole pixel as the one kept before; the
+// last one always kept, so the line ends where the track does.
+// floor, without a library call for the usual pixels inside the picture.
+double WholePixel(double v) {
+  return v >= 0 && v < 1e9 ? static_cast<double>(static_cast<int64_t>(v)) : std::floor(v);
+}
+
+std::vector<TPixel> ProjectAll(TFixes fixes, const TMapFit& fit) {
+  std::vector<TPixel> all;
+  all.reserve(fixes.size());
+  for (size_t i = 0; i < fixes.size(); ++i) all.push_back(fit.PixelOf(fixes[i]));
+  return all;
+}
+
+std::vector<TPixel> ThinPixels(const std::vector<TPixel>& all, TIndexRange range) {
+  std::vector<TPixel> pixels;
+  const size_t end = std::min(range.end, all.size());
+  double lastX = 0, lastY = 0;
+  for (size_t i = range.begin; i < end; ++i) {
+    const TPixel& p = all[i];
+    const double x = WholePixel(p.x), y = WholePixel(p.y);
+    if (!pixels.empty() && x == lastX && y == lastY && i + 1 != end) continue;
+    pixels.push_back(p);
+    lastX = x;
+    lastY = y;
+  }
+  return pixels;
+}
+
 // The lines of the parts of the plot's pieces that lie inside any of `runs`.
 std::vector<TPixelLine> OverlapLines(const TFlightPlot& plot, const std::vector<TIndexRange>& runs,
-                                     const TMapFit& fit) {
+                                     const std::vector<TPixel>& all) {
   std::vector<TPixelLine> lines;
   for (size_t p = 0; p < plot.pieces.size(); ++p) {
     const TIndexRange piece = plot.pieces[p];
     for (const TIndexRange& run : runs) {
       const TIndexRange part{std::max(piece.begin, run.begin), std::min(piece.end, run.end)};
-      if (!part.empty())
-        lines.push_back({ThinToPixels(plot.fixes, part, fit), plot.pieceSegment[p]});
+      if (!part.empty()) lines.push_back({ThinPixels(all, part), plot.pieceSegment[p]});
     }
   }
   return lines;
@@ -288,19 +318,7 @@ std::optional<size_t> NearestOnMap(TFixes fixes, const TMapFit& fit, TPixel pixe
 }
 
 std::vector<TPixel> ThinToPixels(TFixes fixes, TIndexRange range, const TMapFit& fit) {
-  std::vector<TPixel> pixels;
-  const size_t end = std::min(range.end, fixes.size());
-  double lastX = 0, lastY = 0;
-  for (size_t i = range.begin; i < end; ++i) {
-    const TPixel p = fit.PixelOf(fixes[i]);
-    const double x = std::floor(p.x), y = std::floor(p.y);
-    // The last fix is always kept, so the line ends where the track does.
-    if (!pixels.empty() && x == lastX && y == lastY && i + 1 != end) continue;
-    pixels.push_back(p);
-    lastX = x;
-    lastY = y;
-  }
-  return pixels;
+  return ThinPixels(ProjectAll(fixes, fit), range);
 }
 
 // ---- One flight ------------------------------------------------------------------------------
@@ -366,14 +384,11 @@ TBarogramData BarogramData(const TFlightPlot& plot, int columns) {
 TTrackMapData TrackMapData(const TFlightPlot& plot, double widthPixels, double heightPixels) {
   TTrackMapData data;
   data.fit = FitMap(plot.fixes, widthPixels, heightPixels, 12);
-  for (size_t p = 0; p < plot.pieces.size(); ++p)
-    data.pieces.push_back(
-        {ThinToPixels(plot.fixes, plot.pieces[p], data.fit), plot.pieceSegment[p]});
-  data.window = OverlapLines(plot, plot.windowRuns, data.fit);
-  data.chosen = OverlapLines(plot, {plot.chosen}, data.fit);
-  for (const TGap& gap : plot.gaps)
-    data.gaps.push_back(
-        {data.fit.PixelOf(plot.fixes[gap.after - 1]), data.fit.PixelOf(plot.fixes[gap.after])});
+  const std::vector<TPixel> all = ProjectAll(plot.fixes, data.fit);
+  data.pieces = OverlapLines(plot, {{0, all.size()}}, all);
+  data.window = OverlapLines(plot, plot.windowRuns, all);
+  data.chosen = OverlapLines(plot, {plot.chosen}, all);
+  for (const TGap& gap : plot.gaps) data.gaps.push_back({all[gap.after - 1], all[gap.after]});
   // The scale bar takes at most a quarter of the picture's width.
   data.scaleMetres = ScaleLengthMetres(widthPixels / 4 * data.fit.metresPerPixel);
   data.scalePixels = data.scaleMetres / data.fit.metresPerPixel;

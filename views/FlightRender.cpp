@@ -11,7 +11,7 @@ namespace {
 
 constexpr int kLeftLabels = 46;    // altitude labels
 constexpr int kBottomLabels = 16;  // time labels
-constexpr int kTopMargin = 6;
+constexpr int kTopMargin = 9;
 constexpr int kRightMargin = 8;
 
 QString ClockText(int64_t seconds, bool withSeconds) {
@@ -37,9 +37,11 @@ TAltitudeAxis AltitudeAxis(const TBarogramData& data, int heightPixels) {
   return axis;
 }
 
+// The lowest altitude of the axis two pixels above the frame's bottom line, the highest two
+// below its top line.
 double BarogramY(const QRect& curve, const TAltitudeAxis& axis, double metres) {
-  return curve.bottom() + 1 -
-         (metres - axis.lowMetres) / (axis.highMetres - axis.lowMetres) * curve.height();
+  return curve.bottom() - 2 -
+         (metres - axis.lowMetres) / (axis.highMetres - axis.lowMetres) * (curve.height() - 5);
 }
 
 void ShadeTimes(QPainter& painter, const QRect& curve, const TTimeRange& axis, int64_t from,
@@ -87,16 +89,22 @@ void DrawBarogram(QPainter& painter, const QRect& area, const TFlightPlot& plot,
   const TTimeRange& axis = data.axis;
   const TAltitudeAxis heights = AltitudeAxis(data, curve.height());
 
-  // Shading, back to front: task window, gaps, chosen rows.
+  // Shading, back to front: task window, chosen rows (and where they meet), gaps.
   if (plot.window)
     ShadeTimes(painter, curve, axis, plot.window->fromSeconds, plot.window->toSeconds,
                FlightColours::kWindowShade);
+  if (plot.chosenSpan) {
+    const TTimeRange chosen = *plot.chosenSpan;
+    ShadeTimes(painter, curve, axis, chosen.fromSeconds, chosen.toSeconds,
+               FlightColours::kChosenShade);
+    if (plot.window)
+      ShadeTimes(painter, curve, axis, std::max(chosen.fromSeconds, plot.window->fromSeconds),
+                 std::min(chosen.toSeconds, plot.window->toSeconds),
+                 FlightColours::kChosenInWindowShade);
+  }
   for (const TGap& gap : plot.gaps)
     ShadeTimes(painter, curve, axis, gap.fromSeconds + 1, gap.toSeconds - 1,
                FlightColours::kGapShade);
-  if (plot.chosenSpan)
-    ShadeTimes(painter, curve, axis, plot.chosenSpan->fromSeconds, plot.chosenSpan->toSeconds,
-               FlightColours::kChosenShade);
 
   // Grid and labels.
   const QFontMetrics metrics = painter.fontMetrics();

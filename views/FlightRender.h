@@ -22,6 +22,7 @@ inline const QColor kSegmentFaint[2] = {QColor(150, 180, 230), QColor(240, 190, 
 inline const QColor kWindowShade(214, 240, 214);
 inline const QColor kGapShade(222, 222, 222);
 inline const QColor kChosenShade(255, 232, 120);
+inline const QColor kChosenInWindowShade(222, 236, 140);  // both at once
 inline const QColor kGapLine(120, 120, 120);
 inline const QColor kMark(220, 0, 40);
 }  // namespace FlightColours
