@@ -4,6 +4,8 @@
 #include <QSerialPortInfo>
 #include <algorithm>
 
+#include "adapters/QtText.h"
+
 QtSerialPort::QtSerialPort(QObject* parent) : QObject(parent) {
   connect(&port_, &QSerialPort::readyRead, this, [this] {
     if (OnRxChar) OnRxChar(static_cast<size_t>(port_.bytesAvailable()));
@@ -23,7 +25,7 @@ bool QtSerialPort::Connected() const {
 
 bool QtSerialPort::Open() {
   if (port_.isOpen()) return true;
-  port_.setPortName(QString::fromLatin1(name_.data(), static_cast<qsizetype>(name_.size())));
+  port_.setPortName(QtText(name_));
   port_.setBaudRate(baud_);
   port_.setDataBits(QSerialPort::Data8);
   port_.setParity(QSerialPort::NoParity);
@@ -63,7 +65,7 @@ bool QtSerialPort::SetBaudRate(int bitsPerSecond) {
   baud_ = bitsPerSecond;
   if (!port_.isOpen()) return true;  // applied by the next Open
   if (port_.setBaudRate(bitsPerSecond)) return true;
-  error_ = port_.errorString().toLatin1().toStdString();
+  error_ = TextBytes(port_.errorString());
   return false;
 }
 
@@ -74,7 +76,7 @@ bool QtSerialPort::Write(const char* data, size_t count) {
   }
   const qint64 written = port_.write(data, static_cast<qint64>(count));
   if (written != static_cast<qint64>(count)) {
-    error_ = port_.errorString().toLatin1().toStdString();
+    error_ = TextBytes(port_.errorString());
     return false;
   }
   // Hand the bytes to the system now, not at the next turn of the event loop: a speed set
@@ -101,7 +103,7 @@ void QtSerialPort::OnError(QSerialPort::SerialPortError error) {
   if (!port_.isOpen() || lostPending_) return;
   lostPending_ = true;
   const std::string reason = error == QSerialPort::ResourceError
-                                 ? port_.errorString().toLatin1().toStdString()
+                                 ? TextBytes(port_.errorString())
                                  : std::string("the line was hung up");
   // Not from inside QSerialPort's own notification: the logic closes the port.
   QMetaObject::invokeMethod(
@@ -115,7 +117,7 @@ void QtSerialPort::OnError(QSerialPort::SerialPortError error) {
 }
 
 std::string OpenFailureText(QSerialPort::SerialPortError error, const QString& reason) {
-  std::string text = reason.toLatin1().toStdString();
+  std::string text = TextBytes(reason);
 #ifdef Q_OS_LINUX
   if (error == QSerialPort::PermissionError && reason.contains(QStringLiteral("ermission")))
     text += " (the user must belong to the group that owns the device, usually \"dialout\")";

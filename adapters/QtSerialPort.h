@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <string>
 
+#include "proto/LineTiming.h"
 #include "proto/SerialPort.h"
 
 class QtSerialPort : public QObject, public ISerialPort {
@@ -34,7 +35,7 @@ class QtSerialPort : public QObject, public ISerialPort {
 
   QSerialPort port_;
   std::string name_;
-  int baud_ = 4800;
+  int baud_ = kSentenceBitsPerSecond;
   std::string error_;
   bool lostPending_ = false;
 };

@@ -10,12 +10,12 @@ QtTimer::~QtTimer() {
   timer_.stop();
 }
 
-void QtTimer::SetInterval(int milliseconds) {
-  timer_.setInterval(milliseconds);
+void QtTimer::SetInterval(std::chrono::milliseconds interval) {
+  timer_.setInterval(interval);
 }
 
-int QtTimer::Interval() const {
-  return timer_.interval();
+std::chrono::milliseconds QtTimer::Interval() const {
+  return timer_.intervalAsDuration();
 }
 
 void QtTimer::SetEnabled(bool enabled) {

@@ -9,8 +9,8 @@ class QtTimer : public ITimer {
  public:
   QtTimer();
   ~QtTimer() override;
-  void SetInterval(int milliseconds) override;
-  int Interval() const override;
+  void SetInterval(std::chrono::milliseconds interval) override;
+  std::chrono::milliseconds Interval() const override;
   // Enabling a running timer leaves it running as it was; the logic restarts one by
   // disabling it first.
   void SetEnabled(bool enabled) override;

@@ -18,10 +18,11 @@
 #include <sstream>
 #include <string>
 
-#include "window/QtMainWindow.h"
-#include "window/QtStartup.h"
+#include "proto/LineTiming.h"
 #include "proto/MlrEncoder.h"
 #include "tests/support/Fakes.h"
+#include "window/QtMainWindow.h"
+#include "window/QtStartup.h"
 
 namespace {
 
@@ -40,7 +41,8 @@ struct WorkDir {
 };
 
 // 38400 bit/s, 10 bits a byte, 18 bytes a track record.
-constexpr double kLinePointsPerSecond = 38400.0 / 10.0 / 18.0;
+constexpr double kLinePointsPerSecond =
+    static_cast<double>(kBinaryBytesPerSecond) / MlrFrame::kTrackRecordSize;
 
 std::string Sentence(const std::string& body) {
   unsigned x = 0;
@@ -267,7 +269,7 @@ void BM_PacedSimulator(benchmark::State& state) {
       if (at != std::string::npos && bytes != std::string::npos)
         frameBytes += std::stoll(line.substr(bytes + 6));
     }
-    const double line_s = frameBytes * 10.0 / 38400.0;
+    const double line_s = static_cast<double>(frameBytes) / kBinaryBytesPerSecond;
     const double bound = line_s + kWaits;
     state.counters["duration_s"] = seconds;
     state.counters["line_s"] = line_s;

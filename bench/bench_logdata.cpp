@@ -12,6 +12,8 @@
 #include <string>
 
 #include "logdata/Logdata.h"
+#include "proto/LineTiming.h"
+#include "proto/MlrFrame.h"
 
 namespace {
 
@@ -50,7 +52,8 @@ long MaxRssKb() {
 }
 
 constexpr int kPoints = 1000000;
-constexpr double kLinePointsPerSecond = 38400.0 / 10 / 18;
+constexpr double kLinePointsPerSecond =
+    static_cast<double>(kBinaryBytesPerSecond) / MlrFrame::kTrackRecordSize;
 
 void BM_MillionPointFlight(benchmark::State& state) {
   namespace fs = std::filesystem;

@@ -5,13 +5,14 @@
 #include <algorithm>
 #include <string>
 
-#include "types/Gpstime.h"
+#include "proto/LineTiming.h"
 #include "proto/Mlr.h"
 #include "proto/MlrEncoder.h"
+#include "types/Gpstime.h"
 
 namespace {
 
-constexpr double kLineBytesPerSecond = 38400.0 / 10.0;
+constexpr double kLineBytesPerSecond = kBinaryBytesPerSecond;
 constexpr int kTrackPoints = 100000;
 
 // Start frame, frames of 256 records, end frame, as the logger sends a long track.

@@ -5,11 +5,12 @@
 #include <cstdio>
 #include <string>
 
+#include "proto/LineTiming.h"
 #include "proto/Nmea.h"
 
 namespace {
 
-constexpr double kLineBytesPerSecond = 480.0;
+constexpr double kLineBytesPerSecond = kSentenceBytesPerSecond;
 
 std::string WithChecksum(const std::string& body) {
   uint8_t x = 0;

@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "proto/LineTiming.h"
 #include "proto/Mlr.h"
 
 extern char** environ;
@@ -95,7 +96,7 @@ void BM_SimPacedTrack(benchmark::State& state) {
       return state.SkipWithError("transfer incomplete");
 
     const double measured = std::chrono::duration<double>(last - first).count();
-    const double bound = static_cast<double>(bytes) * 10.0 / 38400.0;
+    const double bound = static_cast<double>(bytes) / kBinaryBytesPerSecond;
     state.SetIterationTime(measured);
     state.counters["ratio_to_line_rate"] = measured / bound;
     state.counters["bound_s"] = bound;

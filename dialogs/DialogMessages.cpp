@@ -3,14 +3,16 @@
 #include <QGuiApplication>
 #include <QMessageBox>
 
+#include "adapters/QtText.h"
+
 namespace {
 
 QString Title() {
   return QGuiApplication::applicationDisplayName();
 }
-// Message texts are byte strings like the cells; Latin-1 keeps every byte.
+// Message texts are byte strings like the cells.
 QString Text(const std::string& text) {
-  return QString::fromLatin1(text.data(), text.size());
+  return QtText(text);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QToolTip>
 
+#include "adapters/QtText.h"
 #include "dialogs/GridFont.h"
 
 namespace {
@@ -37,12 +38,11 @@ const char* kRefusedStyle = "QLineEdit { background-color: #ffd0d0; }";
 }  // namespace
 
 QString CellToQt(const std::string& cell) {
-  return QString::fromLatin1(cell.data(), static_cast<qsizetype>(cell.size()));
+  return QtText(cell);
 }
 
 std::string CellFromQt(const QString& text) {
-  QByteArray bytes = WithoutBreaks(text).toLatin1();
-  return std::string(bytes.constData(), static_cast<size_t>(bytes.size()));
+  return TextBytes(WithoutBreaks(text));
 }
 
 // ---- TGridModel ---------------------------------------------------------------------------

@@ -1,9 +1,7 @@
 #include "dialogs/SerialNumbersDlg.h"
 
-#include <QCloseEvent>
 #include <QFrame>
 #include <QPushButton>
-#include <QShowEvent>
 
 namespace {
 
@@ -19,11 +17,7 @@ const char* kHelp =
 }  // namespace
 
 TSerialNumbersDlg::TSerialNumbersDlg(QWidget* parent, IDialogMessages* messages)
-    : TOKBottomDlg(parent), messages_(messages) {
-  if (!messages_) {
-    ownMessages_ = std::make_unique<TMessageBoxes>(this);
-    messages_ = ownMessages_.get();
-  }
+    : TListEditorDlg(parent, messages, kHelp) {
   setWindowTitle("Serial Numbers");
   SetClientSize(408, 214);
   Bevel1->setGeometry(8, 8, 393, 161);
@@ -36,19 +30,12 @@ TSerialNumbersDlg::TSerialNumbersDlg(QWidget* parent, IDialogMessages* messages)
   SerialNumGrid->setGeometry(8, 8, 393, 161);
   OKBtn->setGeometry(158, 180, 75, 25);
   CancelBtn->setGeometry(238, 180, 75, 25);
-  HelpBtn = new QPushButton("&Help", this);
-  HelpBtn->setObjectName("HelpBtn");
   HelpBtn->setGeometry(318, 180, 75, 25);
 
-  SerialNumGrid->Delegate().onEditText = [this](int column, int row, const std::string& text) {
-    SerialNumGridSetEditText(column, row, text);
-  };
+  AttachGrid(SerialNumGrid);
   SerialNumGrid->onRowKey = [this](TRowKey key, int row) {
     return RowKeyAction(list_, key, static_cast<size_t>(row));
   };
-  connect(OKBtn, &QPushButton::clicked, this, &TSerialNumbersDlg::OKBtnClick);
-  connect(CancelBtn, &QPushButton::clicked, this, &TSerialNumbersDlg::CancelBtnClick);
-  connect(HelpBtn, &QPushButton::clicked, this, &TSerialNumbersDlg::HelpBtnClick);
 
   LoadLoggers();
 }
@@ -58,55 +45,10 @@ TSerialNumbersDlg::~TSerialNumbersDlg() {
   delete SerialNumGrid;
 }
 
-void TSerialNumbersDlg::ShowDialog() {
-  if (isVisible()) raise();
-  show();
-  activateWindow();
-}
-
 void TSerialNumbersDlg::LoadLoggers() {
-  SerialNumGrid->Reload(
-      [this] { list_.LoadLoggers([this](const std::string& text) { messages_->Error(text); }); });
+  SerialNumGrid->Reload([this] { list_.LoadLoggers(ErrorBox()); });
 }
 
 void TSerialNumbersDlg::SaveLoggers() {
-  list_.SaveLoggers([this](const std::string& text) { messages_->Error(text); });
-}
-
-void TSerialNumbersDlg::showEvent(QShowEvent* event) {
-  if (!event->spontaneous()) tracker_.ClearModified();
-  TOKBottomDlg::showEvent(event);
-}
-
-void TSerialNumbersDlg::closeEvent(QCloseEvent* event) {
-  event->accept();
-}
-
-void TSerialNumbersDlg::reject() {
-  CancelBtnClick();
-}
-
-void TSerialNumbersDlg::OKBtnClick() {
-  // An entry that does not fill its mask is not written; the operator completes it or
-  // presses Esc in the cell first.
-  if (!SerialNumGrid->FinishEdit()) return;
-  SaveLoggers();
-  hide();
-}
-
-void TSerialNumbersDlg::CancelBtnClick() {
-  SerialNumGrid->FinishOrRevertEdit();
-  if (tracker_.Modified()) {
-    if (!messages_->Confirm("Discard changes?")) return;
-    LoadLoggers();
-  }
-  hide();
-}
-
-void TSerialNumbersDlg::HelpBtnClick() {
-  messages_->Inform(kHelp);
-}
-
-void TSerialNumbersDlg::SerialNumGridSetEditText(int column, int row, const std::string& text) {
-  tracker_.Report(column, row, text);
+  list_.SaveLoggers(ErrorBox());
 }

@@ -3,16 +3,11 @@
 // the program ends.
 #pragma once
 
-#include <memory>
-#include <string>
-
-#include "dialogs/DialogMessages.h"
 #include "dialogs/EditGrid.h"
-#include "lists/ListEdit.h"
+#include "dialogs/ListEditorDlg.h"
 #include "lists/LoggerList.h"
-#include "dialogs/okcancl1.h"
 
-class TSerialNumbersDlg : public TOKBottomDlg {
+class TSerialNumbersDlg : public TListEditorDlg {
   Q_OBJECT
  public:
   // Loads loggers.tsv from the current directory at once (an error box when it cannot).
@@ -21,30 +16,17 @@ class TSerialNumbersDlg : public TOKBottomDlg {
   ~TSerialNumbersDlg() override;
 
   const TLoggerList& List() const { return list_; }
-  // Shows the dialog modeless, or brings it to the front when it is open.
-  void ShowDialog();
-  bool Modified() const { return tracker_.Modified(); }
 
   void LoadLoggers();
   void SaveLoggers();
 
   TEditGrid* SerialNumGrid;
-  QPushButton* HelpBtn;
 
  protected:
-  void showEvent(QShowEvent* event) override;    // FormShow
-  void closeEvent(QCloseEvent* event) override;  // the close box hides, nothing else
-  void reject() override;                        // Esc stands for Cancel
+  void LoadList() override { LoadLoggers(); }
+  void SaveList() override { SaveLoggers(); }
 
  private:
-  void OKBtnClick();
-  void CancelBtnClick();
-  void HelpBtnClick();
-  void SerialNumGridSetEditText(int column, int row, const std::string& text);
-
   TLoggerList list_;
   TRowsOf<TLoggerList::Row> rows_{list_.rows};
-  std::unique_ptr<IDialogMessages> ownMessages_;
-  IDialogMessages* messages_;
-  TEditTracker tracker_;
 };

@@ -1,9 +1,7 @@
 #include "dialogs/TaskWindowsDlg.h"
 
-#include <QCloseEvent>
 #include <QFrame>
 #include <QPushButton>
-#include <QShowEvent>
 
 namespace {
 
@@ -20,11 +18,7 @@ const char* kHelp =
 
 TTaskWindowsDlg::TTaskWindowsDlg(QWidget* parent, UpdateTaskListFn updateTaskList,
                                  IDialogMessages* messages)
-    : TOKBottomDlg(parent), updateTaskList_(std::move(updateTaskList)), messages_(messages) {
-  if (!messages_) {
-    ownMessages_ = std::make_unique<TMessageBoxes>(this);
-    messages_ = ownMessages_.get();
-  }
+    : TListEditorDlg(parent, messages, kHelp), updateTaskList_(std::move(updateTaskList)) {
   setWindowTitle("Task Windows");
   SetClientSize(386, 212);
   Bevel1->setGeometry(8, 8, 369, 161);
@@ -38,19 +32,12 @@ TTaskWindowsDlg::TTaskWindowsDlg(QWidget* parent, UpdateTaskListFn updateTaskLis
   TaskWindowsGrid->setGeometry(8, 8, 369, 161);
   OKBtn->setGeometry(142, 180, 75, 25);
   CancelBtn->setGeometry(222, 180, 75, 25);
-  HelpBtn = new QPushButton("&Help", this);
-  HelpBtn->setObjectName("HelpBtn");
   HelpBtn->setGeometry(302, 180, 75, 25);
 
-  TaskWindowsGrid->Delegate().onEditText = [this](int column, int row, const std::string& text) {
-    TaskWindowsGridSetEditText(column, row, text);
-  };
+  AttachGrid(TaskWindowsGrid);
   TaskWindowsGrid->onRowKey = [this](TRowKey key, int row) {
     return RowKeyAction(list_, key, static_cast<size_t>(row));
   };
-  connect(OKBtn, &QPushButton::clicked, this, &TTaskWindowsDlg::OKBtnClick);
-  connect(CancelBtn, &QPushButton::clicked, this, &TTaskWindowsDlg::CancelBtnClick);
-  connect(HelpBtn, &QPushButton::clicked, this, &TTaskWindowsDlg::HelpBtnClick);
 
   LoadTasks();
 }
@@ -60,57 +47,12 @@ TTaskWindowsDlg::~TTaskWindowsDlg() {
   delete TaskWindowsGrid;
 }
 
-void TTaskWindowsDlg::ShowDialog() {
-  if (isVisible()) raise();
-  show();
-  activateWindow();
-}
-
 void TTaskWindowsDlg::LoadTasks() {
-  TaskWindowsGrid->Reload(
-      [this] { list_.LoadTasks([this](const std::string& text) { messages_->Error(text); }); });
+  TaskWindowsGrid->Reload([this] { list_.LoadTasks(ErrorBox()); });
   if (updateTaskList_) updateTaskList_(list_.TaskNumbers());
 }
 
 void TTaskWindowsDlg::SaveTasks() {
-  list_.SaveTasks([this](const std::string& text) { messages_->Error(text); });
+  list_.SaveTasks(ErrorBox());
   if (updateTaskList_) updateTaskList_(list_.TaskNumbers());
-}
-
-void TTaskWindowsDlg::showEvent(QShowEvent* event) {
-  if (!event->spontaneous()) tracker_.ClearModified();
-  TOKBottomDlg::showEvent(event);
-}
-
-void TTaskWindowsDlg::closeEvent(QCloseEvent* event) {
-  event->accept();
-}
-
-void TTaskWindowsDlg::reject() {
-  CancelBtnClick();
-}
-
-void TTaskWindowsDlg::OKBtnClick() {
-  // An entry that does not fill its mask is not written; the operator completes it or
-  // presses Esc in the cell first.
-  if (!TaskWindowsGrid->FinishEdit()) return;
-  SaveTasks();
-  hide();
-}
-
-void TTaskWindowsDlg::CancelBtnClick() {
-  TaskWindowsGrid->FinishOrRevertEdit();
-  if (tracker_.Modified()) {
-    if (!messages_->Confirm("Discard changes?")) return;
-    LoadTasks();
-  }
-  hide();
-}
-
-void TTaskWindowsDlg::HelpBtnClick() {
-  messages_->Inform(kHelp);
-}
-
-void TTaskWindowsDlg::TaskWindowsGridSetEditText(int column, int row, const std::string& text) {
-  tracker_.Report(column, row, text);
 }

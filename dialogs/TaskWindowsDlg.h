@@ -4,17 +4,14 @@
 #pragma once
 
 #include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "dialogs/DialogMessages.h"
 #include "dialogs/EditGrid.h"
-#include "lists/ListEdit.h"
+#include "dialogs/ListEditorDlg.h"
 #include "lists/TaskList.h"
-#include "dialogs/okcancl1.h"
 
-class TTaskWindowsDlg : public TOKBottomDlg {
+class TTaskWindowsDlg : public TListEditorDlg {
   Q_OBJECT
  public:
   using UpdateTaskListFn = std::function<void(const std::vector<std::string>&)>;
@@ -27,31 +24,18 @@ class TTaskWindowsDlg : public TOKBottomDlg {
   ~TTaskWindowsDlg() override;
 
   const TTaskList& List() const { return list_; }
-  // Shows the dialog modeless, or brings it to the front when it is open.
-  void ShowDialog();
-  bool Modified() const { return tracker_.Modified(); }
 
   void LoadTasks();
   void SaveTasks();
 
   TEditGrid* TaskWindowsGrid;
-  QPushButton* HelpBtn;
 
  protected:
-  void showEvent(QShowEvent* event) override;    // FormShow
-  void closeEvent(QCloseEvent* event) override;  // the close box hides, nothing else
-  void reject() override;                        // Esc stands for Cancel
+  void LoadList() override { LoadTasks(); }
+  void SaveList() override { SaveTasks(); }
 
  private:
-  void OKBtnClick();
-  void CancelBtnClick();
-  void HelpBtnClick();
-  void TaskWindowsGridSetEditText(int column, int row, const std::string& text);
-
   TTaskList list_;
   TRowsOf<TTaskList::Row> rows_{list_.rows};
   UpdateTaskListFn updateTaskList_;
-  std::unique_ptr<IDialogMessages> ownMessages_;
-  IDialogMessages* messages_;
-  TEditTracker tracker_;
 };

@@ -1,26 +1,19 @@
 #include "lists/LoggerList.h"
 
+#include "lists/EditMask.h"
 #include "lists/ListEdit.h"
-#include "lists/TsvFile.h"
 
-namespace {
-
-std::optional<std::string> Find(const std::vector<TLoggerList::Row>& rows,
-                                const std::string& serial, size_t column) {
-  for (const auto& row : rows) {
-    if (row[0] == serial) return row[column];
-  }
-  return std::nullopt;
+bool TLoggerList::IsCompetitorId(const std::string& id) {
+  static const TEditMask mask(kIdMask);
+  return !id.empty() && mask.Fills(id);
 }
 
-}  // namespace
-
 std::optional<std::string> TLoggerList::FindCompetitorId(const std::string& serial) const {
-  return Find(rows, serial, 1);
+  return Find(serial, 1);
 }
 
 std::optional<std::string> TLoggerList::FindCompetitorNames(const std::string& serial) const {
-  return Find(rows, serial, 2);
+  return Find(serial, 2);
 }
 
 bool TLoggerList::IsBlankRow(size_t row) const {
@@ -32,17 +25,9 @@ bool TLoggerList::IsBlankRow(size_t row) const {
 }
 
 void TLoggerList::LoadLoggers(const Report& report, const std::filesystem::path& file) {
-  rows.assign(1, Row{});
-  std::string bytes;
-  if (!tsv::ReadFile(file, bytes)) {
-    if (report) report(kCantRead);
-    return;
-  }
-  rows = tsv::ParseRows<3>(bytes);
+  Load(report, file, kCantRead);
 }
 
 bool TLoggerList::SaveLoggers(const Report& report, const std::filesystem::path& file) const {
-  if (tsv::ReplaceFile(file, tsv::FormatRows(rows))) return true;
-  if (report) report(kCantWrite);
-  return false;
+  return Save(report, file, kCantWrite);
 }

@@ -1,25 +1,24 @@
 // loggers.tsv: serial number, competitor id, competitor name(s). Qt-free list logic.
 #pragma once
 
-#include <array>
+#include <cstddef>
 #include <filesystem>
-#include <functional>
 #include <optional>
 #include <string>
-#include <vector>
 
-class TLoggerList {
+#include "lists/TsvList.h"
+
+// Rows: serial number, competitor id, competitor name(s).
+class TLoggerList : public TTsvList<3> {
  public:
-  using Row = std::array<std::string, 3>;  // serial number, competitor id, competitor name(s)
-  // Shows one message to the operator (an error box in the dialog).
-  using Report = std::function<void(const std::string&)>;
-
   static constexpr const char* kFileName = "loggers.tsv";  // in the current directory
   static constexpr const char* kCantRead = "Can't read Loggers file";
   static constexpr const char* kCantWrite = "Can't write Loggers file";
+  // The edit mask of the competitor id column: three digits.
+  static constexpr const char* kIdMask = "000;1;?";
 
-  // The data rows, in file order; never fewer than one.
-  std::vector<Row> rows{Row{}};
+  // `id` is what the id column takes from the editor: three digits.
+  static bool IsCompetitorId(const std::string& id);
 
   // First data row whose serial number equals `serial` byte for byte; absent when none.
   std::optional<std::string> FindCompetitorId(const std::string& serial) const;

@@ -1,30 +1,17 @@
 #include "lists/TaskList.h"
 
 #include "lists/ListEdit.h"
-#include "lists/TsvFile.h"
-
-namespace {
-
-std::optional<std::string> Find(const std::vector<TTaskList::Row>& rows, const std::string& task,
-                                size_t column) {
-  for (const auto& row : rows) {
-    if (row[0] == task) return row[column];
-  }
-  return std::nullopt;
-}
-
-}  // namespace
 
 std::optional<std::string> TTaskList::FindTaskDate(const std::string& task) const {
-  return Find(rows, task, 1);
+  return Find(task, 1);
 }
 
 std::optional<std::string> TTaskList::FindTaskStart(const std::string& task) const {
-  return Find(rows, task, 2);
+  return Find(task, 2);
 }
 
 std::optional<std::string> TTaskList::FindTaskFinish(const std::string& task) const {
-  return Find(rows, task, 3);
+  return Find(task, 3);
 }
 
 std::vector<std::string> TTaskList::TaskNumbers() const {
@@ -44,17 +31,9 @@ bool TTaskList::IsBlankRow(size_t row) const {
 }
 
 void TTaskList::LoadTasks(const Report& report, const std::filesystem::path& file) {
-  rows.assign(1, Row{});
-  std::string bytes;
-  if (!tsv::ReadFile(file, bytes)) {
-    if (report) report(kCantRead);
-    return;
-  }
-  rows = tsv::ParseRows<4>(bytes);
+  Load(report, file, kCantRead);
 }
 
 bool TTaskList::SaveTasks(const Report& report, const std::filesystem::path& file) const {
-  if (tsv::ReplaceFile(file, tsv::FormatRows(rows))) return true;
-  if (report) report(kCantWrite);
-  return false;
+  return Save(report, file, kCantWrite);
 }

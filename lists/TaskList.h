@@ -1,28 +1,23 @@
 // tasks.tsv: task number, date, start, finish. Qt-free list logic.
 #pragma once
 
-#include <array>
+#include <cstddef>
 #include <filesystem>
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
-class TTaskList {
- public:
-  using Row = std::array<std::string, 4>;  // task number, date, start, finish
-  // Shows one message to the operator (an error box in the dialog).
-  using Report = std::function<void(const std::string&)>;
+#include "lists/TsvList.h"
 
+// Rows: task number, date, start, finish.
+class TTaskList : public TTsvList<4> {
+ public:
   static constexpr const char* kFileName = "tasks.tsv";  // in the current directory
   static constexpr const char* kCantRead = "Can't read Tasks file";
   static constexpr const char* kCantWrite = "Can't write tasks file";
   // What an emptied date or time editor leaves in its cell.
   static constexpr const char* kEmptyDate = "    /  /  ";
   static constexpr const char* kEmptyTime = "  :  :  ";
-
-  // The data rows, in file order; never fewer than one.
-  std::vector<Row> rows{Row{}};
 
   // First data row whose task number equals `task` byte for byte; absent when none.
   std::optional<std::string> FindTaskDate(const std::string& task) const;

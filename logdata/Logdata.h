@@ -1,4 +1,7 @@
-// The one flight log held in memory, its segments, and the IGC writer.
+// The one flight log held in memory: the pilot events and track points of a download, the
+// track's division into segments, the logger's and the competitor's strings, and the writer
+// of its IGC files (records in IgcRecords.h, names in IgcFileNames.h, the output file in
+// IgcFileSystem.h).
 #pragma once
 
 #include <cstddef>
@@ -9,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "logdata/IgcFileSystem.h"
+#include "logdata/IgcRecords.h"
 #include "types/LogTypes.h"
 
 // Segments that a time window touches.
@@ -19,58 +24,8 @@ struct TWindowSegments {
   int32_t events = 0;
 };
 
-// Where the IGC files go: one output file at a time, names relative to the working directory.
-// Tests put their own in place to see every write or to make one fail.
-class TIgcFileSystem {
- public:
-  enum TOpenResult { orOPENED, orEXISTS, orFAILED };
-
-  virtual ~TIgcFileSystem() = default;
-  // True when a file of that name can be opened for reading.
-  virtual bool Exists(const std::string& name) = 0;
-  // Creates a new file; never opens or replaces one that is already there (orEXISTS).
-  virtual TOpenResult OpenExclusive(const std::string& name) = 0;
-  // Creates the file or empties an existing one.
-  virtual bool OpenTruncate(const std::string& name) = 0;
-  // False when the bytes could not be written (or, if the file is buffered, when the bytes
-  // held back before them could not).
-  virtual bool Write(const char* data, size_t size) = 0;
-  // Closes the open file; false when bytes still held back could not be written.
-  virtual bool Close() = 0;
-};
-
-// The real file system, with its own output buffer so that the many short records of a long
-// track cost few system calls.
-class TRealFileSystem : public TIgcFileSystem {
- public:
-  TRealFileSystem() = default;
-  ~TRealFileSystem() override;
-  TRealFileSystem(const TRealFileSystem&) = delete;
-  TRealFileSystem& operator=(const TRealFileSystem&) = delete;
-
-  bool Exists(const std::string& name) override;
-  TOpenResult OpenExclusive(const std::string& name) override;
-  bool OpenTruncate(const std::string& name) override;
-  bool Write(const char* data, size_t size) override;
-  bool Close() override;
-
- private:
-  bool Flush();
-  bool WriteAll(const char* data, size_t size);
-
-  static constexpr size_t kBufferSize = 64 * 1024;
-  int fd_ = -1;
-  std::unique_ptr<char[]> buffer_;
-  size_t used_ = 0;
-};
-
 // Seconds since 1970-01-01 00:00:00 UTC from the system clock.
 int64_t SystemClockSeconds();
-
-// The name with every character that some file system refuses or reads as a path
-// (/ \ : * ? " < > |, control characters) turned into "_"; a name of dots alone gets a
-// leading "_". Other bytes stay as they are.
-std::string SafeFileName(std::string_view name);
 
 class TMlrLogData {
  public:
@@ -78,14 +33,9 @@ class TMlrLogData {
   std::vector<MlrTrackPoint> track;
   std::vector<TLogSegment> segments;  // closed segments, in time order
   TLogSegment current;                // the segment being built
-  uint32_t nextWayPoint = 0;
 
-  // Text of the B or E record being written; the longest record fits with room to spare.
-  char lineBuffer[80] = {};
-
-  int32_t transferTime = 0;
-  bool writeOk = false;
-  std::string fileName;
+  int32_t transferTime = 0;  // moment of the last automatic file; in every file's L records
+  std::string fileName;      // the file the last save tried
   std::string serialNumber;
   std::string loggerType;
   std::string firmwareVersion;
@@ -103,6 +53,9 @@ class TMlrLogData {
   void Clear();
   TWindowSegments FindWindowSegments(int32_t from, int32_t to) const;
 
+  // Index in `wayPoints` of the first pilot event not yet counted into a segment.
+  uint32_t NextWayPoint() const { return nextWayPoint_; }
+
   // The automatic file of the whole flight; false when nothing could be written, and when
   // the flight has no track point (no file is then written).
   bool WriteDownloadIgc();
@@ -111,13 +64,18 @@ class TMlrLogData {
   bool SaveIgc(int32_t from, int32_t to);
 
   // Header, the fixes and events from `from` to `to`, and the G record, into the open file.
-  // Returns `writeOk`.
+  // Returns `WriteOk()`.
   bool WriteIgc(int32_t from, int32_t to);
   // One record and its CR LF.
   void WriteLine(std::string_view text);
+  // False once a write of the file under way (or of the last one) has failed.
+  bool WriteOk() const { return writeOk_; }
 
  private:
   void WriteFix(const MlrPoint& point);
   void WriteEvent(const MlrPoint& event);
-  std::string SavedFileName(char version) const;
+
+  uint32_t nextWayPoint_ = 0;
+  char lineBuffer_[kIgcLineSize] = {};  // the B or E record being written
+  bool writeOk_ = false;
 };

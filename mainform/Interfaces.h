@@ -2,6 +2,7 @@
 // classes implement these and hold no logic; tests implement them with fakes.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -56,6 +57,15 @@ enum class TVerdict {
   vdCANCELLED,   // the operator cancelled
 };
 
+// Who carries a logger, as the official gives it before a save: the competitor id (three
+// digits), the names, and whether the logger is to be added to the logger list.
+struct TCompetitorEntry {
+  std::string serialNumber;  // the logger's, shown, not edited
+  std::string id;
+  std::string names;
+  bool addToList = true;
+};
+
 class IMainView {
  public:
   virtual ~IMainView() = default;
@@ -85,6 +95,16 @@ class IMainView {
   virtual void ShowProgress(const TTransferProgress& /*progress*/) {}
   virtual void ShowVerdict(TVerdict /*verdict*/, const std::string& /*text*/) {}
 
+  // Asked before a save when the logger is not in the logger list or the competitor id is not
+  // three digits: the official gives the id and names (`proposal` fills the boxes) and may add
+  // the logger to the list in the same step. Nothing: the save is called off.
+  virtual std::optional<TCompetitorEntry> AskCompetitor(const TCompetitorEntry& /*proposal*/) {
+    return std::nullopt;
+  }
+  // Adds the logger with its competitor to the logger list (the editor's table) and to
+  // loggers.tsv; false when the file could not be written. Views without the list add nothing.
+  virtual bool AddLogger(const TCompetitorEntry& /*entry*/) { return false; }
+
   virtual void ShowTaskWindowsDialog() = 0;
   virtual void ShowSerialNumbersDialog() = 0;
   virtual std::string ApplicationTitle() const = 0;
@@ -96,8 +116,8 @@ class IMainView {
 class ITimer {
  public:
   virtual ~ITimer() = default;
-  virtual void SetInterval(int milliseconds) = 0;
-  virtual int Interval() const = 0;
+  virtual void SetInterval(std::chrono::milliseconds interval) = 0;
+  virtual std::chrono::milliseconds Interval() const = 0;
   virtual void SetEnabled(bool enabled) = 0;
   virtual bool Enabled() const = 0;
 

@@ -4,9 +4,10 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <system_error>
 
+#include "mainform/SegmentColumns.h"
+#include "proto/LineTiming.h"
 #include "proto/Puerta.h"
 
 TMainForm::TMainForm(IMainView& view, ISerialPort& port, ITimer& modeTimer, ITimer& timeoutTimer,
@@ -17,11 +18,11 @@ TMainForm::TMainForm(IMainView& view, ISerialPort& port, ITimer& modeTimer, ITim
       timeoutTimer_(timeoutTimer),
       reconnectTimer_(reconnectTimer) {
   modeTimer_.SetEnabled(false);
-  modeTimer_.SetInterval(100);
+  modeTimer_.SetInterval(kModeTimerInterval);
   timeoutTimer_.SetEnabled(false);
-  timeoutTimer_.SetInterval(5000);
+  timeoutTimer_.SetInterval(kTimeoutTimerInterval);
   reconnectTimer_.SetEnabled(false);
-  reconnectTimer_.SetInterval(1000);
+  reconnectTimer_.SetInterval(kReconnectTimerInterval);
   port_.OnRxChar = [this](size_t count) { ComPortRxChar(count); };
   port_.OnLost = [this](const std::string& reason) { PortLost(reason); };
   modeTimer_.OnTimer = [this] { ModeTimerTimer(); };
@@ -38,9 +39,6 @@ TMainForm::~TMainForm() {
 }
 
 namespace {
-
-const char* const kGridTitles[] = {"Sgm",      "Start",  "Finish", "Blind",
-                                   "Recorded", "Points", "Events"};
 
 const char kFirstFolderTitle[] = "Please, select a directory to store downloaded tracks";
 const char kRetryFolderTitle[] = "Sorry, you can't use that directroy. Select a different one";
@@ -64,8 +62,8 @@ bool FileUsable(const char* name) {
 void TMainForm::Create(bool hasArguments) {
   view_.SetText(TControl::Caption, view_.ApplicationTitle());
   PortNameChange();
-  for (int column = 0; column < static_cast<int>(std::size(kGridTitles)); ++column)
-    view_.SetGridCell(column, 0, kGridTitles[column]);
+  for (int column = 0; column < kSegmentColumnCount; ++column)
+    view_.SetGridCell(column, 0, kSegmentColumns[column].title);
   if (!hasArguments) SettleWorkingDirectory();
 }
 
@@ -117,13 +115,13 @@ void TMainForm::PortNameChange() {
 void TMainForm::SendCommand(const std::string& command, const char* caption) {
   if (caption) view_.AppendLog(caption);
   // A speed that cannot be set would garble the command, so it is not written then.
-  if (!port_.SetBaudRate(4800) || !port_.Write(command.data(), command.size()))
+  if (!port_.SetBaudRate(kSentenceBitsPerSecond) || !port_.Write(command.data(), command.size()))
     view_.AppendLog("Write to COM port failed");
 }
 
 void TMainForm::ModeTimerTimer() {
   modeTimer_.SetEnabled(false);
-  port_.SetBaudRate(38400);
+  port_.SetBaudRate(kBinaryBitsPerSecond);
   view_.AppendLog("Change to MLR fast mode");
 }
 

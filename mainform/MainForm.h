@@ -6,11 +6,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "mainform/Interfaces.h"
 #include "logdata/Logdata.h"
+#include "mainform/Interfaces.h"
 #include "proto/Mlr.h"
 #include "proto/Mlrdlproto.h"
 #include "proto/Nmea.h"
@@ -71,6 +72,13 @@ class TMainForm {
   void EditTasksButtonClick();
   void SegmentsGridSelectCell(int column, int row);
   void SegmentsGridMouseUp(int top, int bottom);
+  // A new flight, a new logger or a forced download: no choice stands, both Save buttons off.
+  void ClearSelection();
+  // A download has completed: the rows chosen while it ran and the task chosen are worked out
+  // on the whole flight, and their Save buttons follow.
+  void ShowSelectionsOnNewFlight();
+  // From the identification to the end of the track: nothing can be saved.
+  bool Transferring() const;
 
   // The dialogs' lists, attached once the dialogs exist (they are created after this
   // window). Until then every lookup is absent.
@@ -90,10 +98,17 @@ class TMainForm {
   int32_t ManToTime = 0;
   int32_t WindowFromTime = 0;
   int32_t WindowToTime = 0;
+  // The rows of SegmentsGrid chosen on the current flight (1 for the first segment); 0: none.
+  int ManTopRow = 0;
+  int ManBottomRow = 0;
 
  private:
   void ShowLinkOpen();
   void ShowLinkClosed();
+  // The task window of the chosen task on the flight as it is; nothing when unreadable.
+  std::optional<TWindowSegments> WorkOutTaskWindow();
+  // The competitor a save goes under; nothing when the official called the save off.
+  std::optional<TCompetitorEntry> SaveCompetitor();
 
   IMainView& view_;
   ISerialPort& port_;

@@ -6,16 +6,14 @@
 #include <string>
 #include <system_error>
 
-#include "mainform/MainForm.h"
 #include "lists/ListEdit.h"
 #include "lists/LoggerList.h"
+#include "mainform/MainForm.h"
+#include "mainform/SegmentColumns.h"
+#include "proto/LineTiming.h"
 #include "types/Gpstime.h"
 
 namespace {
-
-constexpr int kTimeoutMs = 1000;
-constexpr int kFastModeDelayMs = 100;
-constexpr int kGridColumns = 7;
 
 constexpr const char* kForceDownload = "Force download";
 constexpr const char* kCancelDownload = "Cancel download";
@@ -81,7 +79,7 @@ void TMainForm::DoAction(TDownloadAction action) {
     case acDONE: {
       LogData.FinishTrack();
       LogData.WriteDownloadIgc();  // a failure is not reported here
-      ShowTaskWindowSelection();
+      ShowSelectionsOnNewFlight();
       const int32_t errors = MlrParser ? MlrParser->errorCount : 0;
       StatusText = " Download complete";
       if (errors > 0) {
@@ -99,13 +97,13 @@ void TMainForm::DoAction(TDownloadAction action) {
       break;
     case acREQWPT:
       SendCommand(std::string(MlrCommands[cmWPTREQ]), "Requesting WAYPOINTS");
-      modeTimer_.SetInterval(kFastModeDelayMs);
+      modeTimer_.SetInterval(kModeTimerInterval);
       modeTimer_.SetEnabled(true);
       MlrParser = std::make_unique<TMlrPacket>();
       break;
     case acREQTRK:
       SendCommand(std::string(MlrCommands[cmTRKREQ]), "Requesting TRACKS");
-      modeTimer_.SetInterval(kFastModeDelayMs);
+      modeTimer_.SetInterval(kModeTimerInterval);
       modeTimer_.SetEnabled(true);
       MlrParser = std::make_unique<TMlrPacket>();
       break;
@@ -138,7 +136,7 @@ void TMainForm::DoAction(TDownloadAction action) {
     }
   }
   // Measured from the last applied event: ApplyEvent stopped it first.
-  timeoutTimer_.SetInterval(kTimeoutMs);
+  timeoutTimer_.SetInterval(kTimeoutTimerInterval);
   timeoutTimer_.SetEnabled(true);
 }
 
@@ -171,6 +169,7 @@ void TMainForm::ShowStatus() {
 
 void TMainForm::ClearDownload() {
   LogData.Clear();
+  ClearSelection();
   view_.SetGridRowCount(2);
   view_.ClearGridRow(1);
   for (TControl control :
@@ -201,7 +200,7 @@ void TMainForm::UpdateSegmentRow() {
   const TLogSegment& segment = *CurrentSegment;
   const int row = static_cast<int>(LogData.segments.size()) + 1;
   view_.SetGridRowCount(row + 1);
-  const std::string cells[kGridColumns] = {
+  const std::string cells[kSegmentColumnCount] = {
       IntText(row),
       DateTimeText(segment.start),
       DateTimeText(segment.finish),
@@ -210,7 +209,7 @@ void TMainForm::UpdateSegmentRow() {
       IntText(segment.points),
       segment.events == 0 ? std::string() : IntText(segment.events),
   };
-  for (int column = 0; column < kGridColumns; ++column)
+  for (int column = 0; column < kSegmentColumnCount; ++column)
     view_.SetGridCell(column, row, cells[column]);
 }
 

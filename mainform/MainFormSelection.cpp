@@ -8,11 +8,15 @@
 #include <string_view>
 #include <vector>
 
-#include "mainform/MainForm.h"
+#include "lists/LoggerList.h"
 #include "lists/TaskList.h"
+#include "mainform/MainForm.h"
 #include "types/Gpstime.h"
 
 namespace {
+
+constexpr const char* kNothingToSave = " Nothing saved: the choice holds no track point";
+constexpr const char* kNoCompetitor = " Nothing saved: no competitor id given";
 
 // The characters [first, first + length) of `text` (counted from 1) as a signed base-ten
 // number. Leading blanks are skipped, because the task list's time mask leaves an unfilled
@@ -58,12 +62,44 @@ int32_t WindowTime(int64_t year, int64_t month, int64_t day, int64_t hour, int64
 
 }  // namespace
 
+bool TMainForm::Transferring() const {
+  return DownloadState == stIDENT || DownloadState == stWPT || DownloadState == stWPTEND ||
+         DownloadState == stTRK;
+}
+
+void TMainForm::ClearSelection() {
+  ManTopRow = ManBottomRow = 0;
+  ManFromTime = ManToTime = 0;
+  view_.SetEnabled(TControl::ManSave, false);
+  view_.SetEnabled(TControl::TimeSave, false);
+}
+
+void TMainForm::ShowSelectionsOnNewFlight() {
+  if (ManTopRow > 0) ShowManualSelection(ManTopRow, ManBottomRow);
+  ShowTaskWindowSelection();
+}
+
 void TMainForm::ShowManualSelection(int top, int bottom) {
   const int n = static_cast<int>(LogData.segments.size());
-  // The row of the segment still being recorded stands for the last closed one.
+  // While the track arrives, the row of the segment still being recorded stands for the last
+  // closed one. Once the track has ended (a cancelled download keeps its last segment open)
+  // a row beyond the closed segments is no choice of anything that can be saved.
+  if (DownloadState == stTRK) {
+    if (std::min(top, n) < 1 || std::min(bottom, n) < 1) return;
+  } else if (top > n || bottom > n) {
+    ManTopRow = ManBottomRow = 0;
+    for (TControl control :
+         {TControl::ManFrom, TControl::ManTo, TControl::ManPoints, TControl::ManEvents}) {
+      view_.SetText(control, std::string());
+    }
+    view_.SetEnabled(TControl::ManSave, false);
+    return;
+  }
+  if (top < 1 || bottom < 1) return;
+  ManTopRow = top;
+  ManBottomRow = bottom;
   top = std::min(top, n);
   bottom = std::min(bottom, n);
-  if (top < 1 || bottom < 1) return;
 
   ManFromTime = LogData.segments[top - 1].start;
   ManToTime = LogData.segments[bottom - 1].finish;
@@ -77,27 +113,79 @@ void TMainForm::ShowManualSelection(int top, int bottom) {
   view_.SetText(TControl::ManTo, DateTimeText(ManToTime));
   view_.SetText(TControl::ManPoints, std::to_string(points));
   view_.SetText(TControl::ManEvents, std::to_string(events));
-  view_.SetEnabled(TControl::ManSave, points > 0);
+  view_.SetEnabled(TControl::ManSave, points > 0 && !Transferring());
+}
+
+std::optional<TCompetitorEntry> TMainForm::SaveCompetitor() {
+  TCompetitorEntry entry{LogData.serialNumber, view_.Text(TControl::CompetNo),
+                         view_.Text(TControl::PilotNames), false};
+  const bool listed = loggerList_ && loggerList_->FindCompetitorId(entry.serialNumber);
+  const bool unknown = loggerList_ && !listed;
+  const bool placeholderNames =
+      !entry.names.empty() && entry.names.find_first_not_of('?') == std::string::npos;
+  if (!unknown && TLoggerList::IsCompetitorId(entry.id) && !placeholderNames) return entry;
+
+  // A placeholder never names a file: the official gives the competitor, and an unknown
+  // logger can join the list in the same step.
+  if (!TLoggerList::IsCompetitorId(entry.id)) entry.id.clear();
+  if (placeholderNames) entry.names.clear();
+  entry.addToList = unknown;
+  std::optional<TCompetitorEntry> given = view_.AskCompetitor(entry);
+  if (!given || !TLoggerList::IsCompetitorId(given->id)) return std::nullopt;
+  given->serialNumber = entry.serialNumber;
+  given->addToList = given->addToList && unknown;
+  view_.SetText(TControl::CompetNo, given->id);
+  view_.SetText(TControl::PilotNames, given->names);
+  if (given->addToList) {
+    if (view_.AddLogger(*given)) {
+      view_.SetReadOnly(TControl::CompetNo, true);
+      view_.SetReadOnly(TControl::PilotNames, true);
+      view_.AppendLog("Logger " + given->serialNumber + " added to loggers.tsv");
+    } else {
+      view_.AppendLog("Logger " + given->serialNumber + " couldn't be added to loggers.tsv");
+    }
+  }
+  return given;
 }
 
 void TMainForm::SaveSelection(const std::string& task, int32_t first, int32_t last) {
+  // Only a whole flight on screen is saved, and only a range that holds a fix.
+  if (Transferring()) return;
+  if (LogData.FindWindowSegments(first, last).points <= 0) {
+    StatusText = kNothingToSave;
+    view_.SetText(TControl::InfoPanel, StatusText);
+    return;
+  }
+  const std::optional<TCompetitorEntry> competitor = SaveCompetitor();
+  if (!competitor) {
+    StatusText = kNoCompetitor;
+    view_.SetText(TControl::InfoPanel, StatusText);
+    return;
+  }
   LogData.taskNumber = task;
-  LogData.competitorId = view_.Text(TControl::CompetNo);
-  LogData.pilotNames = view_.Text(TControl::PilotNames);
+  LogData.competitorId = competitor->id;
+  LogData.pilotNames = competitor->names;
   const bool saved = LogData.SaveIgc(first, last);
   StatusText = " " + LogData.fileName + (saved ? " saved" : " couldn't be saved");
   view_.SetText(TControl::InfoPanel, StatusText);
 }
 
 void TMainForm::ManSaveClick() {
+  // The rows chosen on this flight, worked out again: what the page shows is what is saved.
+  if (Transferring() || ManTopRow < 1) return;
+  ShowManualSelection(ManTopRow, ManBottomRow);
+  if (ManTopRow < 1) return;
   SaveSelection(view_.Text(TControl::ManTask), ManFromTime, ManToTime);
 }
 
 void TMainForm::TimeSaveClick() {
-  // The window as last worked out, on the flight as it is now: after a new download the
-  // same task is saved from the new flight without choosing it again.
-  const TWindowSegments range = LogData.FindWindowSegments(WindowFromTime, WindowToTime);
-  SaveSelection(view_.Text(TControl::WindowTask), range.first, range.last);
+  // The task's window as the task list holds it now (the open editor included), on the
+  // flight as it is now; the page shows it before the save.
+  if (Transferring()) return;
+  WindowTaskChange();
+  const std::optional<TWindowSegments> window = WorkOutTaskWindow();
+  if (!window || window->points <= 0) return;
+  SaveSelection(view_.Text(TControl::WindowTask), window->first, window->last);
 }
 
 void TMainForm::UpdateTaskList(const std::vector<std::string>& tasks) {
@@ -126,18 +214,11 @@ void TMainForm::WindowTaskChange() {
   ShowTaskWindowSelection();
 }
 
-void TMainForm::ShowTaskWindowSelection() {
+std::optional<TWindowSegments> TMainForm::WorkOutTaskWindow() {
   const std::string date = view_.Text(TControl::Date);
   const std::string from = view_.Text(TControl::TimeFrom);
   const std::string to = view_.Text(TControl::TimeTo);
-
-  // The window last worked out stays as it was: a later TimeSave uses it.
-  const auto unreadable = [this] {
-    view_.SetText(TControl::TimePoints, "Window?");
-    view_.SetText(TControl::TimeEvents, "Window?");
-    view_.SetEnabled(TControl::TimeSave, false);
-  };
-  if (date.empty() || from.empty() || to.empty()) return unreadable();
+  if (date.empty() || from.empty() || to.empty()) return std::nullopt;
 
   const auto year = ReadPart(date, 1, 4);
   const auto month = ReadPart(date, 6, 2);
@@ -145,14 +226,25 @@ void TMainForm::ShowTaskWindowSelection() {
   int64_t fromMinute = 0, fromSecond = 0, toMinute = 0, toSecond = 0;
   const auto fromHour = ReadTimeOfDay(from, fromMinute, fromSecond);
   const auto toHour = ReadTimeOfDay(to, toMinute, toSecond);
-  if (!year || !month || !day || !fromHour || !toHour) return unreadable();
+  if (!year || !month || !day || !fromHour || !toHour) return std::nullopt;
 
   WindowFromTime = WindowTime(*year, *month, *day, *fromHour, fromMinute, fromSecond);
   WindowToTime = WindowTime(*year, *month, *day, *toHour, toMinute, toSecond);
-  const TWindowSegments window = LogData.FindWindowSegments(WindowFromTime, WindowToTime);
-  view_.SetText(TControl::TimePoints, std::to_string(window.points));
-  view_.SetText(TControl::TimeEvents, std::to_string(window.events));
-  view_.SetEnabled(TControl::TimeSave, window.points > 0);
+  return LogData.FindWindowSegments(WindowFromTime, WindowToTime);
+}
+
+void TMainForm::ShowTaskWindowSelection() {
+  // An unreadable window leaves the one last worked out as it was.
+  const std::optional<TWindowSegments> window = WorkOutTaskWindow();
+  if (!window) {
+    view_.SetText(TControl::TimePoints, "Window?");
+    view_.SetText(TControl::TimeEvents, "Window?");
+    view_.SetEnabled(TControl::TimeSave, false);
+    return;
+  }
+  view_.SetText(TControl::TimePoints, std::to_string(window->points));
+  view_.SetText(TControl::TimeEvents, std::to_string(window->events));
+  view_.SetEnabled(TControl::TimeSave, window->points > 0 && !Transferring());
 }
 
 void TMainForm::ButtonSNClick() {

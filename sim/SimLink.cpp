@@ -35,11 +35,11 @@ constexpr double kMaxWait = 0.05;
 
 speed_t SpeedConstant(int baud) {
   switch (baud) {
-    case 4800:
+    case kSentenceBitsPerSecond:
       return B4800;
     case 9600:
       return B9600;
-    case 38400:
+    case kBinaryBitsPerSecond:
       return B38400;
     default:
       return B9600;
@@ -169,11 +169,11 @@ bool TLink::Open(FILE* out) {
     pty_ = false;
     path = options_.device;
     fd_ = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
-    if (fd_ < 0 || !MakeRaw(fd_, kSentenceSpeed, false)) {
+    if (fd_ < 0 || !MakeRaw(fd_, kSentenceBitsPerSecond, false)) {
       std::fprintf(err_, "tarvelo-sim: cannot open %s: %s\n", path.c_str(), strerror(errno));
       return false;
     }
-    deviceSpeed_ = kSentenceSpeed;
+    deviceSpeed_ = kSentenceBitsPerSecond;
   }
   fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) | O_NONBLOCK);
 
@@ -216,12 +216,12 @@ bool TLink::ReadAll(double now) {
     if (n == 0) return !pty_;
     if (!pty_) {
       lastSeen_ = now;
-      if (deviceSpeed_ == kSentenceSpeed) {
-        logger_.Receive(std::string_view(buf, n), kSentenceSpeed, now);
+      if (deviceSpeed_ == kSentenceBitsPerSecond) {
+        logger_.Receive(std::string_view(buf, n), kSentenceBitsPerSecond, now);
       } else if (logger_.InTransfer()) {
         // At 38400 the app's cancel, sent at 4800, is only noise; a real line gives no more.
         Log(now, "rx noise during a transfer, taken as the cancel");
-        logger_.Receive(MlrCommands[cmCANCEL], kSentenceSpeed, now);
+        logger_.Receive(MlrCommands[cmCANCEL], kSentenceBitsPerSecond, now);
       }
       continue;
     }

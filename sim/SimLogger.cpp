@@ -1,6 +1,7 @@
 #include "sim/SimLogger.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <utility>
@@ -42,7 +43,7 @@ void TSimLogger::Log(double now, const std::string& text) {
 }
 
 void TSimLogger::Receive(std::string_view bytes, int appSpeed, double now) {
-  const bool wrongSpeed = appSpeed != kSentenceSpeed;
+  const bool wrongSpeed = appSpeed != kSentenceBitsPerSecond;
   for (unsigned char b : bytes) {
     // A line is understood only when every byte of it came at the speed commands are sent at.
     if (b == '$') {
@@ -74,9 +75,9 @@ void TSimLogger::Command(std::string_view line, bool atSentenceSpeed, int appSpe
         if (downloaded_ && config_.faults.switchSerial) id.serial = config_.faults.newSerial;
         const std::string reply = IdentSentence(id);
         queue_ += reply;
-        queueSpeed_ = kSentenceSpeed;
+        queueSpeed_ = kSentenceBitsPerSecond;
         Log(now, entry);
-        Log(now, "tx " + std::to_string(kSentenceSpeed) + " " +
+        Log(now, "tx " + std::to_string(kSentenceBitsPerSecond) + " " +
                      Printable(std::string_view(reply).substr(0, reply.size() - 2)));
         return;
       }
@@ -212,10 +213,10 @@ void TSimLogger::NextFrame(double now) {
     what += " noise=" + std::to_string(f.noise);
   }
   char head[64];
-  std::snprintf(head, sizeof head, "tx %d frame seq=%u %c ", kBinarySpeed, seq_, proto_);
+  std::snprintf(head, sizeof head, "tx %d frame seq=%u %c ", kBinaryBitsPerSecond, seq_, proto_);
   Log(now, head + what + " bytes=" + std::to_string(frame.size()));
   queue_ += frame;
-  queueSpeed_ = kBinarySpeed;
+  queueSpeed_ = kBinaryBitsPerSecond;
   ++seq_;
 }
 
@@ -233,8 +234,8 @@ int TSimLogger::Pull(double now, size_t max, std::string& out) {
         queue_ += ZdaSentence(utc);
         queue_ += RmcSentence(utc, at);
         queue_ += GgaSentence(utc, at);
-        queueSpeed_ = kSentenceSpeed;
-        nextTick_ = second + 1.0;
+        queueSpeed_ = kSentenceBitsPerSecond;
+        nextTick_ = second + std::chrono::duration<double>(kTimeSentenceInterval).count();
       }
       break;
     case kWaiting:

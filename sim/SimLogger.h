@@ -74,7 +74,7 @@ class TSimLogger {
   TMode mode_ = kSentences;
   std::string queue_;  // bytes to send, from queueAt_
   size_t queueAt_ = 0;
-  int queueSpeed_ = kSentenceSpeed;
+  int queueSpeed_ = kSentenceBitsPerSecond;
   double nextTick_ = 0.0;
   double waitUntil_ = 0.0;
 

@@ -7,11 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "proto/LineTiming.h"
 #include "types/LogTypes.h"
-
-inline constexpr int kSentenceSpeed = 4800;
-inline constexpr int kBinarySpeed = 38400;
-inline constexpr int kBitsPerByte = 10;  // start bit, 8 data bits, stop bit
 
 // ---- Sentences -----------------------------------------------------------------------------
 

@@ -24,16 +24,17 @@
 #include <QStyle>
 #include <QTabWidget>
 #include <QTest>
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include "window/QtMainWindow.h"
-#include "window/QtStartup.h"
 #include "dialogs/DialogMessages.h"
 #include "dialogs/SerialNumbersDlg.h"
 #include "dialogs/TaskWindowsDlg.h"
 #include "support/TempDir.h"
+#include "window/QtMainWindow.h"
+#include "window/QtStartup.h"
 
 namespace fs = std::filesystem;
 
@@ -267,9 +268,9 @@ TEST_F(MainWindowTest, InitialStateAndSizes) {
   EXPECT_EQ(window.LogMemo->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
 
   EXPECT_FALSE(window.ModeTimer().Enabled());
-  EXPECT_EQ(window.ModeTimer().Interval(), 100);
+  EXPECT_EQ(window.ModeTimer().Interval(), std::chrono::milliseconds(100));
   EXPECT_FALSE(window.TimeoutTimer().Enabled());
-  EXPECT_EQ(window.TimeoutTimer().Interval(), 5000);
+  EXPECT_EQ(window.TimeoutTimer().Interval(), std::chrono::milliseconds(1000));
   EXPECT_FALSE(window.ReconnectTimer().Enabled());
 }
 
@@ -434,6 +435,7 @@ TEST_F(MainWindowTest, ControlsReachTheirHandlers) {
   EXPECT_TRUE(window.ManSave->isEnabled());
 
   const QString before = window.InfoPanel->text();
+  window.SetText(TControl::CompetNo, "042");  // as an identified logger gives it
   QTest::mouseClick(window.ManSave, Qt::LeftButton);
   EXPECT_NE(window.InfoPanel->text(), before);
   EXPECT_TRUE(window.InfoPanel->text().endsWith(" saved"))

@@ -3,11 +3,13 @@
 #include <filesystem>
 #include <functional>
 #include <initializer_list>
+#include <limits>
 #include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "logdata/IgcFileNames.h"
 #include "logdata/Logdata.h"
 #include "support/TempDir.h"
 
@@ -168,7 +170,7 @@ TEST(IgcFiles, DownloadFileHoldsTheWholeFlight) {
   TMlrLogData log;
   LoadFlight(log);
   ASSERT_TRUE(log.WriteDownloadIgc());
-  EXPECT_TRUE(log.writeOk);
+  EXPECT_TRUE(log.WriteOk());
   EXPECT_EQ(log.transferTime, kTransfer);
   EXPECT_EQ(FilesIn(dir.path()), std::vector<std::string>{name});
   EXPECT_EQ(TempDir::Read(dir / name),
@@ -283,6 +285,32 @@ TEST(IgcFiles, FixRecords) {
   }
 }
 
+// The line buffer holds the longest record any value can give: degrees and altitude at the
+// ends of the 32-bit range, and NaN.
+TEST(IgcFiles, RecordsOfValuesNoLoggerSendsFitTheLine) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    const char* legend;
+    MlrPoint point;
+    std::string record;
+  };
+  const Case cases[] = {
+      {"huge angles, lowest altitude",
+       {kTen, 1e300, -1e300, -1e300},
+       "B100000214748364700000N214748364700000WA-2147483648-2147483648"},
+      {"not a number: 0, and south and west as it is not at least 0",
+       {kTen, nan, nan, nan},
+       "B1000000000000S00000000WA0000000000"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.legend);
+    char buffer[kIgcLineSize];
+    const std::string_view record = FixRecord(c.point, buffer);
+    EXPECT_EQ(record, c.record);
+    EXPECT_LE(record.size(), kIgcLineSize);
+  }
+}
+
 TEST(IgcFiles, FailedWriteIsReportedAndWritingGoesOn) {
   // Runs the download or a save of the flight on a fake set up by `prepare`.
   auto run = [](bool save, const std::function<void(FakeFiles&)>& prepare, bool& result) {
@@ -292,7 +320,7 @@ TEST(IgcFiles, FailedWriteIsReportedAndWritingGoesOn) {
     prepare(*files);
     log.files = files;
     result = save ? log.SaveIgc(kTen - 100, kTen + 100) : log.WriteDownloadIgc();
-    EXPECT_EQ(result, log.writeOk);
+    EXPECT_EQ(result, log.WriteOk());
     EXPECT_EQ(files->closes, 1);
     return files;
   };
@@ -341,7 +369,7 @@ TEST(IgcFiles, RealWriteFailureIsReported) {
   LoadFlight(log);
   log.files = std::make_shared<DevFull>();
   EXPECT_FALSE(log.WriteDownloadIgc());
-  EXPECT_FALSE(log.writeOk);
+  EXPECT_FALSE(log.WriteOk());
 }
 
 TEST(IgcFiles, FileThatCannotBeOpened) {

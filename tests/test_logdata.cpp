@@ -45,7 +45,7 @@ void Feed(TMlrLogData& log, const std::vector<MlrTrackPoint>& points) {
     for (const TLogSegment& s : log.segments) total += s.points;
     EXPECT_EQ(static_cast<size_t>(total), log.track.size());
     EXPECT_EQ(log.current.recorded, log.current.finish - log.current.start);
-    EXPECT_LE(log.nextWayPoint, log.wayPoints.size());
+    EXPECT_LE(log.NextWayPoint(), log.wayPoints.size());
   }
 }
 
@@ -107,7 +107,7 @@ TEST(FlightLog, SegmentsOfATrack) {
       e.finish += kTen;
       ExpectSegment(log.segments[i], e);
     }
-    EXPECT_EQ(log.nextWayPoint, c.events.size());
+    EXPECT_EQ(log.NextWayPoint(), c.events.size());
   }
 }
 
@@ -144,7 +144,7 @@ TEST(FlightLog, EachPointCountsAtMostOneEvent) {
   const uint32_t countedAfter[] = {0, 1, 2, 2};  // points at 10:00:00, :05, :10, :15
   for (int i = 0; i < 4; ++i) {
     log.AddTrackPoint(TrackPoint(kTen + 5 * i));
-    EXPECT_EQ(log.nextWayPoint, countedAfter[i]) << "point " << i;
+    EXPECT_EQ(log.NextWayPoint(), countedAfter[i]) << "point " << i;
     EXPECT_EQ(log.current.events, static_cast<int32_t>(countedAfter[i]));
   }
 }
@@ -157,7 +157,7 @@ TEST(FlightLog, EventAfterTheLastPointIsNeverCounted) {
   log.FinishTrack();
   ASSERT_EQ(log.segments.size(), 1u);
   EXPECT_EQ(log.segments[0].events, 1);
-  EXPECT_EQ(log.nextWayPoint, 1u);
+  EXPECT_EQ(log.NextWayPoint(), 1u);
 }
 
 TEST(FlightLog, FinishTrackWithoutPointsAddsNothing) {
@@ -228,7 +228,7 @@ TEST(FlightLog, ClearKeepsCurrentAndTransferTime) {
   EXPECT_TRUE(log.wayPoints.empty());
   EXPECT_TRUE(log.track.empty());
   EXPECT_TRUE(log.segments.empty());
-  EXPECT_EQ(log.nextWayPoint, 0u);
+  EXPECT_EQ(log.NextWayPoint(), 0u);
   for (const std::string* s :
        {&log.fileName, &log.serialNumber, &log.loggerType, &log.firmwareVersion, &log.pilotNames,
         &log.competitorId, &log.taskNumber})

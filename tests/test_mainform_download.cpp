@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <clocale>
 #include <cstdio>
 #include <filesystem>
@@ -11,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "mainform/MainForm.h"
 #include "lists/LoggerList.h"
+#include "mainform/MainForm.h"
 #include "proto/MlrEncoder.h"
 #include "support/Fakes.h"
 #include "support/TempDir.h"
@@ -149,12 +150,12 @@ class ScriptedLogger {
   // What arrives in one second at the port's present speed; nothing when the speeds differ.
   std::string Speak(int baud) {
     if (binary_) {
-      if (baud != 38400) return {};
+      if (baud != kBinaryBitsPerSecond) return {};
       std::string out;
       out.swap(transfer_);
       return out;
     }
-    if (baud != 4800) return {};
+    if (baud != kSentenceBitsPerSecond) return {};
     if (idAsked_) {
       idAsked_ = false;
       return IdSentence(kSerial);
@@ -266,7 +267,7 @@ TEST_F(Download, IdentificationIsAskedAgainEverySecond) {
     const size_t before = view.log.size();
     ASSERT_TRUE(timeout.Tick());
     EXPECT_EQ(LogSince(before), (Lines{"evTOUT", "1", "Requesting ID", "1"}));
-    EXPECT_EQ(timeout.interval, 1000);
+    EXPECT_EQ(timeout.interval, std::chrono::milliseconds(1000));
     EXPECT_TRUE(timeout.enabled);
   }
   EXPECT_EQ(port.written, kIdReq + kIdReq + kIdReq);
@@ -278,7 +279,7 @@ TEST_F(Download, ForceDownloadAtStartUpStartsTheTimeout) {
   EXPECT_EQ(port.written, kCancel);
   EXPECT_EQ(form.DownloadState, stIDLE);
   ASSERT_TRUE(timeout.enabled);
-  EXPECT_EQ(timeout.interval, 1000);
+  EXPECT_EQ(timeout.interval, std::chrono::milliseconds(1000));
 
   timeout.Tick();
   timeout.Tick();
@@ -345,7 +346,7 @@ TEST_F(Download, AWholeDownloadThroughThePort) {
   EXPECT_EQ(form.DownloadState, stWPT);
   EXPECT_NE(form.MlrParser, nullptr);
   EXPECT_TRUE(mode.enabled);
-  EXPECT_EQ(mode.interval, 100);
+  EXPECT_EQ(mode.interval, std::chrono::milliseconds(100));
   EXPECT_EQ(Info(), " Downloading pilot events...");
   mode.Tick();
   EXPECT_EQ(port.baud, 38400);

@@ -2,6 +2,7 @@
 // of the window, the port and the timers, with real folders and files.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <stdexcept>
@@ -330,7 +331,7 @@ TEST(PortLost, ClosesShowsWhyAndReopensWhenTheDeviceIsBack) {
   EXPECT_EQ(logic.view.log,
             std::vector<std::string>({"Serial port COM3 lost: Input/output error"}));
   EXPECT_TRUE(logic.reconnectTimer.enabled);
-  EXPECT_EQ(logic.reconnectTimer.interval, 1000);
+  EXPECT_EQ(logic.reconnectTimer.interval, std::chrono::milliseconds(1000));
 
   logic.port.OnLost("again");  // a second report of the same loss says nothing new
   EXPECT_EQ(logic.view.log.size(), 1u);

@@ -4,15 +4,18 @@
 #include <stdlib.h>
 #include <time.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "mainform/MainForm.h"
+#include "lists/LoggerList.h"
 #include "lists/TaskList.h"
+#include "mainform/MainForm.h"
 #include "support/Fakes.h"
 #include "support/TempDir.h"
 
@@ -32,6 +35,16 @@ std::vector<std::string> BTimes(const std::filesystem::path& file) {
     if (line.size() > 7 && line[0] == 'B') times.push_back(line.substr(1, 6));
   }
   return times;
+}
+
+// The IGC files in `folder`, by name.
+std::vector<std::string> IgcFiles(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    if (entry.path().extension() == ".igc") names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 class Selection : public ::testing::Test {
@@ -107,8 +120,6 @@ TEST_F(Selection, RowsShowTheirSegments) {
        "2004/07/15  09:30:00", "7", "1"},
       {"all rows", false, 1, 3, At(9, 0, 0), At(12, 20, 0), "2004/07/15  09:00:00",
        "2004/07/15  12:20:00", "19", "3"},
-      {"rows beyond the closed segments stand for the last", false, 3, 5, At(12, 0, 0),
-       At(12, 20, 0), "2004/07/15  12:00:00", "2004/07/15  12:20:00", "5", "2"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.legend);
@@ -129,6 +140,7 @@ TEST_F(Selection, RowsShowTheirSegments) {
 }
 
 TEST_F(Selection, GrowingRowStandsForTheLastClosedSegment) {
+  form.DownloadState = stTRK;  // the track is arriving
   AddSegment(At(9, 0, 0), At(9, 30, 0), 300, 1);
   AddSegment(At(9, 30, 6), At(10, 0, 6), 300, 0);
   form.LogData.current = TLogSegment{At(12, 0, 0), At(12, 5, 0), 7194, 300, 2, 0};
@@ -137,9 +149,42 @@ TEST_F(Selection, GrowingRowStandsForTheLastClosedSegment) {
   EXPECT_EQ(view.Text(TControl::ManTo), "2004/07/15  10:00:06");
   EXPECT_EQ(view.Text(TControl::ManPoints), "7");
   EXPECT_EQ(view.Text(TControl::ManEvents), "0");
+  EXPECT_FALSE(view.enabled[TControl::ManSave]) << "nothing is saved while the track arrives";
+
+  // The track ends: the last row is now a closed segment of its own and is shown as such.
+  form.DownloadState = stDONE;
+  AddSegment(At(12, 0, 0), At(12, 20, 0), 300, 2);
+  form.ShowSelectionsOnNewFlight();
+  EXPECT_EQ(view.Text(TControl::ManFrom), "2004/07/15  12:00:00");
+  EXPECT_EQ(view.Text(TControl::ManPoints), "5");
+  EXPECT_TRUE(view.enabled[TControl::ManSave]);
+}
+
+TEST_F(Selection, OnceTheTrackHasEndedARowBeyondTheClosedSegmentsChoosesNothing) {
+  // A cancelled download: two closed segments, the third never closed.
+  AddSegment(At(9, 0, 0), At(9, 30, 0), 300, 1);
+  AddSegment(At(9, 30, 6), At(10, 0, 6), 300, 0);
+  form.LogData.current = TLogSegment{At(12, 0, 0), At(12, 5, 0), 7194, 300, 2, 0};
+  form.DownloadState = stIDLE;
+  form.SegmentsGridMouseUp(1, 1);
+  ASSERT_TRUE(view.enabled[TControl::ManSave]);
+  struct Case {
+    const char* legend;
+    int top, bottom;
+  } cases[] = {{"the last row alone", 3, 3}, {"a range into the last row", 2, 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.legend);
+    form.SegmentsGridMouseUp(c.top, c.bottom);
+    EXPECT_EQ(view.Text(TControl::ManFrom), "");
+    EXPECT_EQ(view.Text(TControl::ManPoints), "");
+    EXPECT_FALSE(view.enabled[TControl::ManSave]);
+    form.ManSaveClick();
+    EXPECT_TRUE(IgcFiles(dir.path()).empty()) << "nothing written";
+  }
 }
 
 TEST_F(Selection, NothingChangesWithoutAClosedSegment) {
+  form.DownloadState = stTRK;  // the first segment is still being recorded
   struct Case {
     const char* legend;
     bool flight;  // three closed segments, else only a segment still being recorded
@@ -292,8 +337,9 @@ TEST_F(Selection, WindowCountsTheSegmentsItTouches) {
 
 TEST_F(Selection, TimeSaveSavesWholeSegments) {
   Flight();
+  tasks.rows = {{"02", "2004/07/15", "09:40:00", "09:50:00"}};
   view.texts[TControl::WindowTask] = "02";
-  ShowWindow("2004/07/15", "09:40:00", "09:50:00");
+  form.WindowTaskChange();
   form.TimeSaveClick();
   EXPECT_EQ(view.Text(TControl::InfoPanel), " 007T02V1_A_B.igc saved");
   const std::vector<std::string> expected = {"093006", "093506", "094006", "094506",
@@ -301,14 +347,19 @@ TEST_F(Selection, TimeSaveSavesWholeSegments) {
   EXPECT_EQ(BTimes(dir / "007T02V1_A_B.igc"), expected);
 }
 
-TEST_F(Selection, TimeSaveAfterANewDownloadUsesTheLastWindowOnTheNewFlight) {
+TEST_F(Selection, TimeSaveAfterANewDownloadUsesTheChosenTaskOnTheNewFlight) {
   Flight();
+  tasks.rows = {{"02", "2004/07/15", "09:40:00", "09:50:00"}};
   view.texts[TControl::WindowTask] = "02";
-  ShowWindow("2004/07/15", "09:40:00", "09:50:00");
+  form.WindowTaskChange();
   // The next download: another flight, the task not chosen again.
-  form.LogData.track.clear();
-  form.LogData.segments.clear();
+  form.ClearDownload();
+  view.texts[TControl::CompetNo] = "007";  // the identification of the next logger
+  view.texts[TControl::PilotNames] = "A B";
   AddSegment(At(9, 35, 0), At(10, 15, 0), 300, 0);
+  form.DownloadState = stDONE;
+  form.ShowSelectionsOnNewFlight();  // as a completed download does
+  EXPECT_TRUE(view.enabled[TControl::TimeSave]);
   form.TimeSaveClick();
   const std::vector<std::string> expected = {"093500", "094000", "094500", "095000", "095500",
                                              "100000", "100500", "101000", "101500"};
@@ -390,13 +441,158 @@ TEST_F(Selection, SavesTakeTheCompetitorAsItStandsAndTheNextVersion) {
   EXPECT_EQ(view.Text(TControl::InfoPanel), " 007T01V2_A_B.igc saved");
   EXPECT_EQ(BTimes(dir / "007T01V2_A_B.igc").size(), 7u);
 
-  view.texts[TControl::CompetNo] = " 12 ";
+  view.texts[TControl::CompetNo] = "012";
   view.texts[TControl::PilotNames] = "";
   form.SaveSelection("1", At(9, 0, 0), At(9, 30, 0));
-  EXPECT_EQ(form.LogData.competitorId, " 12 ");
+  EXPECT_EQ(form.LogData.competitorId, "012");
   EXPECT_EQ(form.LogData.pilotNames, "");
   EXPECT_EQ(form.LogData.taskNumber, "1");
-  EXPECT_EQ(form.StatusText, " _12_T1V1.igc saved");
+  EXPECT_EQ(form.StatusText, " 012T1V1.igc saved");
+  EXPECT_TRUE(view.competitorProposals.empty()) << "a three-digit id asks nothing";
+}
+
+// What the page shows is what is saved: a choice belongs to the flight it was made on, a
+// transfer saves nothing, and a range without a fix is never written.
+TEST_F(Selection, StaleChoicesSaveNothing) {
+  tasks.rows = {{"01", "2004/07/15", "09:00:00", "17:00:00"}};
+  struct Case {
+    const char* legend;
+    std::function<void()> after;  // what happens between the choice and the clicks
+  };
+  const Case cases[] = {
+      {"force download", [this] { form.ClearDownload(); }},
+      {"the next competitor's logger",
+       [this] {
+         form.ClearDownload();
+         view.texts[TControl::CompetNo] = "042";
+         view.texts[TControl::PilotNames] = "Anna Example";
+         form.DownloadState = stTRK;
+         AddSegment(At(9, 5, 0), At(9, 10, 0), 60, 0);
+       }},
+      {"in the middle of a download",
+       [this] {
+         form.ClearDownload();
+         form.DownloadState = stTRK;
+         Flight();
+         form.SegmentsGridMouseUp(1, 2);  // rows chosen while the track arrives
+         form.WindowTaskChange();
+       }},
+      {"a re-download, nothing chosen again",
+       [this] {
+         form.ClearDownload();
+         AddSegment(At(9, 5, 0), At(9, 10, 0), 60, 0);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.legend);
+    TempDir fresh;
+    ScopedCurrentDir in(fresh.path());
+    form.ClearDownload();
+    form.DownloadState = stDONE;
+    Flight();
+    view.texts[TControl::CompetNo] = "007";
+    view.texts[TControl::WindowTask] = "01";
+    form.WindowTaskChange();
+    form.SegmentsGridMouseUp(1, 2);
+    ASSERT_TRUE(view.enabled[TControl::ManSave]);
+    ASSERT_TRUE(view.enabled[TControl::TimeSave]);
+    const bool reDownload = std::string(c.legend).find("re-download") != std::string::npos;
+    c.after();
+    EXPECT_FALSE(view.enabled[TControl::ManSave]);
+    if (!reDownload) EXPECT_FALSE(view.enabled[TControl::TimeSave]);
+    form.ManSaveClick();
+    if (!reDownload) form.TimeSaveClick();
+    EXPECT_EQ(IgcFiles(fresh.path()), std::vector<std::string>{});
+    form.DownloadState = stDONE;
+  }
+}
+
+TEST_F(Selection, ASaveOfNoTrackPointIsNeverWritten) {
+  Flight();
+  form.SaveSelection("01", At(11, 0, 0), At(11, 30, 0));  // between two segments
+  form.SaveSelection("01", 0, 0);
+  EXPECT_EQ(form.StatusText, " Nothing saved: the choice holds no track point");
+  EXPECT_EQ(IgcFiles(dir.path()), std::vector<std::string>{});
+}
+
+TEST_F(Selection, TimeSaveReadsTheWindowFromTheListAtTheMomentOfSaving) {
+  Flight();
+  tasks.rows = {{"01", "2004/07/15", "09:00:00", "09:10:00"}};
+  view.texts[TControl::WindowTask] = "01";
+  form.WindowTaskChange();
+  EXPECT_EQ(view.Text(TControl::TimePoints), "7");
+  // Edited in the open editor since: the window now covers the third segment only.
+  tasks.rows[0] = {"01", "2004/07/15", "12:00:00", "12:10:00"};
+  form.TimeSaveClick();
+  EXPECT_EQ(view.Text(TControl::TimeFrom), "12:00:00") << "the page shows what is saved";
+  EXPECT_EQ(view.Text(TControl::TimePoints), "5");
+  EXPECT_EQ(BTimes(dir / "007T01V1_A_B.igc"),
+            (std::vector<std::string>{"120000", "120500", "121000", "121500", "122000"}));
+  // And removed from the list: nothing to save.
+  tasks.rows[0] = {"02", "2004/07/15", "12:00:00", "12:10:00"};
+  form.TimeSaveClick();
+  EXPECT_EQ(view.Text(TControl::TimePoints), "Window?");
+  EXPECT_EQ(IgcFiles(dir.path()), std::vector<std::string>{"007T01V1_A_B.igc"});
+}
+
+TEST_F(Selection, AnUnknownLoggerIsNamedBeforeItsSave) {
+  Flight();
+  TLoggerList loggers;
+  loggers.rows = {{"111111", "001", "Known"}};
+  form.SetLoggerList(&loggers);
+  form.LogData.serialNumber = "987654";
+  view.texts[TControl::CompetNo] = "???";
+  view.texts[TControl::PilotNames] = "????????????";
+  struct Case {
+    const char* legend;
+    std::optional<TCompetitorEntry> answer;
+    bool listTakesIt;
+    const char* status;
+    const char* log;  // last log line
+  };
+  const Case cases[] = {
+      {"called off", std::nullopt, true, " Nothing saved: no competitor id given", ""},
+      {"an id that is not three digits", TCompetitorEntry{"", "7a7", "Zed", true}, true,
+       " Nothing saved: no competitor id given", ""},
+      {"named, not added", TCompetitorEntry{"", "123", "Zed Zero", false}, true,
+       " 123T01V1_Zed_Zero.igc saved", ""},
+      {"named and added", TCompetitorEntry{"", "124", "Ann", true}, true, " 124T01V1_Ann.igc saved",
+       "Logger 987654 added to loggers.tsv"},
+      {"the list file refuses", TCompetitorEntry{"", "125", "Bob", true}, false,
+       " 125T01V1_Bob.igc saved", "Logger 987654 couldn't be added to loggers.tsv"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.legend);
+    view.competitorProposals.clear();
+    view.loggersAdded.clear();
+    view.log.clear();
+    view.competitorAnswer = c.answer;
+    view.addLoggerWorks = c.listTakesIt;
+    form.SaveSelection("01", At(9, 0, 0), At(9, 30, 0));
+    ASSERT_EQ(view.competitorProposals.size(), 1u);
+    // No placeholder reaches the boxes of the prompt.
+    EXPECT_EQ(view.competitorProposals[0].serialNumber, "987654");
+    EXPECT_EQ(view.competitorProposals[0].id, "");
+    EXPECT_EQ(view.competitorProposals[0].names, "");
+    EXPECT_TRUE(view.competitorProposals[0].addToList);
+    EXPECT_EQ(form.StatusText, c.status);
+    const bool added = c.answer && c.answer->addToList && c.answer->id != "7a7";
+    EXPECT_EQ(view.loggersAdded.size(), added ? 1u : 0u);
+    if (added) EXPECT_EQ(view.loggersAdded[0].serialNumber, "987654");
+    EXPECT_EQ(view.log.empty() ? "" : view.log.back(), c.log);
+    view.texts[TControl::CompetNo] = "???";
+    view.texts[TControl::PilotNames] = "????????????";
+  }
+  for (const auto& file : IgcFiles(dir.path())) EXPECT_EQ(file.find('?'), std::string::npos);
+
+  // A listed logger with a three-digit id is saved as it stands.
+  form.LogData.serialNumber = "111111";
+  view.texts[TControl::CompetNo] = "001";
+  view.texts[TControl::PilotNames] = "A B";
+  view.competitorProposals.clear();
+  form.SaveSelection("02", At(9, 0, 0), At(9, 30, 0));
+  EXPECT_TRUE(view.competitorProposals.empty());
+  EXPECT_EQ(form.StatusText, " 001T02V1_A_B.igc saved");
 }
 
 TEST_F(Selection, SaveIntoAVanishedDirectoryIsReportedAndChangesNothingElse) {

@@ -27,6 +27,7 @@ TEST(Sim, NotBuilt) {
 #include <thread>
 #include <vector>
 
+#include "proto/LineTiming.h"
 #include "proto/Mlr.h"
 #include "proto/Nmea.h"
 #include "sim/SimFlight.h"
@@ -42,7 +43,7 @@ using Clock = std::chrono::steady_clock;
 constexpr auto kPatience = std::chrono::seconds(30);
 
 speed_t Speed(int baud) {
-  return baud == 38400 ? B38400 : baud == 9600 ? B9600 : B4800;
+  return baud == kBinaryBitsPerSecond ? B38400 : baud == 9600 ? B9600 : B4800;
 }
 
 using TSim = TSimProcess;
@@ -52,7 +53,7 @@ class TAppEnd {
  public:
   explicit TAppEnd(const std::string& path) {
     fd_ = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
-    SetSpeed(4800);
+    SetSpeed(kSentenceBitsPerSecond);
   }
   ~TAppEnd() {
     if (fd_ >= 0) close(fd_);
@@ -70,7 +71,7 @@ class TAppEnd {
     tcsetattr(fd_, TCSANOW, &tio);
   }
   // Like the app: every command at 4800.
-  void Send(std::string_view text, int baud = 4800) {
+  void Send(std::string_view text, int baud = kSentenceBitsPerSecond) {
     SetSpeed(baud);
     ASSERT_EQ(write(fd_, text.data(), text.size()), static_cast<ssize_t>(text.size()));
   }
@@ -126,7 +127,7 @@ TDownload Download(TAppEnd& app, TMlrCommand request, long stopAfter = -1, bool 
   TDownload d;
   app.Send(MlrCommands[request]);
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  app.SetSpeed(38400);
+  app.SetSpeed(kBinaryBitsPerSecond);
   TMlrPacket parser;
   app.ReadUntil([&](uint8_t b) {
     if (!parser.ParseChar(b)) return false;

@@ -70,9 +70,9 @@ TEST(SimGarbler, NothingSurvivesTheWrongSpeed) {
     int tx, rx;
     size_t in, out;
   } cases[] = {
-      {"binary heard at 4800", kBinarySpeed, kSentenceSpeed, 8000, 1000},
-      {"sentences heard at 38400", kSentenceSpeed, kBinarySpeed, 1000, 1000},
-      {"sentences heard at 9600", kSentenceSpeed, 9600, 1000, 1000},
+      {"binary heard at 4800", kBinaryBitsPerSecond, kSentenceBitsPerSecond, 8000, 1000},
+      {"sentences heard at 38400", kSentenceBitsPerSecond, kBinaryBitsPerSecond, 1000, 1000},
+      {"sentences heard at 9600", kSentenceBitsPerSecond, 9600, 1000, 1000},
   };
   // Every byte value, many times over: '$', CR, LF and the frame start byte among them.
   std::string in;

@@ -28,24 +28,15 @@
 #include <algorithm>
 #include <vector>
 
+#include "adapters/QtText.h"
 #include "dialogs/GridFont.h"
+#include "mainform/SegmentColumns.h"
 
 namespace {
 
-QString L1(const std::string& text) {
-  return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-std::string L1(const QString& text) {
-  return text.toLatin1().toStdString();
-}
-
-constexpr int kGridColumns = 7;
-constexpr int kColumnWidths[kGridColumns] = {30, 120, 116, 60, 58, 49, 46};
-// As the logic sets them at start-up; measured here to choose the grid's font.
-constexpr const char* kGridTitles[kGridColumns] = {"Sgm",      "Start",  "Finish", "Blind",
-                                                   "Recorded", "Points", "Events"};
 constexpr int kRowHeight = 16;
+constexpr const char kPointsHint[] = "Number of track points selected for download";
+constexpr const char kEventsHint[] = "Number of pilot events selected for download";
 constexpr int kLogLinesKept = 200000;
 
 // Read-only edits wear the button face; editable ones the usual white of an entry field.
@@ -90,6 +81,58 @@ QComboBox* NewTaskCombo(const char* name, const char* hint, QWidget* parent) {
   combo->setCompleter(nullptr);
   return combo;
 }
+
+// Two fields side by side in one row of a group.
+QHBoxLayout* SideBySide(QWidget* first, QWidget* second) {
+  auto* row = new QHBoxLayout;
+  row->setSpacing(4);
+  row->addWidget(first);
+  row->addWidget(second);
+  return row;
+}
+
+// A narrow field on the left of its row, its button on the right.
+QHBoxLayout* FieldAndButton(QWidget* field, QPushButton* button) {
+  auto* row = new QHBoxLayout;
+  row->setSpacing(4);
+  row->addWidget(field);
+  row->addStretch(1);
+  row->addWidget(button);
+  return row;
+}
+
+// The rows of a group or page: a label on the left, its field beside it, top to bottom.
+class TLabelledRows {
+ public:
+  TLabelledRows(QWidget* owner, int topMargin) : owner_(owner), grid_(new QGridLayout(owner)) {
+    grid_->setContentsMargins(6, topMargin, 6, 6);
+    grid_->setHorizontalSpacing(4);
+    grid_->setVerticalSpacing(3);
+    grid_->setColumnStretch(1, 1);
+  }
+  void Add(const char* label, QWidget* field, Qt::Alignment alignment = {}) {
+    grid_->addWidget(NewLabel(label, field, owner_), row_, 0);
+    grid_->addWidget(field, row_++, 1, alignment);
+  }
+  // A row of several widgets; the label names `buddy`.
+  void Add(const char* label, QWidget* buddy, QLayout* fields) {
+    grid_->addWidget(NewLabel(label, buddy, owner_), row_, 0);
+    grid_->addLayout(fields, row_++, 1);
+  }
+  // The foot of a selection page: the counts of what is selected, Save on the right below
+  // them, and the rows kept to the top of the page.
+  void AddCountsAndSave(QLineEdit* points, QLineEdit* events, QPushButton* save) {
+    Add("Points", points);
+    Add("Events", events);
+    grid_->addWidget(save, row_++, 1, Qt::AlignRight);
+    grid_->setRowStretch(row_, 1);
+  }
+
+ private:
+  QWidget* owner_;
+  QGridLayout* grid_;
+  int row_ = 0;
+};
 
 }  // namespace
 
@@ -189,8 +232,18 @@ void QtMainWindow::BuildControls(const QString& portName) {
   auto* rows = new QVBoxLayout(central);
   rows->setContentsMargins(0, 0, 0, 0);
   rows->setSpacing(0);
+  rows->addWidget(BuildInfoPanel(central));
 
-  InfoPanel = new QLabel(" Logger not connected or serial port inactive", central);
+  auto* body = new QHBoxLayout;
+  body->setContentsMargins(0, 0, 0, 0);
+  body->setSpacing(0);
+  rows->addLayout(body, 1);
+  body->addWidget(BuildLeftPanel(portName, central));
+  body->addWidget(BuildRightPanel(central), 1);
+}
+
+QLabel* QtMainWindow::BuildInfoPanel(QWidget* parent) {
+  InfoPanel = new QLabel(" Logger not connected or serial port inactive", parent);
   InfoPanel->setObjectName("InfoPanel");
   InfoPanel->setTextFormat(Qt::PlainText);
   InfoPanel->setFixedHeight(33);
@@ -204,22 +257,25 @@ void QtMainWindow::BuildControls(const QString& portName) {
   QPalette infoPalette = InfoPanel->palette();
   infoPalette.setColor(QPalette::WindowText, QApplication::palette().color(QPalette::Highlight));
   InfoPanel->setPalette(infoPalette);
-  rows->addWidget(InfoPanel);
+  return InfoPanel;
+}
 
-  auto* body = new QHBoxLayout;
-  body->setContentsMargins(0, 0, 0, 0);
-  body->setSpacing(0);
-  rows->addLayout(body, 1);
+// ---- Left column: three groups from top to bottom ----
 
-  // ---- Left column ----
-  LeftPanel = new QWidget(central);
+QWidget* QtMainWindow::BuildLeftPanel(const QString& portName, QWidget* parent) {
+  LeftPanel = new QWidget(parent);
   LeftPanel->setObjectName("LeftPanel");
   LeftPanel->setFixedWidth(189);
-  body->addWidget(LeftPanel);
   auto* column = new QVBoxLayout(LeftPanel);
   column->setContentsMargins(4, 4, 4, 4);
   column->setSpacing(4);
+  column->addWidget(BuildCommGroup(portName));
+  column->addWidget(BuildCompetGroup());
+  column->addWidget(BuildSelectionControl(), 1);
+  return LeftPanel;
+}
 
+QGroupBox* QtMainWindow::BuildCommGroup(const QString& portName) {
   CommGroup = new QGroupBox("Communication", LeftPanel);
   CommGroup->setObjectName("CommGroup");
   auto* comm = new QGridLayout(CommGroup);
@@ -245,14 +301,12 @@ void QtMainWindow::BuildControls(const QString& portName) {
   comm->addWidget(ComLed1, 1, 1);
   comm->addWidget(DownloadButton, 2, 0, 1, 2);
   comm->setColumnStretch(0, 1);
-  column->addWidget(CommGroup);
+  return CommGroup;
+}
 
+QGroupBox* QtMainWindow::BuildCompetGroup() {
   CompetGroup = new QGroupBox("Identification", LeftPanel);
   CompetGroup->setObjectName("CompetGroup");
-  auto* compet = new QGridLayout(CompetGroup);
-  compet->setContentsMargins(6, 4, 6, 6);
-  compet->setHorizontalSpacing(4);
-  compet->setVerticalSpacing(3);
   CompetNo =
       NewEdit("CompetNo", "Competitor Id (tree digits). Editable when logger number not in list.",
               CompetGroup);
@@ -264,22 +318,15 @@ void QtMainWindow::BuildControls(const QString& portName) {
                        CompetGroup);
   LoggerSN = NewEdit("LoggerSN", "Logger serial number", CompetGroup);
   LoggerType = NewEdit("LoggerType", "Logger type", CompetGroup);
-  auto* idRow = new QHBoxLayout;
-  idRow->setSpacing(4);
-  idRow->addWidget(CompetNo);
-  idRow->addStretch(1);
-  idRow->addWidget(ButtonSN);
-  compet->addWidget(NewLabel("Id", CompetNo, CompetGroup), 0, 0);
-  compet->addLayout(idRow, 0, 1);
-  compet->addWidget(NewLabel("Name", PilotNames, CompetGroup), 1, 0);
-  compet->addWidget(PilotNames, 1, 1);
-  compet->addWidget(NewLabel("Serial #", LoggerSN, CompetGroup), 2, 0);
-  compet->addWidget(LoggerSN, 2, 1);
-  compet->addWidget(NewLabel("Type", LoggerType, CompetGroup), 3, 0);
-  compet->addWidget(LoggerType, 3, 1);
-  compet->setColumnStretch(1, 1);
-  column->addWidget(CompetGroup);
+  TLabelledRows rows(CompetGroup, 4);
+  rows.Add("Id", CompetNo, FieldAndButton(CompetNo, ButtonSN));
+  rows.Add("Name", PilotNames);
+  rows.Add("Serial #", LoggerSN);
+  rows.Add("Type", LoggerType);
+  return CompetGroup;
+}
 
+QTabWidget* QtMainWindow::BuildSelectionControl() {
   SelectionControl = new QTabWidget(LeftPanel);
   SelectionControl->setObjectName("SelectionControl");
   SelectionControl->setUsesScrollButtons(false);
@@ -289,13 +336,16 @@ void QtMainWindow::BuildControls(const QString& portName) {
       " border-bottom: none; border-top-left-radius: 3px; border-top-right-radius: 3px;"
       " background: palette(button); }"
       "QTabBar::tab:selected { margin-top: 0px; background: palette(window); }"));
+  SelectionControl->addTab(BuildManPage(), "Manual Selection");
+  SelectionControl->addTab(BuildTaskPage(), "Task window");
+  SelectionControl->setCurrentWidget(TabTask);
+  return SelectionControl;
+}
 
+// Both selection pages: the task, the range chosen, then the counts of what it holds and Save.
+QWidget* QtMainWindow::BuildManPage() {
   TabMan = new QWidget;
   TabMan->setObjectName("TabMan");
-  auto* man = new QGridLayout(TabMan);
-  man->setContentsMargins(6, 6, 6, 6);
-  man->setHorizontalSpacing(4);
-  man->setVerticalSpacing(3);
   ManTask = NewTaskCombo("ManTask", "Task number (two digits)", TabMan);
   for (int task = 1; task <= 99; ++task)
     ManTask->addItem(QStringLiteral("%1").arg(task, 2, 10, QLatin1Char('0')));
@@ -305,33 +355,24 @@ void QtMainWindow::BuildControls(const QString& portName) {
       NewEdit("ManFrom", "Time of first track point selected in the track segments table", TabMan);
   ManTo = NewEdit("ManTo", "Time of last track point selected in the track segments table", TabMan);
   // A whole date and time must show in the narrow left column.
-  const QFont rangeFont = FittingFont(11, {{QStringLiteral("2024/03/08  09:53:12"), 108}});
+  const QFont rangeFont = FittingFont(11, {{QLatin1String(kWidestDateTime), 108}});
   ManFrom->setFont(rangeFont);
   ManTo->setFont(rangeFont);
-  ManPoints = NewEdit("ManPoints", "Number of track points selected for download", TabMan);
-  ManEvents = NewEdit("ManEvents", "Number of pilot events selected for download", TabMan);
+  ManPoints = NewEdit("ManPoints", kPointsHint, TabMan);
+  ManEvents = NewEdit("ManEvents", kEventsHint, TabMan);
   ManSave = NewButton("ManSave", "Save", "Save current manual selection to IGC file", TabMan);
   ManSave->setEnabled(false);
-  man->addWidget(NewLabel("Task", ManTask, TabMan), 0, 0);
-  man->addWidget(ManTask, 0, 1, Qt::AlignLeft);
-  man->addWidget(NewLabel("From", ManFrom, TabMan), 1, 0);
-  man->addWidget(ManFrom, 1, 1);
-  man->addWidget(NewLabel("To", ManTo, TabMan), 2, 0);
-  man->addWidget(ManTo, 2, 1);
-  man->addWidget(NewLabel("Points", ManPoints, TabMan), 3, 0);
-  man->addWidget(ManPoints, 3, 1);
-  man->addWidget(NewLabel("Events", ManEvents, TabMan), 4, 0);
-  man->addWidget(ManEvents, 4, 1);
-  man->addWidget(ManSave, 5, 1, Qt::AlignRight);
-  man->setColumnStretch(1, 1);
-  man->setRowStretch(6, 1);
+  TLabelledRows rows(TabMan, 6);
+  rows.Add("Task", ManTask, Qt::AlignLeft);
+  rows.Add("From", ManFrom);
+  rows.Add("To", ManTo);
+  rows.AddCountsAndSave(ManPoints, ManEvents, ManSave);
+  return TabMan;
+}
 
+QWidget* QtMainWindow::BuildTaskPage() {
   TabTask = new QWidget;
   TabTask->setObjectName("TabTask");
-  auto* task = new QGridLayout(TabTask);
-  task->setContentsMargins(6, 6, 6, 6);
-  task->setHorizontalSpacing(4);
-  task->setVerticalSpacing(3);
   WindowTask = NewTaskCombo("WindowTask", "Task number (select one)", TabTask);
   WindowTask->setEditText("--");
   WindowTask->setFixedWidth(52);
@@ -340,41 +381,22 @@ void QtMainWindow::BuildControls(const QString& portName) {
   Date = NewEdit("Date", "Task date", TabTask);
   TimeFrom = NewEdit("TimeFrom", "Task window start", TabTask);
   TimeTo = NewEdit("TimeTo", "Task window end", TabTask);
-  TimePoints = NewEdit("TimePoints", "Number of track points selected for download", TabTask);
-  TimeEvents = NewEdit("TimeEvents", "Number of pilot events selected for download", TabTask);
+  TimePoints = NewEdit("TimePoints", kPointsHint, TabTask);
+  TimeEvents = NewEdit("TimeEvents", kEventsHint, TabTask);
   TimeSave = NewButton("TimeSave", "Save", "Save current track selection to IGC file", TabTask);
-  auto* taskRow = new QHBoxLayout;
-  taskRow->setSpacing(4);
-  taskRow->addWidget(WindowTask);
-  taskRow->addStretch(1);
-  taskRow->addWidget(EditTasksButton);
-  auto* windowRow = new QHBoxLayout;
-  windowRow->setSpacing(4);
-  windowRow->addWidget(TimeFrom);
-  windowRow->addWidget(TimeTo);
-  task->addWidget(NewLabel("Task", WindowTask, TabTask), 0, 0);
-  task->addLayout(taskRow, 0, 1);
-  task->addWidget(NewLabel("Date", Date, TabTask), 1, 0);
-  task->addWidget(Date, 1, 1);
-  task->addWidget(NewLabel("Window", TimeFrom, TabTask), 2, 0);
-  task->addLayout(windowRow, 2, 1);
-  task->addWidget(NewLabel("Points", TimePoints, TabTask), 3, 0);
-  task->addWidget(TimePoints, 3, 1);
-  task->addWidget(NewLabel("Events", TimeEvents, TabTask), 4, 0);
-  task->addWidget(TimeEvents, 4, 1);
-  task->addWidget(TimeSave, 5, 1, Qt::AlignRight);
-  task->setColumnStretch(1, 1);
-  task->setRowStretch(6, 1);
+  TLabelledRows rows(TabTask, 6);
+  rows.Add("Task", WindowTask, FieldAndButton(WindowTask, EditTasksButton));
+  rows.Add("Date", Date);
+  rows.Add("Window", TimeFrom, SideBySide(TimeFrom, TimeTo));
+  rows.AddCountsAndSave(TimePoints, TimeEvents, TimeSave);
+  return TabTask;
+}
 
-  SelectionControl->addTab(TabMan, "Manual Selection");
-  SelectionControl->addTab(TabTask, "Task window");
-  SelectionControl->setCurrentWidget(TabTask);
-  column->addWidget(SelectionControl, 1);
+// ---- Right area: the segments table above the log pane ----
 
-  // ---- Right area ----
-  RightPanel = new QWidget(central);
+QWidget* QtMainWindow::BuildRightPanel(QWidget* parent) {
+  RightPanel = new QWidget(parent);
   RightPanel->setObjectName("RightPanel");
-  body->addWidget(RightPanel, 1);
   auto* right = new QVBoxLayout(RightPanel);
   right->setContentsMargins(0, 0, 0, 0);
   right->setSpacing(0);
@@ -386,7 +408,19 @@ void QtMainWindow::BuildControls(const QString& portName) {
       "Move to resize track segments table against serial dialog window");
   right->addWidget(Splitter1);
 
-  SegmentsGrid = new QtSegmentsGrid(2 - 1, kGridColumns, Splitter1);
+  Splitter1->addWidget(BuildSegmentsGrid(Splitter1));
+  Splitter1->addWidget(BuildLogMemo(Splitter1));
+  Splitter1->setStretchFactor(0, 1);
+  Splitter1->setStretchFactor(1, 0);
+  Splitter1->setCollapsible(0, false);
+  Splitter1->setCollapsible(1, true);
+  // The log pane starts collapsed; the operator drags the splitter up to open it.
+  Splitter1->setSizes({1 << 20, 0});
+  return RightPanel;
+}
+
+QtSegmentsGrid* QtMainWindow::BuildSegmentsGrid(QWidget* parent) {
+  SegmentsGrid = new QtSegmentsGrid(2 - 1, kSegmentColumnCount, parent);
   SegmentsGrid->setObjectName("SegmentsGrid");
   SegmentsGrid->setAccessibleDescription(
       "Track segment table. Select one or more consecutive rows for manual download.");
@@ -408,21 +442,25 @@ void QtMainWindow::BuildControls(const QString& portName) {
   titles->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   titles->setMinimumSectionSize(8);
   titles->setFixedHeight(kRowHeight + 4);
-  for (int c = 0; c < kGridColumns; ++c) {
+  for (int c = 0; c < kSegmentColumnCount; ++c) {
     SegmentsGrid->setHorizontalHeaderItem(c, new QTableWidgetItem);
-    titles->resizeSection(c, kColumnWidths[c]);
+    titles->resizeSection(c, kSegmentColumns[c].widthPx);
   }
-  // The columns keep their widths; the font is chosen so that a whole date and time (the
-  // widest cell) and every title show unclipped in them.
+  // The columns keep their widths; the font is chosen so that the widest cells and every
+  // title show unclipped in them.
   std::vector<TFitText> widest;
-  for (int c : {1, 2})
-    widest.push_back(
-        {QStringLiteral("2024/03/08  09:53:12"), CellTextRoom(*SegmentsGrid, kColumnWidths[c])});
-  for (int c = 0; c < kGridColumns; ++c)
-    widest.push_back({QLatin1String(kGridTitles[c]), HeaderTextRoom(*titles, kColumnWidths[c])});
+  for (const TSegmentColumn& column : kSegmentColumns)
+    if (column.widestCell)
+      widest.push_back(
+          {QLatin1String(column.widestCell), CellTextRoom(*SegmentsGrid, column.widthPx)});
+  for (const TSegmentColumn& column : kSegmentColumns)
+    widest.push_back({QLatin1String(column.title), HeaderTextRoom(*titles, column.widthPx)});
   SegmentsGrid->setFont(FittingFont(11, widest));
+  return SegmentsGrid;
+}
 
-  LogMemo = new QPlainTextEdit(Splitter1);
+QPlainTextEdit* QtMainWindow::BuildLogMemo(QWidget* parent) {
+  LogMemo = new QPlainTextEdit(parent);
   LogMemo->setObjectName("LogMemo");
   LogMemo->setToolTip("Serial dialog window. Minimize it for your comfort.");
   LogMemo->setReadOnly(true);
@@ -432,15 +470,7 @@ void QtMainWindow::BuildControls(const QString& portName) {
   QFont logFont = QFontDatabase::systemFont(QFontDatabase::FixedFont);
   logFont.setPixelSize(11);
   LogMemo->setFont(logFont);
-
-  Splitter1->addWidget(SegmentsGrid);
-  Splitter1->addWidget(LogMemo);
-  Splitter1->setStretchFactor(0, 1);
-  Splitter1->setStretchFactor(1, 0);
-  Splitter1->setCollapsible(0, false);
-  Splitter1->setCollapsible(1, true);
-  // The log pane starts collapsed; the operator drags the splitter up to open it.
-  Splitter1->setSizes({1 << 20, 0});
+  return LogMemo;
 }
 
 void QtMainWindow::WireControls() {
@@ -526,7 +556,7 @@ QWidget* QtMainWindow::Widget(TControl control) const {
 }
 
 void QtMainWindow::SetText(TControl control, const std::string& text) {
-  const QString value = L1(text);
+  const QString value = QtText(text);
   if (control == TControl::Caption) {
     setWindowTitle(value);
     return;
@@ -550,19 +580,19 @@ void QtMainWindow::SetText(TControl control, const std::string& text) {
 }
 
 std::string QtMainWindow::Text(TControl control) const {
-  if (control == TControl::Caption) return L1(windowTitle());
+  if (control == TControl::Caption) return TextBytes(windowTitle());
   QWidget* widget = Widget(control);
-  if (auto* label = qobject_cast<QLabel*>(widget)) return L1(label->text());
-  if (auto* edit = qobject_cast<QLineEdit*>(widget)) return L1(edit->text());
-  if (auto* button = qobject_cast<QPushButton*>(widget)) return L1(button->text());
-  if (auto* combo = qobject_cast<QComboBox*>(widget)) return L1(combo->currentText());
+  if (auto* label = qobject_cast<QLabel*>(widget)) return TextBytes(label->text());
+  if (auto* edit = qobject_cast<QLineEdit*>(widget)) return TextBytes(edit->text());
+  if (auto* button = qobject_cast<QPushButton*>(widget)) return TextBytes(button->text());
+  if (auto* combo = qobject_cast<QComboBox*>(widget)) return TextBytes(combo->currentText());
   return {};
 }
 
 void QtMainWindow::AppendLog(const std::string& line) {
   // A download logs a line per record; the pane takes them in one piece per turn of the
   // event loop.
-  pendingLog_.append(L1(line));
+  pendingLog_.append(QtText(line));
   if (flushQueued_) return;
   flushQueued_ = true;
   QTimer::singleShot(0, this, [this] { FlushLog(); });
@@ -596,7 +626,7 @@ QStringList QtMainWindow::LogLines() {
 }
 
 QTableWidgetItem* QtMainWindow::GridItem(int column, int row) {
-  if (column < 0 || column >= kGridColumns || row < 0) return nullptr;
+  if (column < 0 || column >= kSegmentColumnCount || row < 0) return nullptr;
   if (row == 0) return SegmentsGrid->horizontalHeaderItem(column);
   if (row - 1 >= SegmentsGrid->rowCount()) return nullptr;
   QTableWidgetItem* item = SegmentsGrid->item(row - 1, column);
@@ -619,12 +649,12 @@ void QtMainWindow::SetGridRowCount(int rows) {
 void QtMainWindow::SetGridCell(int column, int row, const std::string& text) {
   QTableWidgetItem* item = GridItem(column, row);
   if (!item) return;
-  const QString value = L1(text);
+  const QString value = QtText(text);
   if (item->text() != value) item->setText(value);
 }
 
 void QtMainWindow::ClearGridRow(int row) {
-  for (int c = 0; c < kGridColumns; ++c) {
+  for (int c = 0; c < kSegmentColumnCount; ++c) {
     if (row == 0) {
       SegmentsGrid->horizontalHeaderItem(c)->setText(QString());
     } else if (row - 1 < SegmentsGrid->rowCount()) {
@@ -653,7 +683,7 @@ void QtMainWindow::SetItems(TControl control, const std::vector<std::string>& it
   const QSignalBlocker quiet(combo);
   const QString text = combo->currentText();
   combo->clear();
-  for (const std::string& item : sorted) combo->addItem(L1(item));
+  for (const std::string& item : sorted) combo->addItem(QtText(item));
   if (combo->isEditable()) {
     combo->setEditText(text);
   } else {
@@ -670,7 +700,7 @@ void QtMainWindow::ShowSerialNumbersDialog() {
 }
 
 std::string QtMainWindow::ApplicationTitle() const {
-  return L1(QGuiApplication::applicationDisplayName());
+  return TextBytes(QGuiApplication::applicationDisplayName());
 }
 
 std::optional<std::string> QtMainWindow::ChooseFolder(const std::string& title,
@@ -678,7 +708,7 @@ std::optional<std::string> QtMainWindow::ChooseFolder(const std::string& title,
   if (chooseFolder) return chooseFolder(title, initial);
   // Folder names are the system's, not Latin-1 texts: they keep the local encoding.
   const QString folder = QFileDialog::getExistingDirectory(
-      this, L1(title), QFile::decodeName(QByteArray::fromStdString(initial)),
+      this, QtText(title), QFile::decodeName(QByteArray::fromStdString(initial)),
       QFileDialog::ShowDirsOnly);
   if (folder.isEmpty()) return std::nullopt;
   return QFile::encodeName(QDir::toNativeSeparators(folder)).toStdString();

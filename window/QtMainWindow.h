@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "mainform/Interfaces.h"
-#include "mainform/MainForm.h"
 #include "adapters/QtSerialPort.h"
 #include "adapters/QtTimer.h"
+#include "mainform/Interfaces.h"
+#include "mainform/MainForm.h"
 
 class QGroupBox;
 class QLabel;
@@ -169,7 +169,18 @@ class QtMainWindow : public QMainWindow, public IMainView {
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  // One builder per region, group and page, each setting the members of its controls.
   void BuildControls(const QString& portName);
+  QLabel* BuildInfoPanel(QWidget* parent);
+  QWidget* BuildLeftPanel(const QString& portName, QWidget* parent);
+  QGroupBox* BuildCommGroup(const QString& portName);
+  QGroupBox* BuildCompetGroup();
+  QTabWidget* BuildSelectionControl();
+  QWidget* BuildManPage();
+  QWidget* BuildTaskPage();
+  QWidget* BuildRightPanel(QWidget* parent);
+  QtSegmentsGrid* BuildSegmentsGrid(QWidget* parent);
+  QPlainTextEdit* BuildLogMemo(QWidget* parent);
   void WireControls();
   QWidget* Widget(TControl control) const;
   QTableWidgetItem* GridItem(int column, int row);

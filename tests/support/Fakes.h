@@ -2,6 +2,7 @@
 #pragma once
 
 #include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <map>
 #include <optional>
@@ -10,6 +11,8 @@
 #include <vector>
 
 #include "mainform/Interfaces.h"
+#include "mainform/SegmentColumns.h"
+#include "proto/LineTiming.h"
 
 // Records what the official would see.
 class FakeView : public IMainView {
@@ -29,6 +32,12 @@ class FakeView : public IMainView {
   std::vector<std::optional<std::string>> folderAnswers;
   std::vector<std::string> folderTitles;    // the title of each ChooseFolder call
   std::vector<std::string> folderInitials;  // and its initial folder
+  // AskCompetitor: each proposal, and the answer given to all of them (nothing: called off).
+  std::vector<TCompetitorEntry> competitorProposals;
+  std::optional<TCompetitorEntry> competitorAnswer;
+  // AddLogger: each entry added, and whether the list file takes it.
+  std::vector<TCompetitorEntry> loggersAdded;
+  bool addLoggerWorks = true;
 
   void SetText(TControl c, const std::string& t) override { texts[c] = t; }
   std::string Text(TControl c) const override {
@@ -41,7 +50,7 @@ class FakeView : public IMainView {
     cells[{column, row}] = text;
   }
   void ClearGridRow(int row) override {
-    for (int c = 0; c < 7; ++c) cells[{c, row}].clear();
+    for (int c = 0; c < kSegmentColumnCount; ++c) cells[{c, row}].clear();
   }
   std::string Cell(int column, int row) const {
     auto it = cells.find({column, row});
@@ -51,6 +60,14 @@ class FakeView : public IMainView {
   void SetEnabled(TControl c, bool e) override { enabled[c] = e; }
   void SetLamp(bool lit) override { lamp = lit; }
   void SetItems(TControl c, const std::vector<std::string>& list) override { items[c] = list; }
+  std::optional<TCompetitorEntry> AskCompetitor(const TCompetitorEntry& proposal) override {
+    competitorProposals.push_back(proposal);
+    return competitorAnswer;
+  }
+  bool AddLogger(const TCompetitorEntry& entry) override {
+    loggersAdded.push_back(entry);
+    return addLoggerWorks;
+  }
   void ShowTaskWindowsDialog() override { ++taskDialogShown; }
   void ShowSerialNumbersDialog() override { ++loggerDialogShown; }
   std::string ApplicationTitle() const override { return title; }
@@ -72,7 +89,7 @@ class FakePort : public ISerialPort {
   bool open = false;
   bool openFails = false;  // every Open fails
   std::string name;
-  int baud = 4800;
+  int baud = kSentenceBitsPerSecond;
   std::string written;                              // every byte written
   std::vector<std::pair<int, std::string>> writes;  // (speed, bytes) of each write
   std::string incoming;                             // bytes waiting to be read
@@ -125,10 +142,10 @@ class FakePort : public ISerialPort {
 // Ticks when the test says so.
 class FakeTimer : public ITimer {
  public:
-  int interval = 0;
+  std::chrono::milliseconds interval{0};
   bool enabled = false;
-  void SetInterval(int ms) override { interval = ms; }
-  int Interval() const override { return interval; }
+  void SetInterval(std::chrono::milliseconds i) override { interval = i; }
+  std::chrono::milliseconds Interval() const override { return interval; }
   void SetEnabled(bool e) override { enabled = e; }
   bool Enabled() const override { return enabled; }
   // Fires once if enabled; returns whether it fired.

@@ -1,0 +1,13 @@
+// The core keeps texts as bytes (the logger's sentences, the lists' cells, the messages); Qt
+// shows QStrings. This is the one conversion between them, Latin-1: every byte is one
+// character and comes back as the same byte, so nothing typed or received changes on its way
+// through a widget.
+#pragma once
+
+#include <QString>
+#include <string>
+
+// Bytes to the text a widget shows.
+QString QtText(const std::string& bytes);
+// A widget's text back to bytes; a character beyond Latin-1 (pasted in) becomes '?'.
+std::string TextBytes(const QString& text);

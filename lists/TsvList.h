@@ -1,0 +1,57 @@
+// What loggers.tsv and tasks.tsv have in common, written once: a table of rows of N text cells
+// that never holds fewer than one row, the lookup of a cell by the first row whose column 0
+// matches, and the load and save of the whole file. Each list adds its own names, messages
+// and blank-row rule. Qt-free; cells are byte strings.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "lists/TsvFile.h"
+
+template <size_t N>
+class TTsvList {
+ public:
+  using Row = std::array<std::string, N>;
+  // Shows one message to the operator (an error box in the dialog).
+  using Report = std::function<void(const std::string&)>;
+  static constexpr size_t kColumns = N;
+
+  // The data rows, in file order; never fewer than one.
+  std::vector<Row> rows{Row{}};
+
+ protected:
+  // Column `column` of the first data row whose column 0 equals `key` byte for byte (same
+  // length, case kept, nothing trimmed); absent when no row matches.
+  std::optional<std::string> Find(const std::string& key, size_t column) const {
+    for (const auto& row : rows) {
+      if (row[0] == key) return row[column];
+    }
+    return std::nullopt;
+  }
+
+  // The table becomes the file's rows; when the file cannot be read, one blank row and
+  // `cantRead` reported.
+  void Load(const Report& report, const std::filesystem::path& file, const char* cantRead) {
+    rows.assign(1, Row{});
+    std::string bytes;
+    if (!tsv::ReadFile(file, bytes)) {
+      if (report) report(cantRead);
+      return;
+    }
+    rows = tsv::ParseRows<N>(bytes);
+  }
+
+  // Writes every row; on failure reports `cantWrite`, the old file stays whole and the result
+  // is false.
+  bool Save(const Report& report, const std::filesystem::path& file, const char* cantWrite) const {
+    if (tsv::ReplaceFile(file, tsv::FormatRows(rows))) return true;
+    if (report) report(cantWrite);
+    return false;
+  }
+};
