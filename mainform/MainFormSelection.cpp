@@ -218,6 +218,7 @@ std::optional<TWindowSegments> TMainForm::WorkOutTaskWindow() {
   const std::string date = view_.Text(TControl::Date);
   const std::string from = view_.Text(TControl::TimeFrom);
   const std::string to = view_.Text(TControl::TimeTo);
+  WindowKnown = false;
   if (date.empty() || from.empty() || to.empty()) return std::nullopt;
 
   const auto year = ReadPart(date, 1, 4);
@@ -230,6 +231,7 @@ std::optional<TWindowSegments> TMainForm::WorkOutTaskWindow() {
 
   WindowFromTime = WindowTime(*year, *month, *day, *fromHour, fromMinute, fromSecond);
   WindowToTime = WindowTime(*year, *month, *day, *toHour, toMinute, toSecond);
+  WindowKnown = true;
   return LogData.FindWindowSegments(WindowFromTime, WindowToTime);
 }
 

@@ -66,13 +66,18 @@ void Move(QWidget* widget, QPointF at) {
 
 struct ViewFixture : ::testing::Test {
   TMlrLogData log;
-  std::optional<TTimeRange> window;
+  QtFlightView::TChoice choice;
   QtFlightView view;
 
   void SetUp() override {
     view.resize(900, 260);
     view.show();
-    view.FollowLog(log, [this] { return window; });
+    view.FollowLog(log, [this] { return choice; });
+  }
+  void Choose(int topRow, int bottomRow) {
+    choice.topRow = topRow;
+    choice.bottomRow = bottomRow;
+    view.Sync();
   }
   int X(int32_t seconds) {
     const QRect curve = BarogramCurveArea(view.Barogram->rect());
@@ -94,8 +99,8 @@ TEST_F(ViewFixture, PicturesBearTheirNames) {
 
 TEST_F(ViewFixture, WindowGapsAndChosenRowsAreShadedOnTheBarogram) {
   FeedFlight(log);
-  window = TTimeRange{kT0 + 300, kT0 + 1500};
-  view.SetChosenRows(2, 2);  // fixes 1,200 to 2,399: 10:20:10 to 10:40:09
+  choice.window = TTimeRange{kT0 + 300, kT0 + 1500};
+  Choose(2, 2);  // fixes 1,200 to 2,399: 10:20:10 to 10:40:09
   view.Sync();
   const QImage image = Picture(*view.Barogram);
   const QRect curve = Curve();
@@ -130,8 +135,8 @@ TEST_F(ViewFixture, WindowGapsAndChosenRowsAreShadedOnTheBarogram) {
       << "no line across the gap";
 
   // No window, no rows: no shading but the gap's.
-  window.reset();
-  view.SetChosenRows(0, 0);
+  choice.window.reset();
+  Choose(0, 0);
   const QImage plain = Picture(*view.Barogram);
   EXPECT_EQ(ColumnShare(plain, curve, X(kT0 + 650), FlightColours::kWindowShade), 0);
   EXPECT_EQ(ColumnShare(plain, curve, X(kT0 + 1850), FlightColours::kChosenShade), 0);
@@ -149,8 +154,8 @@ TEST_F(ViewFixture, TrackMapShowsTheWindowStrongerAndTheChosenRows) {
 
   // With a task window over the first segment only: the rest goes faint, the second segment
   // entirely.
-  window = TTimeRange{kT0 + 300, kT0 + 900};
-  view.SetChosenRows(3, 3);
+  choice.window = TTimeRange{kT0 + 300, kT0 + 900};
+  Choose(3, 3);
   view.Sync();
   const QImage marked = Picture(*view.TrackMap);
   EXPECT_GT(CountColour(marked, FlightColours::kSegment[0]), 50);
@@ -169,8 +174,8 @@ TEST_F(ViewFixture, DrawsNoOneAndManyFixes) {
        {Case{"no fix", 0}, Case{"one fix", 1}, Case{"two fixes", 2}, Case{"40,000 fixes", 40000}}) {
     log.Clear();
     FeedFlight(log, c.fixes, c.fixes % 2 == 0);
-    window = TTimeRange{kT0, kT0 + 10};
-    view.SetChosenRows(1, 1);
+    choice.window = TTimeRange{kT0, kT0 + 10};
+    Choose(1, 1);
     EXPECT_EQ(view.Model().plot.fixes.size(), static_cast<size_t>(c.fixes)) << c.legend;
     for (QWidget* picture :
          {static_cast<QWidget*>(view.Barogram), static_cast<QWidget*>(view.TrackMap)}) {
@@ -250,7 +255,7 @@ TEST_F(ViewFixture, GrowsWithTheDownload) {
   }
   EXPECT_EQ(view.Title->text().toStdString(), "Logger 123456: 4,000 fixes, 3 segments");
   // The growing segment's row stands for the last closed one, as the selection counts it.
-  view.SetChosenRows(3, 3);
+  Choose(3, 3);
   EXPECT_EQ(view.Model().plot.chosen, (TIndexRange{1200, 2400}));
   // Points arriving after a picture was drawn are drawn at the next look.
   const uint64_t generation = view.Model().generation;

@@ -144,6 +144,7 @@ QtFlightView::QtFlightView(QWidget* parent) : QWidget(parent) {
   Pictures->addWidget(TrackMap);
   Pictures->setStretchFactor(0, 3);
   Pictures->setStretchFactor(1, 2);
+  Pictures->setSizes({600, 400});
   rows->addWidget(Pictures, 1);
 
   Position = new QLabel(this);
@@ -160,17 +161,21 @@ QtFlightView::QtFlightView(QWidget* parent) : QWidget(parent) {
 
 QtFlightView::~QtFlightView() = default;
 
-void QtFlightView::FollowLog(const TMlrLogData& log, WindowSource taskWindow) {
+void QtFlightView::FollowLog(const TMlrLogData& log, ChoiceSource choice) {
   log_ = &log;
-  taskWindow_ = std::move(taskWindow);
+  choice_ = std::move(choice);
   builtOnce_ = false;
   Sync();
 }
 
-void QtFlightView::SetChosenRows(int topRow, int bottomRow) {
-  topRow_ = topRow;
-  bottomRow_ = bottomRow;
-  Sync();
+void QtFlightView::FollowForm(const TMainForm& form) {
+  FollowLog(form.LogData, [&form] {
+    TChoice choice;
+    if (form.WindowKnown) choice.window = TTimeRange{form.WindowFromTime, form.WindowToTime};
+    choice.topRow = form.ManTopRow;
+    choice.bottomRow = form.ManBottomRow;
+    return choice;
+  });
 }
 
 void QtFlightView::ShowFlight(std::vector<MlrPoint> fixes, const QString& title,
@@ -194,9 +199,7 @@ void QtFlightView::ShowLive() {
 
 QtFlightView::TSource QtFlightView::LiveSource() const {
   TSource source;
-  source.topRow = topRow_;
-  source.bottomRow = bottomRow_;
-  if (taskWindow_) source.window = taskWindow_();
+  if (choice_) source.choice = choice_();
   if (!log_) return source;
   source.data = log_->track.data();
   source.fixes = log_->track.size();
@@ -230,7 +233,8 @@ bool QtFlightView::Sync() {
 void QtFlightView::Rebuild() {
   if (live_) {
     static const TMlrLogData kNoLog;
-    model_.plot = LogPlot(log_ ? *log_ : kNoLog, built_.window, topRow_, bottomRow_);
+    model_.plot = LogPlot(log_ ? *log_ : kNoLog, built_.choice.window, built_.choice.topRow,
+                          built_.choice.bottomRow);
   } else {
     model_.plot = MakeFlightPlot(fileFixes_, {}, fileWindow_, {});
   }

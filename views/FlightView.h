@@ -12,6 +12,7 @@
 
 #include "desk/PlotData.h"
 #include "logdata/Logdata.h"
+#include "mainform/MainForm.h"
 
 class QLabel;
 class QPushButton;
@@ -73,12 +74,21 @@ class QtFlightView : public QWidget {
   explicit QtFlightView(QWidget* parent = nullptr);
   ~QtFlightView() override;
 
-  // The flight held in memory, looked at again every `kLookMs` and before each picture; the
-  // task window as the main window last worked it out (nothing when no task is chosen).
-  using WindowSource = std::function<std::optional<TTimeRange>()>;
-  void FollowLog(const TMlrLogData& log, WindowSource taskWindow);
-  // SegmentsGrid rows, 1 for the first segment; 0 for none.
-  void SetChosenRows(int topRow, int bottomRow);
+  // What the official chose on the flight held in memory: the task window (nothing when no
+  // task is chosen or its window cannot be read) and the SegmentsGrid rows (1 for the first
+  // segment; 0 for none).
+  struct TChoice {
+    std::optional<TTimeRange> window;
+    int topRow = 0;
+    int bottomRow = 0;
+    bool operator==(const TChoice&) const = default;
+  };
+  using ChoiceSource = std::function<TChoice()>;
+  // The flight held in memory and the choice on it, looked at again every `kLookMs` and
+  // before each picture.
+  void FollowLog(const TMlrLogData& log, ChoiceSource choice);
+  // The main window's flight log and choices.
+  void FollowForm(const TMainForm& form);
 
   // A flight given as fixes (a saved file read by the register), with the task window it is
   // judged against; the view stays on it until ShowLive or a new download.
@@ -102,7 +112,7 @@ class QtFlightView : public QWidget {
   QPushButton* LiveButton;
   QSplitter* Pictures;
 
-  static constexpr int kLookMs = 200;
+  static constexpr int kLookMs = 100;
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -116,9 +126,7 @@ class QtFlightView : public QWidget {
     size_t segments = 0;
     int32_t firstTime = 0;
     int32_t lastTime = 0;
-    std::optional<TTimeRange> window;
-    int topRow = 0;
-    int bottomRow = 0;
+    TChoice choice;
     bool operator==(const TSource&) const = default;
   };
   TSource LiveSource() const;
@@ -126,10 +134,8 @@ class QtFlightView : public QWidget {
   void ShowTitle();
 
   const TMlrLogData* log_ = nullptr;
-  WindowSource taskWindow_;
+  ChoiceSource choice_;
   bool live_ = true;
-  int topRow_ = 0;
-  int bottomRow_ = 0;
   TSource built_;
   bool builtOnce_ = false;
   size_t liveFixesSeen_ = 0;  // while a file is shown: to notice a new download

@@ -2,7 +2,9 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QDir>
+#include <QDockWidget>
 #include <QFile>
 #include <QFileDialog>
 #include <QFontDatabase>
@@ -12,11 +14,13 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSettings>
 #include <QSignalBlocker>
 #include <QSplitter>
 #include <QTabWidget>
@@ -31,12 +35,15 @@
 #include "adapters/QtText.h"
 #include "dialogs/GridFont.h"
 #include "mainform/SegmentColumns.h"
+#include "views/FlightView.h"
 
 namespace {
 
 constexpr int kRowHeight = 16;
 constexpr const char kPointsHint[] = "Number of track points selected for download";
 constexpr const char kEventsHint[] = "Number of pilot events selected for download";
+constexpr int kFlightDockHeight = 250;
+constexpr int kLayoutVersion = 1;  // of the docks' saved state
 constexpr int kLogLinesKept = 200000;
 
 // Read-only edits wear the button face; editable ones the usual white of an entry field.
@@ -206,10 +213,13 @@ QtMainWindow::QtMainWindow(const QString& portName, std::unique_ptr<ISerialPort>
   if (!port_) port_ = std::make_unique<QtSerialPort>();
   logic_ = std::make_unique<TMainForm>(*this, *port_, modeTimer_, timeoutTimer_, reconnectTimer_);
   BuildControls(portName);
+  BuildDocks();
   WireControls();
 }
 
 QtMainWindow::~QtMainWindow() {
+  // The flight view reads the logic's flight log: it goes first.
+  delete FlightDock;
   logic_.reset();
   // The controls go while the members they report to are still here.
   delete takeCentralWidget();
@@ -471,6 +481,43 @@ QPlainTextEdit* QtMainWindow::BuildLogMemo(QWidget* parent) {
   logFont.setPixelSize(11);
   LogMemo->setFont(logFont);
   return LogMemo;
+}
+
+// Docks beside the controls, which keep their design room: the window opens taller by the
+// flight view, and the docks are shown and hidden with their keys or from the menu of a
+// right click on the window (no menu bar takes room from the controls).
+void QtMainWindow::BuildDocks() {
+  ViewMenu = new QMenu("View", this);
+  ViewMenu->setObjectName("ViewMenu");
+
+  FlightDock = new QDockWidget("Flight view", this);
+  FlightDock->setObjectName("FlightDock");
+  FlightDock->setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable |
+                          QDockWidget::DockWidgetFloatable);
+  FlightView = new QtFlightView(FlightDock);
+  FlightView->FollowForm(*logic_);
+  FlightDock->setWidget(FlightView);
+  addDockWidget(Qt::BottomDockWidgetArea, FlightDock);
+  QAction* flightToggle = FlightDock->toggleViewAction();
+  flightToggle->setShortcut(QKeySequence(Qt::Key_F9));
+  flightToggle->setShortcutContext(Qt::WindowShortcut);
+  addAction(flightToggle);
+  ViewMenu->addAction(flightToggle);
+  resize(minimumWidth(), minimumHeight() + kFlightDockHeight);
+}
+
+void QtMainWindow::contextMenuEvent(QContextMenuEvent* event) {
+  ViewMenu->exec(event->globalPos());
+}
+
+void QtMainWindow::RestoreLayout(QSettings& settings) {
+  restoreGeometry(settings.value("window/geometry").toByteArray());
+  restoreState(settings.value("window/state").toByteArray(), kLayoutVersion);
+}
+
+void QtMainWindow::SaveLayout(QSettings& settings) const {
+  settings.setValue("window/geometry", saveGeometry());
+  settings.setValue("window/state", saveState(kLayoutVersion));
 }
 
 void QtMainWindow::WireControls() {

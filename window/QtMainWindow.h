@@ -18,8 +18,12 @@
 #include "mainform/Interfaces.h"
 #include "mainform/MainForm.h"
 
+class QDockWidget;
 class QGroupBox;
 class QLabel;
+class QMenu;
+class QSettings;
+class QtFlightView;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
@@ -108,6 +112,11 @@ class QtMainWindow : public QMainWindow, public IMainView {
   // Every line of LogMemo, the queued ones included.
   QStringList LogLines();
 
+  // The window's size and place and its docks as the official left them: restored at
+  // start-up, saved at the end (the program's own settings; tests hand their own).
+  void RestoreLayout(QSettings& settings);
+  void SaveLayout(QSettings& settings) const;
+
   // ---- IMainView --------------------------------------------------------------------------
   void SetText(TControl control, const std::string& text) override;
   std::string Text(TControl control) const override;
@@ -161,12 +170,19 @@ class QtMainWindow : public QMainWindow, public IMainView {
   QSplitter* Splitter1;
   QPlainTextEdit* LogMemo;
 
+  // ---- Beside the controls: the docks, and the menu that shows or hides them (a right click
+  // on the window) ---------------------------------------------------------------------------
+  QMenu* ViewMenu;
+  QDockWidget* FlightDock;
+  QtFlightView* FlightView;
+
  signals:
   // The window has been closed (after FormCloseQuery): the program ends.
   void Closed();
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
 
  private:
   // One builder per region, group and page, each setting the members of its controls.
@@ -181,6 +197,7 @@ class QtMainWindow : public QMainWindow, public IMainView {
   QWidget* BuildRightPanel(QWidget* parent);
   QtSegmentsGrid* BuildSegmentsGrid(QWidget* parent);
   QPlainTextEdit* BuildLogMemo(QWidget* parent);
+  void BuildDocks();
   void WireControls();
   QWidget* Widget(TControl control) const;
   QTableWidgetItem* GridItem(int column, int row);

@@ -2,8 +2,13 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QDockWidget>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QMessageBox>
 #include <QPixmap>
+#include <QSettings>
+#include <QTimer>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -111,10 +116,30 @@ bool Shoot(QWidget& widget, const QString& file) {
 
 }  // namespace
 
+// Runs the event loop until the download on the port has ended (`limitMs` at most), or until
+// it is plain that none begins: no logger identified within `startMs`.
+void WaitForDownload(QtMainWindow& window, int startMs, int limitMs) {
+  QEventLoop loop;
+  QTimer look;
+  QElapsedTimer clock;
+  clock.start();
+  QObject::connect(&look, &QTimer::timeout, &loop, [&] {
+    const TDownloadState state = window.Logic().DownloadState;
+    const bool begun = state != stIDLE && state != stIDREQ;
+    if (state == stDONE || (!begun && clock.elapsed() > startMs)) loop.quit();
+  });
+  look.start(100);
+  QTimer::singleShot(limitMs, &loop, &QEventLoop::quit);
+  loop.exec();
+}
+
 bool TakeScreenshots(TTarvelo& tarvelo, const QString& dir) {
   QDir().mkpath(dir);
   const QDir into(dir);
   QtMainWindow& window = tarvelo.MainWindow();
+  const QSize opened = window.size();
+  // The window as designed, without its docks.
+  window.FlightDock->hide();
   window.resize(window.minimumSize());
   bool ok = Shoot(window, into.filePath("main-window.png"));
   tarvelo.TaskWindows().ShowDialog();
@@ -123,6 +148,23 @@ bool TakeScreenshots(TTarvelo& tarvelo, const QString& dir) {
   tarvelo.SerialNumbers().ShowDialog();
   ok = Shoot(tarvelo.SerialNumbers(), into.filePath("logger-list.png")) && ok;
   tarvelo.SerialNumbers().hide();
+
+  // With a logger on the port, the flight view once its download has ended: the first task
+  // of the list and the second segment chosen, so that both show.
+  if (window.Port().Connected()) {
+    WaitForDownload(window, 10000, 300000);
+    if (window.WindowTask->count() > 0) {
+      window.WindowTask->setEditText(window.WindowTask->itemText(0));
+      window.Logic().WindowTaskChange();
+    }
+    if (window.SegmentsGrid->rowCount() >= 2) {
+      window.SegmentsGrid->selectRow(1);
+      window.Logic().SegmentsGridMouseUp(2, 2);
+    }
+  }
+  window.FlightDock->show();
+  window.resize(opened);
+  ok = Shoot(window, into.filePath("flight-view.png")) && ok;
   return ok;
 }
 
@@ -210,7 +252,14 @@ int TarveloMain(int argc, char** argv) {
     if (!commandLine.options.screenshotDir.isEmpty())
       return TakeScreenshots(tarvelo, commandLine.options.screenshotDir) ? 0 : 1;
     QtMainWindow& window = tarvelo.MainWindow();
-    QObject::connect(&window, &QtMainWindow::Closed, &app, &QApplication::quit);
+    // The window's place and docks as the official left them last time.
+    QSettings settings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Tarvelo"),
+                       QStringLiteral("Tarvelo"));
+    window.RestoreLayout(settings);
+    QObject::connect(&window, &QtMainWindow::Closed, &app, [&] {
+      window.SaveLayout(settings);
+      QApplication::quit();
+    });
     window.show();
     QApplication::exec();
   } catch (const std::exception& error) {
