@@ -17,10 +17,12 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "proto/LineTiming.h"
-#include "proto/MlrEncoder.h"
 #include "tests/support/Fakes.h"
+#include "tests/support/Frames.h"
+#include "tests/support/Points.h"
 #include "window/QtMainWindow.h"
 #include "window/QtStartup.h"
 
@@ -44,48 +46,26 @@ struct WorkDir {
 constexpr double kLinePointsPerSecond =
     static_cast<double>(kBinaryBytesPerSecond) / MlrFrame::kTrackRecordSize;
 
-std::string Sentence(const std::string& body) {
-  unsigned x = 0;
-  for (unsigned char c : body) x ^= c;
-  char sum[3];
-  std::snprintf(sum, sizeof sum, "%02X", x);
-  return "$" + body + "*" + sum + "\r\n";
-}
 const std::string kZda = Sentence("GPZDA,100000.00,01,05,2024,00,00");
 const std::string kId = Sentence("PMLR,IDGPS,1,SIM,x,BENCH1,1.00,24");
 
 // A track of `points` points, a start flag every 3,600, in full frames of 256 records.
-std::string TrackTransfer(int points) {
-  std::string bytes = EncodeStartFrame(0, 'T', 1);
-  std::string records;
-  uint8_t seq = 1;
+std::string LongTrackTransfer(int points) {
+  std::vector<MlrTrackPoint> track;
+  track.reserve(static_cast<size_t>(points));
   for (int i = 0; i < points; ++i) {
-    MlrTrackPoint p;
-    p.recordWord = i & 0xFFFF;
-    p.time = 1714557600 + i + (i / 3600) * 60;
-    p.latitude = 46.5 + i * 1e-5;
-    p.longitude = 7.25 - i * 1e-5;
-    p.altitude = 500.0 + (i % 2000) * 0.5;
-    p.startFlag = i % 3600 == 0;
-    AppendTrackRecord(records, p);
-    if ((i + 1) % 256 == 0 || i + 1 == points) {
-      bytes += EncodeRecordsFrame(seq++, 'T', 1, records);
-      records.clear();
-    }
+    track.push_back(TrackPoint({1714557600 + i + (i / 3600) * 60, 46.5 + i * 1e-5, 7.25 - i * 1e-5,
+                                500.0 + (i % 2000) * 0.5},
+                               i % 3600 == 0, i & 0xFFFF));
   }
-  return bytes + EncodeEndFrame(seq, 'T', 1);
+  return TrackTransfer(track);
 }
 
-std::string WayTransfer() {
-  std::string records;
-  for (int i = 0; i < 20; ++i) {
-    MlrWayPoint w;
-    w.name = "EV" + std::to_string(i);
-    w.time = 1714557600 + i * 600;
-    AppendWayRecord(records, w);
-  }
-  return EncodeStartFrame(0, 'W', 1) + EncodeRecordsFrame(1, 'W', 1, records) +
-         EncodeEndFrame(2, 'W', 1);
+std::string EventsTransfer() {
+  std::vector<MlrWayPoint> events;
+  for (int i = 0; i < 20; ++i)
+    events.push_back(PilotEvent({1714557600 + i * 600}, "EV" + std::to_string(i)));
+  return WayTransfer(events);
 }
 
 // The window on a fake port that hands over whatever the benchmark gives it.
@@ -114,7 +94,7 @@ struct Rig {
     port->Receive(kId);
     Logic().TimeoutTimerTimer();
     Logic().ModeTimerTimer();
-    port->Receive(WayTransfer());
+    port->Receive(EventsTransfer());
     port->Receive(kZda);
     Logic().ModeTimerTimer();
   }
@@ -152,7 +132,7 @@ double PeakMegabytes() {
 // from then on) and ten downloads of 100,000 points in a row, Force download between them.
 // Runs first, so no other benchmark has raised it.
 void BM_PeakMemory(benchmark::State& state) {
-  const std::string track = TrackTransfer(100000);
+  const std::string track = LongTrackTransfer(100000);
   for (auto _ : state) {
     Rig rig;
     state.counters["peak_MB_before"] = PeakMegabytes();
@@ -177,7 +157,7 @@ BENCHMARK(BM_PeakMemory)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealT
 void BM_WholeChain(benchmark::State& state) {
   const int points = static_cast<int>(state.range(0));
   const bool fullLog = state.range(1) != 0;
-  const std::string track = TrackTransfer(points);
+  const std::string track = LongTrackTransfer(points);
   double logic = 0, log = 0;
   for (auto _ : state) {
     state.PauseTiming();

@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "proto/LineTiming.h"
 #include "proto/Mlr.h"
-#include "proto/MlrEncoder.h"
+#include "tests/support/Frames.h"
+#include "tests/support/Points.h"
 #include "types/Gpstime.h"
 
 namespace {
@@ -16,29 +18,16 @@ constexpr double kLineBytesPerSecond = kBinaryBytesPerSecond;
 constexpr int kTrackPoints = 100000;
 
 // Start frame, frames of 256 records, end frame, as the logger sends a long track.
-const std::string& TrackTransfer() {
+const std::string& LongTrackTransfer() {
   static const std::string transfer = [] {
-    std::string out = EncodeStartFrame(0, MlrFrame::kProtoTrack, MlrFrame::kModeTrack);
-    std::string records;
-    uint8_t seq = 1;
-    for (int done = 0; done < kTrackPoints;) {
-      const int count =
-          std::min<int>(kTrackPoints - done, static_cast<int>(MlrFrame::kMaxRecordsPerFrame));
-      records.clear();
-      for (int i = 0; i < count; ++i, ++done) {
-        MlrTrackPoint p;
-        p.recordWord = done & 0xFFFF;
-        p.time = GpsEpoch + 1400000000 + done;
-        p.latitude = 46.0 + done * 1e-5;
-        p.longitude = 7.0 - done * 1e-5;
-        p.altitude = 1500.0 + (done % 1000) * 0.1;
-        p.startFlag = done % 5000 == 0;
-        AppendTrackRecord(records, p);
-      }
-      out += EncodeRecordsFrame(seq++, MlrFrame::kProtoTrack, MlrFrame::kModeTrack, records, count);
+    std::vector<MlrTrackPoint> points;
+    points.reserve(kTrackPoints);
+    for (int i = 0; i < kTrackPoints; ++i) {
+      points.push_back(TrackPoint(
+          {GpsEpoch + 1400000000 + i, 46.0 + i * 1e-5, 7.0 - i * 1e-5, 1500.0 + (i % 1000) * 0.1},
+          i % 5000 == 0, i & 0xFFFF));
     }
-    out += EncodeEndFrame(seq, MlrFrame::kProtoTrack, MlrFrame::kModeTrack);
-    return out;
+    return TrackTransfer(points);
   }();
   return transfer;
 }
@@ -52,7 +41,7 @@ void SetCounters(benchmark::State& state, size_t bytes) {
 }
 
 void BM_ParseTrackTransfer(benchmark::State& state) {
-  const std::string& transfer = TrackTransfer();
+  const std::string& transfer = LongTrackTransfer();
   int packets = 0;
   for (auto _ : state) {
     TMlrPacket parser;
@@ -65,7 +54,7 @@ void BM_ParseTrackTransfer(benchmark::State& state) {
 BENCHMARK(BM_ParseTrackTransfer)->Unit(benchmark::kMillisecond);
 
 void BM_ParseAndDecodeTrackTransfer(benchmark::State& state) {
-  const std::string& transfer = TrackTransfer();
+  const std::string& transfer = LongTrackTransfer();
   double sum = 0;
   for (auto _ : state) {
     TMlrPacket parser;

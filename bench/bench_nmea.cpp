@@ -7,29 +7,22 @@
 
 #include "proto/LineTiming.h"
 #include "proto/Nmea.h"
+#include "tests/support/Frames.h"
 
 namespace {
 
 constexpr double kLineBytesPerSecond = kSentenceBytesPerSecond;
 
-std::string WithChecksum(const std::string& body) {
-  uint8_t x = 0;
-  for (unsigned char c : body) x ^= c;
-  char sum[4];
-  std::snprintf(sum, sizeof sum, "%02X", x);
-  return "$" + body + "*" + sum + "\r\n";
-}
-
 // What a logger sends once a second, plus an identification reply now and then.
 std::string Stream() {
   std::string second;
-  second += WithChecksum("GPZDA,201530.00,04,07,2002,00,00");
-  second += WithChecksum("GPRMC,201530.00,A,4807.038,N,01131.000,E,022.4,084.4,040702,003.1,W");
-  second += WithChecksum("GPGGA,201530.00,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,");
+  second += Sentence("GPZDA,201530.00,04,07,2002,00,00");
+  second += Sentence("GPRMC,201530.00,A,4807.038,N,01131.000,E,022.4,084.4,040702,003.1,W");
+  second += Sentence("GPGGA,201530.00,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,");
   std::string stream;
   for (int i = 0; i < 16; ++i) {
     stream += second;
-    if (i % 4 == 0) stream += WithChecksum("PMLR,IDGPS,1,SPORTSTRACK,0,1234567,V1.20,PRO");
+    if (i % 4 == 0) stream += Sentence("PMLR,IDGPS,1,SPORTSTRACK,0,1234567,V1.20,PRO");
   }
   return stream;
 }

@@ -7,16 +7,16 @@
 
 // Exit statuses shared by every command; --help and the man page list them.
 enum TCliExit : int {
-  ceOK = 0,           // done: the whole flight written (and saved), or no check raised a warning
-  ceFAILURE = 1,      // an unexpected failure of the program itself
-  ceUSAGE = 2,        // the command line is wrong
-  cePORT = 3,         // the port cannot be opened
-  ceNO_LOGGER = 4,    // no logger answered within the timeout
-  ceINCOMPLETE = 5,   // the download is incomplete, or a check raised a warning
-  ceWRITE = 6,        // a file could not be written (or read, for check)
-  ceNOT_SAVED = 7,    // --task was given but nothing was saved
-  ceSIGINT = 130,     // interrupted (Ctrl+C): the transfer was cancelled
-  ceSIGTERM = 143,    // terminated: the transfer was cancelled
+  ceOK = 0,          // done: the whole flight written (and saved), or no check raised a warning
+  ceFAILURE = 1,     // an unexpected failure of the program itself
+  ceUSAGE = 2,       // the command line is wrong
+  cePORT = 3,        // the port cannot be opened
+  ceNO_LOGGER = 4,   // no logger answered within the timeout
+  ceINCOMPLETE = 5,  // the download is incomplete, or a check raised a warning
+  ceWRITE = 6,       // a file could not be written (or read, for check)
+  ceNOT_SAVED = 7,   // --task was given but nothing was saved
+  ceSIGINT = 130,    // interrupted (Ctrl+C): the transfer was cancelled
+  ceSIGTERM = 143,   // terminated: the transfer was cancelled
 };
 
 struct TCliCommand {

@@ -5,12 +5,22 @@
 #include <iterator>
 
 #include "cli/CliCommand.h"
+#include "cli/Commands.h"
 #include "types/Version.h"
+
+// The commands, each in its own file.
+int RegisterCommand(const QStringList& arguments);  // RegisterCommand.cpp
+int CheckCommand(const QStringList& arguments);     // CheckCommand.cpp
 
 namespace {
 
 // Each command's file adds its entry here.
 constexpr TCliCommand kCommands[] = {
+    {"download", "download the logger on a port and write its automatic IGC file", RunDownload},
+    {"ports", "the serial ports present, and whether this user may open them", RunPorts},
+    {"register", "who is saved, downloaded or missing for a task, from the working folder",
+     RegisterCommand},
+    {"check", "the checks of IGC files, with a task also its date and window", CheckCommand},
     {nullptr, nullptr, nullptr},  // end of the table
 };
 

@@ -80,10 +80,10 @@ std::vector<TIndexRange> SegmentRanges(const std::vector<TLogSegment>& closed, s
   return ranges;
 }
 
-std::vector<TIndexRange> StretchesBetweenGaps(const std::vector<TGap>& gaps, size_t fixCount) {
+std::vector<TIndexRange> StretchesBetweenGaps(const std::vector<TPlotGap>& gaps, size_t fixCount) {
   std::vector<TIndexRange> stretches;
   size_t begin = 0;
-  for (const TGap& gap : gaps) {
+  for (const TPlotGap& gap : gaps) {
     if (gap.after > begin && gap.after <= fixCount) {
       stretches.push_back({begin, gap.after});
       begin = gap.after;
@@ -93,8 +93,8 @@ std::vector<TIndexRange> StretchesBetweenGaps(const std::vector<TGap>& gaps, siz
   return stretches;
 }
 
-std::vector<TGap> FindGaps(TFixes fixes, int32_t limitSeconds) {
-  std::vector<TGap> gaps;
+std::vector<TPlotGap> FindGaps(TFixes fixes, int32_t limitSeconds) {
+  std::vector<TPlotGap> gaps;
   for (size_t i = 1; i < fixes.size(); ++i) {
     const int64_t before = fixes[i - 1].time, after = fixes[i].time;
     if (after - before > limitSeconds)
@@ -388,7 +388,7 @@ TTrackMapData TrackMapData(const TFlightPlot& plot, double widthPixels, double h
   data.pieces = OverlapLines(plot, {{0, all.size()}}, all);
   data.window = OverlapLines(plot, plot.windowRuns, all);
   data.chosen = OverlapLines(plot, {plot.chosen}, all);
-  for (const TGap& gap : plot.gaps) data.gaps.push_back({all[gap.after - 1], all[gap.after]});
+  for (const TPlotGap& gap : plot.gaps) data.gaps.push_back({all[gap.after - 1], all[gap.after]});
   // The scale bar takes at most a quarter of the picture's width.
   data.scaleMetres = ScaleLengthMetres(widthPixels / 4 * data.fit.metresPerPixel);
   data.scalePixels = data.scaleMetres / data.fit.metresPerPixel;

@@ -11,11 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "desk/Checks.h"
 #include "logdata/Logdata.h"
 #include "types/LogTypes.h"
 
-// A fix interval longer than this is a gap: shaded on the barogram, dashed on the track.
-inline constexpr int32_t kPlotGapSeconds = 50;
+// A fix interval longer than the checks' gap limit is a gap: shaded on the barogram, dashed
+// on the track.
+inline constexpr int32_t kPlotGapSeconds = kCheckLimits.maxGap_s;
 
 // A read-only view of the fixes of any array of records derived from MlrPoint (the flight
 // log's track points, a file's fixes). The array must outlive the view and stay unchanged.
@@ -55,12 +57,12 @@ struct TIndexRange {
   bool operator==(const TIndexRange&) const = default;
 };
 
-// More than kPlotGapSeconds between fix `after - 1` and fix `after`.
-struct TGap {
+// More than the gap limit between fix `after - 1` and fix `after`.
+struct TPlotGap {
   size_t after = 0;  // index of the first fix after the gap
   int32_t fromSeconds = 0;
   int32_t toSeconds = 0;
-  bool operator==(const TGap&) const = default;
+  bool operator==(const TPlotGap&) const = default;
 };
 
 // ---- Ranges of fixes ------------------------------------------------------------------------
@@ -71,11 +73,11 @@ struct TGap {
 std::vector<TIndexRange> SegmentRanges(const std::vector<TLogSegment>& closed, size_t fixCount);
 
 // Stretches of a file's fixes between its gaps (a file does not keep its segments).
-std::vector<TIndexRange> StretchesBetweenGaps(const std::vector<TGap>& gaps, size_t fixCount);
+std::vector<TIndexRange> StretchesBetweenGaps(const std::vector<TPlotGap>& gaps, size_t fixCount);
 
 // Every interval between consecutive fixes longer than `limitSeconds` (fixes going back in
 // time are not gaps).
-std::vector<TGap> FindGaps(TFixes fixes, int32_t limitSeconds = kPlotGapSeconds);
+std::vector<TPlotGap> FindGaps(TFixes fixes, int32_t limitSeconds = kPlotGapSeconds);
 
 // The maximal runs of consecutive fixes whose time lies in the range; one run for a track in
 // time order.
@@ -197,7 +199,7 @@ struct TFlightPlot {
   std::vector<TIndexRange> segments;  // alternate colours
   std::vector<TIndexRange> pieces;    // the segments cut at the gaps: drawn as one line each
   std::vector<size_t> pieceSegment;   // the segment of each piece
-  std::vector<TGap> gaps;
+  std::vector<TPlotGap> gaps;
   std::optional<TTimeRange> span;
   std::optional<TAltitudeSpan> altitude;
   std::optional<TTimeRange> window;      // the task window, when one is chosen

@@ -24,9 +24,9 @@ QString WithoutBreaks(QString text) {
 
 // The text a line edit gives its cell: with a mask, what it shows with every unfilled position
 // as a space (literals included), so an emptied date reads "    /  /  ".
-std::string TextOf(const QLineEdit& editor, const TEditMask& mask) {
-  if (editor.inputMask().isEmpty()) return CellFromQt(editor.text());
-  std::string text = CellFromQt(editor.displayText());
+std::string TextOf(const QLineEdit& editor, const TEditMask& mask, TListEncoding encoding) {
+  if (editor.inputMask().isEmpty()) return CellFromQt(editor.text(), encoding);
+  std::string text = CellFromQt(editor.displayText(), encoding);
   for (size_t i = 0; i < text.size() && i < mask.Length(); ++i) {
     if (!mask.IsLiteral(i) && text[i] == mask.Blank()) text[i] = ' ';
   }
@@ -37,11 +37,14 @@ const char* kRefusedStyle = "QLineEdit { background-color: #ffd0d0; }";
 
 }  // namespace
 
-QString CellToQt(const std::string& cell) {
+QString CellToQt(const std::string& cell, TListEncoding encoding) {
+  if (encoding == TListEncoding::kUtf8)
+    return QString::fromUtf8(cell.data(), static_cast<qsizetype>(cell.size()));
   return QtText(cell);
 }
 
-std::string CellFromQt(const QString& text) {
+std::string CellFromQt(const QString& text, TListEncoding encoding) {
+  if (encoding == TListEncoding::kUtf8) return WithoutBreaks(text).toUtf8().toStdString();
   return TextBytes(WithoutBreaks(text));
 }
 
@@ -60,7 +63,7 @@ int TGridModel::columnCount(const QModelIndex& parent) const {
 
 QVariant TGridModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole)) return {};
-  return CellToQt(rows_.Cell(index.row(), index.column()));
+  return CellToQt(rows_.Cell(index.row(), index.column()), rows_.Encoding());
 }
 
 QVariant TGridModel::headerData(int section, Qt::Orientation orientation, int role) const {
@@ -76,7 +79,7 @@ Qt::ItemFlags TGridModel::flags(const QModelIndex& index) const {
 
 bool TGridModel::setData(const QModelIndex& index, const QVariant& value, int role) {
   if (!index.isValid() || role != Qt::EditRole) return false;
-  rows_.Cell(index.row(), index.column()) = CellFromQt(value.toString());
+  rows_.Cell(index.row(), index.column()) = CellFromQt(value.toString(), rows_.Encoding());
   emit dataChanged(index, index, {Qt::DisplayRole, Qt::EditRole});
   return true;
 }
@@ -135,11 +138,11 @@ void TMaskDelegate::setEditorData(QWidget* widget, const QModelIndex& index) con
   bool masked = false;
   if (!mask.Empty() && mask.Fits(open_.original)) {
     editor->setInputMask(QString::fromLatin1(mask.QtInputMask().c_str()));
-    editor->setText(CellToQt(open_.original));
-    masked = open_.original.empty() || TextOf(*editor, mask) == open_.original;
+    editor->setText(CellToQt(open_.original, model_.Encoding()));
+    masked = open_.original.empty() || TextOf(*editor, mask, model_.Encoding()) == open_.original;
     if (!masked) editor->setInputMask(QString());
   }
-  if (!masked) editor->setText(CellToQt(open_.original));
+  if (!masked) editor->setText(CellToQt(open_.original, model_.Encoding()));
   editor->setModified(false);
   editor->selectAll();
 }
@@ -148,10 +151,10 @@ void TMaskDelegate::setModelData(QWidget* widget, QAbstractItemModel*,
                                  const QModelIndex& index) const {
   auto* editor = qobject_cast<QLineEdit*>(widget);
   if (!editor || editor != open_.widget) return;
-  std::string text = TextOf(*editor, open_.mask);
+  std::string text = TextOf(*editor, open_.mask, model_.Encoding());
   if (onEditText) onEditText(index.column(), index.row(), text);
   if (Changed() && !Refused()) {
-    model_.setData(index, CellToQt(text), Qt::EditRole);
+    model_.setData(index, CellToQt(text, model_.Encoding()), Qt::EditRole);
   } else {
     // Unchanged, or an entry that cannot stand: the cell keeps the text it had.
     model_.SetCellQuietly(index.row(), index.column(), open_.original);
@@ -164,13 +167,13 @@ void TMaskDelegate::destroyEditor(QWidget* editor, const QModelIndex& index) con
 }
 
 std::string TMaskDelegate::EditorText() const {
-  return Editor() ? TextOf(*Editor(), open_.mask) : std::string();
+  return Editor() ? TextOf(*Editor(), open_.mask, model_.Encoding()) : std::string();
 }
 
 bool TMaskDelegate::Changed() const {
   QLineEdit* editor = Editor();
   if (!editor || !editor->isModified()) return false;
-  std::string text = TextOf(*editor, open_.mask);
+  std::string text = TextOf(*editor, open_.mask, model_.Encoding());
   if (text == open_.original) return false;
   return !(open_.original.empty() && !open_.mask.Empty() && text == open_.mask.EmptiedText());
 }
@@ -239,7 +242,7 @@ void TMaskDelegate::TextEdited() {
       editor->setModified(true);
     }
   }
-  std::string text = TextOf(*editor, open_.mask);
+  std::string text = TextOf(*editor, open_.mask, model_.Encoding());
   if (editor->property("refused").toBool() && !Refused()) Mark(false);
   model_.SetCellQuietly(open_.index.row(), open_.index.column(), text);
   if (onEditText) onEditText(open_.index.column(), open_.index.row(), text);

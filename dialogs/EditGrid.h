@@ -15,6 +15,7 @@
 
 #include "lists/EditMask.h"
 #include "lists/ListEdit.h"
+#include "lists/TsvFile.h"
 
 // The rows a grid shows and edits: the dialog's table itself, never a copy.
 class TGridRows {
@@ -24,19 +25,23 @@ class TGridRows {
   virtual std::string& Cell(int row, int column) = 0;
   virtual void Append() = 0;
   virtual void RemoveLast() = 0;
+  // The encoding of the file the cells come from, which the widgets show and take them in.
+  virtual TListEncoding Encoding() const = 0;
 };
 
-template <class Row>
+// The rows of one of the lists (TLoggerList, TTaskList).
+template <class List>
 class TRowsOf : public TGridRows {
  public:
-  explicit TRowsOf(std::vector<Row>& rows) : rows_(rows) {}
-  int Count() const override { return static_cast<int>(rows_.size()); }
-  std::string& Cell(int row, int column) override { return rows_[row][column]; }
-  void Append() override { rows_.emplace_back(); }
-  void RemoveLast() override { rows_.pop_back(); }
+  explicit TRowsOf(List& list) : list_(list) {}
+  int Count() const override { return static_cast<int>(list_.rows.size()); }
+  std::string& Cell(int row, int column) override { return list_.rows[row][column]; }
+  void Append() override { list_.rows.emplace_back(); }
+  void RemoveLast() override { list_.rows.pop_back(); }
+  TListEncoding Encoding() const override { return list_.encoding; }
 
  private:
-  std::vector<Row>& rows_;
+  List& list_;
 };
 
 struct TGridColumn {
@@ -46,10 +51,12 @@ struct TGridColumn {
   QString format;    // named in the tool tip of an entry that does not fill the mask
 };
 
-// Cells are byte strings shown through Latin-1, so every byte comes back as it was. Tabs and
-// line ends become spaces: the file has no way to carry them.
-QString CellToQt(const std::string& cell);
-std::string CellFromQt(const QString& text);
+// Cells are byte strings in their file's encoding: a UTF-8 file's cells are shown and taken
+// as UTF-8, a single-byte file's through Latin-1 (every byte comes back as it was; a character
+// beyond Latin-1 typed into such a file becomes '?'). Tabs and line ends become spaces: the
+// file has no way to carry them.
+QString CellToQt(const std::string& cell, TListEncoding encoding);
+std::string CellFromQt(const QString& text, TListEncoding encoding);
 
 class TGridModel : public QAbstractTableModel {
   Q_OBJECT
@@ -65,6 +72,7 @@ class TGridModel : public QAbstractTableModel {
 
   const TGridColumn& Column(int column) const { return columns_[column]; }
   const std::string& CellText(int row, int column) const { return rows_.Cell(row, column); }
+  TListEncoding Encoding() const { return rows_.Encoding(); }
   // Straight into the table without telling the views, so that an open editor keeps its
   // cursor while the table already holds what is being typed.
   void SetCellQuietly(int row, int column, const std::string& text);

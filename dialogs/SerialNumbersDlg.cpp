@@ -52,3 +52,18 @@ void TSerialNumbersDlg::LoadLoggers() {
 void TSerialNumbersDlg::SaveLoggers() {
   list_.SaveLoggers(ErrorBox());
 }
+
+bool TSerialNumbersDlg::AddLogger(const TLoggerList::Row& row) {
+  if (!list_.AppendLogger(row, ErrorBox())) return false;
+  TGridModel& model = SerialNumGrid->Model();
+  // The single blank row of an empty list takes it; otherwise a new last row.
+  const int last = model.rowCount() - 1;
+  const bool fillBlank = model.rowCount() == 1 && list_.IsBlankRow(0);
+  if (!fillBlank) model.AppendRow();
+  const int target = fillBlank ? last : last + 1;
+  for (int column = 0; column < 3; ++column) {
+    model.setData(model.index(target, column),
+                  CellToQt(row[static_cast<size_t>(column)], list_.encoding), Qt::EditRole);
+  }
+  return true;
+}

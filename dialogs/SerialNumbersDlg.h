@@ -19,6 +19,9 @@ class TSerialNumbersDlg : public TListEditorDlg {
 
   void LoadLoggers();
   void SaveLoggers();
+  // A logger named before a save: added to loggers.tsv as the file stands and to the table;
+  // false (with the error box) when the file cannot be written, the table then unchanged.
+  bool AddLogger(const TLoggerList::Row& row);
 
   TEditGrid* SerialNumGrid;
 
@@ -28,5 +31,5 @@ class TSerialNumbersDlg : public TListEditorDlg {
 
  private:
   TLoggerList list_;
-  TRowsOf<TLoggerList::Row> rows_{list_.rows};
+  TRowsOf<TLoggerList> rows_{list_};
 };

@@ -36,6 +36,6 @@ class TTaskWindowsDlg : public TListEditorDlg {
 
  private:
   TTaskList list_;
-  TRowsOf<TTaskList::Row> rows_{list_.rows};
+  TRowsOf<TTaskList> rows_{list_};
   UpdateTaskListFn updateTaskList_;
 };

@@ -1,43 +1,107 @@
-// The readers of loggers.tsv and tasks.tsv on any bytes: no crash, one row per line (at least
-// one row), no tab or LF inside a cell, and what is written reads back as the same rows.
+// The lists on any bytes, through the real load and save of both files: no crash, one row
+// per line (CR LF, LF and CR alone each end one; at least one row), no tab or line end inside
+// a cell, and a save and reload gives back every row, its extra fields and the encoding.
+// Then the cell masks and the reading of a task window on the same bytes.
+#include <unistd.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
+#include <string>
 #include <string_view>
 
+#include "lists/EditMask.h"
+#include "lists/LoggerList.h"
+#include "lists/TaskList.h"
+#include "lists/TaskWindow.h"
 #include "lists/TsvFile.h"
 
 namespace {
 
+namespace fs = std::filesystem;
+
 size_t Lines(std::string_view bytes) {
+  if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
   size_t lines = 0;
-  size_t begin = 0;
-  while (begin < bytes.size()) {
-    size_t lf = bytes.find('\n', begin);
-    ++lines;
-    if (lf == std::string_view::npos) break;
-    begin = lf + 1;
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] == '\n' || (bytes[i] == '\r' && (i + 1 == bytes.size() || bytes[i + 1] != '\n')))
+      ++lines;
   }
+  const bool openLast = !bytes.empty() && bytes.back() != '\n' && bytes.back() != '\r';
+  lines += openLast ? 1 : 0;
   return lines == 0 ? 1 : lines;
 }
 
-template <size_t N>
-void Check(std::string_view bytes) {
-  auto rows = tsv::ParseRows<N>(bytes);
-  if (rows.size() != Lines(bytes)) std::abort();
-  for (const auto& row : rows) {
+// One folder for the whole run, in the system's temporary folder.
+const fs::path& Folder() {
+  static const fs::path folder = [] {
+    std::string pattern = (fs::temp_directory_path() / "fuzz-lists-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) std::abort();
+    return fs::path(pattern);
+  }();
+  return folder;
+}
+
+void Write(const fs::path& file, std::string_view bytes) {
+  std::FILE* out = std::fopen(file.c_str(), "wb");
+  if (!out) std::abort();
+  std::fwrite(bytes.data(), 1, bytes.size(), out);
+  std::fclose(out);
+}
+
+template <class List, class Load, class Save>
+void Check(std::string_view bytes, const char* name, Load load, Save save) {
+  const fs::path file = Folder() / name;
+  Write(file, bytes);
+  List list;
+  bool reported = false;
+  (list.*load)([&](const std::string&) { reported = true; }, file);
+  if (reported) std::abort();
+  if (list.rows.size() != Lines(bytes)) std::abort();
+  for (const auto& row : list.rows) {
     for (const auto& cell : row) {
-      if (cell.find_first_of("\t\n") != std::string::npos) std::abort();
+      if (cell.find_first_of("\t\r\n") != std::string::npos) std::abort();
     }
+    if (!row.rest.empty() && row.rest[0] != '\t') std::abort();
+    if (row.rest.find_first_of("\r\n") != std::string::npos) std::abort();
   }
-  if (tsv::ParseRows<N>(tsv::FormatRows(rows)) != rows) std::abort();
+  if (!(list.*save)(nullptr, file)) std::abort();
+  List again;
+  (again.*load)(nullptr, file);
+  if (again.rows != list.rows || again.encoding != list.encoding) std::abort();
+}
+
+void CheckMask(std::string_view bytes) {
+  // The first line is the notation, the second a cell text.
+  const size_t lf = bytes.find('\n');
+  const std::string_view notation = bytes.substr(0, lf);
+  const std::string_view text = lf == std::string_view::npos ? "" : bytes.substr(lf + 1);
+  const TEditMask mask(notation);
+  if (!mask.Fits(mask.EmptiedText())) std::abort();
+  if (mask.Fills(text) && !mask.Fits(text)) std::abort();
+  if (!mask.Empty() && mask.QtInputMask().empty()) std::abort();
+}
+
+void CheckWindow(std::string_view bytes) {
+  const std::string_view date = bytes.substr(0, 10);
+  const std::string_view from = bytes.size() > 10 ? bytes.substr(10, 8) : "";
+  const std::string_view to = bytes.size() > 18 ? bytes.substr(18, 8) : "";
+  const auto window = ReadTaskWindow(date, from, to);
+  // A window is read exactly when its date and both times are real.
+  const bool real = !date.empty() && !from.empty() && !to.empty() && DateProblem(date).empty() &&
+                    TimeProblem(from).empty() && TimeProblem(to).empty();
+  if (window.has_value() != real) std::abort();
+  if (window && (window->from < -1 || window->to < -1)) std::abort();
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  Check<3>(bytes);
-  Check<4>(bytes);
+  Check<TLoggerList>(bytes, "loggers.tsv", &TLoggerList::LoadLoggers, &TLoggerList::SaveLoggers);
+  Check<TTaskList>(bytes, "tasks.tsv", &TTaskList::LoadTasks, &TTaskList::SaveTasks);
+  CheckMask(bytes);
+  CheckWindow(bytes);
   return 0;
 }

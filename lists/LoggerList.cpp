@@ -31,3 +31,8 @@ void TLoggerList::LoadLoggers(const Report& report, const std::filesystem::path&
 bool TLoggerList::SaveLoggers(const Report& report, const std::filesystem::path& file) const {
   return Save(report, file, kCantWrite);
 }
+
+bool TLoggerList::AppendLogger(const Row& row, const Report& report,
+                               const std::filesystem::path& file) const {
+  return AppendToFile(row, report, file, kCantWrite);
+}

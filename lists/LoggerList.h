@@ -33,4 +33,7 @@ class TLoggerList : public TTsvList<3> {
   // Writes every row; on failure reports kCantWrite, the old file stays whole and the
   // result is false.
   bool SaveLoggers(const Report& report, const std::filesystem::path& file = kFileName) const;
+  // Adds one logger at the end of the file as it stands on disk; the table is the caller's.
+  bool AppendLogger(const Row& row, const Report& report,
+                    const std::filesystem::path& file = kFileName) const;
 };

@@ -1,5 +1,14 @@
 // The tab-separated line format shared by loggers.tsv and tasks.tsv, and the file operations
-// behind their load and save. Qt-free; cells are byte strings.
+// behind their load and save. Qt-free; cells are byte strings in the file's own encoding.
+//
+// Tolerances of files written by hand or by other programs, each handled here:
+// - CR LF, LF and CR alone (old Mac editors) each end a line;
+// - fields beyond the list's own columns (an organiser's notes) are kept with their row and
+//   written back as they were;
+// - a UTF-8 byte order mark (Windows editors) is kept and written back;
+// - the encoding is taken from the bytes: a file that is valid UTF-8 is UTF-8, any other is a
+//   Western single-byte code page read as Latin-1. Cells keep the bytes; only the editors'
+//   widgets convert, knowing which of the two the file is.
 #pragma once
 
 #include <array>
@@ -9,38 +18,62 @@
 #include <string_view>
 #include <vector>
 
+enum class TListEncoding {
+  kUtf8,    // a new file, and every file that is valid UTF-8 (ASCII included)
+  kLatin1,  // a Western single-byte code page
+};
+
+// One row of a list: its N cells, and what the line held after its N-th field (that tab
+// included), kept so that a save gives it back.
+template <size_t N>
+struct TListRow : std::array<std::string, N> {
+  std::string rest;
+  bool operator==(const TListRow&) const = default;
+};
+
 namespace tsv {
 
+// True when `bytes` is well-formed UTF-8 (no overlong forms, surrogates or code points
+// beyond U+10FFFF).
+bool IsUtf8(std::string_view bytes);
+
 // One line's fields: each tab ends a field, the last field runs to the next tab or the line
-// end, text after that tab is ignored and a field the line does not reach stays empty.
+// end; what follows that tab is the row's rest. A field the line does not reach stays empty.
 template <size_t N>
-std::array<std::string, N> SplitLine(std::string_view line) {
-  std::array<std::string, N> fields;
+TListRow<N> SplitLine(std::string_view line) {
+  TListRow<N> fields;
   size_t begin = 0;
-  for (size_t i = 0; i < N && begin <= line.size(); ++i) {
+  for (size_t i = 0; i < N; ++i) {
     size_t tab = line.find('\t', begin);
     if (tab == std::string_view::npos) {
       fields[i] = std::string(line.substr(begin));
-      break;
+      return fields;
     }
     fields[i] = std::string(line.substr(begin, tab - begin));
     begin = tab + 1;
   }
+  fields.rest = std::string(line.substr(begin - 1));  // from the N-th tab on
   return fields;
 }
 
-// The rows of a whole file. LF ends a line and a CR just before it is dropped; a last line
-// without LF still counts. Lines of any length are read whole, so no line becomes two rows.
-// A file without lines gives the single blank row the table never goes below.
+// The rows of a whole file. CR LF, LF and CR alone each end a line; a last line without a
+// line end still counts. Lines of any length are read whole, so no line becomes two rows.
+// A file without lines gives the single blank row the table never goes below. A leading
+// UTF-8 byte order mark is not part of the first cell.
 template <size_t N>
-std::vector<std::array<std::string, N>> ParseRows(std::string_view bytes) {
-  std::vector<std::array<std::string, N>> rows;
+std::vector<TListRow<N>> ParseRows(std::string_view bytes) {
+  std::vector<TListRow<N>> rows;
+  if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
   size_t begin = 0;
   while (begin < bytes.size()) {
-    size_t lf = bytes.find('\n', begin);
-    size_t end = lf == std::string_view::npos ? bytes.size() : lf;
-    size_t next = lf == std::string_view::npos ? bytes.size() : lf + 1;
-    if (lf != std::string_view::npos && end > begin && bytes[end - 1] == '\r') --end;
+    size_t end = bytes.find_first_of("\r\n", begin);
+    size_t next = end;
+    if (end == std::string_view::npos) {
+      end = next = bytes.size();
+    } else {
+      next = end + 1;
+      if (bytes[end] == '\r' && next < bytes.size() && bytes[next] == '\n') ++next;
+    }
     rows.push_back(SplitLine<N>(bytes.substr(begin, end - begin)));
     begin = next;
   }
@@ -48,15 +81,16 @@ std::vector<std::array<std::string, N>> ParseRows(std::string_view bytes) {
   return rows;
 }
 
-// One line per row, blank rows included: the fields joined by tabs, CR LF at the end.
+// One line per row, blank rows included: the fields joined by tabs, the row's rest, CR LF.
 template <size_t N>
-std::string FormatRows(const std::vector<std::array<std::string, N>>& rows) {
-  std::string out;
+std::string FormatRows(const std::vector<TListRow<N>>& rows, bool byteOrderMark = false) {
+  std::string out = byteOrderMark ? "\xEF\xBB\xBF" : "";
   for (const auto& row : rows) {
     for (size_t i = 0; i < N; ++i) {
       if (i > 0) out += '\t';
       out += row[i];
     }
+    out += row.rest;
     out += "\r\n";
   }
   return out;
@@ -65,9 +99,16 @@ std::string FormatRows(const std::vector<std::array<std::string, N>>& rows) {
 // The whole content of a file, byte for byte; false when it cannot be opened or read.
 bool ReadFile(const std::filesystem::path& file, std::string& bytes);
 
-// Writes `bytes` to a temporary file beside `file` and renames it over `file` only once every
-// byte is written and the temporary file closed cleanly, so a failure (full disk, missing
-// folder, ...) leaves the old file whole. False on any failure.
+// Replaces the content of `file` with `bytes` so that a failure leaves the old content whole:
+// - the bytes go to a new temporary file beside it, created exclusively under a random name
+//   (nothing planted there can be written through), given the old file's permissions, and
+//   renamed over the file only once every byte is written and the file closed cleanly;
+// - a symlinked list is saved to the file it points to, and stays a link;
+// - a list whose permissions give no one the right to write (mode 0444 and the like) is
+//   refused, even to an administrator, and left as it is;
+// - in a folder where no new file can be made but the list itself is writable, the list is
+//   rewritten in place.
+// False on any failure.
 bool ReplaceFile(const std::filesystem::path& file, std::string_view bytes);
 
 }  // namespace tsv

@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "lists/TsvFile.h"
@@ -17,13 +18,17 @@
 template <size_t N>
 class TTsvList {
  public:
-  using Row = std::array<std::string, N>;
+  using Row = TListRow<N>;
   // Shows one message to the operator (an error box in the dialog).
   using Report = std::function<void(const std::string&)>;
   static constexpr size_t kColumns = N;
 
   // The data rows, in file order; never fewer than one.
   std::vector<Row> rows{Row{}};
+  // The file's encoding, which its cells keep; a list never read is a new file, in UTF-8.
+  TListEncoding encoding = TListEncoding::kUtf8;
+  // The file began with a UTF-8 byte order mark, which a save writes again.
+  bool byteOrderMark = false;
 
  protected:
   // Column `column` of the first data row whose column 0 equals `key` byte for byte (same
@@ -39,18 +44,45 @@ class TTsvList {
   // `cantRead` reported.
   void Load(const Report& report, const std::filesystem::path& file, const char* cantRead) {
     rows.assign(1, Row{});
+    encoding = TListEncoding::kUtf8;
+    byteOrderMark = false;
     std::string bytes;
     if (!tsv::ReadFile(file, bytes)) {
       if (report) report(cantRead);
       return;
     }
     rows = tsv::ParseRows<N>(bytes);
+    encoding = tsv::IsUtf8(bytes) ? TListEncoding::kUtf8 : TListEncoding::kLatin1;
+    byteOrderMark = bytes.compare(0, 3, "\xEF\xBB\xBF") == 0;
   }
 
   // Writes every row; on failure reports `cantWrite`, the old file stays whole and the result
   // is false.
   bool Save(const Report& report, const std::filesystem::path& file, const char* cantWrite) const {
-    if (tsv::ReplaceFile(file, tsv::FormatRows(rows))) return true;
+    if (tsv::ReplaceFile(file, tsv::FormatRows(rows, byteOrderMark))) return true;
+    if (report) report(cantWrite);
+    return false;
+  }
+
+  // Adds `row` at the end of the file as it stands on disk (the table's unsaved edits are not
+  // written with it); a missing file is made. On failure reports `cantWrite` and the result is
+  // false.
+  bool AppendToFile(const Row& row, const Report& report, const std::filesystem::path& file,
+                    const char* cantWrite) const {
+    std::string bytes;
+    std::vector<Row> onDisk;
+    std::error_code ec;
+    if (std::filesystem::exists(file, ec)) {
+      if (!tsv::ReadFile(file, bytes)) {
+        if (report) report(cantWrite);
+        return false;
+      }
+      onDisk = tsv::ParseRows<N>(bytes);
+      if (bytes.empty()) onDisk.clear();  // an empty file has no row to keep
+    }
+    onDisk.push_back(row);
+    const bool mark = bytes.compare(0, 3, "\xEF\xBB\xBF") == 0;
+    if (tsv::ReplaceFile(file, tsv::FormatRows(onDisk, mark))) return true;
     if (report) report(cantWrite);
     return false;
   }

@@ -6,29 +6,119 @@
 #include "logdata/IgcRecords.h"
 #include "types/Gpstime.h"
 
-std::string SafeFileName(std::string_view name) {
-  std::string safe(name);
-  for (char& c : safe) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F || std::strchr("/\\:*?\"<>|", c) != nullptr) c = '_';
+namespace {
+
+// Well-formed UTF-8 (no overlong forms, surrogates or code points beyond U+10FFFF).
+bool IsUtf8(std::string_view bytes) {
+  size_t i = 0;
+  while (i < bytes.size()) {
+    const auto b = static_cast<unsigned char>(bytes[i]);
+    size_t length = b < 0x80             ? 1
+                    : (b & 0xE0) == 0xC0 ? 2
+                    : (b & 0xF0) == 0xE0 ? 3
+                    : (b & 0xF8) == 0xF0 ? 4
+                                         : 0;
+    if (length == 0 || i + length > bytes.size()) return false;
+    uint32_t code = length == 1 ? b : b & (0x7F >> length);
+    for (size_t k = 1; k < length; ++k) {
+      const auto c = static_cast<unsigned char>(bytes[i + k]);
+      if ((c & 0xC0) != 0x80) return false;
+      code = (code << 6) | (c & 0x3F);
+    }
+    static constexpr uint32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+    if ((length > 1 && code < kLeast[length]) || code > 0x10FFFF ||
+        (code >= 0xD800 && code <= 0xDFFF))
+      return false;
+    i += length;
   }
-  if (safe.find_first_not_of('.') == std::string::npos) safe.insert(0, "_");
+  return true;
+}
+
+// The characters of `bytes`: UTF-8 code points when the bytes are UTF-8, else one Latin-1
+// character a byte.
+std::u32string Characters(std::string_view bytes) {
+  std::u32string text;
+  if (!IsUtf8(bytes)) {
+    for (char c : bytes) text += static_cast<char32_t>(static_cast<unsigned char>(c));
+    return text;
+  }
+  for (size_t i = 0; i < bytes.size();) {
+    const auto b = static_cast<unsigned char>(bytes[i]);
+    const size_t length = b < 0x80 ? 1 : (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : 4;
+    char32_t code = length == 1 ? b : b & (0x7F >> length);
+    for (size_t k = 1; k < length; ++k) code = (code << 6) | (bytes[i + k] & 0x3F);
+    text += code;
+    i += length;
+  }
+  return text;
+}
+
+// The base letters of the Latin-1 letters U+00C0 to U+00FF, in code order; "" for the two
+// signs among them (multiplication and division), which become "_".
+constexpr const char* kLatin1Letters[64] = {
+    "A", "A", "A", "A", "A", "A", "AE", "C", "E", "E", "E", "E", "I", "I", "I",  "I",
+    "D", "N", "O", "O", "O", "O", "O",  "",  "O", "U", "U", "U", "U", "Y", "Th", "ss",
+    "a", "a", "a", "a", "a", "a", "ae", "c", "e", "e", "e", "e", "i", "i", "i",  "i",
+    "d", "n", "o", "o", "o", "o", "o",  "",  "o", "u", "u", "u", "u", "y", "th", "y",
+};
+
+void AppendAscii(std::string& out, char32_t c) {
+  if (c >= 0x20 && c < 0x7F) {
+    out += std::strchr("/\\:*?\"<>|", static_cast<int>(c)) ? '_' : static_cast<char>(c);
+  } else if (c >= 0xC0 && c <= 0xFF && *kLatin1Letters[c - 0xC0]) {
+    out += kLatin1Letters[c - 0xC0];
+  } else if (c == 0x152 || c == 0x153) {
+    out += c == 0x152 ? "OE" : "oe";
+  } else {
+    out += '_';
+  }
+}
+
+}  // namespace
+
+std::string SafeFileName(std::string_view name) {
+  std::string safe;
+  for (char32_t c : Characters(name)) AppendAscii(safe, c);
+  if (!safe.empty() && safe[0] == '.') safe[0] = '_';
   return safe;
 }
 
 std::string DownloadFileName(std::string_view serialNumber, int32_t transferTime) {
   const TUtcFields utc = UtcFields(transferTime);
-  return SafeFileName(serialNumber) + "-" + ZeroPadded(utc.year, 4) + ZeroPadded(utc.month, 2) +
-         ZeroPadded(utc.day, 2) + "-" + ZeroPadded(utc.hour, 2) + ZeroPadded(utc.minute, 2) +
-         ZeroPadded(utc.second, 2) + ".igc";
+  // A name longer than file systems allow would leave the flight without a file: the serial
+  // number is cut in the name (after it is made safe, which may lengthen it), the A and H
+  // records keep it whole.
+  static_assert(kMaxSerialInFileName + 20 <= kMaxFileNameBytes);
+  return SafeFileName(serialNumber).substr(0, kMaxSerialInFileName) + "-" +
+         ZeroPadded(utc.year, 4) + ZeroPadded(utc.month, 2) + ZeroPadded(utc.day, 2) + "-" +
+         ZeroPadded(utc.hour, 2) + ZeroPadded(utc.minute, 2) + ZeroPadded(utc.second, 2) + ".igc";
 }
 
 std::string SavedFileName(std::string_view competitorId, std::string_view taskNumber, char version,
                           std::string_view pilotNames) {
-  std::string name = std::string(competitorId) + "T" + std::string(taskNumber) + "V" + version;
-  if (!pilotNames.empty()) name += "_" + std::string(pilotNames);
-  std::replace(name.begin(), name.end(), ' ', '_');
-  return SafeFileName(name) + ".igc";
+  const auto part = [](std::string_view text) {
+    std::string safe = SafeFileName(text);
+    std::replace(safe.begin(), safe.end(), ' ', '_');
+    return safe;
+  };
+  std::string id = part(competitorId);
+  std::string task = part(taskNumber);
+  std::string names = pilotNames.empty() ? std::string() : "_" + part(pilotNames);
+  const std::string extension = ".igc";
+  // Room for "T", "V" and the version character: the names give way first, then the task,
+  // then the id, so that each save still gets a name of its own.
+  const size_t fixed = 3 + extension.size();
+  const auto length = [&] { return id.size() + task.size() + names.size() + fixed; };
+  if (length() > kMaxFileNameBytes)
+    names.resize(names.size() - std::min(names.size(), length() - kMaxFileNameBytes));
+  if (names == "_") names.clear();
+  if (length() > kMaxFileNameBytes)
+    task.resize(task.size() - std::min(task.size(), length() - kMaxFileNameBytes));
+  if (length() > kMaxFileNameBytes)
+    id.resize(id.size() - std::min(id.size(), length() - kMaxFileNameBytes));
+  std::string name = id + "T" + task + "V" + version + names;
+  if (!name.empty() && name[0] == '.') name[0] = '_';
+  return name + extension;
 }
 
 char NextFileVersion(char version) {

@@ -2,21 +2,31 @@
 // task, both relative to the working directory, and the rule that keeps any name there.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-// The name with every character that some file system refuses or reads as a path
-// (/ \ : * ? " < > |, control characters) turned into "_"; a name of dots alone gets a
-// leading "_". Other bytes stay as they are.
+// A name every program and file system takes: printable ASCII only. The bytes are read as
+// UTF-8 when they are valid UTF-8 (a list in UTF-8), as Latin-1 otherwise (a list in a Western
+// code page); letters of Latin-1 become their base letters (e acute to e, sharp s to ss,
+// O stroke to O, ae ligature to ae), every character that some file system refuses or reads as
+// a path (/ \ : * ? " < > |), control characters and anything else to "_". A leading "."
+// (a hidden file, or a step up the tree) becomes "_". The IGC records keep the names as they
+// are.
 std::string SafeFileName(std::string_view name);
 
+// The longest file name written, in bytes: what every file system and archive takes.
+constexpr size_t kMaxFileNameBytes = 100;
+
 // The automatic file: serial number "-" yyyymmdd "-" hhmmss ".igc", the moment broken down as
-// UTC.
+// UTC; a serial number longer than kMaxSerialInFileName bytes gives only its first ones.
+inline constexpr size_t kMaxSerialInFileName = 64;
 std::string DownloadFileName(std::string_view serialNumber, int32_t transferTime);
 
 // A saved file: competitor id "T" task "V" version, then "_" and the pilot names when there
-// are any, blanks turned into "_", ".igc".
+// are any, blanks turned into "_", ".igc", made safe as above. The names are shortened (then
+// the task, then the id) so that the whole name stays within kMaxFileNameBytes.
 std::string SavedFileName(std::string_view competitorId, std::string_view taskNumber, char version,
                           std::string_view pilotNames);
 

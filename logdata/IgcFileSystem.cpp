@@ -58,7 +58,12 @@ TRealFileSystem::~TRealFileSystem() {
   if (fd_ >= 0) Close();
 }
 
+std::string TRealFileSystem::ErrorText() const {
+  return error_ == 0 ? std::string() : std::string(std::strerror(error_));
+}
+
 bool TRealFileSystem::Exists(const std::string& name) {
+  error_ = 0;
   std::FILE* file = std::fopen(name.c_str(), "rb");
   if (file == nullptr) return false;
   std::fclose(file);
@@ -68,7 +73,8 @@ bool TRealFileSystem::Exists(const std::string& name) {
 TIgcFileSystem::TOpenResult TRealFileSystem::OpenExclusive(const std::string& name) {
   if (fd_ >= 0) Close();
   fd_ = OpenFile(name, kCreateNew);
-  if (fd_ < 0) return errno == EEXIST ? orEXISTS : orFAILED;
+  error_ = fd_ < 0 ? errno : 0;
+  if (fd_ < 0) return error_ == EEXIST ? orEXISTS : orFAILED;
   used_ = 0;
   return orOPENED;
 }
@@ -76,6 +82,7 @@ TIgcFileSystem::TOpenResult TRealFileSystem::OpenExclusive(const std::string& na
 bool TRealFileSystem::OpenTruncate(const std::string& name) {
   if (fd_ >= 0) Close();
   fd_ = OpenFile(name, kCreateOrEmpty);
+  error_ = fd_ < 0 ? errno : 0;
   used_ = 0;
   return fd_ >= 0;
 }
@@ -84,7 +91,10 @@ bool TRealFileSystem::WriteAll(const char* data, size_t size) {
   while (size > 0) {
     const long written = WriteSome(fd_, data, size);
     if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return false;
+    if (written <= 0) {
+      error_ = written < 0 ? errno : ENOSPC;
+      return false;
+    }
     data += written;
     size -= static_cast<size_t>(written);
   }

@@ -23,6 +23,8 @@ class TIgcFileSystem {
   virtual bool Write(const char* data, size_t size) = 0;
   // Closes the open file; false when bytes still held back could not be written.
   virtual bool Close() = 0;
+  // Why the last open or write failed, in the system's words; empty when it did not.
+  virtual std::string ErrorText() const { return {}; }
 };
 
 // The real file system (POSIX or Win32), with its own output buffer.
@@ -38,6 +40,7 @@ class TRealFileSystem : public TIgcFileSystem {
   bool OpenTruncate(const std::string& name) override;
   bool Write(const char* data, size_t size) override;
   bool Close() override;
+  std::string ErrorText() const override;
 
  private:
   bool Flush();
@@ -47,4 +50,5 @@ class TRealFileSystem : public TIgcFileSystem {
   int fd_ = -1;
   std::unique_ptr<char[]> buffer_;
   size_t used_ = 0;
+  int error_ = 0;  // errno of the last failure since the last open
 };

@@ -128,16 +128,31 @@ std::array<std::string, kIgcHeaderLines> IgcHeaderLines(const TIgcHeaderFields& 
   };
 }
 
+namespace {
+
+// A value brought into the range its field can show; NaN, which no field can show, as 0.
+double Clamped(double value, double low, double high) {
+  if (!(value == value)) return 0.0;
+  return value < low ? low : value > high ? high : value;
+}
+
+}  // namespace
+
 std::string_view FixRecord(const MlrPoint& fix, TIgcLine line) {
+  // A value no logger sends (a damaged record, once verified, is still the logger's word)
+  // is clamped to its field rather than widen the record: a latitude to 90 degrees, a
+  // longitude to 180, an altitude to the five characters of its fields.
+  const double latitude = Clamped(fix.latitude, -90.0, 90.0);
+  const double longitude = Clamped(fix.longitude, -180.0, 180.0);
+  const int32_t altitude = TruncateToInt(Clamped(fix.altitude, -9999.0, 99999.0));
   char* out = line.data();
   *out++ = 'B';
   out = PutClock(out, fix.time);
-  out = PutAngle(out, fix.latitude, 2);
-  *out++ = fix.latitude >= 0.0 ? 'N' : 'S';
-  out = PutAngle(out, fix.longitude, 3);
-  *out++ = fix.longitude >= 0.0 ? 'E' : 'W';
+  out = PutAngle(out, latitude, 2);
+  *out++ = latitude >= 0.0 ? 'N' : 'S';
+  out = PutAngle(out, longitude, 3);
+  *out++ = longitude >= 0.0 ? 'E' : 'W';
   *out++ = 'A';
-  const int32_t altitude = TruncateToInt(fix.altitude);
   out = PutNumber(out, altitude, 5);
   out = PutNumber(out, altitude, 5);
   return Written(line, out);

@@ -12,8 +12,7 @@
 
 #include "types/LogTypes.h"
 
-// Room for one B or E record without its line end; the longest that any value can give
-// (a 32-bit altitude twice, out-of-range angles) is 62 characters.
+// Room for one B or E record without its line end; a B record is always 35 characters.
 inline constexpr size_t kIgcLineSize = 80;
 using TIgcLine = std::span<char, kIgcLineSize>;
 
@@ -39,7 +38,7 @@ inline constexpr size_t kIgcHeaderLines = 17;
 std::array<std::string, kIgcHeaderLines> IgcHeaderLines(const TIgcHeaderFields& fields);
 
 // "B" hhmmss, latitude ddmmmmm N/S, longitude dddmmmmm E/W, "A", altitude twice (5 digits,
-// metres truncated): the record's text in `line`.
+// metres truncated): the record's text in `line`, 35 characters whatever the values.
 std::string_view FixRecord(const MlrPoint& fix, TIgcLine line);
 
 // "E" hhmmss "PEV": the record's text in `line`.

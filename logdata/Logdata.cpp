@@ -47,6 +47,12 @@ void TMlrLogData::FinishTrack() {
   if (!track.empty()) segments.push_back(current);
 }
 
+void TMlrLogData::ClearTrack() {
+  track.clear();
+  segments.clear();
+  nextWayPoint_ = 0;
+}
+
 void TMlrLogData::Clear() {
   wayPoints.clear();
   track.clear();
@@ -96,16 +102,22 @@ void TMlrLogData::WriteEvent(const MlrPoint& event) {
 }
 
 bool TMlrLogData::WriteIgc(int32_t from, int32_t to) {
+  return WriteIgcRange(from, to, false);
+}
+
+bool TMlrLogData::WriteIgcRange(int32_t from, int32_t to, bool wholeTrack) {
   writeOk_ = true;
   const TIgcHeaderFields header{loggerType, serialNumber, firmwareVersion, pilotNames, competitorId,
                                 taskNumber, from,         transferTime};
   for (const std::string& line : IgcHeaderLines(header)) WriteLine(line);
 
-  // The arrays are taken in stored order; the first entry at or after `from` starts each.
+  // The arrays are taken in stored order; the first entry at or after `from` starts each. The
+  // whole track goes on to its last point whatever the times (a damaged logger clock must not
+  // cut the file short); a range ends at the first point after `to`.
   auto atOrAfterFrom = [from](const MlrPoint& point) { return point.time >= from; };
   auto event = std::find_if(wayPoints.begin(), wayPoints.end(), atOrAfterFrom);
-  auto fix = std::find_if(track.begin(), track.end(), atOrAfterFrom);
-  for (; fix != track.end() && fix->time <= to; ++fix) {
+  auto fix = wholeTrack ? track.begin() : std::find_if(track.begin(), track.end(), atOrAfterFrom);
+  for (; fix != track.end() && (wholeTrack || fix->time <= to); ++fix) {
     // An event carries its own fix, written right after it; an event at the same second as
     // a track point comes first.
     for (; event != wayPoints.end() && event->time <= fix->time; ++event) {
@@ -121,9 +133,12 @@ bool TMlrLogData::WriteIgc(int32_t from, int32_t to) {
 
 bool TMlrLogData::WriteDownloadIgc() {
   transferTime = static_cast<int32_t>(now());
+  downloadFileName.clear();
   if (track.empty()) return false;
-  if (!files->OpenTruncate(DownloadFileName(serialNumber, transferTime))) return false;
-  WriteIgc(track.front().time, track.back().time);
+  downloadFileName = DownloadFileName(serialNumber, transferTime);
+  writeOk_ = false;
+  if (!files->OpenTruncate(downloadFileName)) return false;
+  WriteIgcRange(track.front().time, track.back().time, true);
   if (!files->Close()) writeOk_ = false;
   return writeOk_;
 }

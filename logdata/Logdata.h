@@ -34,8 +34,9 @@ class TMlrLogData {
   std::vector<TLogSegment> segments;  // closed segments, in time order
   TLogSegment current;                // the segment being built
 
-  int32_t transferTime = 0;  // moment of the last automatic file; in every file's L records
-  std::string fileName;      // the file the last save tried
+  int32_t transferTime = 0;      // moment of the last automatic file; in every file's L records
+  std::string fileName;          // the file the last save tried
+  std::string downloadFileName;  // the automatic file last tried; empty when none was
   std::string serialNumber;
   std::string loggerType;
   std::string firmwareVersion;
@@ -51,13 +52,17 @@ class TMlrLogData {
   const TLogSegment& AddTrackPoint(const MlrTrackPoint& point);
   void FinishTrack();
   void Clear();
+  // Empties the track and its segments and counts no pilot event into a segment yet, keeping
+  // the pilot events and the strings: for a track put together again in another order.
+  void ClearTrack();
   TWindowSegments FindWindowSegments(int32_t from, int32_t to) const;
 
   // Index in `wayPoints` of the first pilot event not yet counted into a segment.
   uint32_t NextWayPoint() const { return nextWayPoint_; }
 
-  // The automatic file of the whole flight; false when nothing could be written, and when
-  // the flight has no track point (no file is then written).
+  // The automatic file of the whole flight: every track point in the order stored, whatever
+  // their times. False when it could not be written whole (`files->ErrorText()` says why),
+  // and when the flight has no track point (no file is then written).
   bool WriteDownloadIgc();
   // A chosen range under the competitor's name with the next free version; `fileName` names
   // the file tried. False also when every version from 1 to Z is taken.
@@ -74,6 +79,7 @@ class TMlrLogData {
  private:
   void WriteFix(const MlrPoint& point);
   void WriteEvent(const MlrPoint& event);
+  bool WriteIgcRange(int32_t from, int32_t to, bool wholeTrack);
 
   uint32_t nextWayPoint_ = 0;
   char lineBuffer_[kIgcLineSize] = {};  // the B or E record being written

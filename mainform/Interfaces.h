@@ -45,6 +45,7 @@ struct TTransferProgress {
   int events = 0;             // pilot events stored so far
   int points = 0;             // track points stored so far
   int64_t bytes = 0;          // bytes received in this transfer
+  int damagedFrames = 0;      // frames of this pass that failed their checksum
   double elapsedSeconds = 0;  // since the request
 };
 

@@ -2,6 +2,7 @@
 // serial link.
 #include "mainform/MainForm.h"
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
@@ -28,6 +29,10 @@ TMainForm::TMainForm(IMainView& view, ISerialPort& port, ITimer& modeTimer, ITim
   modeTimer_.OnTimer = [this] { ModeTimerTimer(); };
   timeoutTimer_.OnTimer = [this] { TimeoutTimerTimer(); };
   reconnectTimer_.OnTimer = [this] { ReconnectTimerTimer(); };
+  Clock = [] {
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+  };
 }
 
 TMainForm::~TMainForm() {
@@ -128,8 +133,20 @@ void TMainForm::ModeTimerTimer() {
 void TMainForm::PortLost(const std::string& reason) {
   if (!port_.Connected()) return;  // already handled, or closed on purpose
   port_.Close();
+  // The device comes back talking sentences: the line opens at their speed.
+  port_.SetBaudRate(4800);
   ShowLinkClosed();
   view_.AppendLog("Serial port " + port_.Port() + " lost: " + reason);
+  // Nothing is asked of a line that is not there; identification is asked again when it is.
+  resumeTimeout_ = timeoutTimer_.Enabled();
+  timeoutTimer_.SetEnabled(false);
+  modeTimer_.SetEnabled(false);
+  if (Downloading(DownloadState)) {
+    // The transfer is abandoned: what it read so far is not a flight, and the logger is
+    // downloaded again when it answers.
+    AbandonDownload(" Download abandoned: the serial port was lost");
+    view_.SetText(TControl::InfoPanel, StatusText);
+  }
   reconnectTimer_.SetEnabled(true);
 }
 
@@ -137,5 +154,10 @@ void TMainForm::ReconnectTimerTimer() {
   if (port_.Connected() || port_.Open()) {
     reconnectTimer_.SetEnabled(false);
     ShowLinkOpen();
+    idleText_.clear();
+    if (resumeTimeout_) {
+      timeoutTimer_.SetInterval(kTimeoutTimerInterval);
+      timeoutTimer_.SetEnabled(true);
+    }
   }
 }

@@ -3,8 +3,11 @@
 // the interfaces of Interfaces.h, so it runs without a display or a device.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -12,6 +15,8 @@
 
 #include "logdata/Logdata.h"
 #include "mainform/Interfaces.h"
+#include "mainform/TransferFrames.h"
+#include "proto/LineTiming.h"
 #include "proto/Mlr.h"
 #include "proto/Mlrdlproto.h"
 #include "proto/Nmea.h"
@@ -59,6 +64,12 @@ class TMainForm {
   void HandleSentence();
   void HandlePacket();
   void IdentifyLogger();
+  // No frame byte for 5 s (five timeout ticks) while a transfer runs: the transfer is stopped.
+  // A frame of 256 track records takes 1.2 s at the line rate.
+  static constexpr int kStallTicks = std::chrono::seconds(5) / kTimeoutTimerInterval;
+  // Consecutive downloads of one logger that end without the whole flight before the logger
+  // waits for Force download.
+  static constexpr int kMaxTries = 3;
 
   // ---- Selection and saving ------------------------------------------------------------
   void ShowManualSelection(int top, int bottom);
@@ -92,6 +103,19 @@ class TMainForm {
   const TLogSegment* CurrentSegment = nullptr;
   std::string StatusText;
   std::unique_ptr<TMlrPacket> MlrParser;
+  // The logger held (LogData.serialNumber) is downloaded again at its next identification:
+  // at start-up, after Force download, and after a download that ended without the whole
+  // flight (a stall, a lost port, unexpected data, damaged frames) fewer than kMaxTries times
+  // in a row. False while a download runs and after a whole one or a cancel.
+  bool DownloadHeldAgain = true;
+  // The frames verified in the passes of the running transfer.
+  TTransferFrames Frames;
+  // A download is under way: from the identification of a new logger to its completion.
+  static bool Downloading(TDownloadState state) {
+    return state == stIDENT || state == stWPT || state == stWPTEND || state == stTRK;
+  }
+  // Seconds on a steady clock, for the elapsed time of the progress shown.
+  std::function<double()> Clock;
 
   // Selection state kept with its controls.
   int32_t ManFromTime = 0;
@@ -112,6 +136,52 @@ class TMainForm {
   std::optional<TWindowSegments> WorkOutTaskWindow();
   // The competitor a save goes under; nothing when the official called the save off.
   std::optional<TCompetitorEntry> SaveCompetitor();
+
+  // The transfer's frames: records and markers wait for their frame's checksum.
+  void ParseFrameByte(uint8_t b);
+  void FrameVerified();
+  void FrameFailed();
+  void EndOfTransfer(bool trackTransfer);
+  void RepeatTransfer(bool trackTransfer);
+  void PutSideRecordsInPlace(bool trackTransfer);
+  void BeginTransfer();
+  // The ends of a download that is not whole.
+  void CompleteDownload();
+  void Stalled();
+  void AbandonDownload(const std::string& text);
+  void EndNotWhole(TVerdict verdict, const std::string& text, bool countsAsTry);
+  void ShowTransferProgress();
+  void DrawSegmentRow(int row, const TLogSegment& segment);
+  void RedrawSegmentRows();
+  std::string MissingText() const;
+
+  // The frame being read: its records and its marker wait here for its checksum.
+  bool frameOpen_ = false;
+  int frameMarker_ = -1;  // kind of the frame's marker packet, -1 for none
+  std::vector<MlrTrackPoint> frameTrack_;
+  std::vector<MlrWayPoint> frameEvents_;
+  // Records to store with the next evTRK or evWPT.
+  const MlrTrackPoint* trackPointToStore_ = nullptr;
+  const MlrWayPoint* wayPointToStore_ = nullptr;
+  // Frames first verified in a pass after the first, by place, until they are put in order.
+  std::map<uint32_t, std::vector<MlrTrackPoint>> sideTrack_;
+  std::map<uint32_t, std::vector<MlrWayPoint>> sideEvents_;
+  uint32_t framePlace_ = 0;
+  bool repeatPending_ = false;  // the next request is a further pass of the same transfer
+  bool frameProgress_ = false;  // a frame byte arrived since the last timeout tick
+  int silentTicks_ = 0;
+  int64_t transferBytes_ = 0;
+  int damagedFrames_ = 0;  // in this pass
+  double transferStart_ = 0;
+  // What the finished transfers could not read, for the completion.
+  int missingEventFrames_ = 0;
+  int missingTrackFrames_ = 0;
+  std::optional<int64_t> missingTrackPoints_;
+  std::optional<int64_t> missingEvents_;
+  // The idle status after a download that ended early (cancel, stall, lost port).
+  std::string idleText_;
+  int failedTries_ = 0;
+  bool resumeTimeout_ = false;  // the timeout ran when the port was lost
 
   IMainView& view_;
   ISerialPort& port_;

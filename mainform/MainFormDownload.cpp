@@ -20,6 +20,13 @@ constexpr const char* kCancelDownload = "Cancel download";
 constexpr const char* kUnknownId = "???";
 constexpr const char* kUnknownNames = "????????????";
 
+constexpr const char* kNotConnected = " Logger not connected or logger's serial port inactive";
+constexpr const char* kCancelled = " Download cancelled";
+constexpr const char* kStalledText = " Download stopped: no data from the logger for 5 seconds";
+constexpr const char* kUnexpectedText = " Download stopped: unexpected data from the logger";
+constexpr const char* kAgain = "; it is downloaded again when it answers";
+constexpr const char* kPressForce = "; press Force download to try again";
+
 // Numbers are written with std::to_chars: it ignores the process locale (which the window
 // toolkit sets from the environment), so the log always shows "." as the decimal separator.
 void AppendInt(std::string& out, long long value) {
@@ -62,9 +69,24 @@ void TMainForm::ApplyEvent(TDownloadEvent event, bool trace) {
     view_.AppendLog(EventNames[event]);
     view_.AppendLog(IntText(DownloadState));
   }
+  const TDownloadState before = DownloadState;
   const TDownloadAction action = ProtoStep(DownloadState, event);
   DoAction(action);
   if (trace) view_.AppendLog(IntText(DownloadState));
+  if (event == evCAN) {
+    // The operator's word: this logger waits for Force download (or another logger).
+    StatusText = idleText_ = kCancelled;
+    DownloadHeldAgain = false;
+    failedTries_ = 0;
+    if (Downloading(before)) view_.ShowVerdict(TVerdict::vdCANCELLED, kCancelled);
+  } else if (action == acUNEXP) {
+    idleText_.clear();
+    if (Downloading(before)) {
+      // Within 100 ms of a request the line would otherwise still switch to the fast speed.
+      modeTimer_.SetEnabled(false);
+      EndNotWhole(TVerdict::vdFAILED, kUnexpectedText, true);
+    }
+  }
   ShowStatus();
 }
 
@@ -76,41 +98,38 @@ void TMainForm::DoAction(TDownloadAction action) {
     case acREQID:
       SendCommand(std::string(MlrCommands[cmIDREQ]), "Requesting ID");
       break;
-    case acDONE: {
-      LogData.FinishTrack();
-      LogData.WriteDownloadIgc();  // a failure is not reported here
-      ShowSelectionsOnNewFlight();
-      const int32_t errors = MlrParser ? MlrParser->errorCount : 0;
-      StatusText = " Download complete";
-      if (errors > 0) {
-        StatusText += " (";
-        AppendInt(StatusText, errors);
-        StatusText += " errors)";
-      } else {
-        StatusText += ". You may save track...";
-      }
-    }
+    case acDONE:
+      CompleteDownload();
       [[fallthrough]];
     case acCANCEL:
       SendCommand(std::string(MlrCommands[cmCANCEL]), "Requesting CANCEL");
       MlrParser.reset();
+      modeTimer_.SetEnabled(false);
+      repeatPending_ = false;
       break;
     case acREQWPT:
       SendCommand(std::string(MlrCommands[cmWPTREQ]), "Requesting WAYPOINTS");
       modeTimer_.SetInterval(kModeTimerInterval);
       modeTimer_.SetEnabled(true);
       MlrParser = std::make_unique<TMlrPacket>();
+      BeginTransfer();
       break;
     case acREQTRK:
       SendCommand(std::string(MlrCommands[cmTRKREQ]), "Requesting TRACKS");
       modeTimer_.SetInterval(kModeTimerInterval);
       modeTimer_.SetEnabled(true);
       MlrParser = std::make_unique<TMlrPacket>();
+      BeginTransfer();
       break;
     case acWPT: {
-      if (!MlrParser) break;
-      const MlrWayPoint& point = MlrParser->DecodeWayPoint();
-      LogData.AddWayPoint(point);
+      // The pilot event of a verified frame.
+      if (!wayPointToStore_) break;
+      const MlrWayPoint& point = *wayPointToStore_;
+      if (Frames.Pass() == 1) {
+        LogData.AddWayPoint(point);
+      } else {
+        sideEvents_[framePlace_].push_back(point);
+      }
       std::string& line = recordLine_;
       line.assign("WayPt: ");
       line += point.name;
@@ -120,8 +139,10 @@ void TMainForm::DoAction(TDownloadAction action) {
       break;
     }
     case acTRK: {
-      if (!MlrParser) break;
-      const MlrTrackPoint& point = MlrParser->DecodeTrackPoint();
+      // The track point of a verified frame. Frames read again in a later pass wait beside
+      // the flight until the end of that pass puts them in their place.
+      if (!trackPointToStore_) break;
+      const MlrTrackPoint& point = *trackPointToStore_;
       std::string& line = recordLine_;
       line.assign("TrkPt: ");
       AppendInt(line, static_cast<uint32_t>(point.recordWord));
@@ -130,8 +151,12 @@ void TMainForm::DoAction(TDownloadAction action) {
       line += ' ';
       if (point.startFlag) line += "START";
       view_.AppendLog(line);
-      CurrentSegment = &LogData.AddTrackPoint(point);
-      UpdateSegmentRow();
+      if (Frames.Pass() == 1) {
+        CurrentSegment = &LogData.AddTrackPoint(point);
+        UpdateSegmentRow();
+      } else {
+        sideTrack_[framePlace_].push_back(point);
+      }
       break;
     }
   }
@@ -141,24 +166,33 @@ void TMainForm::DoAction(TDownloadAction action) {
 }
 
 void TMainForm::ShowStatus() {
+  // Passes after the first read the damaged frames again.
+  const bool again = repeatPending_ || Frames.Pass() > 1;
+  const std::string pass = " again (pass " + IntText(Frames.Pass() + (repeatPending_ ? 1 : 0)) +
+                           " of " + IntText(TTransferFrames::kMaxPasses) + ")...";
   switch (DownloadState) {
     case stIDLE:
-      view_.SetText(TControl::InfoPanel, " Logger not connected or logger's serial port inactive");
+      view_.SetText(TControl::InfoPanel, idleText_.empty() ? kNotConnected : idleText_);
       break;
     case stIDREQ:
       break;
     case stIDENT:
-      view_.SetText(TControl::InfoPanel, " Logger identified. Requesting pilot events...");
+      view_.SetText(TControl::InfoPanel, again && repeatPending_
+                                             ? " Requesting pilot events" + pass
+                                             : " Logger identified. Requesting pilot events...");
       view_.SetText(TControl::DownloadButton, kCancelDownload);
       break;
     case stWPT:
-      view_.SetText(TControl::InfoPanel, " Downloading pilot events...");
+      view_.SetText(TControl::InfoPanel,
+                    again ? " Downloading pilot events" + pass : " Downloading pilot events...");
       break;
     case stWPTEND:
-      view_.SetText(TControl::InfoPanel, " Requesting track...");
+      view_.SetText(TControl::InfoPanel,
+                    repeatPending_ ? " Requesting track" + pass : " Requesting track...");
       break;
     case stTRK:
-      view_.SetText(TControl::InfoPanel, " Downloading track...");
+      view_.SetText(TControl::InfoPanel,
+                    again ? " Downloading track" + pass : " Downloading track...");
       break;
     case stDONE:
       view_.SetText(TControl::InfoPanel, StatusText);
@@ -182,9 +216,13 @@ void TMainForm::ClearDownload() {
 
 void TMainForm::DownloadButtonClick() {
   if (view_.Text(TControl::DownloadButton) == kForceDownload) {
-    // The serial number held is forgotten, so the next identification, of this logger too,
-    // starts a whole download.
+    // The next identification, of this logger too and whatever its serial number, starts a
+    // whole download.
     ClearDownload();
+    DownloadHeldAgain = true;
+    failedTries_ = 0;
+    idleText_.clear();
+    view_.ShowVerdict(TVerdict::vdNONE, std::string());
     DoAction(acCANCEL);
   } else {
     ApplyEvent(evCAN, true);
@@ -192,14 +230,21 @@ void TMainForm::DownloadButtonClick() {
 }
 
 void TMainForm::TimeoutTimerTimer() {
+  const bool inTransfer = BinaryExpected(DownloadState) && MlrParser;
   ApplyEvent(evTOUT, true);
+  if (!inTransfer || !BinaryExpected(DownloadState) || !MlrParser) return;
+  // Bytes hunted over between frames (the logger's sentences after an end marker that did not
+  // verify) are no sign of a transfer going on.
+  silentTicks_ = frameProgress_ ? 0 : silentTicks_ + 1;
+  frameProgress_ = false;
+  if (silentTicks_ >= kStallTicks) {
+    Stalled();
+  } else {
+    ShowTransferProgress();
+  }
 }
 
-void TMainForm::UpdateSegmentRow() {
-  if (!CurrentSegment) return;
-  const TLogSegment& segment = *CurrentSegment;
-  const int row = static_cast<int>(LogData.segments.size()) + 1;
-  view_.SetGridRowCount(row + 1);
+void TMainForm::DrawSegmentRow(int row, const TLogSegment& segment) {
   const std::string cells[kSegmentColumnCount] = {
       IntText(row),
       DateTimeText(segment.start),
@@ -213,6 +258,281 @@ void TMainForm::UpdateSegmentRow() {
     view_.SetGridCell(column, row, cells[column]);
 }
 
+void TMainForm::UpdateSegmentRow() {
+  if (!CurrentSegment) return;
+  const int row = static_cast<int>(LogData.segments.size()) + 1;
+  view_.SetGridRowCount(row + 1);
+  DrawSegmentRow(row, *CurrentSegment);
+}
+
+void TMainForm::RedrawSegmentRows() {
+  const int closed = static_cast<int>(LogData.segments.size());
+  view_.SetGridRowCount(closed + 2);
+  for (int i = 0; i < closed; ++i) DrawSegmentRow(i + 1, LogData.segments[static_cast<size_t>(i)]);
+  if (LogData.track.empty()) {
+    view_.ClearGridRow(1);
+  } else {
+    DrawSegmentRow(closed + 1, LogData.current);
+  }
+}
+
+// ---- The frames of a transfer ------------------------------------------------------------------
+
+void TMainForm::BeginTransfer() {
+  if (repeatPending_) {
+    repeatPending_ = false;
+    Frames.BeginPass();
+  } else {
+    Frames.Reset();
+    sideTrack_.clear();
+    sideEvents_.clear();
+    if (DownloadState == stWPT) {
+      // The first request of a download: nothing of it is missing yet.
+      missingEventFrames_ = missingTrackFrames_ = 0;
+      missingEvents_ = missingTrackPoints_ = 0;
+    }
+  }
+  frameOpen_ = false;
+  frameProgress_ = false;
+  silentTicks_ = 0;
+  transferBytes_ = 0;
+  damagedFrames_ = 0;
+  transferStart_ = Clock ? Clock() : 0.0;
+  ShowTransferProgress();
+}
+
+void TMainForm::ShowTransferProgress() {
+  if (!BinaryExpected(DownloadState)) return;
+  TTransferProgress progress;
+  progress.phase =
+      DownloadState == stTRK ? TTransferProgress::tpTRACK : TTransferProgress::tpEVENTS;
+  progress.pass = Frames.Pass();
+  progress.events = static_cast<int>(LogData.wayPoints.size());
+  for (const auto& [place, events] : sideEvents_)
+    progress.events += static_cast<int>(events.size());
+  progress.points = static_cast<int>(LogData.track.size());
+  for (const auto& [place, points] : sideTrack_) progress.points += static_cast<int>(points.size());
+  progress.bytes = transferBytes_;
+  progress.damagedFrames = damagedFrames_;
+  progress.elapsedSeconds = Clock ? Clock() - transferStart_ : 0.0;
+  view_.ShowProgress(progress);
+}
+
+void TMainForm::ParseFrameByte(uint8_t b) {
+  TMlrPacket& parser = *MlrParser;
+  const int32_t before = parser.state;
+  const bool packet = parser.ParseChar(b);
+  ++transferBytes_;
+  if (before != msSTART || parser.state != msSTART) frameProgress_ = true;
+  if (before == msSTART && parser.state == msSEQ) {
+    // A frame begins: whatever an unfinished one left is not kept.
+    frameOpen_ = true;
+    frameMarker_ = -1;
+    frameTrack_.clear();
+    frameEvents_.clear();
+  }
+  if (packet) {
+    HandlePacket();
+  } else if (before == msSUMLO && parser.state == msCR) {
+    FrameVerified();
+  }
+}
+
+void TMainForm::FrameFailed() {
+  if (!frameOpen_) return;  // the trailer of a frame already verified
+  frameOpen_ = false;
+  frameTrack_.clear();
+  frameEvents_.clear();
+  ++damagedFrames_;
+  ShowTransferProgress();
+}
+
+void TMainForm::FrameVerified() {
+  if (!frameOpen_) return;
+  frameOpen_ = false;
+  const uint32_t place = Frames.Place(MlrParser->sequence);
+  framePlace_ = place;
+  switch (frameMarker_) {
+    case pkTRKSTART:
+    case pkWPTSTART:
+      view_.AppendLog(frameMarker_ == pkTRKSTART ? "TRACK START" : "WAYPOINTS START");
+      Frames.MarkVerified(place, 0, true);
+      break;
+    case pkTRKEND:
+    case pkWPTEND:
+      Frames.MarkEnd(place);
+      EndOfTransfer(frameMarker_ == pkTRKEND);
+      return;  // the parser may be gone
+    default: {
+      if (Frames.Verified(place)) break;  // read whole in an earlier pass
+      Frames.MarkVerified(place, static_cast<int>(frameTrack_.size() + frameEvents_.size()), false);
+      // Each record through the table; a record it does not expect ends the transfer there.
+      for (const MlrTrackPoint& point : frameTrack_) {
+        trackPointToStore_ = &point;
+        ApplyEvent(evTRK, false);
+        if (!BinaryExpected(DownloadState) || !MlrParser) break;
+      }
+      trackPointToStore_ = nullptr;
+      for (const MlrWayPoint& point : frameEvents_) {
+        if (!BinaryExpected(DownloadState) || !MlrParser) break;
+        wayPointToStore_ = &point;
+        ApplyEvent(evWPT, false);
+      }
+      wayPointToStore_ = nullptr;
+      break;
+    }
+  }
+  ShowTransferProgress();
+}
+
+void TMainForm::EndOfTransfer(bool trackTransfer) {
+  const TDownloadEvent end = trackTransfer ? evTND : evWND;
+  if (DownloadState != (trackTransfer ? stTRK : stWPT)) {
+    ApplyEvent(end, true);  // the end of the other kind of transfer: the table says unexpected
+    return;
+  }
+  PutSideRecordsInPlace(trackTransfer);
+  const int missing = Frames.MissingFrames();
+  if (missing > 0 && Frames.Pass() < TTransferFrames::kMaxPasses) {
+    RepeatTransfer(trackTransfer);
+    return;
+  }
+  if (missing > 0) {
+    view_.AppendLog(IntText(missing) + (missing == 1 ? " frame" : " frames") +
+                    " could not be read in " + IntText(Frames.Pass()) + " passes");
+  }
+  if (trackTransfer) {
+    missingTrackFrames_ = missing;
+    missingTrackPoints_ = Frames.MissingRecords();
+  } else {
+    missingEventFrames_ = missing;
+    missingEvents_ = Frames.MissingRecords();
+  }
+  ApplyEvent(end, true);
+}
+
+void TMainForm::RepeatTransfer(bool trackTransfer) {
+  const int missing = Frames.MissingFrames();
+  view_.AppendLog("Reading again: " + IntText(missing) +
+                  (missing == 1 ? " damaged frame" : " damaged frames"));
+  DoAction(acCANCEL);
+  // Back to the state before the request: its next time sentence or timeout asks again.
+  DownloadState = trackTransfer ? stWPTEND : stIDENT;
+  repeatPending_ = true;
+  ShowStatus();
+}
+
+void TMainForm::PutSideRecordsInPlace(bool trackTransfer) {
+  // The flight holds the frames of the earlier passes in transfer order; the frames read in
+  // this one go between them.
+  if (trackTransfer ? sideTrack_.empty() : sideEvents_.empty()) return;
+  const auto merge = [this](auto& stored, auto& side) {
+    std::remove_reference_t<decltype(stored)> ordered;
+    ordered.reserve(stored.size());
+    size_t at = 0;
+    for (const auto& [place, records] : Frames.Records()) {
+      const auto found = side.find(place);
+      if (found != side.end()) {
+        ordered.insert(ordered.end(), found->second.begin(), found->second.end());
+      } else {
+        const size_t n = std::min(static_cast<size_t>(records), stored.size() - at);
+        ordered.insert(ordered.end(), stored.begin() + static_cast<ptrdiff_t>(at),
+                       stored.begin() + static_cast<ptrdiff_t>(at + n));
+        at += n;
+      }
+    }
+    ordered.insert(ordered.end(), stored.begin() + static_cast<ptrdiff_t>(at), stored.end());
+    side.clear();
+    return ordered;
+  };
+  if (!trackTransfer) {
+    LogData.wayPoints = merge(LogData.wayPoints, sideEvents_);
+    return;
+  }
+  const std::vector<MlrTrackPoint> ordered = merge(LogData.track, sideTrack_);
+  // The segments are worked out again from the first point.
+  LogData.ClearTrack();
+  CurrentSegment = nullptr;
+  for (const MlrTrackPoint& point : ordered) CurrentSegment = &LogData.AddTrackPoint(point);
+  RedrawSegmentRows();
+}
+
+// ---- The ends of a download
+// ----------------------------------------------------------------------
+
+std::string TMainForm::MissingText() const {
+  std::string text;
+  const auto part = [&text](int frames, const std::optional<int64_t>& records, const char* what) {
+    if (frames == 0) return;
+    if (!text.empty()) text += ", ";
+    if (records && *records > 0) {
+      text += IntText(*records) + " " + what + " missing";
+    } else {
+      text += std::string(what) + " missing from " + IntText(frames) +
+              (frames == 1 ? " damaged frame" : " damaged frames");
+    }
+  };
+  part(missingEventFrames_, missingEvents_, "pilot events");
+  part(missingTrackFrames_, missingTrackPoints_, "track points");
+  return text;
+}
+
+void TMainForm::CompleteDownload() {
+  LogData.FinishTrack();
+  const bool written = LogData.WriteDownloadIgc();
+  const bool noTrack = LogData.track.empty();
+  ShowSelectionsOnNewFlight();
+  std::string fileProblem;
+  if (!written && !noTrack) {
+    fileProblem = "the automatic file couldn't be written";
+    const std::string reason = LogData.files ? LogData.files->ErrorText() : std::string();
+    if (!reason.empty()) fileProblem += ": " + reason;
+    view_.AppendLog("Automatic file " + LogData.downloadFileName + ": " + fileProblem);
+  }
+  if (missingEventFrames_ > 0 || missingTrackFrames_ > 0) {
+    std::string text = " Download incomplete: " + MissingText();
+    if (!fileProblem.empty()) text += "; " + fileProblem;
+    EndNotWhole(TVerdict::vdINCOMPLETE, text, true);
+  } else if (!fileProblem.empty()) {
+    // A whole flight that could not be kept: downloading it again would not help.
+    StatusText = " Download complete, but " + fileProblem;
+    DownloadHeldAgain = false;
+    failedTries_ = 0;
+    view_.ShowVerdict(TVerdict::vdFAILED, StatusText);
+  } else {
+    StatusText = noTrack ? " Download complete: the logger holds no track"
+                         : " Download complete. You may save track...";
+    DownloadHeldAgain = false;
+    failedTries_ = 0;
+    view_.ShowVerdict(TVerdict::vdCOMPLETE, StatusText);
+  }
+}
+
+void TMainForm::EndNotWhole(TVerdict verdict, const std::string& text, bool countsAsTry) {
+  if (countsAsTry) ++failedTries_;
+  DownloadHeldAgain = !countsAsTry || failedTries_ < kMaxTries;
+  StatusText = text + (DownloadHeldAgain ? kAgain : kPressForce);
+  view_.ShowVerdict(verdict, StatusText);
+}
+
+void TMainForm::Stalled() {
+  view_.AppendLog("No data from the logger for 5 s: transfer stopped");
+  DoAction(acCANCEL);
+  DownloadState = stIDLE;
+  EndNotWhole(TVerdict::vdFAILED, kStalledText, true);
+  idleText_ = StatusText;
+  ShowStatus();
+}
+
+void TMainForm::AbandonDownload(const std::string& text) {
+  MlrParser.reset();
+  repeatPending_ = false;
+  modeTimer_.SetEnabled(false);
+  DownloadState = stIDLE;
+  EndNotWhole(TVerdict::vdFAILED, text, false);
+  idleText_ = StatusText;
+}
+
 // ---- Dispatch and identification ------------------------------------------------------------
 
 void TMainForm::ComPortRxChar(size_t count) {
@@ -223,7 +543,7 @@ void TMainForm::ComPortRxChar(size_t count) {
     // Asked again for every byte: a packet or sentence handled here may change the state or
     // replace the parser, and the rest of the batch follows the new state.
     if (BinaryExpected(DownloadState)) {
-      if (MlrParser && MlrParser->ParseChar(b)) HandlePacket();
+      if (MlrParser) ParseFrameByte(b);
     } else {
       const int before = nmeaPacket.state;
       if (nmeaPacket.ParseChar(b)) {
@@ -248,31 +568,28 @@ void TMainForm::HandleSentence() {
 
 void TMainForm::HandlePacket() {
   if (!MlrParser) return;
-  // The event may destroy the parser: nothing here touches it after the event.
-  switch (MlrParser->kind) {
+  // Records and markers wait for their frame's checksum (FrameVerified); an error ends the
+  // frame, and nothing of it is kept.
+  TMlrPacket& parser = *MlrParser;
+  switch (parser.kind) {
     case pkTRKSTART:
-      view_.AppendLog("TRACK START");
+    case pkTRKEND:
+    case pkWPTSTART:
+    case pkWPTEND:
+      frameMarker_ = parser.kind;
       break;
     case pkTRKPOINT:
-      ApplyEvent(evTRK, false);
-      break;
-    case pkTRKEND:
-      ApplyEvent(evTND, true);
-      break;
-    case pkWPTSTART:
-      view_.AppendLog("WAYPOINTS START");
+      frameTrack_.push_back(parser.DecodeTrackPoint());
       break;
     case pkWPT:
-      ApplyEvent(evWPT, false);
-      break;
-    case pkWPTEND:
-      ApplyEvent(evWND, true);
+      frameEvents_.push_back(parser.DecodeWayPoint());
       break;
     case pkERROR: {
-      const uint8_t* data = MlrParser->data;
-      const uint8_t* end = std::find(data, data + sizeof MlrParser->data, 0);
+      const uint8_t* data = parser.data;
+      const uint8_t* end = std::find(data, data + sizeof parser.data, 0);
       view_.AppendLog("evERR " + std::string(reinterpret_cast<const char*>(data),
                                              static_cast<size_t>(end - data)));
+      FrameFailed();
       break;
     }
     default:
@@ -283,10 +600,14 @@ void TMainForm::HandlePacket() {
 void TMainForm::IdentifyLogger() {
   const std::string& serial = nmeaPacket.Field(4);
   // Byte for byte: a serial number differing only in letter case is another logger.
-  if (serial == LogData.serialNumber) {
+  if (serial == LogData.serialNumber && !DownloadHeldAgain) {
     ApplyEvent(evIDNT, true);
     return;
   }
+  if (serial != LogData.serialNumber) failedTries_ = 0;  // another logger: tries of its own
+  DownloadHeldAgain = false;
+  idleText_.clear();
+  view_.ShowVerdict(TVerdict::vdNONE, std::string());
   ClearDownload();
   LogData.serialNumber = serial;
   LogData.loggerType =

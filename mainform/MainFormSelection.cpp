@@ -2,14 +2,13 @@
 // time window, and saving it; the task list of the main window; opening the two editors.
 #include <algorithm>
 #include <cstdint>
-#include <limits>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "lists/LoggerList.h"
 #include "lists/TaskList.h"
+#include "lists/TaskWindow.h"
 #include "mainform/MainForm.h"
 #include "types/Gpstime.h"
 
@@ -17,48 +16,6 @@ namespace {
 
 constexpr const char* kNothingToSave = " Nothing saved: the choice holds no track point";
 constexpr const char* kNoCompetitor = " Nothing saved: no competitor id given";
-
-// The characters [first, first + length) of `text` (counted from 1) as a signed base-ten
-// number. Leading blanks are skipped, because the task list's time mask leaves an unfilled
-// first hour digit blank; anything else that is not the number makes the part unreadable, and
-// so does a part that the text is too short to hold whole.
-std::optional<int64_t> ReadPart(const std::string& text, size_t first, size_t length) {
-  if (text.size() < first - 1 + length) return std::nullopt;
-  std::string_view part(text.data() + (first - 1), length);
-  while (!part.empty() && part.front() == ' ') part.remove_prefix(1);
-  bool negative = false;
-  if (!part.empty() && (part.front() == '-' || part.front() == '+')) {
-    negative = part.front() == '-';
-    part.remove_prefix(1);
-  }
-  if (part.empty()) return std::nullopt;
-  int64_t value = 0;  // at most four digits: no overflow
-  for (char c : part) {
-    if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + (c - '0');
-  }
-  return negative ? -value : value;
-}
-
-// Hours, minutes and seconds of a "hh:mm:ss" text.
-std::optional<int64_t> ReadTimeOfDay(const std::string& text, int64_t& minutes, int64_t& seconds) {
-  const auto h = ReadPart(text, 1, 2);
-  const auto m = ReadPart(text, 4, 2);
-  const auto s = ReadPart(text, 7, 2);
-  if (!h || !m || !s) return std::nullopt;
-  minutes = *m;
-  seconds = *s;
-  return h;
-}
-
-// The program's time scale holds only moments after the epoch that fit in 32 bits; anything
-// else stands as -1, which no track point of a logger can carry.
-int32_t WindowTime(int64_t year, int64_t month, int64_t day, int64_t hour, int64_t minute,
-                   int64_t second) {
-  const int64_t t = UtcFromFields(year, month, day, hour, minute, second);
-  if (t <= 0 || t > std::numeric_limits<int32_t>::max()) return -1;
-  return static_cast<int32_t>(t);
-}
 
 }  // namespace
 
@@ -168,6 +125,12 @@ void TMainForm::SaveSelection(const std::string& task, int32_t first, int32_t la
   const bool saved = LogData.SaveIgc(first, last);
   StatusText = " " + LogData.fileName + (saved ? " saved" : " couldn't be saved");
   view_.SetText(TControl::InfoPanel, StatusText);
+  if (!saved) {
+    const std::string reason = LogData.files ? LogData.files->ErrorText() : std::string();
+    view_.AppendLog(
+        "Can't save " + LogData.fileName + ": " +
+        (reason.empty() ? "every version from 1 to Z is taken or a write failed" : reason));
+  }
 }
 
 void TMainForm::ManSaveClick() {
@@ -215,23 +178,13 @@ void TMainForm::WindowTaskChange() {
 }
 
 std::optional<TWindowSegments> TMainForm::WorkOutTaskWindow() {
-  const std::string date = view_.Text(TControl::Date);
-  const std::string from = view_.Text(TControl::TimeFrom);
-  const std::string to = view_.Text(TControl::TimeTo);
-  WindowKnown = false;
-  if (date.empty() || from.empty() || to.empty()) return std::nullopt;
-
-  const auto year = ReadPart(date, 1, 4);
-  const auto month = ReadPart(date, 6, 2);
-  const auto day = ReadPart(date, 9, 2);
-  int64_t fromMinute = 0, fromSecond = 0, toMinute = 0, toSecond = 0;
-  const auto fromHour = ReadTimeOfDay(from, fromMinute, fromSecond);
-  const auto toHour = ReadTimeOfDay(to, toMinute, toSecond);
-  if (!year || !month || !day || !fromHour || !toHour) return std::nullopt;
-
-  WindowFromTime = WindowTime(*year, *month, *day, *fromHour, fromMinute, fromSecond);
-  WindowToTime = WindowTime(*year, *month, *day, *toHour, toMinute, toSecond);
-  WindowKnown = true;
+  // A date or time that is not real (month 13, 25:99:99) is no window, as it was never meant.
+  const std::optional<TTaskWindowTimes> window = ReadTaskWindow(
+      view_.Text(TControl::Date), view_.Text(TControl::TimeFrom), view_.Text(TControl::TimeTo));
+  WindowKnown = window.has_value();
+  if (!window) return std::nullopt;
+  WindowFromTime = window->from;
+  WindowToTime = window->to;
   return LogData.FindWindowSegments(WindowFromTime, WindowToTime);
 }
 

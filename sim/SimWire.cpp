@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "types/Gpstime.h"
 #include "proto/Mlr.h"
 #include "proto/MlrFrame.h"
+#include "types/Gpstime.h"
 
 namespace {
 

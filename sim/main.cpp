@@ -11,10 +11,10 @@
 #include <map>
 #include <string>
 
-#include "types/Gpstime.h"
 #include "sim/SimFlight.h"
 #include "sim/SimLink.h"
 #include "sim/SimLogger.h"
+#include "types/Gpstime.h"
 
 namespace {
 

@@ -364,14 +364,14 @@ TEST_F(Dialogs, OkSavesOrReportsAndKeepsTheEdits) {
   auto dlg = Tasks("01\t2004/07/14\t10:00:00\t11:00:00\r\n");
   TEditGrid* grid = dlg->TaskWindowsGrid;
   Retype(EditCell(grid, 0, 0), "07");
-  fs::create_directory("tasks.tsv.tmp");  // the new file cannot be made
+  fs::permissions("tasks.tsv", fs::perms::owner_read);  // read-only: refused, to root too
   dlg->OKBtn->click();
   EXPECT_EQ(messages.errors, std::vector<std::string>{"Can't write tasks file"});
   EXPECT_FALSE(dlg->isVisible());
   EXPECT_EQ(TempDir::Read("tasks.tsv"), "01\t2004/07/14\t10:00:00\t11:00:00\r\n");
   EXPECT_EQ(taskLists.back(), std::vector<std::string>{"07"});
 
-  fs::remove("tasks.tsv.tmp");
+  fs::permissions("tasks.tsv", fs::perms::owner_write, fs::perm_options::add);
   dlg->ShowDialog();
   dlg->OKBtn->click();
   EXPECT_EQ(TempDir::Read("tasks.tsv"), "07\t2004/07/14\t10:00:00\t11:00:00\r\n");

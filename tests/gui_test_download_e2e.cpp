@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "support/TempDir.h"
 #include "window/QtMainWindow.h"
 #include "window/QtStartup.h"
-#include "support/TempDir.h"
 
 namespace {
 
@@ -283,27 +283,33 @@ TEST_F(EndToEnd, CancelInTheMiddleOfTheTrackOfALoggerNotInTheList) {
   Window().DownloadButton->click();
   EXPECT_EQ(Logic().DownloadState, stIDLE);
   EXPECT_EQ(Logic().MlrParser, nullptr);
-  EXPECT_EQ(Info(), " Logger not connected or logger's serial port inactive");
+  EXPECT_EQ(Info(), " Download cancelled");
   const size_t received = Logic().LogData.track.size();
   EXPECT_LT(received, 3000u);
 
   // The logger goes back to sentences; it is the one held, so nothing more is downloaded.
   ASSERT_TRUE(RunUntil([&] { return Logic().DownloadState == stDONE; }));
+  EXPECT_EQ(Info(), " Download cancelled");
   EXPECT_EQ(Logic().LogData.track.size(), received);
   EXPECT_EQ(LogCount("evTND"), 0);
   EXPECT_EQ(LogCount("Requesting TRACKS"), 1);
   EXPECT_TRUE(IgcFiles().empty());
 }
 
-TEST_F(EndToEnd, ATrackWithBadFramesReportsItsErrors) {
-  // Every second frame is damaged: of the track's six frames (start, four of records, end)
-  // the second and fourth count; the end frame's checksum is never read.
-  Start({"--generate", "1000", "--no-pace", "--bad-checksum-every", "2", "--serial", "E2E003"}, "");
-  ASSERT_TRUE(RunUntil([&] { return !Logic().StatusText.empty(); }));
-  EXPECT_EQ(Info(), " Download complete (2 errors)");
-  EXPECT_EQ(Logic().LogData.track.size(), 1000u);
-  EXPECT_GE(LogCount("evERR Error: Invalid checksum"), 2);
-  EXPECT_EQ(IgcFiles().size(), 1u);
+TEST_F(EndToEnd, AFrameDamagedInEveryPassLeavesTheFlightIncomplete) {
+  // Every fourth frame of a transfer is damaged, in every pass: of the track's seven frames
+  // (start, four of 256, 256, 256 and 232 records, end) the third frame of records. The pilot
+  // events (three frames) are whole.
+  Start({"--generate", "1000", "--no-pace", "--bad-checksum-every", "4", "--serial", "E2E003"}, "");
+  // Three downloads of three passes each, then the logger waits for Force download.
+  ASSERT_TRUE(RunUntil([&] { return Info().ends_with("press Force download to try again"); }));
+  EXPECT_EQ(Info(),
+            " Download incomplete: 256 track points missing; press Force download to try again");
+  EXPECT_EQ(Logic().LogData.track.size(), 744u);
+  EXPECT_EQ(LogCount("Requesting WAYPOINTS"), 3);
+  EXPECT_EQ(LogCount("Requesting TRACKS"), 9);
+  // The downloads wrote what they verified.
+  EXPECT_FALSE(IgcFiles().empty());
 }
 
 }  // namespace

@@ -32,6 +32,7 @@
 #include "dialogs/DialogMessages.h"
 #include "dialogs/SerialNumbersDlg.h"
 #include "dialogs/TaskWindowsDlg.h"
+#include "support/Frames.h"
 #include "support/TempDir.h"
 #include "window/QtMainWindow.h"
 #include "window/QtStartup.h"
@@ -518,12 +519,10 @@ TEST_F(MainWindowTest, CommandsGoOutAt4800AndFastModeIs38400) {
 TEST_F(MainWindowTest, ReceivedBytesReachTheLogic) {
   QtMainWindow window(Q(pty.Path()));
   window.Create(true);
-  std::string body = "GPTXT,01,01,02,hello";
-  unsigned sum = 0;
-  for (char c : body) sum ^= static_cast<unsigned char>(c);
-  const std::string sentence = "$" + body + "*" + QString::asprintf("%02X", sum).toStdString();
-  pty.Write(sentence + "\r\n");
-  EXPECT_TRUE(QTest::qWaitFor([&] { return window.LogLines().contains(Q(sentence)); }));
+  const std::string sentence = Sentence("GPTXT,01,01,02,hello");
+  pty.Write(sentence);
+  const std::string logged = sentence.substr(0, sentence.size() - 2);  // without CR LF
+  EXPECT_TRUE(QTest::qWaitFor([&] { return window.LogLines().contains(Q(logged)); }));
 }
 
 TEST_F(MainWindowTest, ClosingTheWindowClosesThePort) {

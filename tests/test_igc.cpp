@@ -11,6 +11,7 @@
 
 #include "logdata/IgcFileNames.h"
 #include "logdata/Logdata.h"
+#include "support/Points.h"
 #include "support/TempDir.h"
 
 namespace fs = std::filesystem;
@@ -49,25 +50,6 @@ std::string Header(const HeaderFields& h) {
               "LBRLOPRSPRESSALTFILL:GNSSALT", "LBRLSTZNTIMEZONEOFFSET:+0000"});
 }
 
-MlrTrackPoint Fix(int32_t time, double lat, double lon, double alt) {
-  MlrTrackPoint p;
-  p.time = time;
-  p.latitude = lat;
-  p.longitude = lon;
-  p.altitude = alt;
-  return p;
-}
-
-MlrWayPoint Event(int32_t time, double lat, double lon, double alt) {
-  MlrWayPoint p;
-  p.time = time;
-  p.latitude = lat;
-  p.longitude = lon;
-  p.altitude = alt;
-  p.name = "PEV";
-  return p;
-}
-
 // Fixes at 10:00:00, :05, :10, :15; pilot events at 09:59:58 (before the first fix), 10:00:05
 // (the second of a fix), :07 and :09 (both between two fixes) and :20 (after the last fix).
 void LoadFlight(TMlrLogData& log) {
@@ -75,15 +57,15 @@ void LoadFlight(TMlrLogData& log) {
   log.loggerType = "MLR GPS";
   log.firmwareVersion = "1.07";
   log.now = [] { return kTransfer; };
-  log.AddWayPoint(Event(kTen - 2, 45.75, 7.25, 450.0));
-  log.AddWayPoint(Event(kTen + 5, 46.125, 7.625, 600.0));
-  log.AddWayPoint(Event(kTen + 7, 46.375, 7.875, 650.0));
-  log.AddWayPoint(Event(kTen + 9, 46.4375, 7.9375, 680.0));
-  log.AddWayPoint(Event(kTen + 20, 47.0, 9.0, 800.0));
-  log.AddTrackPoint(Fix(kTen, 46.0, 7.5, 500.0));
-  log.AddTrackPoint(Fix(kTen + 5, 46.25, 7.75, 612.3));
-  log.AddTrackPoint(Fix(kTen + 10, 46.5, 8.0, 700.9));
-  log.AddTrackPoint(Fix(kTen + 15, -12.125, -70.0625, 9.9));
+  log.AddWayPoint(PilotEvent({kTen - 2, 45.75, 7.25, 450.0}));
+  log.AddWayPoint(PilotEvent({kTen + 5, 46.125, 7.625, 600.0}));
+  log.AddWayPoint(PilotEvent({kTen + 7, 46.375, 7.875, 650.0}));
+  log.AddWayPoint(PilotEvent({kTen + 9, 46.4375, 7.9375, 680.0}));
+  log.AddWayPoint(PilotEvent({kTen + 20, 47.0, 9.0, 800.0}));
+  log.AddTrackPoint(TrackPoint({kTen, 46.0, 7.5, 500.0}));
+  log.AddTrackPoint(TrackPoint({kTen + 5, 46.25, 7.75, 612.3}));
+  log.AddTrackPoint(TrackPoint({kTen + 10, 46.5, 8.0, 700.9}));
+  log.AddTrackPoint(TrackPoint({kTen + 15, -12.125, -70.0625, 9.9}));
   log.FinishTrack();
 }
 
@@ -285,9 +267,8 @@ TEST(IgcFiles, FixRecords) {
   }
 }
 
-// The line buffer holds the longest record any value can give: degrees and altitude at the
-// ends of the 32-bit range, and NaN.
-TEST(IgcFiles, RecordsOfValuesNoLoggerSendsFitTheLine) {
+// A value outside its field is clamped to the field: every B record is 35 characters.
+TEST(IgcFiles, ValuesOutsideTheirFieldsAreClamped) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   struct Case {
     const char* legend;
@@ -297,17 +278,20 @@ TEST(IgcFiles, RecordsOfValuesNoLoggerSendsFitTheLine) {
   const Case cases[] = {
       {"huge angles, lowest altitude",
        {kTen, 1e300, -1e300, -1e300},
-       "B100000214748364700000N214748364700000WA-2147483648-2147483648"},
-      {"not a number: 0, and south and west as it is not at least 0",
+       "B1000009000000N18000000WA-9999-9999"},
+      {"a latitude past the pole, as a damaged field decodes, and 1,677 km up",
+       {kTen, -135.5, 179.9999999, 1677721.5},
+       "B1000009000000S17959999EA9999999999"},
+      {"not a number: 0, north and east",
        {kTen, nan, nan, nan},
-       "B1000000000000S00000000WA0000000000"},
+       "B1000000000000N00000000EA0000000000"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.legend);
     char buffer[kIgcLineSize];
     const std::string_view record = FixRecord(c.point, buffer);
     EXPECT_EQ(record, c.record);
-    EXPECT_LE(record.size(), kIgcLineSize);
+    EXPECT_EQ(record.size(), 35u);
   }
 }
 
@@ -367,9 +351,35 @@ TEST(IgcFiles, RealWriteFailureIsReported) {
   };
   TMlrLogData log;
   LoadFlight(log);
-  log.files = std::make_shared<DevFull>();
+  auto files = std::make_shared<DevFull>();
+  log.files = files;
   EXPECT_FALSE(log.WriteDownloadIgc());
   EXPECT_FALSE(log.WriteOk());
+  EXPECT_EQ(files->ErrorText(), "No space left on device");
+}
+
+// A damaged clock in the logger must not cut the automatic file short: every point stored
+// goes into it, in the order stored; a saved range still ends at its first point past `to`.
+TEST(IgcFiles, DownloadFileHoldsEveryPointWhateverTheirTimes) {
+  TMlrLogData log;
+  log.now = [] { return kTransfer; };
+  for (int32_t t : {kTen, kTen + 10, kTen - 3600, kTen + 5, kTen + 20}) {
+    log.AddTrackPoint(TrackPoint({t, 46.0, 7.0, 500.0}));
+  }
+  auto files = std::make_shared<FakeFiles>();
+  log.files = files;
+  ASSERT_TRUE(log.WriteDownloadIgc());
+  std::vector<std::string> fixes;
+  for (const std::string& w : files->writes)
+    if (w.starts_with("B")) fixes.push_back(w.substr(1, 6));
+  EXPECT_EQ(fixes, (std::vector<std::string>{"100000", "100010", "090000", "100005", "100020"}));
+
+  files->writes.clear();
+  ASSERT_TRUE(log.SaveIgc(kTen, kTen + 9));
+  fixes.clear();
+  for (const std::string& w : files->writes)
+    if (w.starts_with("B")) fixes.push_back(w.substr(1, 6));
+  EXPECT_EQ(fixes, (std::vector<std::string>{"100000"}));
 }
 
 TEST(IgcFiles, FileThatCannotBeOpened) {
@@ -391,7 +401,7 @@ TEST(IgcFiles, DownloadWithoutTrackPointsWritesNoFile) {
   TMlrLogData log;
   log.serialNumber = "12345";
   log.now = [] { return kTransfer; };
-  log.AddWayPoint(Event(kTen, 46.0, 7.0, 500.0));
+  log.AddWayPoint(PilotEvent({kTen, 46.0, 7.0, 500.0}));
   log.FinishTrack();
   auto files = std::make_shared<FakeFiles>();
   log.files = files;
@@ -474,10 +484,16 @@ TEST(IgcFiles, NamesKeepToTheWorkingDirectory) {
   };
   const Case cases[] = {
       {"spaces become underscores", "0 7", "1 2", "Ann Bo", "0_7T1_2V1_Ann_Bo.igc"},
-      {"path separators and drive colons", "../up", "a\\b", "c:d", ".._upTa_bV1_c_d.igc"},
+      {"path separators and drive colons", "../up", "a\\b", "c:d", "_._upTa_bV1_c_d.igc"},
       {"wildcards, quotes, redirections", "007", "01", "*?\"<>|", "007T01V1_______.igc"},
       {"control characters", "007", "0\n1", "A\tB\x7f", "007T0_1V1_A_B_.igc"},
-      {"bytes above 127 stay", "007", "01", "J\xe9r\xf4me", "007T01V1_J\xe9r\xf4me.igc"},
+      {"Latin-1 letters to their base letters", "007", "01", "J\xe9r\xf4me \xDF\xD8\xE6",
+       "007T01V1_Jerome_ssOae.igc"},
+      {"UTF-8 letters alike", "007", "01", "Zo\xC3\xAB M\xC3\xBCller", "007T01V1_Zoe_Muller.igc"},
+      {"other characters", "007", "01", "\xE2\x82\xAC \xC3\x97 \xC5\x81", "007T01V1______.igc"},
+      {"a leading dot hides no file", ".07", "01", "", "_07T01V1.igc"},
+      {"a long name is shortened", "007", "01", std::string(300, 'n'),
+       "007T01V1_" + std::string(100 - 13, 'n') + ".igc"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.legend);
@@ -499,10 +515,21 @@ TEST(IgcFiles, NamesKeepToTheWorkingDirectory) {
   LoadFlight(log);
   log.serialNumber = "../../x y";
   ASSERT_TRUE(log.WriteDownloadIgc());
-  EXPECT_EQ(FilesIn(dir.path()), std::vector<std::string>{".._.._x y-20240512-010203.igc"});
+  EXPECT_EQ(FilesIn(dir.path()), std::vector<std::string>{"_._.._x y-20240512-010203.igc"});
 
-  EXPECT_EQ(SafeFileName(".."), "_..");
-  EXPECT_EQ(SafeFileName("."), "_.");
+  // A serial number longer than a file name may be: cut in the name, whole in the records.
+  TempDir longDir;
+  ScopedCurrentDir inLong(longDir.path());
+  log.serialNumber = std::string(300, 'S');
+  ASSERT_TRUE(log.WriteDownloadIgc());
+  const std::string shortened = std::string(kMaxSerialInFileName, 'S') + "-20240512-010203.igc";
+  EXPECT_EQ(FilesIn(longDir.path()), std::vector<std::string>{shortened});
+  EXPECT_EQ(log.downloadFileName, shortened);
+  EXPECT_NE(TempDir::Read(longDir / shortened).find("AXXXXXXMLR GPS," + log.serialNumber + "\r\n"),
+            std::string::npos);
+
+  EXPECT_EQ(SafeFileName(".."), "_.");
+  EXPECT_EQ(SafeFileName("."), "_");
   EXPECT_EQ(SafeFileName("a.."), "a..");
 }
 
@@ -551,7 +578,8 @@ TEST(IgcFiles, LongTrackReachesTheFileWhole) {
   // Far more than the output buffer holds: every byte must arrive once, in order.
   TMlrLogData log;
   LoadFlight(log);
-  for (int i = 0; i < 5000; ++i) log.AddTrackPoint(Fix(kTen + 20 + i, 46.0 + i * 1e-5, 7.0, i));
+  for (int i = 0; i < 5000; ++i)
+    log.AddTrackPoint(TrackPoint({kTen + 20 + i, 46.0 + i * 1e-5, 7.0, i * 1.0}));
   auto fake = std::make_shared<FakeFiles>();
   log.files = fake;
   ASSERT_TRUE(log.WriteDownloadIgc());

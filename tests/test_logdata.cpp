@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "logdata/Logdata.h"
+#include "support/Points.h"
 
 namespace {
 
@@ -12,20 +13,6 @@ struct PointAt {
   int32_t offset;  // seconds after 10:00:00
   uint8_t startFlag;
 };
-
-MlrTrackPoint TrackPoint(int32_t time, uint8_t startFlag = 0) {
-  MlrTrackPoint point;
-  point.time = time;
-  point.startFlag = startFlag;
-  return point;
-}
-
-MlrWayPoint WayPoint(int32_t time) {
-  MlrWayPoint point;
-  point.time = time;
-  point.name = "EV";
-  return point;
-}
 
 void ExpectSegment(const TLogSegment& s, const TLogSegment& e) {
   EXPECT_EQ(s.start, e.start);
@@ -95,9 +82,9 @@ TEST(FlightLog, SegmentsOfATrack) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.legend);
     TMlrLogData log;
-    for (int32_t e : c.events) log.AddWayPoint(WayPoint(kTen + e));
+    for (int32_t e : c.events) log.AddWayPoint(PilotEvent({kTen + e}));
     std::vector<MlrTrackPoint> points;
-    for (const PointAt& p : c.points) points.push_back(TrackPoint(kTen + p.offset, p.startFlag));
+    for (const PointAt& p : c.points) points.push_back(TrackPoint({kTen + p.offset}, p.startFlag));
     Feed(log, points);
     log.FinishTrack();
     ASSERT_EQ(log.segments.size(), c.expected.size());
@@ -113,9 +100,9 @@ TEST(FlightLog, SegmentsOfATrack) {
 
 TEST(FlightLog, RowShownWhileSegmentsOpen) {
   TMlrLogData log;
-  log.AddTrackPoint(TrackPoint(kTen));
-  log.AddTrackPoint(TrackPoint(kTen + 5, 1));
-  const TLogSegment& shown = log.AddTrackPoint(TrackPoint(kTen + 11, 1));
+  log.AddTrackPoint(TrackPoint({kTen}));
+  log.AddTrackPoint(TrackPoint({kTen + 5}, 1));
+  const TLogSegment& shown = log.AddTrackPoint(TrackPoint({kTen + 11}, 1));
   ASSERT_EQ(log.segments.size(), 1u);
   ExpectSegment(log.segments[0], {kTen, kTen + 5, 0, 5, 2, 0});
   ExpectSegment(shown, {kTen + 11, kTen + 11, 6, 0, 1, 0});
@@ -124,26 +111,26 @@ TEST(FlightLog, RowShownWhileSegmentsOpen) {
 TEST(FlightLog, GapIsTakenAsA32BitDifference) {
   // The clock wraps between the two points: 6 s apart, not four billion.
   TMlrLogData log;
-  log.AddTrackPoint(TrackPoint(INT32_MAX - 1));
-  log.AddTrackPoint(TrackPoint(INT32_MIN + 4, 1));
+  log.AddTrackPoint(TrackPoint({INT32_MAX - 1}));
+  log.AddTrackPoint(TrackPoint({INT32_MIN + 4}, 1));
   log.FinishTrack();
   ASSERT_EQ(log.segments.size(), 2u);
   EXPECT_EQ(log.segments[1].blind, 6);
 
   TMlrLogData back;  // and a point far before the last one opens nothing
-  back.AddTrackPoint(TrackPoint(INT32_MIN + 4));
-  back.AddTrackPoint(TrackPoint(INT32_MAX - 1, 1));
+  back.AddTrackPoint(TrackPoint({INT32_MIN + 4}));
+  back.AddTrackPoint(TrackPoint({INT32_MAX - 1}, 1));
   EXPECT_TRUE(back.segments.empty());
   EXPECT_EQ(back.current.recorded, -6);
 }
 
 TEST(FlightLog, EachPointCountsAtMostOneEvent) {
   TMlrLogData log;
-  log.AddWayPoint(WayPoint(kTen + 2));
-  log.AddWayPoint(WayPoint(kTen + 3));
+  log.AddWayPoint(PilotEvent({kTen + 2}));
+  log.AddWayPoint(PilotEvent({kTen + 3}));
   const uint32_t countedAfter[] = {0, 1, 2, 2};  // points at 10:00:00, :05, :10, :15
   for (int i = 0; i < 4; ++i) {
-    log.AddTrackPoint(TrackPoint(kTen + 5 * i));
+    log.AddTrackPoint(TrackPoint({kTen + 5 * i}));
     EXPECT_EQ(log.NextWayPoint(), countedAfter[i]) << "point " << i;
     EXPECT_EQ(log.current.events, static_cast<int32_t>(countedAfter[i]));
   }
@@ -151,9 +138,9 @@ TEST(FlightLog, EachPointCountsAtMostOneEvent) {
 
 TEST(FlightLog, EventAfterTheLastPointIsNeverCounted) {
   TMlrLogData log;
-  log.AddWayPoint(WayPoint(kTen + 2));
-  log.AddWayPoint(WayPoint(kTen + 100));
-  Feed(log, {TrackPoint(kTen), TrackPoint(kTen + 5), TrackPoint(kTen + 10)});
+  log.AddWayPoint(PilotEvent({kTen + 2}));
+  log.AddWayPoint(PilotEvent({kTen + 100}));
+  Feed(log, {TrackPoint({kTen}), TrackPoint({kTen + 5}), TrackPoint({kTen + 10})});
   log.FinishTrack();
   ASSERT_EQ(log.segments.size(), 1u);
   EXPECT_EQ(log.segments[0].events, 1);
@@ -163,7 +150,7 @@ TEST(FlightLog, EventAfterTheLastPointIsNeverCounted) {
 TEST(FlightLog, FinishTrackWithoutPointsAddsNothing) {
   TMlrLogData log;
   log.current = {kTen, kTen + 5, 0, 5, 2, 0};  // left over from an earlier flight
-  log.AddWayPoint(WayPoint(kTen));
+  log.AddWayPoint(PilotEvent({kTen}));
   log.FinishTrack();
   EXPECT_TRUE(log.segments.empty());
 }
@@ -172,10 +159,10 @@ TEST(FlightLog, FindWindowSegments) {
   // Segments 10:00:00-10:00:10 (3 points, 1 event), 10:01:00-10:01:20 (2 points, 1 event),
   // 10:05:00-10:05:00 (1 point).
   TMlrLogData log;
-  log.AddWayPoint(WayPoint(kTen));
-  log.AddWayPoint(WayPoint(kTen + 70));
-  Feed(log, {TrackPoint(kTen), TrackPoint(kTen + 5), TrackPoint(kTen + 10),
-             TrackPoint(kTen + 60, 1), TrackPoint(kTen + 80), TrackPoint(kTen + 300, 1)});
+  log.AddWayPoint(PilotEvent({kTen}));
+  log.AddWayPoint(PilotEvent({kTen + 70}));
+  Feed(log, {TrackPoint({kTen}), TrackPoint({kTen + 5}), TrackPoint({kTen + 10}),
+             TrackPoint({kTen + 60}, 1), TrackPoint({kTen + 80}), TrackPoint({kTen + 300}, 1)});
   log.FinishTrack();
   ASSERT_EQ(log.segments.size(), 3u);
   ASSERT_EQ(log.segments[1].events, 1);
@@ -212,8 +199,8 @@ TEST(FlightLog, FindWindowSegments) {
 
 TEST(FlightLog, ClearKeepsCurrentAndTransferTime) {
   TMlrLogData log;
-  log.AddWayPoint(WayPoint(kTen));
-  Feed(log, {TrackPoint(kTen), TrackPoint(kTen + 3)});
+  log.AddWayPoint(PilotEvent({kTen}));
+  Feed(log, {TrackPoint({kTen}), TrackPoint({kTen + 3})});
   log.FinishTrack();
   log.transferTime = kTen + 99;
   log.fileName = "007T01V1_A_B.igc";
@@ -237,7 +224,7 @@ TEST(FlightLog, ClearKeepsCurrentAndTransferTime) {
   ExpectSegment(log.current, {kTen, kTen + 3, 0, 3, 2, 1});
 
   // The first point after it starts afresh, whatever `current` held.
-  log.AddTrackPoint(TrackPoint(kTen + 500, 1));
+  log.AddTrackPoint(TrackPoint({kTen + 500}, 1));
   ExpectSegment(log.current, {kTen + 500, kTen + 500, 0, 0, 1, 0});
   log.FinishTrack();
   EXPECT_EQ(log.segments.size(), 1u);

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -11,6 +15,15 @@
 
 namespace fs = std::filesystem;
 using Row = TLoggerList::Row;
+
+// The names in `folder`.
+std::vector<std::string> Entries(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
 
 class LoggerListFile : public ::testing::Test {
  protected:
@@ -39,9 +52,20 @@ TEST_F(LoggerListFile, ReadsLinesIntoRows) {
        {{"A", "001", "X"}, {"B", "002", "Y"}}},
       {"empty file", "", {{"", "", ""}}},
       {"blank lines only", "\r\n\t\t\r\n\n", {{"", "", ""}, {"", "", ""}, {"", "", ""}}},
-      {"text after the third tab ignored", "a\tb\tc\td\te\r\n", {{"a", "b", "c"}}},
+      {"fields after the third kept with the row",
+       "a\tb\tc\td\te\r\n",
+       {Row{{"a", "b", "c"}, "\td\te"}}},
+      {"a third tab with nothing after it", "a\tb\tc\t\n", {Row{{"a", "b", "c"}, "\t"}}},
+      {"CR alone ends a line (old Mac editors)",
+       "A\t001\tX\rB\t002\tY\r",
+       {{"A", "001", "X"}, {"B", "002", "Y"}}},
+      {"UTF-8 byte order mark not part of the first cell",
+       "\xEF\xBB\xBFS1\t001\tZo\xC3\xAB\r\n",
+       {{"S1", "001", "Zo\xC3\xAB"}}},
       {"fields the line does not reach", "a\r\nb\tc\r\n", {{"a", "", ""}, {"b", "c", ""}}},
-      {"only the CR just before LF dropped", "a\rb\t1\tc\r\r\n", {{"a\rb", "1", "c\r"}}},
+      {"CR LF is one line end, CR before it another",
+       "a\rb\t1\tc\r\r\n",
+       {{"a", "", ""}, {"b", "1", "c"}, {"", "", ""}}},
       {"long line read whole",
        "S9\t009\t" + longName + "\r\nS10\t010\tZ\r\n",
        {{"S9", "009", longName}, {"S10", "010", "Z"}}},
@@ -110,7 +134,7 @@ TEST_F(LoggerListFile, SaveWritesEveryRowWithTabsAndCrLf) {
   ASSERT_TRUE(list.SaveLoggers(report));
   EXPECT_EQ(TempDir::Read("loggers.tsv"), "S1\t001\tAnn\r\n\t\t\r\nS\xE9\t\tJos\xE9\r\n");
   EXPECT_TRUE(messages.empty());
-  EXPECT_FALSE(fs::exists("loggers.tsv.tmp"));
+  EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"loggers.tsv"}) << "no temporary file";
 }
 
 TEST_F(LoggerListFile, LoadThenSaveGivesTheSameBytes) {
@@ -153,9 +177,14 @@ TEST_F(LoggerListFile, FailedSaveKeepsTheOldFile) {
     std::function<void()> setup;
   } cases[] = {
       {"folder missing", "nothing.txt/loggers.tsv", [] { TempDir::Write("nothing.txt", ""); }},
-      {"temporary file cannot be made", "loggers.tsv",
-       [] { fs::create_directory("loggers.tsv.tmp"); }},
-      {"disk full", "loggers.tsv", [] { fs::create_symlink("/dev/full", "loggers.tsv.tmp"); }},
+      // Nobody may write it: refused, even to root.
+      {"read-only list", "loggers.tsv",
+       [] { fs::permissions("loggers.tsv", fs::perms::owner_read | fs::perms::others_read); }},
+      {"a device in its place", "loggers.tsv",
+       [] {
+         fs::rename("loggers.tsv", "real.tsv");
+         fs::create_symlink("/dev/full", "loggers.tsv");
+       }},
   };
   for (const auto& c : cases) {
     TempDir fresh;
@@ -166,10 +195,16 @@ TEST_F(LoggerListFile, FailedSaveKeepsTheOldFile) {
     list.rows = {{"S1", "001", "Ann"}, {"S2", "002", "Bob"}};
     EXPECT_FALSE(list.SaveLoggers(report, c.file)) << c.legend;
     EXPECT_EQ(messages, std::vector<std::string>{"Can't write Loggers file"}) << c.legend;
-    ASSERT_FALSE(fs::is_symlink("loggers.tsv")) << c.legend;  // reading /dev/full never ends
-    EXPECT_EQ(TempDir::Read("loggers.tsv"), old) << c.legend;
-    EXPECT_FALSE(fs::is_symlink("loggers.tsv.tmp")) << c.legend;
+    const char* kept = fs::is_symlink("loggers.tsv") ? "real.tsv" : "loggers.tsv";
+    EXPECT_EQ(TempDir::Read(kept), old) << c.legend;
+    for (const auto& name : Entries(fresh.path()))
+      EXPECT_EQ(name.find(".tmp"), std::string::npos) << c.legend << ": " << name << " left";
   }
+  // The read-only list keeps its permissions too.
+  TempDir::Write("loggers.tsv", old);
+  fs::permissions("loggers.tsv", fs::perms::owner_read);
+  EXPECT_FALSE(list.SaveLoggers(report));
+  EXPECT_EQ(fs::status("loggers.tsv").permissions(), fs::perms::owner_read);
 }
 
 TEST_F(LoggerListFile, FailedRenameReportsAndCleansUp) {
@@ -177,5 +212,121 @@ TEST_F(LoggerListFile, FailedRenameReportsAndCleansUp) {
   EXPECT_FALSE(list.SaveLoggers(report));
   EXPECT_EQ(messages, std::vector<std::string>{"Can't write Loggers file"});
   EXPECT_TRUE(fs::is_directory("loggers.tsv/inside"));
-  EXPECT_FALSE(fs::exists("loggers.tsv.tmp"));
+  EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"loggers.tsv"}) << "no temporary file";
+}
+
+// ---- Saving on every file system ------------------------------------------------------------
+
+namespace {
+
+// Runs `save` with the rights of an ordinary user: as root in a child process that has become
+// "nobody" (root writes where no one else may), otherwise here. The result of `save`, or
+// nothing when the rights cannot be dropped.
+std::optional<bool> AsOrdinaryUser(const std::function<bool()>& save) {
+  if (::geteuid() != 0) return save();
+  const pid_t child = ::fork();
+  if (child < 0) return std::nullopt;
+  if (child == 0) {
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(3);
+    ::_exit(save() ? 0 : 1);
+  }
+  int status = 0;
+  if (::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) > 1)
+    return std::nullopt;
+  return WEXITSTATUS(status) == 0;
+}
+
+}  // namespace
+
+TEST_F(LoggerListFile, SavingKeepsPermissionsLinksAndRowsAndWritesNothingElse) {
+  const std::string file = "S1\t001\tAnn\tpaid, room 12\r\nS2\t002\tBob\r\n";
+  fs::create_directory("real");
+  TempDir::Write("real/loggers.tsv", file);
+  fs::permissions("real/loggers.tsv",
+                  fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  fs::create_symlink("real/loggers.tsv", "loggers.tsv");
+  TempDir::Write("outside.tsv", "untouched\r\n");
+  fs::create_symlink(fs::absolute("outside.tsv"), "loggers.tsv.tmp");  // planted
+  fs::create_symlink(fs::absolute("outside.tsv"), ".loggers.tsv.tmp");
+
+  LoadBytes(file);  // (through the link)
+  list.rows[1][2] = "Bob Jones";
+  ASSERT_TRUE(list.SaveLoggers(report));
+  EXPECT_TRUE(messages.empty());
+  EXPECT_TRUE(fs::is_symlink("loggers.tsv")) << "the link stays a link";
+  EXPECT_EQ(TempDir::Read("real/loggers.tsv"),
+            "S1\t001\tAnn\tpaid, room 12\r\nS2\t002\tBob Jones\r\n")
+      << "the organiser's fourth column is written back";
+  EXPECT_EQ(fs::status("real/loggers.tsv").permissions(),
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  EXPECT_EQ(TempDir::Read("outside.tsv"), "untouched\r\n") << "nothing written through a plant";
+  EXPECT_EQ(Entries("real"), std::vector<std::string>{"loggers.tsv"});
+}
+
+TEST_F(LoggerListFile, AReadOnlyFolderWithAWritableListIsRewrittenInPlace) {
+  fs::permissions(dir.path(), fs::perms::all);  // an ordinary user may come in
+  fs::create_directory("shared");
+  TempDir::Write("shared/loggers.tsv", "S1\t001\tAnn\r\n");
+  fs::permissions("shared/loggers.tsv", fs::perms::all & ~fs::perms::owner_exec &
+                                            ~fs::perms::group_exec & ~fs::perms::others_exec);
+  const fs::path listFile = fs::absolute("shared/loggers.tsv");
+  list.rows = {{"S1", "001", "Ann"}, {"S2", "002", "Bob"}};
+  // The folder takes no new file from an ordinary user: root's folder for the child, or one
+  // made read-only here.
+  if (::geteuid() != 0) fs::permissions("shared", fs::perms::owner_read | fs::perms::owner_exec);
+  const std::optional<bool> saved =
+      AsOrdinaryUser([&] { return list.SaveLoggers(nullptr, listFile); });
+  fs::permissions("shared", fs::perms::owner_all, fs::perm_options::add);
+  if (!saved) GTEST_SKIP() << "could not run as an ordinary user";
+  EXPECT_TRUE(*saved);
+  EXPECT_EQ(TempDir::Read(listFile), "S1\t001\tAnn\r\nS2\t002\tBob\r\n");
+  EXPECT_EQ(Entries("shared"), std::vector<std::string>{"loggers.tsv"});
+}
+
+TEST_F(LoggerListFile, EncodingIsTakenFromTheFileAndKept) {
+  struct Case {
+    const char* legend;
+    std::string file;
+    TListEncoding encoding;
+  } cases[] = {
+      {"UTF-8 names", "S1\t001\tZo\xC3\xAB M\xC3\xBCller\r\n", TListEncoding::kUtf8},
+      {"Latin-1 names", "S1\t001\tZo\xEB M\xFCller\r\n", TListEncoding::kLatin1},
+      {"ASCII only", "S1\t001\tAnn\r\n", TListEncoding::kUtf8},
+      {"UTF-8 with a byte order mark", "\xEF\xBB\xBFS1\t001\t\xC3\x98ye\r\n", TListEncoding::kUtf8},
+      {"a lone continuation byte", "S1\t001\t\x80\r\n", TListEncoding::kLatin1},
+  };
+  for (const auto& c : cases) {
+    LoadBytes(c.file);
+    EXPECT_EQ(list.encoding, c.encoding) << c.legend;
+    ASSERT_TRUE(list.SaveLoggers(report));
+    EXPECT_EQ(TempDir::Read("loggers.tsv"), c.file) << c.legend;
+  }
+  fs::remove("loggers.tsv");
+  LoadBytes("");
+  fs::remove("loggers.tsv");
+  list.LoadLoggers(report);
+  EXPECT_EQ(list.encoding, TListEncoding::kUtf8) << "a new file is UTF-8";
+}
+
+TEST_F(LoggerListFile, AppendingALoggerKeepsTheFileAsItIs) {
+  struct Case {
+    const char* legend;
+    std::optional<std::string> file;  // nothing: no file yet
+    std::string after;
+  } cases[] = {
+      {"no file yet", std::nullopt, "S9\t009\tNew\r\n"},
+      {"an empty file", "", "S9\t009\tNew\r\n"},
+      {"rows and a note kept, last line without its end", "S1\t001\tAnn\tnote\r\nS2\t\t",
+       "S1\t001\tAnn\tnote\r\nS2\t\t\r\nS9\t009\tNew\r\n"},
+  };
+  for (const auto& c : cases) {
+    fs::remove("loggers.tsv");
+    if (c.file) TempDir::Write("loggers.tsv", *c.file);
+    list.rows = {{"unsaved", "edit", "in the table"}};
+    EXPECT_TRUE(list.AppendLogger({"S9", "009", "New"}, report)) << c.legend;
+    EXPECT_EQ(TempDir::Read("loggers.tsv"), c.after) << c.legend;
+  }
+  fs::permissions("loggers.tsv", fs::perms::owner_read);
+  EXPECT_FALSE(list.AppendLogger({"S8", "008", "Refused"}, report));
+  EXPECT_EQ(messages.back(), "Can't write Loggers file");
 }

@@ -16,6 +16,8 @@
 #include "mainform/MainForm.h"
 #include "proto/MlrEncoder.h"
 #include "support/Fakes.h"
+#include "support/Frames.h"
+#include "support/Points.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -24,14 +26,6 @@ using Lines = std::vector<std::string>;
 
 // ---- What the logger says --------------------------------------------------------------------
 
-// "$", body, "*", the XOR of the body as two upper-case hex digits, CR LF.
-std::string Sentence(std::string_view body) {
-  unsigned x = 0;
-  for (unsigned char c : body) x ^= c;
-  char sum[3];
-  std::snprintf(sum, sizeof sum, "%02X", x);
-  return "$" + std::string(body) + "*" + sum + "\r\n";
-}
 // The sentence as the log shows it: without CR LF.
 std::string Logged(const std::string& sentence) {
   return sentence.substr(0, sentence.size() - 2);
@@ -50,62 +44,17 @@ const std::string kTrkReq = "$PMLR,24,02,0101,0399\r\n";
 
 constexpr int32_t T0 = 1714557600;  // 2024-05-01 10:00:00 UTC
 
-MlrWayPoint Way(const char* name, int32_t time, double lat, double lon, double alt) {
-  MlrWayPoint p;
-  p.name = name;
-  p.time = time;
-  p.latitude = lat;
-  p.longitude = lon;
-  p.altitude = alt;
-  return p;
-}
-MlrTrackPoint Trk(int32_t word, int32_t time, double lat, double lon, double alt, bool start) {
-  MlrTrackPoint p;
-  p.recordWord = word;
-  p.time = time;
-  p.latitude = lat;
-  p.longitude = lon;
-  p.altitude = alt;
-  p.startFlag = start ? 1 : 0;
-  return p;
-}
-
 // Two pilot events; four track points in two segments (a start flag 290 s after the last point).
 const std::vector<MlrWayPoint> kEvents = {
-    Way("START", T0 - 60, 47.123456, 8.5, 512.3),
-    Way("GOAL12", T0 + 5, -33.9, -70.654321, 0.0),
+    PilotEvent({T0 - 60, 47.123456, 8.5, 512.3}, "START"),
+    PilotEvent({T0 + 5, -33.9, -70.654321, 0.0}, "GOAL12"),
 };
 const std::vector<MlrTrackPoint> kTrack = {
-    Trk(0, T0, 47.0, 8.0, 1000.0, true),
-    Trk(1, T0 + 10, 47.001, 8.002, 1010.5, false),
-    Trk(65535, T0 + 300, 47.01, 8.01, 990.0, true),
-    Trk(2, T0 + 304, 47.0105, 8.0102, 991.2, false),
+    TrackPoint({T0, 47.0, 8.0, 1000.0}, 1, 0),
+    TrackPoint({T0 + 10, 47.001, 8.002, 1010.5}, 0, 1),
+    TrackPoint({T0 + 300, 47.01, 8.01, 990.0}, 1, 65535),
+    TrackPoint({T0 + 304, 47.0105, 8.0102, 991.2}, 0, 2),
 };
-
-std::string WayRecords(const std::vector<MlrWayPoint>& points) {
-  std::string records;
-  for (const auto& p : points) AppendWayRecord(records, p);
-  return records;
-}
-std::string TrackRecords(const std::vector<MlrTrackPoint>& points) {
-  std::string records;
-  for (const auto& p : points) AppendTrackRecord(records, p);
-  return records;
-}
-std::string WayTransfer(const std::vector<MlrWayPoint>& points) {
-  return EncodeStartFrame(0, 'W', 1) + EncodeRecordsFrame(1, 'W', 1, WayRecords(points)) +
-         EncodeEndFrame(2, 'W', 1);
-}
-std::string TrackTransfer(const std::vector<MlrTrackPoint>& points) {
-  return EncodeStartFrame(0, 'T', 1) + EncodeRecordsFrame(1, 'T', 1, TrackRecords(points)) +
-         EncodeEndFrame(2, 'T', 1);
-}
-// A records frame whose checksum is off by one: its records still count, then an error.
-std::string BadTrackFrame(uint8_t seq, const std::vector<MlrTrackPoint>& points) {
-  std::string frame = EncodeRecordsFrame(seq, 'T', 1, TrackRecords(points));
-  frame[frame.size() - 3] = static_cast<char>(frame[frame.size() - 3] + 1);
-  return frame;
-}
 
 // ---- The fixture -----------------------------------------------------------------------------
 
@@ -221,6 +170,17 @@ struct Rig {
     ReachTrk();
     Hear(TrackTransfer(kTrack));
   }
+  // The logger answers an identification request: the rest of a download, the logger
+  // answering at once.
+  void DownloadAnswering(const std::string& serial) {
+    Hear(IdSentence(serial));
+    timeout.Tick();
+    mode.Tick();
+    Hear(WayTransfer(kEvents));
+    Hear(kZda);
+    mode.Tick();
+    Hear(TrackTransfer(kTrack));
+  }
 
   bool Complete() const {
     return form.LogData.wayPoints.size() == kEvents.size() &&
@@ -286,20 +246,6 @@ TEST_F(Download, ForceDownloadAtStartUpStartsTheTimeout) {
   EXPECT_EQ(LogSince(1), (Lines{"evTOUT", "0", "Requesting ID", "1",  //
                                 "evTOUT", "1", "Requesting ID", "1"}));
   EXPECT_EQ(port.written, kCancel + kIdReq + kIdReq);
-}
-
-TEST_F(Download, AStalledTransferIsNeverTimedOut) {
-  ReachTrk();
-  ASSERT_EQ(form.DownloadState, stTRK);
-  const std::string written = port.written;
-  for (int i = 0; i < 3; ++i) {
-    const size_t before = view.log.size();
-    ASSERT_TRUE(timeout.Tick());
-    EXPECT_EQ(LogSince(before), (Lines{"evTOUT", "5", "5"}));
-  }
-  EXPECT_EQ(port.written, written);
-  EXPECT_EQ(form.DownloadState, stTRK);
-  EXPECT_NE(form.MlrParser, nullptr);
 }
 
 TEST_F(Download, ATrackPointAmongPilotEventsIsUnexpected) {
@@ -505,43 +451,352 @@ TEST_F(Download, ForceDownloadWhenDoneDownloadsTheSameLoggerAgain) {
   EXPECT_EQ(form.LogData.segments.size(), 2u);
 }
 
-TEST_F(Download, CompletionCountsTheErrorsOfTheTrackTransfer) {
+// ---- Frames take effect once verified; damaged ones are read again ----------------------------
+
+// The track of kTrack in frames of `perFrame` points: start marker 0, records, end marker.
+std::vector<std::string> TrackFrames(const std::vector<MlrTrackPoint>& points, size_t perFrame) {
+  std::vector<std::string> frames = {EncodeStartFrame(0, 'T', 1)};
+  for (size_t at = 0; at < points.size(); at += perFrame) {
+    const std::vector<MlrTrackPoint> part(
+        points.begin() + static_cast<ptrdiff_t>(at),
+        points.begin() + static_cast<ptrdiff_t>(std::min(at + perFrame, points.size())));
+    frames.push_back(
+        EncodeRecordsFrame(static_cast<uint8_t>(frames.size()), 'T', 1, TrackRecords(part)));
+  }
+  frames.push_back(EncodeEndFrame(static_cast<uint8_t>(frames.size()), 'T', 1));
+  return frames;
+}
+// The frame with one bit of its first record flipped: its checksum no longer holds.
+std::string Damaged(std::string frame) {
+  frame[7] = static_cast<char>(frame[7] ^ 0x04);
+  return frame;
+}
+
+// Six track points, two a frame: frames 1 to 3 hold records, 4 is the end.
+const std::vector<MlrTrackPoint> kSix = {
+    TrackPoint({T0, 47.0, 8.0, 1000.0}, 1, 0),      TrackPoint({T0 + 2, 47.1, 8.1, 1001.0}, 0, 1),
+    TrackPoint({T0 + 4, 47.2, 8.2, 1002.0}, 0, 2),  TrackPoint({T0 + 60, 47.3, 8.3, 1003.0}, 1, 3),
+    TrackPoint({T0 + 62, 47.4, 8.4, 1004.0}, 0, 4), TrackPoint({T0 + 64, 47.5, 8.5, 1005.0}, 0, 5),
+};
+
+std::vector<int32_t> Words(const std::vector<MlrTrackPoint>& points) {
+  std::vector<int32_t> words;
+  for (const auto& p : points) words.push_back(p.recordWord);
+  return words;
+}
+
+TEST_F(Download, NothingOfAFrameTakesEffectBeforeItsChecksum) {
+  ReachTrk();
+  const std::vector<std::string> frames = TrackFrames(kTrack, 2);
+  Hear(frames[0]);
+  // A whole frame but its checksum: nothing stored, logged or drawn yet.
+  const std::string& first = frames[1];
+  Hear(first.substr(0, first.size() - 4));
+  EXPECT_TRUE(form.LogData.track.empty());
+  EXPECT_EQ(std::count_if(view.log.begin(), view.log.end(),
+                          [](const std::string& l) { return l.starts_with("TrkPt: "); }),
+            0);
+  Hear(first.substr(first.size() - 4));
+  EXPECT_EQ(Words(form.LogData.track), (std::vector<int32_t>{0, 1}));
+
+  // A damaged frame: counted, nothing of it stored.
+  const size_t before = view.log.size();
+  Hear(Damaged(frames[2]));
+  EXPECT_EQ(LogSince(before), Lines{"evERR Error: Invalid checksum"});
+  EXPECT_EQ(form.LogData.track.size(), 2u);
+  ASSERT_FALSE(view.progress.empty());
+  EXPECT_EQ(view.progress.back().damagedFrames, 1);
+
+  // A start marker flipped into an end marker is not acted on.
+  std::string flipped = EncodeStartFrame(3, 'T', 1);
+  flipped[4] = 'F';
+  Hear(flipped);
+  EXPECT_EQ(form.DownloadState, stTRK);
+  EXPECT_NE(form.MlrParser, nullptr);
+}
+
+TEST_F(Download, DamagedFramesAreReadAgain) {
   struct Case {
     const char* legend;
-    std::string pilotEvents;
-    std::string track;
+    std::vector<std::vector<size_t>> damaged;  // frames damaged in each pass, by place
+    std::vector<int32_t> stored;               // record words stored, in order
+    size_t segments;
     const char* status;
+    TVerdict verdict;
   };
-  const std::string goodTrack = EncodeRecordsFrame(1, 'T', 1, TrackRecords(kTrack));
-  const std::string badEvents = EncodeStartFrame(0, 'W', 1) +
-                                EncodeRecordsFrame(1, 'W', 1, WayRecords(kEvents)) + "\x8B\x01X" +
-                                EncodeEndFrame(2, 'W', 1);
+  const char* whole = " Download complete. You may save track...";
   const Case cases[] = {
-      {"no error", WayTransfer(kEvents), goodTrack, " Download complete. You may save track..."},
-      {"two bad checksums", WayTransfer(kEvents),
-       BadTrackFrame(1, {kTrack[0], kTrack[1]}) + BadTrackFrame(2, {kTrack[2], kTrack[3]}),
-       " Download complete (2 errors)"},
-      {"errors of the pilot events do not count", badEvents, goodTrack,
-       " Download complete. You may save track..."},
+      {"whole in the first pass", {{}}, {0, 1, 2, 3, 4, 5}, 2, whole, TVerdict::vdCOMPLETE},
+      {"one frame read again", {{2}, {}}, {0, 1, 2, 3, 4, 5}, 2, whole, TVerdict::vdCOMPLETE},
+      {"other frames in each pass",
+       {{1, 3}, {3}, {1}},
+       {0, 1, 2, 3, 4, 5},
+       2,
+       whole,
+       TVerdict::vdCOMPLETE},
+      {"an inner frame damaged every time",
+       {{2}, {2}, {2}},
+       {0, 1, 4, 5},
+       1,
+       " Download incomplete: 2 track points missing; it is downloaded again when it answers",
+       TVerdict::vdINCOMPLETE},
+      {"the last frame of records damaged every time: how many is not known",
+       {{3}, {3, 1}, {3}},
+       {0, 1, 2, 3},
+       2,
+       " Download incomplete: track points missing from 1 damaged frame; it is downloaded again "
+       "when it answers",
+       TVerdict::vdINCOMPLETE},
   };
+  const std::vector<std::string> frames = TrackFrames(kSix, 2);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.legend);
-    form.DownloadButtonClick();  // "Force download": forget the logger held
+    form.DownloadButtonClick();  // "Force download": the whole download again
+    view.verdicts.clear();
+    ReachTrk();
+    for (size_t pass = 0; pass < c.damaged.size(); ++pass) {
+      SCOPED_TRACE("pass " + std::to_string(pass + 1));
+      if (pass > 0) {
+        ASSERT_EQ(form.DownloadState, stWPTEND);
+        EXPECT_EQ(Info(),
+                  " Requesting track again (pass " + std::to_string(pass + 1) + " of 3)...");
+        const size_t requests = port.written.size();
+        timeout.Tick();
+        EXPECT_EQ(port.written.substr(requests), kTrkReq);
+        mode.Tick();
+      }
+      ASSERT_EQ(form.DownloadState, stTRK);
+      for (size_t place = 0; place < frames.size(); ++place) {
+        const auto& bad = c.damaged[pass];
+        Hear(std::find(bad.begin(), bad.end(), place) != bad.end() ? Damaged(frames[place])
+                                                                   : frames[place]);
+      }
+    }
+    ASSERT_EQ(form.DownloadState, stDONE);
+    EXPECT_EQ(Words(form.LogData.track), c.stored);
+    EXPECT_EQ(form.LogData.segments.size(), c.segments);
+    EXPECT_EQ(Info(), c.status);
+    ASSERT_EQ(view.verdicts.size(), 2u);
+    EXPECT_EQ(view.verdicts[0].first, TVerdict::vdNONE);
+    EXPECT_EQ(view.verdicts[1], std::make_pair(c.verdict, std::string(c.status)));
+    // The rows show the flight put together in transfer order.
+    EXPECT_EQ(view.gridRows, static_cast<int>(c.segments) + 1);
+    EXPECT_EQ(view.Cell(5, 1), std::to_string(form.LogData.segments[0].points));
+  }
+}
+
+// Frames read again until whole, then the whole flight: the same as the scripted logger's.
+TEST_F(Download, AnIncompleteDownloadIsDownloadedAgainAtMostThreeTimes) {
+  const std::vector<std::string> frames = TrackFrames(kSix, 2);
+  for (int attempt = 1; attempt <= 3; ++attempt) {
+    SCOPED_TRACE("download " + std::to_string(attempt));
+    if (attempt == 1) {
+      ReachTrk();
+    } else {
+      timeout.Tick();  // identification asked again
+      Hear(IdSentence(kSerial));
+      ASSERT_EQ(form.DownloadState, stIDENT) << "downloaded again";
+      timeout.Tick();
+      mode.Tick();
+      Hear(WayTransfer(kEvents));
+      Hear(kZda);
+      mode.Tick();
+    }
+    for (int pass = 1; pass <= 3; ++pass) {
+      if (pass > 1) {
+        timeout.Tick();
+        mode.Tick();
+      }
+      for (size_t place = 0; place < frames.size(); ++place)
+        Hear(place == 2 ? Damaged(frames[place]) : frames[place]);
+    }
+    ASSERT_EQ(form.DownloadState, stDONE);
+  }
+  EXPECT_EQ(Info(),
+            " Download incomplete: 2 track points missing; press Force download to try again");
+  timeout.Tick();
+  Hear(IdSentence(kSerial));
+  EXPECT_EQ(form.DownloadState, stDONE) << "the logger now waits for Force download";
+  EXPECT_EQ(std::count(view.log.begin(), view.log.end(), "Requesting WAYPOINTS"), 3);
+}
+
+TEST_F(Download, AStalledTransferEndsAfterFiveSilentSeconds) {
+  ReachTrk();
+  const std::vector<std::string> frames = TrackFrames(kTrack, 2);
+  Hear(frames[0] + Damaged(frames[1]));
+  EXPECT_TRUE(timeout.Tick());  // frame bytes came in this second
+  for (int silent = 1; silent <= 4; ++silent) {
+    const size_t before = view.log.size();
+    ASSERT_TRUE(timeout.Tick());
+    EXPECT_EQ(LogSince(before), (Lines{"evTOUT", "5", "5"}));
+    // The logger's sentences between frames are no sign of a transfer.
+    Hear(kZda);
+  }
+  const std::string written = port.written;
+  ASSERT_TRUE(timeout.Tick());
+  EXPECT_EQ(port.written, written + kCancel);
+  EXPECT_EQ(form.DownloadState, stIDLE);
+  EXPECT_EQ(form.MlrParser, nullptr);
+  const std::string stalled =
+      " Download stopped: no data from the logger for 5 seconds; it is downloaded again when it "
+      "answers";
+  EXPECT_EQ(Info(), stalled);
+  ASSERT_FALSE(view.verdicts.empty());
+  EXPECT_EQ(view.verdicts.back(), std::make_pair(TVerdict::vdFAILED, stalled));
+  EXPECT_TRUE(form.LogData.track.empty());
+
+  // Downloaded again at the next identification; after three stalls in a row it waits.
+  for (int stall = 2; stall <= 3; ++stall) {
     Hear(kZda);
     Hear(IdSentence(kSerial));
+    ASSERT_EQ(form.DownloadState, stIDENT);
     timeout.Tick();
-    mode.Tick();
-    Hear(c.pilotEvents);
-    Hear(kZda);
-    mode.Tick();
-    Hear(EncodeStartFrame(0, 'T', 1) + c.track + EncodeEndFrame(3, 'T', 1));
-    ASSERT_EQ(form.DownloadState, stDONE);
-    EXPECT_EQ(form.StatusText, c.status);
-    EXPECT_EQ(Info(), c.status);
-    EXPECT_EQ(form.LogData.track.size(), kTrack.size());
+    for (int tick = 0; tick < TMainForm::kStallTicks; ++tick) timeout.Tick();
+    ASSERT_EQ(form.DownloadState, stIDLE);
   }
-  EXPECT_EQ(std::count(view.log.begin(), view.log.end(), "evERR Error: Invalid checksum"), 2);
-  EXPECT_EQ(std::count(view.log.begin(), view.log.end(), "evERR Error: Unknown protocol type"), 1);
+  EXPECT_EQ(Info(),
+            " Download stopped: no data from the logger for 5 seconds; press Force download to try "
+            "again");
+  Hear(kZda);
+  Hear(IdSentence(kSerial));
+  EXPECT_EQ(form.DownloadState, stDONE);
+  EXPECT_EQ(Info(), view.verdicts.back().second);
+
+  form.DownloadButtonClick();  // Force download
+  Hear(kZda);
+  Hear(IdSentence(kSerial));
+  EXPECT_EQ(form.DownloadState, stIDENT);
+}
+
+TEST_F(Download, CancelStopsTheFastModeAndTheLoggerWaitsForForceDownload) {
+  Identify();
+  timeout.Tick();  // pilot events requested; the line would switch 100 ms later
+  ASSERT_TRUE(mode.enabled);
+  form.DownloadButtonClick();
+  EXPECT_FALSE(mode.enabled);
+  EXPECT_EQ(port.baud, 4800);
+  EXPECT_EQ(Info(), " Download cancelled");
+  ASSERT_FALSE(view.verdicts.empty());
+  EXPECT_EQ(view.verdicts.back(),
+            std::make_pair(TVerdict::vdCANCELLED, std::string(" Download cancelled")));
+
+  Hear(kZda);
+  Hear(IdSentence(kSerial));
+  EXPECT_EQ(form.DownloadState, stDONE);
+  EXPECT_EQ(Info(), " Download cancelled");
+
+  // Another logger is downloaded.
+  timeout.Tick();
+  Hear(IdSentence("OTHER"));
+  EXPECT_EQ(form.DownloadState, stIDENT);
+}
+
+TEST_F(Download, ALoggerWithoutASerialNumberIsDownloaded) {
+  Hear(kZda);
+  DownloadAnswering("");
+  ASSERT_EQ(form.DownloadState, stDONE);
+  EXPECT_EQ(form.LogData.track.size(), kTrack.size());
+  EXPECT_EQ(form.LogData.serialNumber, "");
+  // Forced, downloaded again.
+  form.DownloadButtonClick();
+  timeout.Tick();
+  Hear(IdSentence(""));
+  EXPECT_EQ(form.DownloadState, stIDENT);
+}
+
+TEST_F(Download, UnexpectedDataEndsTheDownloadAndTheLoggerIsDownloadedAgain) {
+  ReachWpt();
+  Hear(EncodeRecordsFrame(1, 'T', 1, TrackRecords({kTrack[0]})));
+  ASSERT_EQ(form.DownloadState, stIDLE);
+  EXPECT_FALSE(mode.enabled);
+  ASSERT_FALSE(view.verdicts.empty());
+  EXPECT_EQ(view.verdicts.back().first, TVerdict::vdFAILED);
+  Hear(kZda);
+  Hear(IdSentence(kSerial));
+  EXPECT_EQ(form.DownloadState, stIDENT);
+}
+
+TEST_F(Download, ALostPortAbandonsTheTransferAndTheLoggerIsDownloadedAgain) {
+  ReachTrk();
+  const std::vector<std::string> frames = TrackFrames(kTrack, 2);
+  Hear(frames[0] + frames[1] + frames[2].substr(0, 10));
+  ASSERT_EQ(form.LogData.track.size(), 2u);
+  port.OnLost("Input/output error");
+  EXPECT_EQ(form.DownloadState, stIDLE);
+  EXPECT_EQ(form.MlrParser, nullptr);
+  EXPECT_EQ(port.baud, 4800);
+  EXPECT_FALSE(mode.enabled);
+  EXPECT_FALSE(timeout.enabled);
+  const std::string lost =
+      " Download abandoned: the serial port was lost; it is downloaded again when it answers";
+  EXPECT_EQ(Info(), lost);
+  ASSERT_FALSE(view.verdicts.empty());
+  EXPECT_EQ(view.verdicts.back(), std::make_pair(TVerdict::vdFAILED, lost));
+  EXPECT_FALSE(timeout.Tick());
+
+  port.openFails = true;
+  reconnect.Tick();
+  EXPECT_EQ(Info(), lost);  // until the port is back
+  port.openFails = false;
+  reconnect.Tick();
+  EXPECT_EQ(Info(), " Serial port open");
+  EXPECT_TRUE(timeout.enabled);
+
+  // The same logger answers: downloaded whole from the start.
+  timeout.Tick();
+  DownloadAnswering(kSerial);
+  ASSERT_EQ(form.DownloadState, stDONE);
+  EXPECT_EQ(Words(form.LogData.track), Words(kTrack));
+  EXPECT_EQ(Info(), " Download complete. You may save track...");
+}
+
+TEST_F(Download, ProgressDuringATransferAndTheVerdictAtItsEnd) {
+  double now = 100.0;
+  form.Clock = [&now] { return now; };
+  ReachWpt();
+  ASSERT_FALSE(view.progress.empty());
+  EXPECT_EQ(view.progress.back().phase, TTransferProgress::tpEVENTS);
+  EXPECT_EQ(view.progress.back().events, 0);
+  Hear(WayTransfer(kEvents));
+  Hear(kZda);
+  mode.Tick();
+  view.progress.clear();
+  const std::vector<std::string> frames = TrackFrames(kSix, 2);
+  for (size_t place = 0; place + 1 < frames.size(); ++place) {
+    now += 0.5;
+    Hear(frames[place]);
+  }
+  // One showing a frame, never one a record.
+  ASSERT_EQ(view.progress.size(), frames.size() - 1);
+  const TTransferProgress& last = view.progress.back();
+  EXPECT_EQ(last.phase, TTransferProgress::tpTRACK);
+  EXPECT_EQ(last.pass, 1);
+  EXPECT_EQ(last.points, 6);
+  EXPECT_EQ(last.events, 2);
+  EXPECT_DOUBLE_EQ(last.elapsedSeconds, 2.0);
+  size_t bytes = 0;
+  for (size_t place = 0; place + 1 < frames.size(); ++place) bytes += frames[place].size();
+  EXPECT_EQ(last.bytes, static_cast<int64_t>(bytes) - 2);  // shown at the checksum, before CR LF
+  Hear(frames.back());
+  ASSERT_EQ(form.DownloadState, stDONE);
+  EXPECT_EQ(view.verdicts.back(),
+            std::make_pair(TVerdict::vdCOMPLETE,
+                           std::string(" Download complete. You may save track...")));
+}
+
+TEST_F(Download, AnAutomaticFileThatCannotBeWrittenIsReported) {
+  form.LogData.now = [] { return int64_t{T0}; };
+  std::filesystem::create_directory(dir / (kSerial + "-20240501-100000.igc"));
+  WholeDownload();
+  const std::string status =
+      " Download complete, but the automatic file couldn't be written: Is a directory";
+  EXPECT_EQ(Info(), status);
+  EXPECT_EQ(view.verdicts.back(), std::make_pair(TVerdict::vdFAILED, status));
+  EXPECT_NE(std::find(view.log.begin(), view.log.end(),
+                      "Automatic file " + kSerial +
+                          "-20240501-100000.igc: the automatic file couldn't be written: Is a "
+                          "directory"),
+            view.log.end());
 }
 
 // The last record frame, the end marker and the next sentence in one arrival: the frames go to
@@ -753,12 +1008,13 @@ TEST_F(Download, WhichLoggerIsTheOneHeld) {
       {"same serial number", "SN1", Sentence("PMLR,IDGPS,1,FAI,x,SN1,2.05,PRO"), "evIDNT"},
       {"differs only in case", "sn1", Sentence("PMLR,IDGPS,1,FAI,x,SN1,2.05,PRO"), "evID"},
       {"differs by a blank", "SN1", Sentence("PMLR,IDGPS,1,FAI,x,SN1 ,2.05,PRO"), "evID"},
-      {"fewer than five fields, none held", "", Sentence("PMLR,IDGPS,1,FAI,x"), "evIDNT"},
+      {"fewer than five fields, the empty one held", "", Sentence("PMLR,IDGPS,1,FAI,x"), "evIDNT"},
       {"fewer than five fields, one held", "SN1", Sentence("PMLR,IDGPS,1,FAI,x"), "evID"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.legend);
     form.LogData.serialNumber = c.held;
+    form.DownloadHeldAgain = false;  // held as downloaded
     view.texts[TControl::LoggerSN] = c.held;
     const size_t before = view.log.size();
     Hear(c.sentence);

@@ -326,7 +326,11 @@ TEST(PortLost, ClosesShowsWhyAndReopensWhenTheDeviceIsBack) {
   logic.port.OnLost("Input/output error");
   EXPECT_FALSE(logic.port.open);
   EXPECT_FALSE(logic.view.lamp);
-  EXPECT_EQ(logic.view.Text(TControl::InfoPanel), " Can't open selected port");
+  // The transfer under way is abandoned (ALostPortAbandonsTheTransfer... in the download tests).
+  const std::string lost =
+      " Download abandoned: the serial port was lost; it is downloaded again when it answers";
+  EXPECT_EQ(logic.view.Text(TControl::InfoPanel), lost);
+  EXPECT_EQ(logic.form.DownloadState, stIDLE);
   EXPECT_EQ(logic.view.Text(TControl::Caption), "Tarvelo");
   EXPECT_EQ(logic.view.log,
             std::vector<std::string>({"Serial port COM3 lost: Input/output error"}));
@@ -340,7 +344,7 @@ TEST(PortLost, ClosesShowsWhyAndReopensWhenTheDeviceIsBack) {
   EXPECT_TRUE(logic.reconnectTimer.Tick());
   EXPECT_TRUE(logic.reconnectTimer.enabled);
   EXPECT_FALSE(logic.port.open);
-  EXPECT_EQ(logic.view.Text(TControl::InfoPanel), " Can't open selected port");
+  EXPECT_EQ(logic.view.Text(TControl::InfoPanel), lost);
   EXPECT_EQ(logic.view.log.size(), 1u);
 
   logic.port.openFails = false;  // back
@@ -351,7 +355,6 @@ TEST(PortLost, ClosesShowsWhyAndReopensWhenTheDeviceIsBack) {
   EXPECT_TRUE(logic.view.lamp);
   EXPECT_EQ(logic.view.Text(TControl::InfoPanel), " Serial port open");
   EXPECT_EQ(logic.view.Text(TControl::Caption), "Tarvelo on port COM3");
-  EXPECT_EQ(logic.form.DownloadState, stTRK);
   EXPECT_EQ(logic.view.log.size(), 1u);
 }
 

@@ -17,6 +17,7 @@
 #include "lists/TaskList.h"
 #include "mainform/MainForm.h"
 #include "support/Fakes.h"
+#include "support/Points.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -65,12 +66,7 @@ class Selection : public ::testing::Test {
     segment.blind = form.LogData.segments.empty() ? 0 : start - form.LogData.segments.back().finish;
     segment.events = events;
     for (int32_t t = start; t <= finish; t += step) {
-      MlrTrackPoint point;
-      point.time = t;
-      point.latitude = 45.5;
-      point.longitude = -3.25;
-      point.altitude = 1234.5;
-      form.LogData.track.push_back(point);
+      form.LogData.track.push_back(TrackPoint({t, 45.5, -3.25, 1234.5}));
       ++segment.points;
     }
     form.LogData.segments.push_back(segment);
@@ -267,11 +263,17 @@ TEST_F(Selection, WindowReadFromFixedPositionsAsUtc) {
        1089883800},
       {"separators are not looked at", "2004-07-15", "10h00m00", "10.00.01", true, 1089885600,
        1089885601},
-      {"signed parts", "2004/07/15", "10:-1:00", "+9:00:00", true, 1089885540, 1089882000},
-      {"hour 24 is midnight of the next day", "2004/07/15", "23:59:59", "24:00:00", true,
-       1089935999, 1089936000},
-      {"month 13 is January of the next year", "2004/13/01", "00:00:01", "00:00:02", true,
-       1104537601, 1104537602},
+      {"a plus sign", "2004/07/15", "10:00:00", "+9:00:00", true, 1089885600, 1089882000},
+      {"the last second of a leap day", "2004/02/29", "00:00:00", "23:59:59", true, 1078012800,
+       1078099199},
+      // Dates and times that are not real are no window (no carrying over).
+      {"negative minutes", "2004/07/15", "10:-1:00", "11:00:00", false, 0, 0},
+      {"hour 24", "2004/07/15", "23:59:59", "24:00:00", false, 0, 0},
+      {"month 13", "2004/13/01", "00:00:01", "00:00:02", false, 0, 0},
+      {"2024/13/45 and 25:99:99", "2024/13/45", "25:99:99", "25:99:99", false, 0, 0},
+      {"the 31st of April", "2004/04/31", "10:00:00", "11:00:00", false, 0, 0},
+      {"the 29th of February of a common year", "2003/02/29", "10:00:00", "11:00:00", false, 0, 0},
+      {"seconds 60", "2004/07/15", "10:00:60", "11:00:00", false, 0, 0},
       {"the epoch itself is not after 1970", "1970/01/01", "00:00:00", "00:00:01", true, -1, 1},
       {"past 32 bits", "2038/01/19", "03:14:07", "03:14:08", true, 2147483647, -1},
       {"day first", "15/07/2004", "10:00:00", "17:30:00", false, 0, 0},
@@ -611,6 +613,11 @@ TEST_F(Selection, SaveIntoAVanishedDirectoryIsReportedAndChangesNothingElse) {
   form.ManSaveClick();
   EXPECT_EQ(view.Text(TControl::InfoPanel), " 007T01V1_A_B.igc couldn't be saved");
   EXPECT_EQ(form.StatusText, " 007T01V1_A_B.igc couldn't be saved");
+  // The log says why, in the system's words.
+  ASSERT_FALSE(view.log.empty());
+  EXPECT_EQ(view.log.back().rfind("Can't save 007T01V1_A_B.igc: ", 0), 0u) << view.log.back();
+  EXPECT_GT(view.log.back().size(), std::string("Can't save 007T01V1_A_B.igc: ").size());
+  EXPECT_EQ(view.log.back().find("every version"), std::string::npos) << view.log.back();
   EXPECT_EQ(view.Text(TControl::ManFrom), "2004/07/15  09:00:00");
   EXPECT_EQ(view.Text(TControl::ManPoints), "7");
   EXPECT_EQ(form.ManFromTime, At(9, 0, 0));

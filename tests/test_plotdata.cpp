@@ -57,7 +57,7 @@ TEST(PlotRanges, SegmentsFollowTheirPointCounts) {
 TEST(PlotRanges, GapsAreLongerThanFiftySeconds) {
   // 58 s is a gap; exactly 50 s is not; 51 s is; going back in time is not.
   const auto fixes = AtTimes({0, 1, 2, 60, 61, 111, 162, 100});
-  const std::vector<TGap> expected = {{3, 2, 60}, {6, 111, 162}};
+  const std::vector<TPlotGap> expected = {{3, 2, 60}, {6, 111, 162}};
   EXPECT_EQ(FindGaps(fixes), expected);
   EXPECT_EQ(StretchesBetweenGaps(expected, fixes.size()),
             (std::vector<TIndexRange>{{0, 3}, {3, 6}, {6, 8}}));

@@ -12,6 +12,7 @@ TEST(Sim, NotBuilt) {
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <pty.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -55,6 +56,8 @@ class TAppEnd {
     fd_ = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
     SetSpeed(kSentenceBitsPerSecond);
   }
+  // An end opened elsewhere, taken over as it is: its speed stays the other side's.
+  explicit TAppEnd(int fd) : fd_(fd) { fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) | O_NONBLOCK); }
   ~TAppEnd() {
     if (fd_ >= 0) close(fd_);
   }
@@ -73,7 +76,16 @@ class TAppEnd {
   // Like the app: every command at 4800.
   void Send(std::string_view text, int baud = kSentenceBitsPerSecond) {
     SetSpeed(baud);
+    Write(text);
+  }
+  void Write(std::string_view text) {
     ASSERT_EQ(write(fd_, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  }
+  // The output speed of the line's settings (on a pseudo-terminal's master: the slave's).
+  speed_t LineSpeed() const {
+    termios tio{};
+    tcgetattr(fd_, &tio);
+    return cfgetospeed(&tio);
   }
 
   // Gives each byte that arrives to `take` until it returns true. False when the line hangs
@@ -242,6 +254,41 @@ TEST(SimLink, IgnoresCommandsItCannotUnderstand) {
   app.Send(MlrCommands[cmIDREQ]);
   ASSERT_TRUE(app.ReadSentence(nmea, "PMLR", "IDGPS"));
   EXPECT_EQ(Count(TempDir::Read(dir / "t.txt"), "$PMLR,IDGPS"), 1u);
+}
+
+// The serial-device transport, a pseudo-terminal's slave standing in for the device and the
+// test at its master: the line runs at the speed the logger sends at, a command at 4800 is
+// answered, and bytes during a transfer (a real line at 38400 makes noise of the app's cancel)
+// end it.
+TEST(SimLink, SerialDeviceRunsAtTheLoggersSpeed) {
+  int master = -1, slave = -1;
+  char name[256] = {};
+  ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
+  TempDir dir;
+  TSim sim({"--device", name, "--no-pace", "--generate", "300", "--stall-after", "100", "--serial",
+            "DEV-7", "--transcript", (dir / "t.txt").string()});
+  ASSERT_EQ(sim.path(), name);
+  TAppEnd app(master);
+  TNmeaPacket nmea;
+  app.Write(MlrCommands[cmIDREQ]);
+  ASSERT_TRUE(app.ReadSentence(nmea, "PMLR", "IDGPS"));
+  EXPECT_EQ(nmea.Field(4), "DEV-7");
+  EXPECT_EQ(app.LineSpeed(), B4800);
+
+  app.Write(MlrCommands[cmTRKREQ]);
+  TMlrPacket parser;
+  size_t points = 0;
+  ASSERT_TRUE(app.ReadUntil([&](uint8_t b) {
+    return parser.ParseChar(b) && parser.kind == pkTRKPOINT && ++points == 100;
+  }));
+  EXPECT_EQ(app.LineSpeed(), B38400);
+
+  app.Write(MlrCommands[cmCANCEL]);
+  const std::string noise = "rx noise during a transfer, taken as the cancel";
+  EXPECT_NE(WaitForTranscript(dir / "t.txt", noise).find(noise), std::string::npos);
+  ASSERT_TRUE(app.ReadSentence(nmea, "GPZDA"));
+  EXPECT_EQ(app.LineSpeed(), B4800);
+  close(slave);
 }
 
 TEST(SimLink, GeneratedFlightDecodesBack) {

@@ -38,7 +38,9 @@ TEST_F(TaskListFile, ReadsLinesIntoRows) {
       {"empty date keeps the times in place",
        "01\t\t10:00:00\t17:30:00\r\n",
        {{"01", "", "10:00:00", "17:30:00"}}},
-      {"text after the fourth tab ignored", "1\t2\t3\t4\t5\t6\n", {{"1", "2", "3", "4"}}},
+      {"fields after the fourth kept with the row",
+       "1\t2\t3\t4\t5\t6\n",
+       {Row{{"1", "2", "3", "4"}, "\t5\t6"}}},
       {"short lines, no CR, last without LF",
        "02\t2004/07/16\nx",
        {{"02", "2004/07/16", "", ""}, {"x", "", "", ""}}},
@@ -120,10 +122,9 @@ TEST_F(TaskListFile, FailuresAreReported) {
   list.LoadTasks(report);
   EXPECT_EQ(list.rows, std::vector<Row>{Row{}});
   TempDir::Write("tasks.tsv", "01\t\t\t\r\n");
-  fs::create_symlink("/dev/full", "tasks.tsv.tmp");
+  fs::permissions("tasks.tsv", fs::perms::owner_read | fs::perms::group_read);  // read-only
   EXPECT_FALSE(list.SaveTasks(report));
   EXPECT_EQ(messages,
             (std::vector<std::string>{"Can't read Tasks file", "Can't write tasks file"}));
-  ASSERT_FALSE(fs::is_symlink("tasks.tsv"));  // reading /dev/full never ends
   EXPECT_EQ(TempDir::Read("tasks.tsv"), "01\t\t\t\r\n");
 }

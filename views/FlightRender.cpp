@@ -102,7 +102,7 @@ void DrawBarogram(QPainter& painter, const QRect& area, const TFlightPlot& plot,
                  std::min(chosen.toSeconds, plot.window->toSeconds),
                  FlightColours::kChosenInWindowShade);
   }
-  for (const TGap& gap : plot.gaps)
+  for (const TPlotGap& gap : plot.gaps)
     ShadeTimes(painter, curve, axis, gap.fromSeconds + 1, gap.toSeconds - 1,
                FlightColours::kGapShade);
 

@@ -19,6 +19,8 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
 #include <QScrollBar>
 #include <QSettings>
 #include <QSignalBlocker>
@@ -321,6 +323,10 @@ QGroupBox* QtMainWindow::BuildCompetGroup() {
       NewEdit("CompetNo", "Competitor Id (tree digits). Editable when logger number not in list.",
               CompetGroup);
   CompetNo->setFixedWidth(40);
+  // Takes what the logger list's id column takes: digits, three at most (the "???" of an
+  // unknown logger may be deleted a character at a time).
+  CompetNo->setValidator(
+      new QRegularExpressionValidator(QRegularExpression("[0-9?]{0,3}"), CompetNo));
   ButtonSN =
       NewButton("ButtonSN", "Edit",
                 "Edit logger list (Serial Number - Competitor Id - Competitor Names)", CompetGroup);
@@ -744,6 +750,14 @@ void QtMainWindow::ShowTaskWindowsDialog() {
 
 void QtMainWindow::ShowSerialNumbersDialog() {
   if (showSerialNumbers) showSerialNumbers();
+}
+
+std::optional<TCompetitorEntry> QtMainWindow::AskCompetitor(const TCompetitorEntry& proposal) {
+  return askCompetitor ? askCompetitor(proposal) : std::nullopt;
+}
+
+bool QtMainWindow::AddLogger(const TCompetitorEntry& entry) {
+  return addLogger && addLogger(entry);
 }
 
 std::string QtMainWindow::ApplicationTitle() const {

@@ -103,6 +103,9 @@ class QtMainWindow : public QMainWindow, public IMainView {
   // Set by the start-up once the dialogs exist.
   std::function<void()> showTaskWindows;
   std::function<void()> showSerialNumbers;
+  // The competitor of an unknown logger before a save, and its addition to the logger list.
+  std::function<std::optional<TCompetitorEntry>(const TCompetitorEntry&)> askCompetitor;
+  std::function<bool(const TCompetitorEntry&)> addLogger;
   // Replaces Qt's directory dialog (tests, a text prompt).
   FolderChooser chooseFolder;
 
@@ -128,6 +131,8 @@ class QtMainWindow : public QMainWindow, public IMainView {
   void SetEnabled(TControl control, bool enabled) override;
   void SetLamp(bool lit) override;
   void SetItems(TControl control, const std::vector<std::string>& items) override;
+  std::optional<TCompetitorEntry> AskCompetitor(const TCompetitorEntry& proposal) override;
+  bool AddLogger(const TCompetitorEntry& entry) override;
   void ShowTaskWindowsDialog() override;
   void ShowSerialNumbersDialog() override;
   std::string ApplicationTitle() const override;

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <exception>
 
+#include "dialogs/CompetitorDlg.h"
 #include "dialogs/SerialNumbersDlg.h"
 #include "dialogs/TaskWindowsDlg.h"
 
@@ -90,11 +91,19 @@ TTarvelo::TTarvelo(const TStartOptions& options, std::unique_ptr<ISerialPort> po
 
   window_->showTaskWindows = [this] { tasks_->ShowDialog(); };
   window_->showSerialNumbers = [this] { loggers_->ShowDialog(); };
+  window_->askCompetitor = [this](const TCompetitorEntry& proposal) {
+    return AskCompetitor(window_.get(), proposal, loggers_->List().encoding);
+  };
+  window_->addLogger = [this](const TCompetitorEntry& entry) {
+    return loggers_->AddLogger({entry.serialNumber, entry.id, entry.names});
+  };
 }
 
 TTarvelo::~TTarvelo() {
   window_->showTaskWindows = nullptr;
   window_->showSerialNumbers = nullptr;
+  window_->askCompetitor = nullptr;
+  window_->addLogger = nullptr;
   window_->Logic().SetTaskList(nullptr);
   window_->Logic().SetLoggerList(nullptr);
   loggers_.reset();

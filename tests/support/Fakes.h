@@ -30,6 +30,8 @@ class FakeView : public IMainView {
   std::string title = "Tarvelo";
   // Answers of ChooseFolder, taken in turn; nothing (cancel) when they run out.
   std::vector<std::optional<std::string>> folderAnswers;
+  std::vector<TTransferProgress> progress;                 // every ShowProgress, in order
+  std::vector<std::pair<TVerdict, std::string>> verdicts;  // every ShowVerdict, in order
   std::vector<std::string> folderTitles;    // the title of each ChooseFolder call
   std::vector<std::string> folderInitials;  // and its initial folder
   // AskCompetitor: each proposal, and the answer given to all of them (nothing: called off).
@@ -60,6 +62,8 @@ class FakeView : public IMainView {
   void SetEnabled(TControl c, bool e) override { enabled[c] = e; }
   void SetLamp(bool lit) override { lamp = lit; }
   void SetItems(TControl c, const std::vector<std::string>& list) override { items[c] = list; }
+  void ShowProgress(const TTransferProgress& p) override { progress.push_back(p); }
+  void ShowVerdict(TVerdict v, const std::string& text) override { verdicts.emplace_back(v, text); }
   std::optional<TCompetitorEntry> AskCompetitor(const TCompetitorEntry& proposal) override {
     competitorProposals.push_back(proposal);
     return competitorAnswer;

@@ -1,0 +1,103 @@
+// tarvelo-cli check: the checks of IGC files of any logger, and with a task also its date
+// and its window, as text or JSON.
+#include <QStringList>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "cli/CliCommand.h"
+#include "cli/DeskOptions.h"
+#include "desk/Checks.h"
+#include "desk/IgcReader.h"
+#include "desk/Reports.h"
+#include "desk/TaskWindow.h"
+#include "lists/TaskList.h"
+
+namespace {
+
+const char kCheckHelp[] =
+    "Usage: tarvelo-cli check FILE... [--dir D --task N] [--format text|json]\n"
+    "The checks of each IGC file: gaps of more than 50 s, fewer than 50 fixes, a fix interval\n"
+    "other than 1 s, altitudes outside -600 to 10000 m, jumps faster than 100 m/s, fixes\n"
+    "flagged invalid. With --task, also the flight date against the task's date and a fix\n"
+    "inside the task window, from tasks.tsv in D (default: the current directory).\n"
+    "\n"
+    "Exit status: 0 no file raised a warning; 5 a file raised one; 2 the command line is\n"
+    "wrong or the task is not in tasks.tsv; 6 a file (or tasks.tsv) cannot be read.\n";
+
+}  // namespace
+
+int CheckCommand(const QStringList& arguments) {
+  const TDeskOptions options =
+      ParseDeskOptions(arguments, {"--dir", "--task", "--format"}, "check");
+  if (options.help) {
+    std::fputs(kCheckHelp, stdout);
+    return ceOK;
+  }
+  std::string error = options.error;
+  const QString format = options.Value("--format", "text");
+  if (error.empty() && format != "text" && format != "json")
+    error = "tarvelo-cli check: --format is text or json";
+  if (error.empty() && options.positional.isEmpty()) error = "tarvelo-cli check: no FILE given";
+  if (error.empty() && options.Has("--dir") && !options.Has("--task"))
+    error = "tarvelo-cli check: --dir goes with --task";
+  if (!error.empty()) {
+    std::fprintf(stderr, "%s\n%s", error.c_str(), kCheckHelp);
+    return ceUSAGE;
+  }
+
+  TTaskWindow window;
+  const bool withTask = options.Has("--task");
+  if (withTask) {
+    const std::filesystem::path dir(DeskBytes(options.Value("--dir", ".")));
+    TTaskList tasks;
+    bool readable = true;
+    tasks.LoadTasks([&](const std::string&) { readable = false; }, dir / TTaskList::kFileName);
+    if (!readable) {
+      std::fprintf(stderr, "tarvelo-cli check: %s\n", TTaskList::kCantRead);
+      return ceWRITE;
+    }
+    const std::string task = DeskBytes(options.Value("--task"));
+    window = FindTaskWindow(tasks, task);
+    if (!window.found) {
+      std::fprintf(stderr, "tarvelo-cli check: task %s is not in %s\n", task.c_str(),
+                   TTaskList::kFileName);
+      return ceUSAGE;
+    }
+    if (!window.readable) {
+      std::fprintf(stderr,
+                   "tarvelo-cli check: the date or times of task %s cannot be read; its date "
+                   "and window are not checked\n",
+                   task.c_str());
+    }
+  }
+
+  std::vector<TFileCheck> files;
+  bool unreadable = false, warned = false;
+  for (const QString& name : options.positional) {
+    TFileCheck file;
+    file.file = DeskBytes(name);
+    TIgcFlight flight;
+    TIgcError readError;
+    file.readOk = ReadIgcFile(std::filesystem::path(file.file), rmWHOLE, flight, readError);
+    if (file.readOk) {
+      file.check = CheckFlight(flight, withTask ? &window : nullptr);
+      warned |= !file.check.warnings.empty();
+    } else {
+      file.readError = readError.Text();
+      unreadable = true;
+    }
+    if (format == "text") {
+      const std::string text = CheckText(file);
+      std::fwrite(text.data(), 1, text.size(), stdout);
+    }
+    files.push_back(std::move(file));
+  }
+  if (format == "json") {
+    const std::string json = CheckJson(files) + "\n";
+    std::fwrite(json.data(), 1, json.size(), stdout);
+  }
+  if (std::fflush(stdout) != 0) return ceWRITE;
+  return unreadable ? ceWRITE : warned ? ceINCOMPLETE : ceOK;
+}

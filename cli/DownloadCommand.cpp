@@ -1,0 +1,541 @@
+// tarvelo-cli download: a scripted desk, a kiosk or a test rig downloads a logger without a
+// window, and must be able to tell from the exit status alone whether the whole flight is
+// safe. The download is the window's own: the same TMainForm with the same port and timer
+// adapters, driven by a Qt Core event loop, with a view that keeps texts instead of drawing
+// them. What the window shows in InfoPanel goes to standard error as the progress; the
+// result goes to standard output.
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QTimer>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <system_error>
+
+#include "adapters/QtSerialPort.h"
+#include "adapters/QtTimer.h"
+#include "cli/CliCommand.h"
+#include "cli/CliView.h"
+#include "cli/Commands.h"
+#include "cli/DownloadResult.h"
+#include "cli/SignalPipe.h"
+#include "lists/LoggerList.h"
+#include "lists/TaskList.h"
+#include "logdata/IgcFileNames.h"
+#include "logdata/Logdata.h"
+#include "mainform/MainForm.h"
+
+#ifndef _WIN32
+#include <signal.h>
+#endif
+
+namespace {
+
+const char kDownloadUsage[] =
+    "Usage: tarvelo-cli download --port PORT [options]\n"
+    "Downloads the logger on PORT as the window does (the same commands, line speeds, checks\n"
+    "and readings again) and writes the whole flight to its automatic IGC file.\n"
+    "\n"
+    "  --port PORT     the serial port: a device path such as /dev/ttyUSB0, or a\n"
+    "                  pseudo-terminal\n"
+    "  --dir DIR       the working folder, which holds loggers.tsv, tasks.tsv and the IGC\n"
+    "                  files (default: the current folder)\n"
+    "  --task N        also save task N's window as the Task window's Save does: the\n"
+    "                  competitor from loggers.tsv, the window from tasks.tsv; refused for a\n"
+    "                  logger not in the list and for a window without track points\n"
+    "  --timeout S     seconds to wait for a logger to answer (default 60)\n"
+    "  --format F      the result on standard output: text (default) or json\n"
+    "  --quiet         no progress on standard error\n"
+    "  --verbose       the download's log lines on standard error as well\n"
+    "  --help          this text\n"
+    "\n"
+    "Exit status:\n"
+    "  0    the whole flight was written (and saved, with --task)\n"
+    "  2    the command line is wrong\n"
+    "  3    the port cannot be opened (the message gives the system's reason)\n"
+    "  4    no logger answered within the timeout\n"
+    "  5    the download is incomplete: the automatic file holds what was verified\n"
+    "  6    a file could not be written\n"
+    "  7    --task was given but nothing was saved (the message says why)\n"
+    "  130  interrupted (SIGINT): the transfer was cancelled, nothing half-written\n"
+    "  143  terminated (SIGTERM): the transfer was cancelled, nothing half-written\n";
+
+struct TDownloadOptions {
+  QString port;
+  QString dir;
+  std::optional<std::string> task;
+  int timeoutSeconds = 60;
+  bool json = false;
+  bool quiet = false;
+  bool verbose = false;
+};
+
+// Why the command line was refused; empty when it was not. `help` is set for --help.
+std::string ParseOptions(const QStringList& arguments, TDownloadOptions& options, bool& help) {
+  help = false;
+  for (qsizetype i = 0; i < arguments.size(); ++i) {
+    const QString& argument = arguments[i];
+    const QString name = argument.section(QLatin1Char('='), 0, 0);
+    QString value;
+    const auto takeValue = [&]() -> bool {
+      const qsizetype equals = argument.indexOf(QLatin1Char('='));
+      if (equals >= 0) {
+        value = argument.mid(equals + 1);
+      } else if (i + 1 < arguments.size()) {
+        value = arguments[++i];
+      } else {
+        return false;
+      }
+      return !value.isEmpty();
+    };
+    const std::string shown = name.toLocal8Bit().toStdString();
+    if (argument == QLatin1String("--help") || argument == QLatin1String("-h")) {
+      help = true;
+      return {};
+    } else if (argument == QLatin1String("--quiet") || argument == QLatin1String("-q")) {
+      options.quiet = true;
+    } else if (argument == QLatin1String("--verbose")) {
+      options.verbose = true;
+    } else if (name == QLatin1String("--port")) {
+      if (!takeValue()) return shown + " needs a value";
+      options.port = value;
+    } else if (name == QLatin1String("--dir")) {
+      if (!takeValue()) return shown + " needs a value";
+      options.dir = value;
+    } else if (name == QLatin1String("--task")) {
+      if (!takeValue()) return shown + " needs a value";
+      // Task numbers are the list's bytes, Latin-1 like every text of the core.
+      options.task = value.toLatin1().toStdString();
+    } else if (name == QLatin1String("--timeout")) {
+      if (!takeValue()) return shown + " needs a value";
+      bool ok = false;
+      const int seconds = value.toInt(&ok);
+      if (!ok || seconds < 1 || seconds > 24 * 3600)
+        return "--timeout takes whole seconds from 1 to 86400, not '" +
+               value.toLocal8Bit().toStdString() + "'";
+      options.timeoutSeconds = seconds;
+    } else if (name == QLatin1String("--format")) {
+      if (!takeValue()) return shown + " needs a value";
+      if (value == QLatin1String("json")) {
+        options.json = true;
+      } else if (value == QLatin1String("text")) {
+        options.json = false;
+      } else {
+        return "--format is text or json, not '" + value.toLocal8Bit().toStdString() + "'";
+      }
+    } else {
+      return "unknown argument " + argument.toLocal8Bit().toStdString();
+    }
+  }
+  if (options.port.isEmpty()) return "--port is needed";
+  return {};
+}
+
+bool FileThere(const std::string& name) {
+  std::error_code ec;
+  return std::filesystem::is_regular_file(std::filesystem::path(name), ec);
+}
+
+constexpr int kCancelLingerMs = 300;
+
+bool InTransfer(TDownloadState state) {
+  return state == stIDENT || state == stWPT || state == stWPTEND || state == stTRK;
+}
+
+// One download from the port's opening to the verdict, and its result.
+class TDownloadRun {
+ public:
+  explicit TDownloadRun(const TDownloadOptions& options) : options_(options) {}
+
+  int Run();
+
+ private:
+  void Say(const std::string& text);
+  void LoadLists();
+  void OnText(TControl control, const std::string& text);
+  void OnVerdict(TVerdict verdict, const std::string& text);
+  void JudgeFromStatus();
+  void Complete();
+  int SaveTask();
+  void Watch();
+  void ShowProgress(bool force);
+  void CancelTransfer();
+  void Warn(const std::string& text);
+  void Detach();
+  void Finish(int status, const std::string& warning = {});
+  TDownloadResult Result() const;
+  void PrintResult() const;
+
+  const TDownloadOptions& options_;
+  TCliView view_;
+  TLoggerList loggers_;
+  TTaskList tasks_;
+  // Declared before the logic, which unhooks itself from them when it goes.
+  QtSerialPort port_;
+  QtTimer modeTimer_;
+  QtTimer timeoutTimer_;
+  QtTimer reconnectTimer_;
+  std::unique_ptr<TMainForm> logic_;
+
+  QEventLoop loop_;
+  QTimer watch_;
+  QElapsedTimer clock_;
+  int64_t lastByteMs_ = 0;
+  bool answered_ = false;              // a logger has identified itself
+  bool verdictSeen_ = false;           // the logic has told a verdict
+  std::optional<int64_t> failedAtMs_;  // a download failed; the logic may try it again
+  std::string failure_;                // the words of that failure
+  std::optional<TTransferProgress> progress_;
+  int64_t progressShownMs_ = -1;
+  TDownloadState stateShown_ = stIDLE;
+  std::string statusShown_;
+  int trackPasses_ = 0;
+  bool finished_ = false;
+  bool cancelled_ = false;  // the transfer was cancelled on the way out
+  int status_ = ceFAILURE;
+  bool complete_ = false;
+  std::optional<std::string> automatic_;
+  std::optional<std::string> saved_;
+  std::vector<std::string> warnings_;
+};
+
+void TDownloadRun::Say(const std::string& text) {
+  if (!options_.quiet) std::fprintf(stderr, "tarvelo-cli: %s\n", text.c_str());
+}
+
+void TDownloadRun::LoadLists() {
+  // Missing lists are no error: every logger is then unknown and every task too, which only
+  // --task minds. A list that is there but cannot be read is worth a word.
+  const auto load = [this](const char* file, auto&& read) {
+    if (!std::filesystem::exists(std::filesystem::path(file))) return;
+    read([this](const std::string& message) { Say(message); });
+  };
+  load(TLoggerList::kFileName, [this](auto&& report) { loggers_.LoadLoggers(report); });
+  load(TTaskList::kFileName, [this](auto&& report) { tasks_.LoadTasks(report); });
+}
+
+int TDownloadRun::Run() {
+  clock_.start();
+  if (!options_.dir.isEmpty()) {
+    // As the window started with an argument: the folder given is the working directory, and
+    // nothing is asked.
+    std::error_code ec;
+    std::filesystem::current_path(std::filesystem::path(QFile::encodeName(options_.dir).data()),
+                                  ec);
+    if (ec) {
+      Finish(ceWRITE, "can't use the folder " + options_.dir.toLocal8Bit().toStdString() + ": " +
+                          ec.message());
+      PrintResult();
+      return status_;
+    }
+  }
+  LoadLists();
+
+  view_.SetText(TControl::PortName, QFile::encodeName(options_.port).toStdString());
+  view_.onText = [this](TControl control, const std::string& text) { OnText(control, text); };
+  view_.onVerdict = [this](TVerdict verdict, const std::string& text) { OnVerdict(verdict, text); };
+  view_.onProgress = [this](const TTransferProgress& progress) {
+    progress_ = progress;
+    if (progress.phase == TTransferProgress::tpTRACK) trackPasses_ = progress.pass;
+  };
+  if (options_.verbose) {
+    view_.onLog = [](const std::string& line) { std::fprintf(stderr, "log: %s\n", line.c_str()); };
+  }
+
+  logic_ = std::make_unique<TMainForm>(view_, port_, modeTimer_, timeoutTimer_, reconnectTimer_);
+  // Every arrival of bytes counts as a sign of life, whatever the logic makes of it.
+  auto received = port_.OnRxChar;
+  port_.OnRxChar = [this, received](size_t count) {
+    lastByteMs_ = clock_.elapsed();
+    if (received) received(count);
+  };
+
+  TSignalPipe signalPipe;
+  signalPipe.onSignal = [this](int number) {
+    CancelTransfer();
+#ifndef _WIN32
+    const bool terminated = number == SIGTERM;
+#else
+    const bool terminated = false;
+    (void)number;
+#endif
+    Finish(terminated ? ceSIGTERM : ceSIGINT, terminated
+                                                  ? "terminated: the transfer was cancelled"
+                                                  : "interrupted: the transfer was cancelled");
+  };
+
+  logic_->Create(true);
+  // The start-up order of the window: the task list is filled, then its lookups attached,
+  // then the logger list.
+  logic_->UpdateTaskList(tasks_.TaskNumbers());
+  logic_->SetTaskList(&tasks_);
+  logic_->WindowTaskChange();
+  logic_->SetLoggerList(&loggers_);
+
+  if (!port_.Connected()) {
+    Finish(cePORT, "can't open port " + port_.Port() + ": " + port_.ErrorText());
+  } else {
+    QObject::connect(&watch_, &QTimer::timeout, &watch_, [this] { Watch(); });
+    watch_.start(100);
+    if (!finished_) loop_.exec();
+  }
+  watch_.stop();
+  if (InTransfer(logic_->DownloadState)) CancelTransfer();
+  Detach();
+  // Whatever was written to the port leaves before it closes. A cancel is given the time to
+  // cross the line and be read (16 bytes take 33 ms at 4800 bit/s) before the line is dropped.
+  if (port_.Device().bytesToWrite() > 0) port_.Device().waitForBytesWritten(1000);
+  if (cancelled_) {
+    QEventLoop linger;
+    QTimer::singleShot(kCancelLingerMs, &linger, &QEventLoop::quit);
+    linger.exec();
+  }
+  logic_->FormCloseQuery();
+
+  PrintResult();
+  logic_.reset();
+  return status_;
+}
+
+void TDownloadRun::PrintResult() const {
+  const TDownloadResult result = Result();
+  const std::string out = options_.json ? DownloadResultJson(result) : DownloadResultText(result);
+  std::fwrite(out.data(), 1, out.size(), stdout);
+  std::fflush(stdout);
+}
+
+void TDownloadRun::OnText(TControl control, const std::string& text) {
+  if (control == TControl::LoggerSN && !text.empty()) answered_ = true;
+  if (control != TControl::InfoPanel) return;
+  // The logic sets the status after every event; it is told when it changes.
+  if (text != statusShown_) {
+    statusShown_ = text;
+    std::string shown = text;
+    if (!shown.empty() && shown.front() == ' ') shown.erase(0, 1);
+    if (!shown.empty()) Say(shown);
+  }
+  // Until the logic tells its verdict, the status it shows is the only word on the end of a
+  // download. Judged after the event has been applied whole, so that a verdict told in the
+  // same event comes first.
+  if (text.rfind(" Download complete", 0) == 0 && !verdictSeen_)
+    QTimer::singleShot(0, &loop_, [this] { JudgeFromStatus(); });
+}
+
+void TDownloadRun::JudgeFromStatus() {
+  if (verdictSeen_ || finished_) return;
+  const std::string& status = logic_->StatusText;
+  const bool damaged = status.find(" errors)") != std::string::npos;
+  if (!logic_->LogData.track.empty() && !logic_->LogData.WriteOk()) {
+    Finish(ceWRITE, "the automatic file could not be written");
+  } else if (damaged) {
+    automatic_ = DownloadFileName(logic_->LogData.serialNumber, logic_->LogData.transferTime);
+    if (!FileThere(*automatic_)) automatic_.reset();
+    std::string shown = status;
+    if (!shown.empty() && shown.front() == ' ') shown.erase(0, 1);
+    Finish(ceINCOMPLETE, shown);
+  } else {
+    Complete();
+  }
+}
+
+void TDownloadRun::OnVerdict(TVerdict verdict, const std::string& text) {
+  if (finished_) return;
+  verdictSeen_ = true;
+  switch (verdict) {
+    case TVerdict::vdNONE:
+      failedAtMs_.reset();
+      break;
+    case TVerdict::vdCOMPLETE:
+      Complete();
+      break;
+    case TVerdict::vdINCOMPLETE:
+      automatic_ = DownloadFileName(logic_->LogData.serialNumber, logic_->LogData.transferTime);
+      if (!FileThere(*automatic_)) automatic_.reset();
+      Finish(ceINCOMPLETE, text);
+      break;
+    case TVerdict::vdFAILED:
+    case TVerdict::vdCANCELLED:
+      if (!logic_->LogData.track.empty() && !logic_->LogData.WriteOk() &&
+          logic_->LogData.transferTime != 0) {
+        Finish(ceWRITE, text);
+        break;
+      }
+      // The window would download the logger again at its next identification: so does this,
+      // for as long as a logger is waited for.
+      failedAtMs_ = clock_.elapsed();
+      failure_ = text;
+      break;
+  }
+}
+
+void TDownloadRun::Complete() {
+  const std::string name =
+      DownloadFileName(logic_->LogData.serialNumber, logic_->LogData.transferTime);
+  if (!FileThere(name)) {
+    Finish(ceWRITE, "the automatic file " + name + " is not there");
+    return;
+  }
+  automatic_ = name;
+  complete_ = true;
+  if (trackPasses_ == 0) trackPasses_ = 1;
+  Finish(options_.task ? SaveTask() : ceOK);
+}
+
+int TDownloadRun::SaveTask() {
+  const std::string& task = *options_.task;
+  const std::string& serial = logic_->LogData.serialNumber;
+  if (!loggers_.FindCompetitorId(serial)) {
+    Warn("task " + task + " not saved: logger " + serial + " is not in " + TLoggerList::kFileName);
+    return ceNOT_SAVED;
+  }
+  if (!tasks_.FindTaskDate(task)) {
+    Warn("task " + task + " not saved: it is not in " + TTaskList::kFileName);
+    return ceNOT_SAVED;
+  }
+  // The official picks the task on the Task window page, then clicks its Save.
+  view_.SetText(TControl::WindowTask, task);
+  logic_->WindowTaskChange();
+  const std::string points = view_.Text(TControl::TimePoints);
+  if (!view_.Enabled(TControl::TimeSave)) {
+    const std::string window = view_.Text(TControl::Date) + " " + view_.Text(TControl::TimeFrom) +
+                               " to " + view_.Text(TControl::TimeTo);
+    Warn("task " + task + " not saved: " +
+         (points == "Window?" ? "its window (" + window + ") cannot be read"
+                              : "its window (" + window + ") holds no track point of this flight"));
+    return ceNOT_SAVED;
+  }
+  logic_->TimeSaveClick();
+  const std::string& name = logic_->LogData.fileName;
+  const std::string& status = logic_->StatusText;
+  if (view_.competitorAsked) {
+    Warn("task " + task + " not saved: the competitor of logger " + serial + " in " +
+         TLoggerList::kFileName + " needs a three-digit id and names");
+    return ceNOT_SAVED;
+  }
+  if (!name.empty() && status == " " + name + " saved" && FileThere(name)) {
+    saved_ = name;
+    return ceOK;
+  }
+  if (!name.empty() && status == " " + name + " couldn't be saved") {
+    Warn("task " + task + " not saved: " + name + " couldn't be saved");
+    return ceWRITE;
+  }
+  Warn("task " + task + " not saved:" + status);
+  return ceNOT_SAVED;
+}
+
+void TDownloadRun::Watch() {
+  if (finished_) return;
+  const int64_t now = clock_.elapsed();
+  const int64_t timeoutMs = int64_t{options_.timeoutSeconds} * 1000;
+  const TDownloadState state = logic_->DownloadState;
+  if (state == stWPT || state == stTRK) failedAtMs_.reset();  // tried again
+  ShowProgress(state != stateShown_);
+  stateShown_ = state;
+
+  if (!answered_) {
+    if (now >= timeoutMs)
+      Finish(ceNO_LOGGER, "no logger answered on " + port_.Port() + " within " +
+                              std::to_string(options_.timeoutSeconds) + " s");
+  } else if (failedAtMs_) {
+    if (now - *failedAtMs_ >= timeoutMs) Finish(ceINCOMPLETE, failure_);
+  } else if ((state == stWPT || state == stTRK) && now - lastByteMs_ >= timeoutMs) {
+    // A guard of its own against a transfer that never ends, longer than the logic's.
+    CancelTransfer();
+    Finish(ceINCOMPLETE, "the logger stopped sending for " +
+                             std::to_string(options_.timeoutSeconds) + " s during the " +
+                             (state == stWPT ? "pilot events" : "track"));
+  }
+}
+
+void TDownloadRun::ShowProgress(bool force) {
+  const TDownloadState state = logic_->DownloadState;
+  if (options_.quiet || (state != stWPT && state != stTRK)) return;
+  const int64_t now = clock_.elapsed();
+  if (!force && progressShownMs_ >= 0 && now - progressShownMs_ < 1000) return;
+  progressShownMs_ = now;
+  const bool track = state == stTRK;
+  char line[160];
+  if (progress_) {
+    std::snprintf(line, sizeof line, "%s: %d %s, pass %d, %.1f s", track ? "track" : "pilot events",
+                  track ? progress_->points : progress_->events, track ? "points" : "events",
+                  progress_->pass, progress_->elapsedSeconds);
+  } else {
+    std::snprintf(line, sizeof line, "%s: %zu %s, %.1f s", track ? "track" : "pilot events",
+                  track ? logic_->LogData.track.size() : logic_->LogData.wayPoints.size(),
+                  track ? "points" : "events", static_cast<double>(now) / 1000);
+  }
+  Say(line);
+}
+
+void TDownloadRun::CancelTransfer() {
+  if (!logic_ || !InTransfer(logic_->DownloadState)) return;
+  // As the operator's Cancel: the cancel command goes out at 4800 bit/s.
+  cancelled_ = true;
+  if (view_.Text(TControl::DownloadButton) == "Cancel download") {
+    logic_->DownloadButtonClick();
+  } else {
+    logic_->ApplyEvent(evCAN, true);
+  }
+}
+
+void TDownloadRun::Finish(int status, const std::string& warning) {
+  if (finished_) return;
+  finished_ = true;
+  status_ = status;
+  if (!warning.empty()) Warn(warning);
+  Detach();
+  loop_.exit(status);
+}
+
+void TDownloadRun::Detach() {
+  // Once the outcome is known nothing more is received, requested or written.
+  port_.OnRxChar = nullptr;
+  modeTimer_.SetEnabled(false);
+  timeoutTimer_.SetEnabled(false);
+  reconnectTimer_.SetEnabled(false);
+}
+
+void TDownloadRun::Warn(const std::string& text) {
+  // Shown even with --quiet: it is the reason for the exit status.
+  std::fprintf(stderr, "tarvelo-cli: %s\n", text.c_str());
+  warnings_.push_back(text);
+}
+
+TDownloadResult TDownloadRun::Result() const {
+  TDownloadResult result;
+  if (logic_ && answered_) {
+    result.serial = logic_->LogData.serialNumber;
+    result.type = logic_->LogData.loggerType;
+    result.events = static_cast<long>(logic_->LogData.wayPoints.size());
+    result.points = static_cast<long>(logic_->LogData.track.size());
+  }
+  result.automatic = automatic_;
+  result.saved = saved_;
+  result.complete = complete_;
+  result.passes = trackPasses_;
+  result.warnings = warnings_;
+  return result;
+}
+
+}  // namespace
+
+int RunDownload(const QStringList& arguments) {
+  TDownloadOptions options;
+  bool help = false;
+  const std::string refused = ParseOptions(arguments, options, help);
+  if (help) {
+    std::fputs(kDownloadUsage, stdout);
+    return ceOK;
+  }
+  if (!refused.empty()) {
+    std::fprintf(stderr, "tarvelo-cli download: %s\n\n%s", refused.c_str(), kDownloadUsage);
+    return ceUSAGE;
+  }
+  TDownloadRun run(options);
+  return run.Run();
+}

@@ -1,0 +1,64 @@
+#include "cli/DownloadResult.h"
+
+#include <cstdio>
+
+#include "desk/Reports.h"
+
+namespace {
+
+std::string JsonOptional(const std::optional<std::string>& text) {
+  return text ? JsonString(*text) : std::string("null");
+}
+
+// Latin-1 bytes as UTF-8, control characters as "?" so that a line stays one line.
+std::string TextValue(const std::string& latin1) {
+  std::string out;
+  for (const char c : latin1) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b < 0x20 || b == 0x7f) {
+      out += '?';
+    } else if (b >= 0x80) {
+      out += static_cast<char>(0xc0 | (b >> 6));
+      out += static_cast<char>(0x80 | (b & 0x3f));
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string DownloadResultJson(const TDownloadResult& r) {
+  std::string out = "{\"serial\": " + JsonString(r.serial);
+  out += ", \"type\": " + JsonString(r.type);
+  out += ", \"automatic\": " + JsonOptional(r.automatic);
+  out += ", \"saved\": " + JsonOptional(r.saved);
+  out += ", \"events\": " + std::to_string(r.events);
+  out += ", \"points\": " + std::to_string(r.points);
+  out += std::string(", \"complete\": ") + (r.complete ? "true" : "false");
+  out += ", \"passes\": " + std::to_string(r.passes);
+  out += ", \"warnings\": [";
+  for (size_t i = 0; i < r.warnings.size(); ++i) out += (i ? ", " : "") + JsonString(r.warnings[i]);
+  return out + "]}\n";
+}
+
+std::string DownloadResultText(const TDownloadResult& r) {
+  std::string out;
+  const auto line = [&out](const char* name, const std::string& value) {
+    out += name;
+    out += ": ";
+    out += value;
+    out += '\n';
+  };
+  line("serial", TextValue(r.serial));
+  line("type", TextValue(r.type));
+  line("automatic", r.automatic ? TextValue(*r.automatic) : "-");
+  line("saved", r.saved ? TextValue(*r.saved) : "-");
+  line("events", std::to_string(r.events));
+  line("points", std::to_string(r.points));
+  line("complete", r.complete ? "yes" : "no");
+  line("passes", std::to_string(r.passes));
+  for (const std::string& warning : r.warnings) line("warning", TextValue(warning));
+  return out;
+}

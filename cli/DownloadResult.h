@@ -1,0 +1,26 @@
+// What `tarvelo-cli download` tells on standard output when it ends, and the two forms it is
+// written in. The strings are the core's bytes (Latin-1, as the window shows them); the
+// renderers turn them into UTF-8 text.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+struct TDownloadResult {
+  std::string serial;  // empty when no logger answered
+  std::string type;
+  std::optional<std::string> automatic;  // the automatic file written, when there is one
+  std::optional<std::string> saved;      // the task's file saved with --task
+  long events = 0;
+  long points = 0;
+  bool complete = false;              // the whole flight is in the automatic file
+  int passes = 0;                     // readings of the track (1 when it read clean the first time)
+  std::vector<std::string> warnings;  // why the run fell short, in words
+};
+
+// {"serial": "0042", "type": ..., "automatic": "..." or null, "saved": ... or null,
+//  "events": 6, "points": 3000, "complete": true, "passes": 1, "warnings": []} and a newline.
+std::string DownloadResultJson(const TDownloadResult& result);
+// One "name: value" line each, in the same order, then one "warning: ..." line per warning.
+std::string DownloadResultText(const TDownloadResult& result);

@@ -1,0 +1,86 @@
+// tarvelo-cli register: who has been saved, downloaded or is still missing for a task, from
+// the working folder alone, as text, CSV for the scorer or JSON.
+#include <QStringList>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "cli/CliCommand.h"
+#include "cli/DeskOptions.h"
+#include "desk/Register.h"
+#include "desk/Reports.h"
+#include "lists/LoggerList.h"
+#include "lists/TaskList.h"
+
+namespace {
+
+const char kRegisterHelp[] =
+    "Usage: tarvelo-cli register [--dir D] [--task N] [--format text|csv|json]\n"
+    "The register of task N (of every task when --task is left out), built from the working\n"
+    "folder D (default: the current directory): for each competitor of loggers.tsv, saved\n"
+    "(with the warnings of the newest saved file), downloaded (an automatic file of its\n"
+    "logger touches the task window) or missing; the loggers seen that are not in the list;\n"
+    "the counts.\n"
+    "\n"
+    "Exit status: 0 done; 2 the command line is wrong or the task is not in tasks.tsv;\n"
+    "6 the folder, loggers.tsv or tasks.tsv cannot be read.\n";
+
+void Write(const std::string& bytes) {
+  std::fwrite(bytes.data(), 1, bytes.size(), stdout);
+}
+
+}  // namespace
+
+int RegisterCommand(const QStringList& arguments) {
+  const TDeskOptions options =
+      ParseDeskOptions(arguments, {"--dir", "--task", "--format"}, "register");
+  if (options.help) {
+    std::fputs(kRegisterHelp, stdout);
+    return ceOK;
+  }
+  std::string error = options.error;
+  const QString format = options.Value("--format", "text");
+  if (error.empty() && format != "text" && format != "csv" && format != "json")
+    error = "tarvelo-cli register: --format is text, csv or json";
+  if (error.empty() && !options.positional.isEmpty())
+    error = "tarvelo-cli register: unexpected argument " + DeskBytes(options.positional.front());
+  if (!error.empty()) {
+    std::fprintf(stderr, "%s\n%s", error.c_str(), kRegisterHelp);
+    return ceUSAGE;
+  }
+
+  TDeskFolder folder(std::filesystem::path(DeskBytes(options.Value("--dir", "."))));
+  folder.Rescan();
+  if (!folder.Notes().empty()) {
+    for (const std::string& note : folder.Notes())
+      std::fprintf(stderr, "tarvelo-cli register: %s\n", note.c_str());
+    return ceWRITE;
+  }
+  std::vector<std::string> tasks = folder.TaskNumbers();
+  const bool one = options.Has("--task");
+  if (one) {
+    const std::string task = DeskBytes(options.Value("--task"));
+    if (!folder.Tasks().FindTaskDate(task)) {
+      std::fprintf(stderr, "tarvelo-cli register: task %s is not in %s\n", task.c_str(),
+                   TTaskList::kFileName);
+      return ceUSAGE;
+    }
+    tasks = {task};
+  }
+
+  if (format == "csv") Write(RegisterCsvHeader());
+  if (format == "json" && !one) Write("[");
+  for (size_t i = 0; i < tasks.size(); ++i) {
+    const TTaskRegister reg = folder.Register(tasks[i]);
+    if (format == "text") {
+      Write((i > 0 ? "\n" : "") + RegisterText(reg));
+    } else if (format == "csv") {
+      Write(RegisterCsvRows(reg));
+    } else {
+      Write((i > 0 ? ", " : "") + RegisterJson(reg));
+    }
+  }
+  if (format == "json") Write(one ? "\n" : "]\n");
+  return std::fflush(stdout) == 0 ? ceOK : ceWRITE;
+}

@@ -1,0 +1,68 @@
+#include "cli/SignalPipe.h"
+
+#include <QSocketNotifier>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace {
+
+int gPipe[2] = {-1, -1};
+struct sigaction gOldInt;
+struct sigaction gOldTerm;
+
+void OnSignal(int number) {
+  const int saved = errno;
+  const char byte = static_cast<char>(number);
+  // A full pipe already holds a signal to act on.
+  [[maybe_unused]] const ssize_t written = write(gPipe[1], &byte, 1);
+  errno = saved;
+}
+
+}  // namespace
+
+TSignalPipe::TSignalPipe() {
+  if (pipe(gPipe) != 0) return;
+  for (int fd : gPipe) {
+    fcntl(fd, F_SETFD, FD_CLOEXEC);
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+  }
+  notifier_ = std::make_unique<QSocketNotifier>(gPipe[0], QSocketNotifier::Read);
+  connect(notifier_.get(), &QSocketNotifier::activated, this, &TSignalPipe::Read);
+  struct sigaction action = {};
+  action.sa_handler = OnSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGINT, &action, &gOldInt);
+  sigaction(SIGTERM, &action, &gOldTerm);
+}
+
+TSignalPipe::~TSignalPipe() {
+  if (gPipe[0] < 0) return;
+  sigaction(SIGINT, &gOldInt, nullptr);
+  sigaction(SIGTERM, &gOldTerm, nullptr);
+  notifier_.reset();
+  for (int& fd : gPipe) {
+    close(fd);
+    fd = -1;
+  }
+}
+
+void TSignalPipe::Read() {
+  char byte = 0;
+  while (read(gPipe[0], &byte, 1) == 1) {
+    if (onSignal) onSignal(static_cast<unsigned char>(byte));
+  }
+}
+
+#else  // _WIN32
+
+TSignalPipe::TSignalPipe() = default;
+TSignalPipe::~TSignalPipe() = default;
+void TSignalPipe::Read() {}
+
+#endif

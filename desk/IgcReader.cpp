@@ -1,0 +1,397 @@
+// Reading IGC files of any logger. The record rules are those of the IGC flight recorder
+// format; each tolerance of real-world files is written where it is handled.
+#include "desk/IgcReader.h"
+
+#include <cstdio>
+#include <fstream>
+#include <limits>
+
+#include "types/Gpstime.h"
+
+namespace {
+
+constexpr int32_t kDay_s = 86400;
+// A time of day more than this far below the one before starts the next day (a flight over
+// UTC midnight, or a logger whose memory holds several days). A smaller step back is a
+// logger's glitch and stays on the same day, so it cannot turn into a day-long gap.
+constexpr int32_t kMidnightBackStep_s = 600;
+// Head and tail read by the first-and-last mode; smaller files are read whole.
+constexpr size_t kHeadBytes = 64 * 1024;
+constexpr size_t kTailBytes = 16 * 1024;
+
+bool Digits(std::string_view text, size_t first, size_t count, int32_t& value) {
+  if (first + count > text.size()) return false;
+  value = 0;
+  for (size_t i = first; i < first + count; ++i) {
+    const char c = text[i];
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + (c - '0');
+  }
+  return true;
+}
+
+// hhmmss at `first`.
+bool TimeOfDay(std::string_view text, size_t first, int32_t& seconds) {
+  int32_t h = 0, m = 0, s = 0;
+  if (!Digits(text, first, 2, h) || !Digits(text, first + 2, 2, m) ||
+      !Digits(text, first + 4, 2, s))
+    return false;
+  if (h > 23 || m > 59 || s > 59) return false;
+  seconds = h * 3600 + m * 60 + s;
+  return true;
+}
+
+// Degrees of `degreeDigits` digits, then minutes times 1000 in five digits, then the
+// hemisphere letter.
+bool Angle(std::string_view text, size_t first, size_t degreeDigits, int32_t maxDegrees,
+           char positive, char negative, double& degrees) {
+  int32_t d = 0, mThousandths = 0;
+  if (!Digits(text, first, degreeDigits, d) || !Digits(text, first + degreeDigits, 5, mThousandths))
+    return false;
+  if (d > maxDegrees || mThousandths >= 60000) return false;
+  degrees = d + mThousandths / 60000.0;
+  if (degrees > maxDegrees) return false;
+  const char hemisphere = text[first + degreeDigits + 5];
+  if (hemisphere == negative) {
+    degrees = -degrees;
+  } else if (hemisphere != positive) {
+    return false;
+  }
+  return true;
+}
+
+// Five characters of altitude in metres. Tolerance: loggers write altitudes below sea level
+// as a minus sign and four digits ("-0042"), which the format's zero-filled field does not
+// foresee.
+bool Altitude(std::string_view text, size_t first, int32_t& metres) {
+  if (first + 5 > text.size()) return false;
+  if (text[first] == '-') {
+    if (!Digits(text, first + 1, 4, metres)) return false;
+    metres = -metres;
+    return true;
+  }
+  return Digits(text, first, 5, metres);
+}
+
+// Lines ended by CR LF, LF or CR alone, counted from 1.
+class TLines {
+ public:
+  explicit TLines(std::string_view bytes) : bytes_(bytes) {
+    // Tolerance: a UTF-8 byte order mark before the first record (files saved by editors).
+    if (bytes_.substr(0, 3) == "\xEF\xBB\xBF") pos_ = 3;
+  }
+  bool Next(std::string_view& line) {
+    if (pos_ >= bytes_.size()) return false;
+    size_t end = pos_;
+    while (end < bytes_.size() && bytes_[end] != '\n' && bytes_[end] != '\r') ++end;
+    line = bytes_.substr(pos_, end - pos_);
+    if (end < bytes_.size() && bytes_[end] == '\r' && end + 1 < bytes_.size() &&
+        bytes_[end + 1] == '\n') {
+      pos_ = end + 2;
+    } else {
+      pos_ = end < bytes_.size() ? end + 1 : end;
+    }
+    ++number_;
+    return true;
+  }
+  size_t Number() const { return number_; }
+  size_t Position() const { return pos_; }
+
+ private:
+  std::string_view bytes_;
+  size_t pos_ = 0;
+  size_t number_ = 0;
+};
+
+// The number of the line that starts at `start`.
+size_t LineNumberAt(std::string_view bytes, size_t start) {
+  TLines lines(bytes);
+  std::string_view line;
+  while (lines.Position() < start && lines.Next(line)) {
+  }
+  return lines.Number() + 1;
+}
+
+// Places times of day on consecutive days: see kMidnightBackStep_s.
+class TDayPlacer {
+ public:
+  int64_t Place(int32_t timeOfDay) {
+    if (last_ >= 0 && timeOfDay + kMidnightBackStep_s < last_) ++day_;
+    last_ = timeOfDay;
+    return day_ * kDay_s + timeOfDay;
+  }
+
+ private:
+  int64_t day_ = 0;
+  int32_t last_ = -1;
+};
+
+bool Fail(TIgcError& error, size_t line, std::string message) {
+  error.line = line;
+  error.message = std::move(message);
+  return false;
+}
+
+TIgcFix FixOf(const TIgcBRecord& b, int64_t time) {
+  TIgcFix fix;
+  fix.time = static_cast<int32_t>(time);
+  fix.latitude = b.latitude;
+  fix.longitude = b.longitude;
+  fix.pressureAltitude_m = b.pressureAltitude_m;
+  fix.gnssAltitude_m = b.gnssAltitude_m;
+  fix.valid = b.validity == 'A';
+  return fix;
+}
+
+// Moves every time from "seconds since the flight date's midnight" onto the time scale.
+bool PlaceOnDate(TIgcFlight& flight, size_t dateLine, TIgcError& error) {
+  int64_t base = 0;
+  // Tolerance: a file without a date record keeps its times on 1970-01-01; the checks then
+  // name the missing date.
+  if (flight.date) base = DaysFromCivil(flight.date->year, flight.date->month, flight.date->day);
+  base *= kDay_s;
+  int64_t latest = 0;
+  for (const TIgcFix& fix : flight.fixes) latest = std::max<int64_t>(latest, fix.time);
+  for (const TIgcEvent& event : flight.events) latest = std::max<int64_t>(latest, event.time);
+  if (base < 0 || base + latest > std::numeric_limits<int32_t>::max()) {
+    return Fail(error, dateLine,
+                "the flight date " + DateText(*flight.date) +
+                    " lies outside the times this program can hold");
+  }
+  for (TIgcFix& fix : flight.fixes) fix.time = static_cast<int32_t>(base + fix.time);
+  for (TIgcEvent& event : flight.events) event.time = static_cast<int32_t>(base + event.time);
+  return true;
+}
+
+// The records up to and including the first B record (the whole file in rmWHOLE).
+struct TReadState {
+  TIgcFlight& flight;
+  TIgcError& error;
+  TDayPlacer days;
+  size_t dateLine = 0;
+  bool seenRecord = false;
+};
+
+// One line of the file; false with `error` set when it is damaged.
+bool ReadLine(TReadState& state, std::string_view line, size_t number) {
+  if (line.empty()) return true;  // Tolerance: blank lines (some editors add one at the end).
+  if (!state.seenRecord) {
+    state.seenRecord = true;
+    std::string recorder;
+    if (!ParseARecord(line, recorder))
+      return Fail(state.error, number, "not an IGC file: the first record is not an A record");
+    state.flight.recorder = std::move(recorder);
+    return true;
+  }
+  switch (line[0]) {
+    case 'B': {
+      TIgcBRecord b;
+      if (!ParseBRecord(line, b)) return Fail(state.error, number, "damaged B record (fix)");
+      state.flight.fixes.push_back(FixOf(b, state.days.Place(b.timeOfDay_s)));
+      return true;
+    }
+    case 'E': {
+      TIgcERecord e;
+      if (!ParseERecord(line, e)) return Fail(state.error, number, "damaged E record (event)");
+      state.flight.events.push_back(
+          {static_cast<int32_t>(state.days.Place(e.timeOfDay_s)), std::move(e.code)});
+      return true;
+    }
+    case 'H': {
+      if (!IsDateRecord(line)) return true;
+      TIgcDate date;
+      if (!ParseDateRecord(line, date)) return Fail(state.error, number, "damaged date record");
+      // Tolerance: a second date record (some loggers repeat the header) is passed over;
+      // the first one dates the first fix.
+      if (!state.flight.date) {
+        state.flight.date = date;
+        state.dateLine = number;
+      }
+      return true;
+    }
+    default:
+      // Every other record (C, D, F, G, I, J, K, L, other H) and lines that are no record
+      // at all carry nothing the desk needs.
+      return true;
+  }
+}
+
+bool ReadWhole(std::string_view bytes, TIgcFlight& flight, TIgcError& error) {
+  TReadState state{flight, error, {}, 0, false};
+  TLines lines(bytes);
+  std::string_view line;
+  while (lines.Next(line)) {
+    if (!ReadLine(state, line, lines.Number())) return false;
+  }
+  flight.lines = lines.Number();
+  if (!state.seenRecord) return Fail(error, 1, "not an IGC file: it holds no record");
+  return PlaceOnDate(flight, state.dateLine, error);
+}
+
+bool ReadFirstAndLast(std::string_view bytes, TIgcFlight& flight, TIgcError& error) {
+  flight.firstAndLastOnly = true;
+  TReadState state{flight, error, {}, 0, false};
+  TLines lines(bytes);
+  std::string_view line;
+  // The header and the first fix.
+  while (flight.fixes.empty() && lines.Next(line)) {
+    if (!ReadLine(state, line, lines.Number())) return false;
+  }
+  if (!state.seenRecord) return Fail(error, 1, "not an IGC file: it holds no record");
+  const size_t afterFirst = lines.Position();
+  // Tolerance: a date record after the first fix still dates the flight.
+  while (!flight.date && lines.Next(line)) {
+    if (IsDateRecord(line) && !ReadLine(state, line, lines.Number())) return false;
+  }
+  // The last fix, looked for from the end.
+  if (!flight.fixes.empty()) {
+    size_t end = bytes.size();
+    while (end > afterFirst) {
+      size_t lineEnd = end;
+      while (lineEnd > afterFirst && (bytes[lineEnd - 1] == '\n' || bytes[lineEnd - 1] == '\r'))
+        --lineEnd;
+      size_t start = lineEnd;
+      while (start > afterFirst && bytes[start - 1] != '\n' && bytes[start - 1] != '\r') --start;
+      const std::string_view last = bytes.substr(start, lineEnd - start);
+      if (!last.empty() && last[0] == 'B') {
+        TIgcBRecord b;
+        if (!ParseBRecord(last, b))
+          return Fail(error, LineNumberAt(bytes, start), "damaged B record (fix)");
+        // Without the fixes between, a last fix earlier in the day than the first is on the
+        // next day.
+        const int64_t first = flight.fixes.front().time;
+        int64_t time = first - first % kDay_s + b.timeOfDay_s;
+        if (time + kMidnightBackStep_s < first) time += kDay_s;
+        flight.fixes.push_back(FixOf(b, time));
+        break;
+      }
+      end = start;
+    }
+  }
+  flight.lines = 0;
+  return PlaceOnDate(flight, state.dateLine, error);
+}
+
+bool ReadAll(std::ifstream& in, std::string& bytes) {
+  in.seekg(0, std::ios::end);
+  const std::streamoff size = in.tellg();
+  if (size < 0) return false;
+  bytes.resize(static_cast<size_t>(size));
+  in.seekg(0);
+  in.read(bytes.data(), size);
+  return in.gcount() == size;
+}
+
+}  // namespace
+
+std::string DateText(const TIgcDate& date) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%04d/%02d/%02d", date.year, date.month, date.day);
+  return text;
+}
+
+std::string ClockText(int32_t t) {
+  const TUtcFields utc = UtcFields(t);
+  char text[16];
+  std::snprintf(text, sizeof text, "%02d:%02d:%02d", utc.hour, utc.minute, utc.second);
+  return text;
+}
+
+std::string TIgcError::Text() const {
+  return line == 0 ? message : "line " + std::to_string(line) + ": " + message;
+}
+
+bool ParseARecord(std::string_view line, std::string& recorder) {
+  // Tolerance: the manufacturer and serial parts are not checked (loggers write spaces and
+  // lower-case letters in them); a lone "A" is refused.
+  if (line.size() < 2 || line[0] != 'A') return false;
+  recorder = std::string(line.substr(1));
+  return true;
+}
+
+bool IsDateRecord(std::string_view line) {
+  return line.size() >= 5 && line[0] == 'H' && line.substr(2, 3) == "DTE";
+}
+
+bool ParseDateRecord(std::string_view line, TIgcDate& date) {
+  if (!IsDateRecord(line)) return false;
+  size_t at = 5;
+  // The newer form "HFDTEDATE:ddmmyy,nn"; tolerance: a colon alone ("HFDTE:ddmmyy").
+  if (line.substr(at, 4) == "DATE") at += 4;
+  if (at < line.size() && line[at] == ':') ++at;
+  int32_t d = 0, m = 0, y = 0;
+  if (!Digits(line, at, 2, d) || !Digits(line, at + 2, 2, m) || !Digits(line, at + 4, 2, y))
+    return false;
+  // What follows the six digits (",01", the flight of the day) is not needed.
+  if (m < 1 || m > 12 || d < 1 || d > 31) return false;
+  // Two-digit years: 80 to 99 are the 1900s (the GPS epoch is 1980), the rest the 2000s.
+  date.year = y >= 80 ? 1900 + y : 2000 + y;
+  date.month = m;
+  date.day = d;
+  // A day the month does not have (31 April) is refused.
+  const int64_t days = DaysFromCivil(date.year, static_cast<unsigned>(m), static_cast<unsigned>(d));
+  const TUtcFields back = UtcFields(days * kDay_s);
+  return back.day == d && back.month == m;
+}
+
+bool ParseBRecord(std::string_view line, TIgcBRecord& fix) {
+  // B hhmmss DDMMmmm N DDDMMmmm E V PPPPP GGGGG, 35 characters; what follows is the
+  // extensions declared by the I record, which the desk does not use.
+  if (line.size() < 35 || line[0] != 'B') return false;
+  if (!TimeOfDay(line, 1, fix.timeOfDay_s)) return false;
+  if (!Angle(line, 7, 2, 90, 'N', 'S', fix.latitude)) return false;
+  if (!Angle(line, 15, 3, 180, 'E', 'W', fix.longitude)) return false;
+  fix.validity = line[24];
+  if (fix.validity != 'A' && fix.validity != 'V') return false;
+  return Altitude(line, 25, fix.pressureAltitude_m) && Altitude(line, 30, fix.gnssAltitude_m);
+}
+
+bool ParseERecord(std::string_view line, TIgcERecord& event) {
+  // E hhmmss CCC text. Tolerance: an event without its three-letter code is still an event.
+  if (line.size() < 7 || line[0] != 'E') return false;
+  if (!TimeOfDay(line, 1, event.timeOfDay_s)) return false;
+  event.code = std::string(line.substr(7, 3));
+  return true;
+}
+
+bool ReadIgc(std::string_view bytes, TIgcReadMode mode, TIgcFlight& flight, TIgcError& error) {
+  flight = TIgcFlight{};
+  error = TIgcError{};
+  return mode == rmWHOLE ? ReadWhole(bytes, flight, error) : ReadFirstAndLast(bytes, flight, error);
+}
+
+bool ReadIgcFile(const std::filesystem::path& file, TIgcReadMode mode, TIgcFlight& flight,
+                 TIgcError& error) {
+  flight = TIgcFlight{};
+  error = TIgcError{};
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return Fail(error, 0, "cannot be opened");
+  in.seekg(0, std::ios::end);
+  const std::streamoff size = in.tellg();
+  if (size < 0) return Fail(error, 0, "cannot be read");
+  std::string bytes;
+  if (mode == rmFIRST_AND_LAST && static_cast<size_t>(size) > 4 * (kHeadBytes + kTailBytes)) {
+    // The head up to its last whole line and the tail from its first whole line: enough for
+    // the header, the first and the last fix of any ordinary file. Whatever they do not
+    // settle (a header longer than the head, a damaged record) is read again from the whole
+    // file, so that a damaged record is named by its line.
+    std::string head(kHeadBytes, '\0'), tail(kTailBytes, '\0');
+    in.seekg(0);
+    in.read(head.data(), static_cast<std::streamsize>(head.size()));
+    in.seekg(size - static_cast<std::streamoff>(tail.size()));
+    in.read(tail.data(), static_cast<std::streamsize>(tail.size()));
+    const size_t headEnd = head.find_last_of("\r\n");
+    const size_t tailStart = tail.find_first_of("\r\n");
+    if (in && headEnd != std::string::npos && tailStart != std::string::npos) {
+      head.resize(headEnd + 1);
+      bytes = head + tail.substr(tailStart);
+      if (ReadFirstAndLast(bytes, flight, error) && flight.date && flight.fixes.size() == 2)
+        return true;
+    }
+    flight = TIgcFlight{};
+    error = TIgcError{};
+    in.clear();
+  }
+  if (!ReadAll(in, bytes)) return Fail(error, 0, "cannot be read");
+  return ReadIgc(bytes, mode, flight, error);
+}

@@ -1,0 +1,92 @@
+// Reading IGC flight files of any logger, ours or another maker's, back into fixes on the
+// program's time scale, so that the desk can check a flight and tell which task it covers
+// from the files in the working folder alone. Standard library only; bytes stay bytes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct TIgcDate {
+  int year = 0;   // four digits
+  int month = 0;  // 1..12
+  int day = 0;    // 1..31
+  bool operator==(const TIgcDate&) const = default;
+};
+
+// "yyyy/mm/dd", the task list's way of writing a date.
+std::string DateText(const TIgcDate& date);
+// "hh:mm:ss" of a time as UTC.
+std::string ClockText(int32_t t);
+
+// One B record as it stands in its line.
+struct TIgcBRecord {
+  int32_t timeOfDay_s = 0;  // 0..86399
+  double latitude = 0.0;    // degrees, north positive
+  double longitude = 0.0;   // degrees, east positive
+  char validity = 'A';      // 'A' a 3D fix, 'V' flagged invalid by the logger
+  int32_t pressureAltitude_m = 0;
+  int32_t gnssAltitude_m = 0;
+};
+
+// One E record: its time of day and its three-letter code (what follows is not kept).
+struct TIgcERecord {
+  int32_t timeOfDay_s = 0;
+  std::string code;
+};
+
+// One fix placed on the time scale.
+struct TIgcFix {
+  int32_t time = 0;  // seconds since 1970, UTC
+  double latitude = 0.0;
+  double longitude = 0.0;
+  int32_t pressureAltitude_m = 0;
+  int32_t gnssAltitude_m = 0;
+  bool valid = true;  // B record flagged A
+};
+
+struct TIgcEvent {
+  int32_t time = 0;
+  std::string code;
+};
+
+struct TIgcFlight {
+  std::string recorder;          // the A record after its letter
+  std::optional<TIgcDate> date;  // the flight date of the H record, the date of the first fix
+  std::vector<TIgcFix> fixes;    // in file order
+  std::vector<TIgcEvent> events;
+  size_t lines = 0;               // lines read (all of them, unless only the ends were read)
+  bool firstAndLastOnly = false;  // fixes holds only the first and the last fix of the file
+};
+
+struct TIgcError {
+  size_t line = 0;  // 1 for the first line; 0 when the file could not be opened or read
+  std::string message;
+  // "line 12: ..." (or the message alone for line 0).
+  std::string Text() const;
+};
+
+enum TIgcReadMode {
+  rmWHOLE,           // every fix and event
+  rmFIRST_AND_LAST,  // the header, the first and the last fix only
+};
+
+// One parse function per record type: the line without its line end in, the record out;
+// false when the line is not a well-formed record of that type.
+bool ParseARecord(std::string_view line, std::string& recorder);
+// "HFDTEddmmyy" or "HFDTEDATE:ddmmyy,nn" (any source letter in place of F).
+bool IsDateRecord(std::string_view line);
+bool ParseDateRecord(std::string_view line, TIgcDate& date);
+bool ParseBRecord(std::string_view line, TIgcBRecord& fix);
+bool ParseERecord(std::string_view line, TIgcERecord& event);
+
+// The flight in `bytes`; false with the line and the reason when a record is damaged or the
+// bytes are not an IGC file.
+bool ReadIgc(std::string_view bytes, TIgcReadMode mode, TIgcFlight& flight, TIgcError& error);
+// The same from a file. For rmFIRST_AND_LAST only the head and the tail of the file are read.
+bool ReadIgcFile(const std::filesystem::path& file, TIgcReadMode mode, TIgcFlight& flight,
+                 TIgcError& error);

@@ -1,0 +1,245 @@
+#include "desk/Reports.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+// Length of the valid UTF-8 sequence at `i`, or 0.
+size_t Utf8Length(const std::string& s, size_t i) {
+  const auto byte = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
+  const unsigned char c = byte(i);
+  size_t length = 0;
+  if (c >= 0xC2 && c <= 0xDF) {
+    length = 2;
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    length = 3;
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    length = 4;
+  } else {
+    return 0;
+  }
+  if (i + length > s.size()) return 0;
+  for (size_t k = 1; k < length; ++k) {
+    if ((byte(i + k) & 0xC0) != 0x80) return 0;
+  }
+  // Overlong three- and four-byte forms, surrogates and code points past U+10FFFF.
+  if (c == 0xE0 && byte(i + 1) < 0xA0) return 0;
+  if (c == 0xED && byte(i + 1) >= 0xA0) return 0;
+  if (c == 0xF0 && byte(i + 1) < 0x90) return 0;
+  if (c == 0xF4 && byte(i + 1) >= 0x90) return 0;
+  return length;
+}
+
+std::string JsonList(const std::vector<std::string>& items) {
+  std::string out = "[";
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (i > 0) out += ", ";
+    out += JsonString(items[i]);
+  }
+  return out + "]";
+}
+
+std::vector<std::string> Messages(const TFlightCheck& check) {
+  std::vector<std::string> texts;
+  for (const TWarning& w : check.warnings) texts.push_back(w.Name() + std::string(": ") + w.text);
+  return texts;
+}
+
+std::string CsvField(const std::string& text) {
+  if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
+  std::string out = "\"";
+  for (char c : text) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  return out + "\"";
+}
+
+std::string Join(const std::vector<std::string>& items, const char* between) {
+  std::string out;
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (i > 0) out += between;
+    out += items[i];
+  }
+  return out;
+}
+
+std::string CsvLine(const std::vector<std::string>& fields) {
+  std::string line;
+  for (size_t i = 0; i < fields.size(); ++i) {
+    if (i > 0) line += ',';
+    line += CsvField(fields[i]);
+  }
+  return line + "\r\n";
+}
+
+}  // namespace
+
+std::string JsonString(const std::string& bytes) {
+  std::string out = "\"";
+  for (size_t i = 0; i < bytes.size();) {
+    const auto c = static_cast<unsigned char>(bytes[i]);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c < 0x20 || c == 0x7F) {
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\u%04x", c);
+      out += escape;
+    } else if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (const size_t length = Utf8Length(bytes, i)) {
+      out.append(bytes, i, length);
+      i += length;
+      continue;
+    } else {
+      // A byte of a single-byte code page: its Latin-1 character, written as UTF-8.
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+    ++i;
+  }
+  return out + "\"";
+}
+
+std::string WarningsText(const TRegisterEntry& entry) {
+  if (!entry.readError.empty()) return "cannot be read: " + entry.readError;
+  std::vector<std::string> texts;
+  for (const TWarning& w : entry.check.warnings) texts.push_back(w.text);
+  return Join(texts, "; ");
+}
+
+std::string RegisterText(const TTaskRegister& reg) {
+  const TTaskWindow& w = reg.window;
+  std::string out = CountsText(reg) + "\n";
+  if (!w.found) {
+    out += "  (task " + w.task + " is not in the task list)\n";
+  } else {
+    out += "  date " + w.dateText + ", window " + w.startText + " to " + w.finishText +
+           (w.readable ? "" : " (cannot be read: no file counts as downloaded)") + "\n";
+  }
+  std::vector<std::vector<std::string>> rows = {{"id", "names", "serial", "state", "file"}};
+  for (const TRegisterEntry& e : reg.competitors) {
+    std::string file = !e.saved.empty()       ? e.saved.back()
+                       : !e.automatic.empty() ? e.automatic.back()
+                                              : "";
+    rows.push_back({e.id, e.names, e.serial, kCompetitorStateNames[e.state], file});
+  }
+  std::vector<size_t> widths(5, 0);
+  for (const auto& row : rows) {
+    for (size_t i = 0; i < row.size(); ++i) widths[i] = std::max(widths[i], row[i].size());
+  }
+  for (size_t r = 0; r < rows.size(); ++r) {
+    std::string line;
+    for (size_t i = 0; i < rows[r].size(); ++i) {
+      line += rows[r][i];
+      if (i + 1 < rows[r].size()) line += std::string(widths[i] - rows[r][i].size() + 2, ' ');
+    }
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    out += line + "\n";
+    if (r == 0) continue;
+    const TRegisterEntry& e = reg.competitors[r - 1];
+    if (!e.readError.empty()) out += "    cannot be read: " + e.readError + "\n";
+    for (const TWarning& warning : e.check.warnings)
+      out += "    " + std::string(warning.Name()) + ": " + warning.text + "\n";
+  }
+  for (const TUnlistedLogger& logger : reg.unlisted) {
+    out += "not in the logger list: " + logger.serial + " (" + Join(logger.automatic, ", ") + ")\n";
+  }
+  return out;
+}
+
+std::string RegisterCsvHeader() {
+  return CsvLine(
+      {"task", "id", "names", "serial", "state", "newest saved", "saved", "automatic", "warnings"});
+}
+
+std::string RegisterCsvRows(const TTaskRegister& reg) {
+  std::string out;
+  for (const TRegisterEntry& e : reg.competitors) {
+    std::vector<std::string> names;
+    for (const TWarning& w : e.check.warnings) names.push_back(w.Name());
+    out += CsvLine({reg.window.task, e.id, e.names, e.serial, kCompetitorStateNames[e.state],
+                    e.saved.empty() ? "" : e.saved.back(), Join(e.saved, " "),
+                    Join(e.automatic, " "), WarningsText(e)});
+  }
+  for (const TUnlistedLogger& logger : reg.unlisted) {
+    out += CsvLine({reg.window.task, "", "", logger.serial, "unlisted", "", "",
+                    Join(logger.automatic, " "), ""});
+  }
+  return out;
+}
+
+std::string RegisterJson(const TTaskRegister& reg) {
+  const TTaskWindow& w = reg.window;
+  std::string out = "{\"task\": " + JsonString(w.task) + ", \"date\": " + JsonString(w.dateText) +
+                    ", \"window\": [" + JsonString(w.startText) + ", " + JsonString(w.finishText) +
+                    "], \"counts\": {\"saved\": " + std::to_string(reg.counts.saved) +
+                    ", \"downloaded\": " + std::to_string(reg.counts.downloaded) +
+                    ", \"missing\": " + std::to_string(reg.counts.missing) +
+                    "}, \"competitors\": [";
+  for (size_t i = 0; i < reg.competitors.size(); ++i) {
+    const TRegisterEntry& e = reg.competitors[i];
+    if (i > 0) out += ", ";
+    out += "{\"id\": " + JsonString(e.id) + ", \"names\": " + JsonString(e.names) +
+           ", \"serial\": " + JsonString(e.serial) +
+           ", \"state\": " + JsonString(kCompetitorStateNames[e.state]) +
+           ", \"saved\": " + JsonList(e.saved) + ", \"automatic\": " + JsonList(e.automatic) +
+           ", \"warnings\": " + JsonList(e.check.WarningNames()) +
+           ", \"messages\": " + JsonList(Messages(e.check));
+    if (!e.readError.empty()) out += ", \"error\": " + JsonString(e.readError);
+    out += "}";
+  }
+  out += "], \"unlisted\": [";
+  for (size_t i = 0; i < reg.unlisted.size(); ++i) {
+    if (i > 0) out += ", ";
+    out += "{\"serial\": " + JsonString(reg.unlisted[i].serial) +
+           ", \"automatic\": " + JsonList(reg.unlisted[i].automatic) + "}";
+  }
+  return out + "]}";
+}
+
+std::string CheckText(const TFileCheck& file) {
+  if (!file.readOk) return file.file + ": cannot be read: " + file.readError + "\n";
+  const TFlightCheck& c = file.check;
+  std::string out = file.file + ": " + std::to_string(c.fixes) + " fixes";
+  if (c.fixes > 0) {
+    out += ", " + (c.date ? DateText(*c.date) : std::string("no date")) + " " + ClockText(c.first) +
+           " to " + ClockText(c.last);
+  }
+  if (c.interval_s) out += ", a fix every " + std::to_string(*c.interval_s) + " s";
+  out += c.warnings.empty() ? ": no warning\n" : "\n";
+  for (const TWarning& w : c.warnings) out += "  " + std::string(w.Name()) + ": " + w.text + "\n";
+  return out;
+}
+
+std::string CheckJson(const std::vector<TFileCheck>& files) {
+  std::string out = "[";
+  for (size_t i = 0; i < files.size(); ++i) {
+    const TFileCheck& f = files[i];
+    if (i > 0) out += ", ";
+    out += "{\"file\": " + JsonString(f.file);
+    if (!f.readOk) {
+      out += ", \"error\": " + JsonString(f.readError) + "}";
+      continue;
+    }
+    const TFlightCheck& c = f.check;
+    const bool fixes = c.fixes > 0;
+    out += ", \"fixes\": " + std::to_string(c.fixes) +
+           ", \"date\": " + (c.date ? JsonString(DateText(*c.date)) : "null") +
+           ", \"first\": " + (fixes ? JsonString(ClockText(c.first)) : "null") +
+           ", \"last\": " + (fixes ? JsonString(ClockText(c.last)) : "null") +
+           ", \"interval\": " + (c.interval_s ? std::to_string(*c.interval_s) : "null") +
+           ", \"gaps\": [";
+    for (size_t g = 0; g < c.gaps.size(); ++g) {
+      if (g > 0) out += ", ";
+      out += "{\"from\": " + JsonString(ClockText(c.gaps[g].from)) +
+             ", \"to\": " + JsonString(ClockText(c.gaps[g].to)) +
+             ", \"seconds\": " + std::to_string(c.gaps[g].Seconds()) + "}";
+    }
+    out += "], \"warnings\": " + JsonList(c.WarningNames()) +
+           ", \"messages\": " + JsonList(Messages(c)) + "}";
+  }
+  return out + "]";
+}

@@ -1,0 +1,33 @@
+// The register and the checks as text for the official, CSV for the scorer and JSON for other
+// programs. Stateless renderers handed their data, shared by the command line and the pane.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "desk/Checks.h"
+#include "desk/Register.h"
+
+// The warnings of a competitor's newest saved file in words, "; " between them; or why it
+// cannot be read.
+std::string WarningsText(const TRegisterEntry& entry);
+
+std::string RegisterText(const TTaskRegister& reg);
+// One header line, then one line per competitor; unlisted loggers follow as rows of their own
+// with the state "unlisted". Fields are quoted where they need it.
+std::string RegisterCsvHeader();
+std::string RegisterCsvRows(const TTaskRegister& reg);
+std::string RegisterJson(const TTaskRegister& reg);
+
+// One file's checks, or why it could not be read.
+struct TFileCheck {
+  std::string file;  // as named on the command line
+  bool readOk = false;
+  std::string readError;  // "line 9: damaged B record (fix)"
+  TFlightCheck check;
+};
+std::string CheckText(const TFileCheck& file);
+std::string CheckJson(const std::vector<TFileCheck>& files);
+
+// A JSON string literal of bytes: valid UTF-8 passes, any other byte is read as Latin-1.
+std::string JsonString(const std::string& bytes);

@@ -1,0 +1,34 @@
+// A task's date and time window, read from the texts of the task list by the same fixed
+// character positions as the main window's Task window page, so that the desk and the page
+// always agree on which fixes belong to a task.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "desk/IgcReader.h"
+
+class TTaskList;
+
+struct TTaskWindow {
+  std::string task;                             // the task number as the list holds it
+  std::string dateText, startText, finishText;  // the list's texts
+  bool found = false;                           // the task is in the list
+  bool readable = false;                        // its date and times could be read
+  TIgcDate date;                                // the date of the window's start
+  int32_t from = 0;                             // the window, on the time scale
+  int32_t to = 0;
+  // The times [first, last] overlap the window.
+  bool Touches(int32_t first, int32_t last) const {
+    return readable && first <= to && last >= from;
+  }
+};
+
+// Year from characters 1-4 of the date, month 6-7, day 9-10; hours 1-2, minutes 4-5 and
+// seconds 7-8 of each time, leading blanks skipped. Unreadable (readable false) when a part
+// is missing, holds anything but its number, or gives a moment before 1970 or beyond the
+// 32-bit time scale.
+TTaskWindow ReadTaskWindow(const std::string& task, const std::string& date,
+                           const std::string& start, const std::string& finish);
+// The window of `task` in the list (the first row of that number).
+TTaskWindow FindTaskWindow(const TTaskList& list, const std::string& task);

@@ -1,0 +1,119 @@
+#include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include "sim/SimLine.h"
+#include "sim/SimLink.h"
+
+bool TSimPtyLine::Open(FILE* err) {
+  fd_ = posix_openpt(O_RDWR | O_NOCTTY);
+  if (fd_ < 0 || grantpt(fd_) != 0 || unlockpt(fd_) != 0) {
+    std::fprintf(err, "tarvelo-sim: cannot open a pseudo-terminal: %s\n", strerror(errno));
+    return false;
+  }
+  const char* name = ptsname(fd_);
+  if (!name) {
+    std::fprintf(err, "tarvelo-sim: no pseudo-terminal name: %s\n", strerror(errno));
+    return false;
+  }
+  path_ = name;
+  // A speed no logger uses, so an app that never sets its speed hears only garbage.
+  if (!SimMakeRaw(fd_, 9600, true)) {
+    std::fprintf(err, "tarvelo-sim: cannot set the pseudo-terminal: %s\n", strerror(errno));
+    return false;
+  }
+  // Opened and closed once, the slave reads as hung up until the app opens it; a slave never
+  // opened would look open.
+  const int slave = open(name, O_RDWR | O_NOCTTY);
+  if (slave >= 0) close(slave);
+#ifdef TIOCPKT
+  int one = 1;
+  ioctl(fd_, TIOCPKT, &one);
+#endif
+  return true;
+}
+
+// On Linux the master reads the slave's settings.
+void TSimPtyLine::WatchSpeed(double now) {
+  termios tio{};
+  TAppSpeed s;
+  if (tcgetattr(fd_, &tio) == 0) {
+    s.tx = SimBaudOf(cfgetospeed(&tio));
+    s.rx = SimBaudOf(cfgetispeed(&tio));
+    if (s.rx == 0) s.rx = s.tx;
+  }
+  if (s == app_) return;
+  app_ = s;
+  Log(now, "app speed rx " + std::to_string(s.rx) + " tx " + std::to_string(s.tx));
+}
+
+bool TSimPtyLine::Attend(double now) {
+  pollfd q{fd_, POLLIN, 0};
+  poll(&q, 1, 0);
+  const bool open = !(q.revents & POLLHUP);
+  if (open != appOpen_) {
+    appOpen_ = open;
+    Log(now, open ? "app opened the line" : "app closed the line");
+    if (!open) pending_.clear();
+  }
+  if (open && !ReadAll(now)) appOpen_ = false;
+  return open;
+}
+
+// False when the other side has gone.
+bool TSimPtyLine::ReadAll(double now) {
+  char buf[4096];
+  for (;;) {
+    const ssize_t n = read(fd_, buf, sizeof buf);
+    if (n < 0) return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
+    if (n == 0) return false;
+    // Packet mode: a data packet starts with 0, any other first byte is a status change.
+    WatchSpeed(now);
+    if (buf[0] == 0 && n > 1) logger_.Receive(std::string_view(buf + 1, n - 1), app_.tx, now);
+  }
+}
+
+void TSimPtyLine::Put(const std::string& chunk, int speed, double now) {
+  if (!appOpen_) return;  // nobody listens: the bytes are lost, as on a real line
+  WatchSpeed(now);
+  const bool garble = app_.rx != speed;
+  if (garble != garbling_) {
+    garbling_ = garble;
+    Log(now, garble ? "garbled: sending at " + std::to_string(speed) + ", app receives at " +
+                          std::to_string(app_.rx)
+                    : "speeds agree at " + std::to_string(speed));
+  }
+  if (garble) {
+    std::string g;
+    garbler_.Garble(chunk, speed, app_.rx, g);
+    pending_ += g;
+  } else {
+    pending_ += chunk;
+  }
+}
+
+// Closing the master throws away what the app has not read yet; a real line would have
+// delivered it before going dead.
+void TSimPtyLine::Drain() {
+  if (!appOpen_) return;
+  const int slave = open(path_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  if (slave < 0) return;
+  // Written bytes reach the slave's queue a moment later, so an empty queue counts only once it
+  // has stayed empty for a while.
+  double emptySince = SimMonotonicNow();
+  for (const double end = SimMonotonicNow() + 2.0;
+       SimMonotonicNow() < end && SimMonotonicNow() - emptySince < 0.1;) {
+    int waiting = 0;
+    if (ioctl(slave, FIONREAD, &waiting) != 0) break;
+    if (waiting > 0) emptySince = SimMonotonicNow();
+    const timespec ts{0, 5'000'000};
+    nanosleep(&ts, nullptr);
+  }
+  close(slave);
+}

@@ -1,0 +1,482 @@
+// tarvelo-cli download and ports as a script runs them: the real program as a child process
+// against the logger simulator on a pseudo-terminal, in real working folders. Its files are
+// compared with those of the real window (offscreen) downloading the same flight, and each
+// exit status is brought about by the fault it stands for.
+#include <gtest/gtest.h>
+
+#if !defined(TARVELO_SIM_PATH) || !defined(TARVELO_CLI_PATH)
+TEST(CliDownload, NotBuilt) {
+  GTEST_SKIP() << "the simulator is not built on this platform";
+}
+#else
+
+#include <fcntl.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <QComboBox>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTest>
+#include <filesystem>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/SimProcess.h"
+#include "support/TempDir.h"
+#include "window/QtMainWindow.h"
+#include "window/QtStartup.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A flight of 15 July 2004: 400 fixes a second apart from 09:00:00, a minute's gap, then 200
+// fixes two seconds apart; a pilot event in each recording. Task 01's window takes the second
+// recording only.
+std::string FlightIgc() {
+  std::string igc = "AXXXSIM\r\nHFDTE150704\r\n";
+  const auto fix = [&igc](int t, int i) {
+    char line[64];
+    std::snprintf(line, sizeof line, "B%02d%02d%02d%02d%05dN%03d%05dEA%05d%05d\r\n", 9 + t / 3600,
+                  t / 60 % 60, t % 60, 45, i * 7 % 60000, 7, i * 11 % 60000, 500 + i % 900,
+                  500 + i % 900);
+    igc += line;
+  };
+  int i = 0;
+  for (int t = 0; t < 400; ++t, ++i) {
+    if (t == 123) igc += "E090202PEV\r\n";
+    fix(t, i);
+  }
+  for (int k = 0; k < 200; ++k, ++i) {
+    if (k == 50) igc += "E090919PEV\r\n";
+    fix(460 + 2 * k, i);
+  }
+  return igc;
+}
+
+const char kSerial[] = "CLI042";
+const char kLoggers[] = "CLI042\t007\tAnna Example\r\n";
+const char kTasks[] =
+    "01\t2004/07/15\t09:07:40\t09:20:00\r\n"
+    "02\t2004/07/16\t09:00:00\t10:00:00\r\n";
+
+std::string S(const QString& text) {
+  return text.toLatin1().toStdString();
+}
+
+// The bytes of a file with the moment of the transfer taken out: the two records that carry
+// it differ between any two downloads.
+std::string WithoutTransferMoment(const fs::path& file) {
+  std::istringstream in(TempDir::Read(file));
+  std::string out;
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("LBRLSTSDDATATRANSFERDATE:", 0) == 0 ||
+        line.rfind("LBRLSTSTDATATRANSFERTIME:", 0) == 0)
+      line = line.substr(0, line.find(':') + 1) + "(moment)\r";
+    out += line + "\n";
+  }
+  return out;
+}
+
+std::vector<fs::path> IgcFiles(const fs::path& dir) {
+  std::vector<fs::path> files;
+  for (const auto& entry : fs::directory_iterator(dir))
+    if (entry.path().extension() == ".igc") files.push_back(entry.path().filename());
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+// A working folder with the two lists, and the flight the simulator plays.
+struct Desk {
+  TempDir dir;
+  fs::path work = dir / "work";
+  fs::path flight = dir / "flight.igc";
+  Desk(const std::string& loggers = kLoggers, const std::string& tasks = kTasks) {
+    fs::create_directory(work);
+    TempDir::Write(flight, FlightIgc());
+    TempDir::Write(work / "loggers.tsv", loggers);
+    TempDir::Write(work / "tasks.tsv", tasks);
+  }
+  std::vector<std::string> SimArgs(std::vector<std::string> more = {"--no-pace"}) const {
+    std::vector<std::string> args = {"--igc", flight.string(), "--serial",
+                                     kSerial, "--idle-exit",   "20"};
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+  }
+};
+
+struct CliRun {
+  int status = -1;
+  std::string out;
+  std::string err;
+  QJsonObject json;  // the result, when it was asked for in JSON
+};
+
+// Runs tarvelo-cli with `arguments` in `dir` to its end (a hang guard of two minutes).
+// `during` is called with the running process; `limitFileBytes` caps the size of any file it
+// writes, as the system does for root too.
+CliRun RunCli(const QStringList& arguments, const fs::path& dir,
+              const std::function<void(QProcess&)>& during = {}, rlim_t limitFileBytes = 0) {
+  QProcess process;
+  process.setWorkingDirectory(QString::fromStdString(dir.string()));
+  if (limitFileBytes) {
+    process.setChildProcessModifier([limitFileBytes] {
+      const struct rlimit limit = {limitFileBytes, limitFileBytes};
+      setrlimit(RLIMIT_FSIZE, &limit);
+      signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails instead of killing
+    });
+  }
+  process.start(QStringLiteral(TARVELO_CLI_PATH), arguments);
+  CliRun run;
+  if (!process.waitForStarted(10000)) return run;
+  if (during) during(process);
+  if (!process.waitForFinished(120000)) {
+    process.kill();
+    process.waitForFinished();
+    return run;
+  }
+  run.out += process.readAllStandardOutput().toStdString();
+  run.err += process.readAllStandardError().toStdString();
+  run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+  const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(run.out));
+  if (doc.isObject()) run.json = doc.object();
+  return run;
+}
+
+// ---- The same files as the window -------------------------------------------------------------
+
+// The window downloads the flight, and the official saves task 01 from the Task window page.
+struct WindowFiles {
+  fs::path automatic;
+  fs::path saved;
+};
+
+WindowFiles DownloadInTheWindow(const Desk& desk) {
+  WindowFiles files;
+  ScopedCurrentDir in(desk.work);
+  TSimProcess sim(desk.SimArgs());
+  if (sim.path().empty()) return files;
+  TStartOptions options;
+  options.hasArguments = true;
+  options.port = QString::fromStdString(sim.path());
+  TTarvelo tarvelo(options);
+  QtMainWindow& window = tarvelo.MainWindow();
+  window.show();
+  if (!QTest::qWaitFor([&] { return window.InfoPanel->text().startsWith(" Download complete"); },
+                       120000))
+    return files;
+  const std::vector<fs::path> automatic = IgcFiles(desk.work);
+  if (automatic.size() != 1) return files;
+  files.automatic = automatic[0];
+  const int task01 = window.WindowTask->findText("01");
+  if (task01 < 0) return files;
+  window.WindowTask->setCurrentIndex(task01);
+  emit window.WindowTask->activated(task01);
+  if (!window.TimeSave->isEnabled()) return files;
+  QTest::mouseClick(window.TimeSave, Qt::LeftButton);
+  const QString info = window.InfoPanel->text();
+  if (info.endsWith(QLatin1String(" saved"))) files.saved = S(info.mid(1, info.size() - 7));
+  return files;
+}
+
+TEST(CliDownload, WritesTheWindowsAutomaticFileAndSavesTheTaskAsTheTaskWindowDoes) {
+  QApplication::setApplicationName("Tarvelo");
+  const Desk windowDesk;
+  const WindowFiles window = DownloadInTheWindow(windowDesk);
+  ASSERT_FALSE(window.automatic.empty());
+  ASSERT_EQ(window.saved, "007T01V1_Anna_Example.igc");
+
+  const Desk cliDesk;
+  TSimProcess sim(cliDesk.SimArgs());
+  ASSERT_FALSE(sim.path().empty());
+  const CliRun run =
+      RunCli({"download", "--port", QString::fromStdString(sim.path()), "--dir",
+              QString::fromStdString(cliDesk.work.string()), "--task", "01", "--format", "json"},
+             cliDesk.dir.path());
+  ASSERT_EQ(run.status, 0) << run.err;
+
+  // Every file of the folder, named and written as the window names and writes it.
+  const std::vector<fs::path> files = IgcFiles(cliDesk.work);
+  ASSERT_EQ(files.size(), 2u);
+  const fs::path automatic = files[0].string() == window.saved ? files[1] : files[0];
+  EXPECT_TRUE(QRegularExpression("^CLI042-\\d{8}-\\d{6}\\.igc$")
+                  .match(QString::fromStdString(automatic.string()))
+                  .hasMatch())
+      << automatic;
+  EXPECT_EQ(WithoutTransferMoment(cliDesk.work / automatic),
+            WithoutTransferMoment(windowDesk.work / window.automatic));
+  EXPECT_EQ(WithoutTransferMoment(cliDesk.work / window.saved),
+            WithoutTransferMoment(windowDesk.work / window.saved));
+
+  // The result tells the same.
+  const QJsonObject& r = run.json;
+  EXPECT_EQ(r.value("serial").toString(), "CLI042");
+  EXPECT_EQ(r.value("type").toString(), "MLR SIM 24");
+  EXPECT_EQ(r.value("automatic").toString().toStdString(), automatic.string());
+  EXPECT_EQ(r.value("saved").toString().toStdString(), window.saved.string());
+  EXPECT_EQ(r.value("events").toInt(), 2);
+  EXPECT_EQ(r.value("points").toInt(), 600);
+  EXPECT_EQ(r.value("complete").toBool(), true);
+  EXPECT_EQ(r.value("passes").toInt(), 1);
+  EXPECT_EQ(r.value("warnings").toArray().size(), 0) << run.out;
+}
+
+TEST(CliDownload, TextResultAndProgressOnStandardErrorUnlessQuiet) {
+  const Desk desk;
+  TSimProcess sim(desk.SimArgs());
+  ASSERT_FALSE(sim.path().empty());
+  const CliRun run = RunCli({"download", "--port", QString::fromStdString(sim.path())}, desk.work);
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("serial: CLI042\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("\npoints: 600\ncomplete: yes\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("\nsaved: -\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.err.find("Downloading track..."), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("Download complete"), std::string::npos) << run.err;
+
+  TSimProcess again(desk.SimArgs());
+  const CliRun quiet =
+      RunCli({"download", "--port", QString::fromStdString(again.path()), "--quiet"}, desk.work);
+  ASSERT_EQ(quiet.status, 0) << quiet.err;
+  EXPECT_EQ(quiet.err, "");
+  EXPECT_EQ(IgcFiles(desk.work).size(), 2u);  // two downloads, two automatic files
+}
+
+// ---- Each exit status, from the fault it stands for ---------------------------------------------
+
+// A pseudo-terminal that nobody answers on: the other end is held open and silent.
+class SilentTerminal {
+ public:
+  SilentTerminal() {
+    master_ = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master_ >= 0 && grantpt(master_) == 0 && unlockpt(master_) == 0) path_ = ptsname(master_);
+  }
+  ~SilentTerminal() {
+    if (master_ >= 0) close(master_);
+  }
+  const std::string& path() const { return path_; }
+
+ private:
+  int master_ = -1;
+  std::string path_;
+};
+
+struct StatusCase {
+  const char* legend;
+  int status;
+  const char* told;  // in the message on standard error
+  bool automaticWritten;
+};
+
+void ExpectStatus(const StatusCase& c, const CliRun& run, const fs::path& work) {
+  SCOPED_TRACE(c.legend);
+  EXPECT_EQ(run.status, c.status) << run.err;
+  EXPECT_NE(run.err.find(c.told), std::string::npos) << run.err;
+  EXPECT_EQ(run.json.value("saved").isNull(), true) << run.out;
+  EXPECT_EQ(run.json.value("complete").toBool(), c.status == 7) << run.out;
+  EXPECT_GE(run.json.value("warnings").toArray().size(), 1) << run.out;
+  EXPECT_EQ(run.json.value("automatic").isString(), c.automaticWritten) << run.out;
+  if (c.automaticWritten) {
+    EXPECT_TRUE(fs::exists(work / run.json.value("automatic").toString().toStdString()));
+  } else if (fs::is_directory(work)) {
+    EXPECT_TRUE(IgcFiles(work).empty());
+  }
+}
+
+TEST(CliDownload, PortMissingOrSilent) {
+  const Desk desk;
+  const StatusCase missing = {"a port that is not there", 3, "can't open port", false};
+  ExpectStatus(missing,
+               RunCli({"download", "--port",
+                       QString::fromStdString((desk.dir / "ttyNONE").string()), "--format", "json"},
+                      desk.work),
+               desk.work);
+
+  SilentTerminal silent;
+  ASSERT_FALSE(silent.path().empty());
+  const StatusCase nobody = {"a terminal that no logger answers on", 4, "no logger answered",
+                             false};
+  ExpectStatus(nobody,
+               RunCli({"download", "--port", QString::fromStdString(silent.path()), "--timeout",
+                       "2", "--format", "json"},
+                      desk.work),
+               desk.work);
+
+  // The simulator sends its time sentences but never answers a request.
+  TSimProcess mute(desk.SimArgs({"--mute"}));
+  const StatusCase unanswered = {"a logger that never answers the identification request", 4,
+                                 "no logger answered", false};
+  ExpectStatus(unanswered,
+               RunCli({"download", "--port", QString::fromStdString(mute.path()), "--timeout", "2",
+                       "--format", "json"},
+                      desk.work),
+               desk.work);
+}
+
+TEST(CliDownload, AStallThatNeverResumesIsAnIncompleteDownload) {
+  const Desk desk;
+  TSimProcess sim(desk.SimArgs({"--no-pace", "--stall-after", "300"}));
+  ASSERT_FALSE(sim.path().empty());
+  const StatusCase stall = {"the logger falls silent after 300 track points", 5, "", false};
+  const CliRun run = RunCli({"download", "--port", QString::fromStdString(sim.path()), "--timeout",
+                             "3", "--format", "json"},
+                            desk.work);
+  ExpectStatus(stall, run, desk.work);
+  EXPECT_EQ(run.json.value("serial").toString(), "CLI042");
+}
+
+TEST(CliDownload, AFolderThatCannotBeWritten) {
+  const Desk desk;
+  // Not even root creates anything under a regular file.
+  TempDir::Write(desk.dir / "plain", "a file");
+  const StatusCase throughFile = {"--dir through a regular file", 6, "can't use the folder", false};
+  ExpectStatus(
+      throughFile,
+      RunCli({"download", "--port", "/dev/null", "--dir",
+              QString::fromStdString((desk.dir / "plain" / "work").string()), "--format", "json"},
+             desk.dir.path()),
+      desk.dir / "plain" / "work");
+
+  // The system refuses any file longer than 4 KiB, root's too: the automatic file of 600
+  // fixes (about 22 KiB) cannot be written whole.
+  TSimProcess sim(desk.SimArgs());
+  ASSERT_FALSE(sim.path().empty());
+  const CliRun run =
+      RunCli({"download", "--port", QString::fromStdString(sim.path()), "--format", "json"},
+             desk.work, {}, 4096);
+  EXPECT_EQ(run.status, 6) << run.err;
+  EXPECT_NE(run.err.find("automatic file"), std::string::npos) << run.err;
+  EXPECT_TRUE(run.json.value("automatic").isNull()) << run.out;
+  EXPECT_FALSE(run.json.value("complete").toBool()) << run.out;
+}
+
+TEST(CliDownload, TaskRefusedWithItsReasonAfterTheFlightIsSafe) {
+  const StatusCase cases[] = {
+      {"a logger that is not in loggers.tsv", 7, "logger CLI042 is not in loggers.tsv", true},
+      {"a task whose window holds no track point of the flight", 7, "holds no track point", true},
+      {"a task that is not in tasks.tsv", 7, "task 05 not saved: it is not in tasks.tsv", true},
+      {"a listed logger whose competitor id is not three digits", 7, "needs a three-digit id",
+       true},
+  };
+  const char* const loggers[] = {"OTHER1\t008\tBob\r\n", kLoggers, kLoggers,
+                                 "CLI042\t7a7\tAnna Example\r\n"};
+  const char* const tasks[] = {"01", "02", "05", "01"};
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Desk desk(loggers[i]);
+    TSimProcess sim(desk.SimArgs());
+    ASSERT_FALSE(sim.path().empty());
+    const CliRun run = RunCli({"download", "--port", QString::fromStdString(sim.path()), "--task",
+                               tasks[i], "--format", "json"},
+                              desk.work);
+    ExpectStatus(cases[i], run, desk.work);
+    EXPECT_EQ(IgcFiles(desk.work).size(), 1u) << cases[i].legend;  // the automatic file only
+  }
+}
+
+TEST(CliDownload, CommandLineRefused) {
+  const TempDir dir;
+  const std::vector<QStringList> refused = {
+      {"download"},                                    // no port
+      {"download", "--port", "x", "--format", "xml"},  // no such format
+      {"download", "--port", "x", "--timeout", "0"},   // no wait at all
+      {"download", "--port", "x", "--task"},           // a task without its number
+      {"download", "--port", "x", "--colour"},         // no such option
+  };
+  for (const QStringList& arguments : refused) {
+    const CliRun run = RunCli(arguments, dir.path());
+    EXPECT_EQ(run.status, 2) << arguments.join(' ').toStdString();
+    EXPECT_NE(run.err.find("Usage: tarvelo-cli"), std::string::npos) << run.err;
+    EXPECT_EQ(run.out, "");
+  }
+  const CliRun help = RunCli({"download", "--help"}, dir.path());
+  EXPECT_EQ(help.status, 0);
+  for (const char* status :
+       {"  0 ", "  2 ", "  3 ", "  4 ", "  5 ", "  6 ", "  7 ", "  130 ", "  143 "})
+    EXPECT_NE(help.out.find(status), std::string::npos) << status;
+}
+
+// ---- Interrupted in the middle of the track
+// ------------------------------------------------------
+
+TEST(CliDownload, SignalsCancelTheTransferAndWriteNothing) {
+  struct Case {
+    const char* legend;
+    int signal;
+    int status;
+  };
+  for (const Case& c : {Case{"Ctrl+C", SIGINT, 130}, Case{"kill", SIGTERM, 143}}) {
+    SCOPED_TRACE(c.legend);
+    const Desk desk;
+    const fs::path transcript = desk.dir / "transcript.txt";
+    // At the line's own pace the 600 points take about three seconds.
+    TSimProcess sim(desk.SimArgs({"--transcript", transcript.string()}));
+    ASSERT_FALSE(sim.path().empty());
+    bool signalled = false;
+    const CliRun run =
+        RunCli({"download", "--port", QString::fromStdString(sim.path()), "--format", "json"},
+               desk.work, [&](QProcess& process) {
+                 // Waits for the progress of the track to show points, then signals.
+                 process.setReadChannel(QProcess::StandardError);
+                 QByteArray err;
+                 const QRegularExpression points("track: [1-9][0-9]* points");
+                 while (process.waitForReadyRead(30000)) {
+                   err += process.readAllStandardError();
+                   if (points.match(QString::fromLatin1(err)).hasMatch()) {
+                     signalled = kill(static_cast<pid_t>(process.processId()), c.signal) == 0;
+                     break;
+                   }
+                 }
+               });
+    ASSERT_TRUE(signalled);
+    EXPECT_EQ(run.status, c.status) << run.err;
+    EXPECT_TRUE(IgcFiles(desk.work).empty());
+    EXPECT_TRUE(run.json.value("automatic").isNull()) << run.out;
+    EXPECT_FALSE(run.json.value("complete").toBool());
+    EXPECT_GT(run.json.value("points").toInt(), 0);
+    EXPECT_LT(run.json.value("points").toInt(), 600);
+
+    // The last command the logger heard after the track request is the cancel, at 4800.
+    std::istringstream lines(TempDir::Read(transcript));
+    std::vector<std::string> commands;
+    for (std::string line; std::getline(lines, line);) {
+      const size_t rx = line.find(' ');  // "seconds rx speed command", not "seconds app ..."
+      if (rx != std::string::npos && line.compare(rx, 4, " rx ") == 0)
+        commands.push_back(line.substr(rx));
+    }
+    ASSERT_GE(commands.size(), 2u);
+    EXPECT_NE(commands[commands.size() - 2].find("trkreq"), std::string::npos);
+    EXPECT_EQ(commands.back(), " rx 4800 $PMLR,06,00,02A9 cancel");
+  }
+}
+
+// ---- tarvelo-cli ports
+// ------------------------------------------------------------------------------
+
+TEST(CliPorts, ListsEachPortWithWhetherItMayBeOpened) {
+  const TempDir dir;
+  const CliRun run = RunCli({"ports", "--format", "json"}, dir.path());
+  ASSERT_EQ(run.status, 0) << run.err;
+  const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(run.out));
+  ASSERT_TRUE(doc.isArray()) << run.out;
+  for (const QJsonValue& port : doc.array()) {
+    const QJsonObject p = port.toObject();
+    EXPECT_TRUE(p.value("port").isString());
+    EXPECT_TRUE(p.value("usable").isBool());
+    // A port that may not be opened says what to do about it.
+    EXPECT_EQ(p.value("reason").isString(), !p.value("usable").toBool());
+  }
+  EXPECT_EQ(RunCli({"ports", "--format", "yaml"}, dir.path()).status, 2);
+}
+
+}  // namespace
+
+#endif

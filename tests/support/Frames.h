@@ -1,0 +1,67 @@
+// Builders of what the logger sends, for tests and benchmarks: an NMEA sentence from its body,
+// the records of a list of points, and a whole transfer as the logger frames it (start marker,
+// records frames of at most 256 records, end marker), protocol "T" or "W" in mode 1.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include "proto/MlrEncoder.h"
+#include "proto/MlrFrame.h"
+
+// "$", body, "*", the XOR of the body as two upper-case hex digits, CR LF.
+inline std::string Sentence(std::string_view body) {
+  unsigned x = 0;
+  for (unsigned char c : body) x ^= c;
+  char sum[3];
+  std::snprintf(sum, sizeof sum, "%02X", x);
+  return "$" + std::string(body) + "*" + sum + "\r\n";
+}
+
+inline std::string TrackRecords(const std::vector<MlrTrackPoint>& points) {
+  std::string records;
+  for (const MlrTrackPoint& p : points) AppendTrackRecord(records, p);
+  return records;
+}
+
+inline std::string WayRecords(const std::vector<MlrWayPoint>& events) {
+  std::string records;
+  for (const MlrWayPoint& e : events) AppendWayRecord(records, e);
+  return records;
+}
+
+// Start frame (sequence 0), records frames, end frame; an empty list gives the two markers.
+template <typename TPoint>
+std::string Transfer(const std::vector<TPoint>& points) {
+  using namespace MlrFrame;
+  constexpr bool track = std::is_same_v<TPoint, MlrTrackPoint>;
+  constexpr uint8_t proto = track ? kProtoTrack : kProtoWayPoint;
+  constexpr uint8_t mode = track ? kModeTrack : kModeWayPoint1;
+  std::string bytes = EncodeStartFrame(0, proto, mode);
+  uint8_t seq = 1;
+  std::string records;
+  for (size_t at = 0; at < points.size(); at += kMaxRecordsPerFrame) {
+    records.clear();
+    const size_t end = std::min(points.size(), at + kMaxRecordsPerFrame);
+    for (size_t i = at; i < end; ++i) {
+      if constexpr (track)
+        AppendTrackRecord(records, points[i]);
+      else
+        AppendWayRecord(records, points[i]);
+    }
+    bytes += EncodeRecordsFrame(seq++, proto, mode, records);
+  }
+  return bytes + EncodeEndFrame(seq, proto, mode);
+}
+
+inline std::string TrackTransfer(const std::vector<MlrTrackPoint>& points) {
+  return Transfer(points);
+}
+inline std::string WayTransfer(const std::vector<MlrWayPoint>& events) {
+  return Transfer(events);
+}

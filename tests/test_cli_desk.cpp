@@ -1,0 +1,208 @@
+// tarvelo-cli register and check, run as the real program on folders in a temporary place:
+// their outputs in each format and their exit statuses.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "logdata/Logdata.h"
+#include "support/TempDir.h"
+
+namespace {
+
+constexpr int32_t kJuly15 = 1721001600;  // 2024-07-15 00:00:00 UTC
+
+struct TCliRun {
+  int status = -1;
+  std::string out;
+};
+
+// The program with `arguments` (shell words) in `dir`; standard error is dropped.
+TCliRun Cli(const std::filesystem::path& dir, const std::string& arguments) {
+  const std::string command =
+      "cd '" + dir.string() + "' && '" TARVELO_CLI_PATH "' " + arguments + " 2>/dev/null";
+  TCliRun run;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return run;
+  char buffer[4096];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) run.out.append(buffer, n);
+  const int status = pclose(pipe);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+// A flight of `points` fixes from `start` downloaded from `serial` at 18:00; with `id`, also
+// saved for task 01 under that id and names.
+void Flight(const std::string& serial, int32_t start, int points, const std::string& id = "",
+            const std::string& names = "", int32_t transfer = kJuly15 + 18 * 3600) {
+  TMlrLogData log;
+  log.serialNumber = serial;
+  log.loggerType = "MLR";
+  log.now = [transfer] { return transfer; };
+  for (int i = 0; i < points; ++i) {
+    MlrTrackPoint p;
+    p.time = start + i + (i >= points / 2 ? 120 : 0);  // a two-minute hole in the middle
+    p.latitude = 45.0;
+    p.longitude = 6.0;
+    p.altitude = 1000;
+    log.AddTrackPoint(p);
+  }
+  log.FinishTrack();
+  ASSERT_TRUE(log.WriteDownloadIgc());
+  if (id.empty()) return;
+  log.competitorId = id;
+  log.pilotNames = names;
+  log.taskNumber = "01";
+  ASSERT_TRUE(log.SaveIgc(log.track.front().time, log.track.back().time));
+}
+
+struct Folder {
+  TempDir dir;
+  Folder() {
+    TempDir::Write(dir / "tasks.tsv", "01\t2024/07/15\t10:00:00\t17:30:00\r\n");
+    TempDir::Write(dir / "loggers.tsv", "0042\t007\tA B\r\n0043\t008\tC D\r\n0044\t009\tE F\r\n");
+    ScopedCurrentDir here(dir.path());
+    Flight("0042", kJuly15 + 10 * 3600, 3600, "007", "A B");
+    Flight("0043", kJuly15 + 11 * 3600, 600, "", "", kJuly15 + 18 * 3600 + 60);
+    Flight("9999", kJuly15 + 12 * 3600, 600, "", "", kJuly15 + 18 * 3600 + 900);
+  }
+};
+
+}  // namespace
+
+TEST(CliRegister, JsonOfOneTaskAndOfEveryTask) {
+  Folder folder;
+  const TCliRun one = Cli(folder.dir.path(), "register --task 01 --format json");
+  EXPECT_EQ(one.status, 0);
+  EXPECT_EQ(
+      one.out,
+      "{\"task\": \"01\", \"date\": \"2024/07/15\", \"window\": [\"10:00:00\", \"17:30:00\"], "
+      "\"counts\": {\"saved\": 1, \"downloaded\": 1, \"missing\": 1}, \"competitors\": ["
+      "{\"id\": \"007\", \"names\": \"A B\", \"serial\": \"0042\", \"state\": \"saved\", "
+      "\"saved\": [\"007T01V1_A_B.igc\"], \"automatic\": [\"0042-20240715-180000.igc\"], "
+      "\"warnings\": [\"gap\"], "
+      "\"messages\": [\"gap: no fix for 0:02:01, from 10:29:59 to 10:32:00\"]}, "
+      "{\"id\": \"008\", \"names\": \"C D\", \"serial\": \"0043\", \"state\": \"downloaded\", "
+      "\"saved\": [], \"automatic\": [\"0043-20240715-180100.igc\"], \"warnings\": [], "
+      "\"messages\": []}, "
+      "{\"id\": \"009\", \"names\": \"E F\", \"serial\": \"0044\", \"state\": \"missing\", "
+      "\"saved\": [], \"automatic\": [], \"warnings\": [], \"messages\": []}], "
+      "\"unlisted\": [{\"serial\": \"9999\", \"automatic\": [\"9999-20240715-181500.igc\"]}]}\n");
+  // Without --task: a list of such objects, one a task.
+  const TCliRun every = Cli(folder.dir.path(), "register --format=json");
+  EXPECT_EQ(every.status, 0);
+  EXPECT_EQ(every.out, "[" + one.out.substr(0, one.out.size() - 1) + "]\n");
+}
+
+TEST(CliRegister, TextAndCsv) {
+  Folder folder;
+  const TCliRun text = Cli(folder.dir.path(), "register");
+  EXPECT_EQ(text.status, 0);
+  EXPECT_EQ(text.out,
+            "Task 01: 1 saved, 1 downloaded, 1 missing\n"
+            "  date 2024/07/15, window 10:00:00 to 17:30:00\n"
+            "id   names  serial  state       file\n"
+            "007  A B    0042    saved       007T01V1_A_B.igc\n"
+            "    gap: no fix for 0:02:01, from 10:29:59 to 10:32:00\n"
+            "008  C D    0043    downloaded  0043-20240715-180100.igc\n"
+            "009  E F    0044    missing\n"
+            "not in the logger list: 9999 (9999-20240715-181500.igc)\n");
+  const TCliRun csv = Cli(folder.dir.path(), "register --format csv --dir .");
+  EXPECT_EQ(csv.status, 0);
+  EXPECT_EQ(csv.out,
+            "task,id,names,serial,state,newest saved,saved,automatic,warnings\r\n"
+            "01,007,A B,0042,saved,007T01V1_A_B.igc,007T01V1_A_B.igc,0042-20240715-180000.igc,"
+            "\"no fix for 0:02:01, from 10:29:59 to 10:32:00\"\r\n"
+            "01,008,C D,0043,downloaded,,,0043-20240715-180100.igc,\r\n"
+            "01,009,E F,0044,missing,,,,\r\n"
+            "01,,,9999,unlisted,,,9999-20240715-181500.igc,\r\n");
+}
+
+TEST(CliRegister, ExitStatuses) {
+  Folder folder;
+  TempDir empty;
+  struct Case {
+    const char* legend;
+    std::filesystem::path dir;
+    std::string arguments;
+    int status;
+  };
+  const Case cases[] = {
+      {"help", folder.dir.path(), "register --help", 0},
+      {"unknown format", folder.dir.path(), "register --format xml", 2},
+      {"unknown option", folder.dir.path(), "register --tsk 01", 2},
+      {"a value missing", folder.dir.path(), "register --task", 2},
+      {"task not in the list", folder.dir.path(), "register --task 07", 2},
+      {"no lists in the folder", empty.path(), "register", 6},
+      {"no such folder", folder.dir.path(), "register --dir /nonexistent", 6},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.legend);
+    EXPECT_EQ(Cli(c.dir, c.arguments).status, c.status);
+  }
+}
+
+TEST(CliCheck, JsonTextAndExitStatuses) {
+  Folder folder;
+  const std::filesystem::path& dir = folder.dir.path();
+  // The automatic file of 0043: 600 fixes with a hole, outside no window when no task.
+  const TCliRun json = Cli(dir, "check 0043-20240715-180100.igc --format json");
+  EXPECT_EQ(json.status, 5);
+  EXPECT_EQ(
+      json.out,
+      "[{\"file\": \"0043-20240715-180100.igc\", \"fixes\": 600, \"date\": \"2024/07/15\", "
+      "\"first\": \"11:00:00\", \"last\": \"11:11:59\", \"interval\": 1, \"gaps\": "
+      "[{\"from\": \"11:04:59\", \"to\": \"11:07:00\", \"seconds\": 121}], \"warnings\": "
+      "[\"gap\"], \"messages\": [\"gap: no fix for 0:02:01, from 11:04:59 to 11:07:00\"]}]\n");
+
+  TempDir::Write(folder.dir / "clean.igc", [] {
+    std::string text = "AXXX\r\nHFDTE150724\r\n";
+    for (int i = 0; i < 60; ++i) {
+      char line[64];
+      std::snprintf(line, sizeof line, "B1000%02d4500000N00600000EA0100001000\r\n", i);
+      text += line;
+    }
+    return text;
+  }());
+  TempDir::Write(folder.dir / "damaged.igc", "AXXX\r\nHFDTE150724\r\nB1000\r\n");
+  const TCliRun clean = Cli(dir, "check clean.igc");
+  EXPECT_EQ(clean.status, 0);
+  EXPECT_EQ(clean.out,
+            "clean.igc: 60 fixes, 2024/07/15 10:00:00 to 10:00:59, a fix every 1 s: no warning\n");
+  // With the task: the same clean file against a window of another day.
+  TempDir::Write(folder.dir / "tasks.tsv", "01\t2024/07/16\t10:00:00\t17:30:00\r\n");
+  const TCliRun late = Cli(dir, "check clean.igc --dir . --task 01");
+  EXPECT_EQ(late.status, 5);
+  EXPECT_EQ(late.out,
+            "clean.igc: 60 fixes, 2024/07/15 10:00:00 to 10:00:59, a fix every 1 s\n"
+            "  date-mismatch: flight of 2024/07/15, task of 2024/07/16\n"
+            "  window-not-covered: no fix in the task window 10:00:00-17:30:00 (the track runs "
+            "10:00:00-10:00:59)\n");
+  const TCliRun damaged = Cli(dir, "check clean.igc damaged.igc --format json");
+  EXPECT_EQ(damaged.status, 6);
+  EXPECT_NE(damaged.out.find("{\"file\": \"damaged.igc\", \"error\": \"line 3: damaged B record "
+                             "(fix)\"}"),
+            std::string::npos)
+      << damaged.out;
+
+  struct Case {
+    const char* legend;
+    std::string arguments;
+    int status;
+  };
+  const Case cases[] = {
+      {"no file", "check", 2},
+      {"--dir without --task", "check clean.igc --dir .", 2},
+      {"json or text only", "check clean.igc --format csv", 2},
+      {"task not in the list", "check clean.igc --task 07", 2},
+      {"a file that is not there", "check nothere.igc", 6},
+      {"tasks.tsv not there", "check clean.igc --dir /nonexistent --task 01", 6},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.legend);
+    EXPECT_EQ(Cli(dir, c.arguments).status, c.status);
+  }
+}

@@ -1,0 +1,321 @@
+// The IGC reader: real flights of several loggers against an independent count of their B
+// lines, and hand-written files for each record form and each kind of line end.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "desk/IgcReader.h"
+#include "support/TempDir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Lines split on any line end, written without the reader's code: CR LF, LF and CR alone.
+std::vector<std::string> SplitAnyLineEnd(const std::string& bytes) {
+  std::vector<std::string> lines;
+  std::string line;
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] == '\r' || bytes[i] == '\n') {
+      lines.push_back(line);
+      line.clear();
+      if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
+    } else {
+      line += bytes[i];
+    }
+  }
+  if (!line.empty()) lines.push_back(line);
+  return lines;
+}
+
+int TimeOfDay(const std::string& bLine) {
+  return std::stoi(bLine.substr(1, 2)) * 3600 + std::stoi(bLine.substr(3, 2)) * 60 +
+         std::stoi(bLine.substr(5, 2));
+}
+
+std::string Lines(const std::vector<std::string>& records, const std::string& end) {
+  std::string text;
+  for (const std::string& r : records) text += r + end;
+  return text;
+}
+
+const std::vector<std::string> kSmall = {
+    "AXXXXXXMLR GPS,12345",
+    "HFDTE150724",
+    "HFPLTPILOT:A B",
+    "B1000004530000N00315000WA0123401234",
+    "E100001PEV",
+    "B1000014530000N00315000WA0123401235",
+    "B1000024530000N00315000WV0123401236",
+    "G_THIS_WILL_BE_THE_SECURITY_RECORD...",
+};
+constexpr int32_t kJuly15 = 1721001600;  // 2024-07-15 00:00:00 UTC
+
+}  // namespace
+
+TEST(IgcReader, RealFlightsMatchAnIndependentCountOfTheirFixes) {
+  const fs::path dir = FlightsDir();
+  if (dir.empty()) GTEST_SKIP() << "no real flights";
+  // The flight dates, from each file's own date record.
+  const std::vector<std::pair<std::string, TIgcDate>> flights = {
+      {"2016-11-08-xcs-aaa-02.igc", {2016, 11, 8}},        // LF, crosses UTC midnight
+      {"1G_77fv6m71.igc", {2017, 7, 15}},                  // LF, negative pressure altitudes
+      {"fai.igc", {2019, 6, 28}},                          // CR LF, HFDTEDATE: form, > 1 MB
+      {"freeflight-xcontest-465.33.igc", {2018, 10, 12}},  // CR LF, the longest
+      {"discontinuity.igc", {2019, 3, 20}},                // LF, a 2207 s hole
+      {"skytraxx21-2023-04-15.igc", {2023, 4, 15}},        // CR LF, date after other H lines
+  };
+  for (const auto& [name, date] : flights) {
+    SCOPED_TRACE(name);
+    const std::string bytes = TempDir::Read(dir / name);
+    std::vector<std::string> bLines;
+    for (const std::string& line : SplitAnyLineEnd(bytes)) {
+      if (line.size() >= 35 && line[0] == 'B') bLines.push_back(line);
+    }
+    ASSERT_FALSE(bLines.empty());
+
+    TIgcFlight flight;
+    TIgcError error;
+    ASSERT_TRUE(ReadIgcFile(dir / name, rmWHOLE, flight, error)) << error.Text();
+    ASSERT_TRUE(flight.date);
+    EXPECT_EQ(*flight.date, date);
+    ASSERT_EQ(flight.fixes.size(), bLines.size());
+    // Every fix's time of day is its line's, and times never go back (midnight included).
+    const int32_t midnight =
+        static_cast<int32_t>((flight.fixes.front().time - TimeOfDay(bLines.front())));
+    EXPECT_EQ(midnight % 86400, 0);
+    int days = 0;
+    for (size_t i = 0; i < bLines.size(); ++i) {
+      if (i > 0 && TimeOfDay(bLines[i]) < TimeOfDay(bLines[i - 1])) ++days;
+      ASSERT_EQ(flight.fixes[i].time, midnight + days * 86400 + TimeOfDay(bLines[i])) << i;
+    }
+
+    // The first-and-last mode finds the same two fixes, from the file and from the bytes.
+    for (bool fromFile : {true, false}) {
+      TIgcFlight ends;
+      ASSERT_TRUE(fromFile ? ReadIgcFile(dir / name, rmFIRST_AND_LAST, ends, error)
+                           : ReadIgc(bytes, rmFIRST_AND_LAST, ends, error))
+          << error.Text();
+      ASSERT_EQ(ends.fixes.size(), 2u);
+      EXPECT_TRUE(ends.firstAndLastOnly);
+      EXPECT_EQ(ends.fixes.front().time, flight.fixes.front().time);
+      EXPECT_EQ(ends.fixes.back().time, flight.fixes.back().time);
+      EXPECT_EQ(ends.fixes.back().latitude, flight.fixes.back().latitude);
+      EXPECT_EQ(ends.date, flight.date);
+    }
+  }
+}
+
+TEST(IgcReader, RealFlightFiguresFromTheirHeadersAndNotes) {
+  const fs::path dir = FlightsDir();
+  if (dir.empty()) GTEST_SKIP() << "no real flights";
+  TIgcFlight flight;
+  TIgcError error;
+  // Over UTC midnight: 22:43:17 on the 8th to 04:43:01 on the 9th.
+  ASSERT_TRUE(ReadIgcFile(dir / "2016-11-08-xcs-aaa-02.igc", rmWHOLE, flight, error));
+  EXPECT_EQ(flight.fixes.back().time - flight.fixes.front().time, 6 * 3600 - 16);
+  // Southern and eastern: 44°29.252'S 169°59.323'E.
+  EXPECT_NEAR(flight.fixes.front().latitude, -(44 + 29.252 / 60), 1e-9);
+  EXPECT_NEAR(flight.fixes.front().longitude, 169 + 59.323 / 60, 1e-9);
+  // "-0042": below the sea, a minus and four digits.
+  ASSERT_TRUE(ReadIgcFile(dir / "1G_77fv6m71.igc", rmWHOLE, flight, error));
+  bool negative = false;
+  for (const TIgcFix& fix : flight.fixes) negative |= fix.pressureAltitude_m < 0;
+  EXPECT_TRUE(negative);
+  EXPECT_EQ(flight.recorder, "LXV6M7FLIGHT:1");
+}
+
+TEST(IgcReader, EveryKindOfLineEndReadsTheSame) {
+  struct Case {
+    const char* legend;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"CR LF", Lines(kSmall, "\r\n")},
+      {"LF", Lines(kSmall, "\n")},
+      {"CR alone", Lines(kSmall, "\r")},
+      {"no end after the last line",
+       Lines(kSmall, "\r\n").substr(0, Lines(kSmall, "\r\n").size() - 2)},
+      {"mixed, with a blank line",
+       "AXXX\r\nHFDTE150724\nB1000004530000N00315000WA0123401234\r\r\n"
+       "E100001PEV\rB1000014530000N00315000WA0123401235\n"
+       "B1000024530000N00315000WV0123401236\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.legend);
+    TIgcFlight flight;
+    TIgcError error;
+    ASSERT_TRUE(ReadIgc(c.bytes, rmWHOLE, flight, error)) << error.Text();
+    ASSERT_EQ(flight.fixes.size(), 3u);
+    EXPECT_EQ(flight.fixes[0].time, kJuly15 + 36000);
+    EXPECT_EQ(flight.fixes[2].time, kJuly15 + 36002);
+    EXPECT_FALSE(flight.fixes[2].valid);
+    ASSERT_EQ(flight.events.size(), 1u);
+    EXPECT_EQ(flight.events[0].time, kJuly15 + 36001);
+    EXPECT_EQ(flight.events[0].code, "PEV");
+  }
+}
+
+TEST(IgcReader, BRecordForms) {
+  struct Case {
+    const char* legend;
+    const char* line;
+    bool ok;
+    double latitude, longitude;
+    char validity;
+    int pressure, gnss;
+  };
+  const Case cases[] = {
+      {"the writer's example", "B1234564530000N00315000WA0123401234", true, 45.5, -3.25, 'A', 1234,
+       1234},
+      {"extensions after 35", "B1234564530000S00315000EA012340123400012345", true, -45.5, 3.25, 'A',
+       1234, 1234},
+      {"flagged invalid", "B1234560000000N00000000EV0000000000", true, 0, 0, 'V', 0, 0},
+      {"below the sea", "B1234560000000N00000000EA-0042-0001", true, 0, 0, 'A', -42, -1},
+      {"180 degrees east", "B1234560000000N18000000EA0000000000", true, 0, 180, 'A', 0, 0},
+      {"34 characters", "B1234564530000N00315000WA012340123", false, 0, 0, 0, 0, 0},
+      {"validity X", "B1234564530000N00315000WX0123401234", false, 0, 0, 0, 0, 0},
+      {"hemisphere Q", "B1234564530000Q00315000WA0123401234", false, 0, 0, 0, 0, 0},
+      {"latitude 91", "B1234569100000N00315000WA0123401234", false, 0, 0, 0, 0, 0},
+      {"minutes 60.000", "B1234564560000N00315000WA0123401234", false, 0, 0, 0, 0, 0},
+      {"longitude past 180", "B1234560000000N18000001EA0000000000", false, 0, 0, 0, 0, 0},
+      {"hour 24", "B2434564530000N00315000WA0123401234", false, 0, 0, 0, 0, 0},
+      {"a letter in the time", "B12x4564530000N00315000WA0123401234", false, 0, 0, 0, 0, 0},
+      {"a minus in the middle", "B1234564530000N00315000WA01-3401234", false, 0, 0, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.legend);
+    TIgcBRecord b;
+    ASSERT_EQ(ParseBRecord(c.line, b), c.ok);
+    if (!c.ok) continue;
+    EXPECT_EQ(b.timeOfDay_s, 12 * 3600 + 34 * 60 + 56);
+    EXPECT_NEAR(b.latitude, c.latitude, 1e-12);
+    EXPECT_NEAR(b.longitude, c.longitude, 1e-12);
+    EXPECT_EQ(b.validity, c.validity);
+    EXPECT_EQ(b.pressureAltitude_m, c.pressure);
+    EXPECT_EQ(b.gnssAltitude_m, c.gnss);
+  }
+}
+
+TEST(IgcReader, DateAndEventRecordForms) {
+  struct Case {
+    const char* legend;
+    const char* line;
+    bool ok;
+    TIgcDate date;
+  };
+  const Case dates[] = {
+      {"old form", "HFDTE150724", true, {2024, 7, 15}},
+      {"new form with flight number", "HFDTEDATE:280619,01", true, {2019, 6, 28}},
+      {"new form without it", "HFDTEDATE:280619", true, {2019, 6, 28}},
+      {"source letter O", "HODTE010199", true, {1999, 1, 1}},
+      {"80 is 1980", "HFDTE060180", true, {1980, 1, 6}},
+      {"79 is 2079", "HFDTE060179", true, {2079, 1, 6}},
+      {"month 13", "HFDTE151324", false, {}},
+      {"31 April", "HFDTE310424", false, {}},
+      {"29 February of a leap year", "HFDTE290224", true, {2024, 2, 29}},
+      {"five digits", "HFDTE15072", false, {}},
+  };
+  for (const Case& c : dates) {
+    SCOPED_TRACE(c.legend);
+    TIgcDate date;
+    ASSERT_EQ(ParseDateRecord(c.line, date), c.ok);
+    if (c.ok) {
+      EXPECT_EQ(date, c.date);
+    }
+  }
+  EXPECT_FALSE(IsDateRecord("HFPLTPILOT:DTE"));
+
+  TIgcERecord e;
+  ASSERT_TRUE(ParseERecord("E123456PEVanything", e));
+  EXPECT_EQ(e.timeOfDay_s, 12 * 3600 + 34 * 60 + 56);
+  EXPECT_EQ(e.code, "PEV");
+  ASSERT_TRUE(ParseERecord("E123456", e));  // no code: still an event
+  EXPECT_EQ(e.code, "");
+  EXPECT_FALSE(ParseERecord("E12345", e));
+  EXPECT_FALSE(ParseERecord("E126056PEV", e));
+}
+
+TEST(IgcReader, TimesGoOnIncreasingOverMidnightButNotOverAGlitch) {
+  const std::string bytes =
+      Lines({"AXXX", "HFDTE150724", "B2359584530000N00315000WA0123401234",
+             "B2359594530000N00315000WA0123401234", "B0000014530000N00315000WA0123401234",
+             // a step back of one second stays on the same day
+             "B0000004530000N00315000WA0123401234", "B0000024530000N00315000WA0123401234"},
+            "\r\n");
+  TIgcFlight flight;
+  TIgcError error;
+  ASSERT_TRUE(ReadIgc(bytes, rmWHOLE, flight, error)) << error.Text();
+  ASSERT_EQ(flight.fixes.size(), 5u);
+  const int32_t midnight = kJuly15 + 86400;
+  EXPECT_EQ(flight.fixes[0].time, midnight - 2);
+  EXPECT_EQ(flight.fixes[2].time, midnight + 1);
+  EXPECT_EQ(flight.fixes[3].time, midnight);
+  EXPECT_EQ(flight.fixes[4].time, midnight + 2);
+  // The ends alone: a last fix earlier in the day than the first is on the next day.
+  ASSERT_TRUE(ReadIgc(bytes, rmFIRST_AND_LAST, flight, error));
+  ASSERT_EQ(flight.fixes.size(), 2u);
+  EXPECT_EQ(flight.fixes[1].time, midnight + 2);
+}
+
+TEST(IgcReader, ErrorsNameTheirLine) {
+  struct Case {
+    const char* legend;
+    std::string bytes;
+    TIgcReadMode mode;
+    size_t line;
+    const char* message;
+  };
+  const std::string good = "B1000004530000N00315000WA0123401234";
+  const Case cases[] = {
+      {"damaged fix, CR alone", "AXXX\rHFDTE150724\r" + good + "\rB10000\r" + good + "\r", rmWHOLE,
+       4, "damaged B record (fix)"},
+      {"damaged last fix found from the end",
+       "AXXX\nHFDTE150724\n" + good + "\n" + good + "\nLXXX\nB1000024530000N00315000WA01234\n",
+       rmFIRST_AND_LAST, 6, "damaged B record (fix)"},
+      {"damaged date", "AXXX\r\nHFDTE150799x\r\nHFDTE991324\r\n", rmWHOLE, 3,
+       "damaged date record"},
+      {"damaged event", "AXXX\r\nHFDTE150724\r\n" + good + "\r\nEx\r\n", rmWHOLE, 4,
+       "damaged E record (event)"},
+      {"not an IGC file", "\r\nhello\r\n", rmWHOLE, 2,
+       "not an IGC file: the first record is not an A record"},
+      {"empty", "", rmFIRST_AND_LAST, 1, "not an IGC file: it holds no record"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.legend);
+    TIgcFlight flight;
+    TIgcError error;
+    ASSERT_FALSE(ReadIgc(c.bytes, c.mode, flight, error));
+    EXPECT_EQ(error.line, c.line);
+    EXPECT_EQ(error.message, c.message);
+    EXPECT_EQ(error.Text(), "line " + std::to_string(c.line) + ": " + c.message);
+  }
+  TIgcFlight flight;
+  TIgcError error;
+  EXPECT_FALSE(ReadIgcFile("/nonexistent/x.igc", rmWHOLE, flight, error));
+  EXPECT_EQ(error.Text(), "cannot be opened");
+}
+
+TEST(IgcReader, LongFileReadFromItsEndsFallsBackToTheWholeFileForADamagedEnd) {
+  // Large enough for the head-and-tail path; its last fix is damaged, its line is named.
+  std::vector<std::string> records = {"AXXX", "HFDTE150724"};
+  for (int i = 0; i < 20000; ++i) {
+    char line[64];
+    std::snprintf(line, sizeof line, "B%02d%02d%02d4530000N00315000WA0123401234", 10 + i / 3600,
+                  i / 60 % 60, i % 60);
+    records.push_back(line);
+  }
+  TempDir dir;
+  TempDir::Write(dir / "good.igc", Lines(records, "\r\n"));
+  records.back().resize(30);
+  TempDir::Write(dir / "bad.igc", Lines(records, "\r\n"));
+  TIgcFlight flight;
+  TIgcError error;
+  ASSERT_TRUE(ReadIgcFile(dir / "good.igc", rmFIRST_AND_LAST, flight, error)) << error.Text();
+  ASSERT_EQ(flight.fixes.size(), 2u);
+  EXPECT_EQ(flight.fixes[1].time, kJuly15 + 36000 + 19999);
+  ASSERT_FALSE(ReadIgcFile(dir / "bad.igc", rmFIRST_AND_LAST, flight, error));
+  EXPECT_EQ(error.line, 20002u);
+}

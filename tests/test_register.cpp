@@ -1,0 +1,258 @@
+// The register of a task, built from real folders: files written by the real IGC writer, two
+// desks saving into one folder, and rescans that reread only what changed.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "desk/Register.h"
+#include "desk/Reports.h"
+#include "logdata/Logdata.h"
+#include "support/TempDir.h"
+#include "types/Gpstime.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int32_t kJuly15 = 1721001600;  // 2024-07-15 00:00:00 UTC
+constexpr int32_t kHour = 3600;
+
+const char kTasks[] =
+    "01\t2024/07/15\t10:00:00\t17:30:00\r\n"
+    "02\t2024/07/16\t10:00:00\t17:30:00\r\n";
+const char kLoggers[] =
+    "0042\t007\tA B\r\n"
+    "0043\t008\tC D\r\n"
+    "0044\t009\tE F\r\n"
+    "\t\t\r\n";
+
+// A desk: the flight log with a track of `points` fixes from `start`, one every `step_s`,
+// downloaded at `transfer`; files are written into the current directory.
+struct Desk {
+  TMlrLogData log;
+  Desk(const std::string& serial, int32_t start, int points, int32_t transfer, int step_s = 1) {
+    log.serialNumber = serial;
+    log.loggerType = "MLR";
+    log.now = [transfer] { return transfer; };
+    for (int i = 0; i < points; ++i) {
+      MlrTrackPoint p;
+      p.time = start + i * step_s;
+      p.latitude = 45.0 + i * 0.00005;
+      p.longitude = 6.0;
+      p.altitude = 1200;
+      log.AddTrackPoint(p);
+    }
+    log.FinishTrack();
+  }
+  // The Task window page's Save of this flight.
+  std::string Save(const std::string& id, const std::string& names, const std::string& task) {
+    log.competitorId = id;
+    log.pilotNames = names;
+    log.taskNumber = task;
+    EXPECT_TRUE(log.SaveIgc(log.track.front().time, log.track.back().time));
+    return log.fileName;
+  }
+};
+
+struct Folder {
+  TempDir dir;
+  ScopedCurrentDir here{dir.path()};
+  Folder() {
+    TempDir::Write(dir / "tasks.tsv", kTasks);
+    TempDir::Write(dir / "loggers.tsv", kLoggers);
+  }
+};
+
+const TRegisterEntry& Row(const TTaskRegister& reg, const std::string& id) {
+  for (const TRegisterEntry& e : reg.competitors) {
+    if (e.id == id) return e;
+  }
+  throw std::runtime_error("no competitor " + id);
+}
+
+}  // namespace
+
+TEST(Register, SavedDownloadedMissingAndUnlistedFromTheFolderAlone) {
+  Folder folder;
+  // 007: downloaded and saved; 008: downloaded only; 009: nothing; 9999: not in the list.
+  Desk a("0042", kJuly15 + 10 * kHour, 3600, kJuly15 + 18 * kHour);
+  ASSERT_TRUE(a.log.WriteDownloadIgc());
+  const std::string saved = a.Save("007", "A B", "01");
+  EXPECT_EQ(saved, "007T01V1_A_B.igc");
+  Desk b("0043", kJuly15 + 11 * kHour, 600, kJuly15 + 18 * kHour + 60);
+  ASSERT_TRUE(b.log.WriteDownloadIgc());
+  Desk c("9999", kJuly15 + 12 * kHour, 600, kJuly15 + 18 * kHour + 120);
+  ASSERT_TRUE(c.log.WriteDownloadIgc());
+  // Yesterday's download of 009's logger does not touch today's window.
+  Desk old("0044", kJuly15 - 14 * kHour, 600, kJuly15 - 6 * kHour);
+  ASSERT_TRUE(old.log.WriteDownloadIgc());
+
+  TDeskFolder desk(folder.dir.path());
+  EXPECT_TRUE(desk.Rescan());
+  EXPECT_EQ(desk.TaskNumbers(), (std::vector<std::string>{"01", "02"}));
+  const TTaskRegister reg = desk.Register("01");
+  ASSERT_EQ(reg.competitors.size(), 3u);  // the blank row is no competitor
+  const TRegisterEntry& e007 = Row(reg, "007");
+  EXPECT_EQ(e007.state, csSAVED);
+  EXPECT_EQ(e007.saved, std::vector<std::string>{"007T01V1_A_B.igc"});
+  EXPECT_EQ(e007.automatic, std::vector<std::string>{"0042-20240715-180000.igc"});
+  EXPECT_TRUE(e007.check.warnings.empty()) << WarningsText(e007);
+  EXPECT_EQ(e007.check.fixes, 3600u);
+  EXPECT_EQ(Row(reg, "008").state, csDOWNLOADED);
+  EXPECT_EQ(Row(reg, "009").state, csMISSING);
+  EXPECT_TRUE(Row(reg, "009").automatic.empty());
+  ASSERT_EQ(reg.unlisted.size(), 1u);
+  EXPECT_EQ(reg.unlisted[0].serial, "9999");
+  EXPECT_EQ(reg.unlisted[0].automatic, std::vector<std::string>{"9999-20240715-180200.igc"});
+  EXPECT_EQ(CountsText(reg), "Task 01: 1 saved, 1 downloaded, 1 missing");
+
+  // Task 02 is the next day: nobody has flown it yet.
+  const TTaskRegister next = desk.Register("02");
+  EXPECT_EQ(CountsText(next), "Task 02: 0 saved, 0 downloaded, 3 missing");
+  EXPECT_TRUE(next.unlisted.empty());
+}
+
+TEST(Register, TwoDesksSavingIntoOneFolderSeeEachOther) {
+  Folder folder;
+  // Both desks save 007 for task 01; the second desk's flight has a two-minute hole.
+  Desk first("0042", kJuly15 + 10 * kHour, 3600, kJuly15 + 18 * kHour);
+  Desk second("0042", kJuly15 + 10 * kHour, 3600, kJuly15 + 18 * kHour);
+  for (size_t i = 1800; i < second.log.track.size(); ++i) second.log.track[i].time += 120;
+  TDeskFolder deskA(folder.dir.path());
+  TDeskFolder deskB(folder.dir.path());
+  EXPECT_EQ(first.Save("007", "A B", "01"), "007T01V1_A_B.igc");
+  deskA.Rescan();
+  deskB.Rescan();
+  EXPECT_EQ(deskB.Register("01").counts.saved, 1);
+  EXPECT_EQ(second.Save("007", "A B", "01"), "007T01V2_A_B.igc");
+  EXPECT_TRUE(deskA.Rescan());
+  const TTaskRegister reg = deskA.Register("01");
+  const TRegisterEntry& e = Row(reg, "007");
+  EXPECT_EQ(e.saved, (std::vector<std::string>{"007T01V1_A_B.igc", "007T01V2_A_B.igc"}));
+  // The newest version's warnings.
+  EXPECT_EQ(e.check.WarningNames(), std::vector<std::string>{"gap"});
+  EXPECT_EQ(WarningsText(e), "no fix for 0:02:01, from 10:29:59 to 10:32:00");
+}
+
+TEST(Register, VersionsInTheirOrderAndNamesThatAreNotTheCompetitors) {
+  Folder folder;
+  Desk d("0042", kJuly15 + 10 * kHour, 3600, kJuly15 + 18 * kHour);
+  for (int i = 0; i < 10; ++i) d.Save("007", "A B", "01");  // V1 .. V9, VA
+  d.Save("007", "", "01");                                  // no names: 007T01V1.igc
+  for (const char* other : {"007T01V1x.igc", "007T011V1.igc", "0007T01V1.igc", "007T01Va.igc",
+                            "007T01V_A.igc", "007T02V1_A_B.igc", "notes.txt"})
+    TempDir::Write(folder.dir / other, "AXXX\r\n");
+  TDeskFolder desk(folder.dir.path());
+  desk.Rescan();
+  const TTaskRegister reg = desk.Register("01");
+  const TRegisterEntry& e = Row(reg, "007");
+  ASSERT_EQ(e.saved.size(), 11u);
+  EXPECT_EQ(e.saved.front(), "007T01V1.igc");
+  EXPECT_EQ(e.saved[1], "007T01V1_A_B.igc");
+  EXPECT_EQ(e.saved.back(), "007T01VA_A_B.igc");
+  EXPECT_EQ(Row(desk.Register("02"), "007").saved, std::vector<std::string>{"007T02V1_A_B.igc"});
+}
+
+TEST(Register, RescanRereadsOnlyWhatChanged) {
+  Folder folder;
+  Desk a("0042", kJuly15 + 10 * kHour, 600, kJuly15 + 18 * kHour);
+  ASSERT_TRUE(a.log.WriteDownloadIgc());
+  a.Save("007", "A B", "01");
+  TDeskFolder desk(folder.dir.path());
+  ASSERT_TRUE(desk.Rescan());
+  EXPECT_EQ(desk.Files(), 2u);
+  EXPECT_EQ(desk.FilesRead(), 1u);  // the automatic file, from its ends
+  desk.Register("01");
+  EXPECT_EQ(desk.FilesRead(), 2u);  // and the newest saved file, once
+  desk.Register("01");
+  EXPECT_EQ(desk.FilesRead(), 2u);
+
+  EXPECT_FALSE(desk.Rescan());
+  EXPECT_EQ(desk.FilesRead(), 0u);
+
+  // A new file: read alone.
+  Desk b("0043", kJuly15 + 11 * kHour, 600, kJuly15 + 18 * kHour + 60);
+  ASSERT_TRUE(b.log.WriteDownloadIgc());
+  EXPECT_TRUE(desk.Rescan());
+  EXPECT_EQ(desk.FilesRead(), 1u);
+  EXPECT_EQ(Row(desk.Register("01"), "008").state, csDOWNLOADED);
+
+  // A saved file that changes is read and checked again.
+  {
+    std::ofstream cut(folder.dir / "007T01V1_A_B.igc", std::ios::binary | std::ios::trunc);
+    cut << "AXXX\r\nHFDTE150724\r\nB10000\r\n";
+  }
+  EXPECT_TRUE(desk.Rescan());
+  EXPECT_EQ(WarningsText(Row(desk.Register("01"), "007")),
+            "cannot be read: line 3: damaged B record (fix)");
+
+  // A file removed, and a list changed.
+  fs::remove(folder.dir / "0043-20240715-180100.igc");
+  EXPECT_TRUE(desk.Rescan());
+  EXPECT_EQ(Row(desk.Register("01"), "008").state, csMISSING);
+  TempDir::Write(folder.dir / "loggers.tsv", "0042\t007\tA B\r\n");
+  EXPECT_TRUE(desk.Rescan());
+  EXPECT_EQ(desk.Register("01").competitors.size(), 1u);
+}
+
+TEST(Register, ALoggerHoldingSeveralDaysCountsForTheDayOfItsLastFix) {
+  Folder folder;
+  // From 10:00 on the 14th to 15:00 on the 15th, downloaded at 18:00 on the 15th; read from
+  // its ends, the last fix's day is that of the transfer.
+  Desk a("0042", kJuly15 - 14 * kHour, 30, kJuly15 + 18 * kHour, 3600);
+  ASSERT_TRUE(a.log.WriteDownloadIgc());
+  TDeskFolder desk(folder.dir.path());
+  desk.Rescan();
+  EXPECT_EQ(Row(desk.Register("01"), "007").state, csDOWNLOADED);
+}
+
+TEST(Register, MissingListsAndUnreadableWindow) {
+  TempDir dir;
+  TDeskFolder desk(dir.path());
+  desk.Rescan();
+  EXPECT_EQ(desk.Notes(),
+            (std::vector<std::string>{"Can't read Loggers file", "Can't read Tasks file"}));
+  const TTaskRegister reg = desk.Register("01");
+  EXPECT_FALSE(reg.window.found);
+  EXPECT_TRUE(reg.competitors.empty());
+
+  TempDir::Write(dir / "tasks.tsv", "01\t15/07/2024\t10:00:00\t17:30:00\r\n");
+  TempDir::Write(dir / "loggers.tsv", kLoggers);
+  EXPECT_TRUE(desk.Rescan());
+  EXPECT_TRUE(desk.Notes().empty());
+  const TTaskRegister unreadable = desk.Register("01");
+  EXPECT_TRUE(unreadable.window.found);
+  EXPECT_FALSE(unreadable.window.readable);
+  EXPECT_EQ(unreadable.counts.missing, 3);
+}
+
+TEST(Register, AutomaticNames) {
+  struct Case {
+    const char* legend;
+    const char* name;
+    bool ok;
+    const char* serial;
+    int32_t transfer;
+  };
+  const Case cases[] = {
+      {"ours", "0042-20240715-180000.igc", true, "0042", kJuly15 + 18 * kHour},
+      {"a serial with a dash", "A-1-20240715-000001.igc", true, "A-1", kJuly15 + 1},
+      {"a saved file", "007T01V1_A_B.igc", false, "", 0},
+      {"month 13", "0042-20241315-180000.igc", false, "", 0},
+      {"no serial", "-20240715-180000.igc", false, "", 0},
+      {"upper-case extension", "0042-20240715-180000.IGC", false, "", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.legend);
+    std::string serial;
+    int32_t transfer = 0;
+    ASSERT_EQ(ParseAutomaticName(c.name, serial, transfer), c.ok);
+    if (!c.ok) continue;
+    EXPECT_EQ(serial, c.serial);
+    EXPECT_EQ(transfer, c.transfer);
+  }
+  EXPECT_EQ(SavedNamePrefix("0 7", "01"), "0_7T01V");
+}
