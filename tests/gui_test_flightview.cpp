@@ -9,10 +9,12 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <vector>
 
 #include "logdata/Logdata.h"
+#include "support/TempDir.h"
 #include "views/FlightRender.h"
 #include "views/FlightView.h"
 
@@ -304,6 +306,64 @@ TEST_F(ViewFixture, ShowsAFileUntilTheNextDownload) {
   view.LiveButton->click();
   EXPECT_TRUE(view.ShowingLive());
   EXPECT_EQ(view.Model().plot.fixes.size(), 10u);
+}
+
+TEST_F(ViewFixture, ShowsIgcFiles) {
+  TempDir dir;
+  struct Case {
+    const char* legend;
+    std::string bytes;
+    bool read;
+    size_t fixes;
+    double firstMetres;
+  };
+  const Case cases[] = {
+      {"GNSS altitude",
+       "AXXXTEST\r\nHFDTE150724\r\nB1000004630000N00715000EA0050000612\r\n"
+       "B1000014630010N00715010EA0050100613\r\nG\r\n",
+       true, 2, 612},
+      {"no GNSS altitude: the pressure altitude",
+       "AXXXTEST\nHFDTE150724\nB1000004630000N00715000EA0050000000\n"
+       "B1000014630010N00715010EA0050100000\n",
+       true, 2, 500},
+      {"a damaged record", "AXXXTEST\r\nHFDTE150724\r\nB10000046300\r\n", false, 0, 0},
+  };
+  for (const Case& c : cases) {
+    TempDir::Write(dir / "f.igc", c.bytes);
+    EXPECT_EQ(view.ShowFile(QString::fromStdString((dir / "f.igc").string()), std::nullopt), c.read)
+        << c.legend;
+    EXPECT_FALSE(view.ShowingLive());
+    ASSERT_EQ(view.Model().plot.fixes.size(), c.fixes) << c.legend;
+    if (c.fixes > 0) {
+      EXPECT_EQ(view.Model().plot.fixes[0].altitude, c.firstMetres) << c.legend;
+      EXPECT_EQ(view.Model().plot.fixes[0].time, 1721037600) << c.legend;
+      EXPECT_EQ(view.Title->text(), "f.igc: 2 fixes");
+    } else {
+      EXPECT_TRUE(view.Title->text().startsWith("f.igc (line 3"))
+          << view.Title->text().toStdString();
+    }
+    Picture(*view.Barogram);
+    Picture(*view.TrackMap);
+  }
+  EXPECT_FALSE(view.ShowFile(QString::fromStdString((dir / "absent.igc").string()), {}));
+
+  // A real flight of another logger: as many fixes as it has B records, counted here.
+  const std::filesystem::path flights = FlightsDir();
+  if (flights.empty()) GTEST_SKIP() << "no real flights";
+  const std::string text = TempDir::Read(flights / "freeflight-xcontest-465.33.igc");
+  size_t records = 0;
+  for (size_t at = 0; at < text.size(); at = text.find('\n', at) + 1) {
+    if (text[at] == 'B') ++records;
+    if (text.find('\n', at) == std::string::npos) break;
+  }
+  ASSERT_TRUE(
+      view.ShowFile(QString::fromStdString((flights / "freeflight-xcontest-465.33.igc").string()),
+                    TTimeRange{kT0, kT0 + 10}));
+  EXPECT_EQ(view.Model().plot.fixes.size(), records);
+  EXPECT_GT(records, 30000u);
+  EXPECT_EQ(CountColour(Picture(*view.Barogram), Qt::black), 0);
+  EXPECT_GT(CountColour(Picture(*view.TrackMap), FlightColours::kSegmentFaint[0]), 100)
+      << "the window lies elsewhere: all the track faint";
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "views/FlightView.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -8,7 +10,9 @@
 #include <QSplitter>
 #include <QVBoxLayout>
 #include <cmath>
+#include <filesystem>
 
+#include "desk/IgcReader.h"
 #include "types/Gpstime.h"
 #include "views/FlightRender.h"
 
@@ -187,6 +191,33 @@ void QtFlightView::ShowFlight(std::vector<MlrPoint> fixes, const QString& title,
   liveFixesSeen_ = log_ ? log_->track.size() : 0;
   newDownload_ = liveFixesSeen_ == 0;
   Rebuild();
+}
+
+bool QtFlightView::ShowFile(const QString& path, std::optional<TTimeRange> window) {
+  TIgcFlight flight;
+  TIgcError error;
+  const QString name = QFileInfo(path).fileName();
+  std::vector<MlrPoint> fixes;
+  const bool read = ReadIgcFile(std::filesystem::path(QFile::encodeName(path).toStdString()),
+                                rmWHOLE, flight, error);
+  if (read) {
+    // Some loggers write no GNSS altitude (zeros) and only the pressure altitude: the barogram
+    // then shows that.
+    bool gnss = false;
+    for (const TIgcFix& fix : flight.fixes) gnss = gnss || fix.gnssAltitude_m != 0;
+    fixes.reserve(flight.fixes.size());
+    for (const TIgcFix& fix : flight.fixes) {
+      MlrPoint p;
+      p.time = fix.time;
+      p.latitude = fix.latitude;
+      p.longitude = fix.longitude;
+      p.altitude = gnss ? fix.gnssAltitude_m : fix.pressureAltitude_m;
+      fixes.push_back(p);
+    }
+  }
+  ShowFlight(std::move(fixes), read ? name : name + QStringLiteral(" (") + L1(error.Text()) + ")",
+             window);
+  return read;
 }
 
 void QtFlightView::ShowLive() {

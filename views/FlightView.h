@@ -94,6 +94,9 @@ class QtFlightView : public QWidget {
   // judged against; the view stays on it until ShowLive or a new download.
   void ShowFlight(std::vector<MlrPoint> fixes, const QString& title,
                   std::optional<TTimeRange> window);
+  // A saved or automatic IGC file, any logger's; false (and the reason in the title) when it
+  // cannot be read, the view then showing nothing of it.
+  bool ShowFile(const QString& path, std::optional<TTimeRange> window);
   // Back to the flight held in memory.
   void ShowLive();
   bool ShowingLive() const { return live_; }
