@@ -162,16 +162,14 @@ void TDeskFolder::ReadAutomatic(const std::string& name, TFileEntry& entry) {
   if (!entry.readOk) return;
   entry.first = flight.fixes.front().time;
   entry.last = flight.fixes.back().time;
-  // Read from its ends only, a track that a logger kept over several days gives its last fix
-  // a time of day but no day. The automatic file was written at the transfer time of its
-  // name, after its last fix: the last fix is on the latest day that puts it at or before
-  // that time (and not before the first fix). Tolerance: a desk clock that runs late can
-  // only put it a day early, where the window of today's task does not see it.
-  if (flight.fixes.size() == 2 && entry.transferTime > 0) {
-    const int32_t timeOfDay = entry.last - (entry.last / kDay_s) * kDay_s;
-    int32_t last = entry.transferTime - entry.transferTime % kDay_s + timeOfDay;
-    if (last > entry.transferTime) last -= kDay_s;
-    if (last >= entry.first) entry.last = last;
+  // Read from its ends only, the last fix has a time of day but no day: it is taken to be on
+  // the first fix's day or the next. That holds for the flight of the day downloaded the same
+  // day; when the download came on a later day (a logger that kept several days, a flight over
+  // midnight, an old flight downloaded late) the days are known only from the fixes between,
+  // and the whole file is read.
+  if (entry.transferTime / kDay_s > entry.first / kDay_s &&
+      ReadIgcFile(folder_ / name, rmWHOLE, flight, error) && !flight.fixes.empty()) {
+    entry.last = flight.fixes.back().time;
   }
 }
 

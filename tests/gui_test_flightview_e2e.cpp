@@ -169,7 +169,7 @@ TEST_F(FlightViewInWindow, DockIsClosedRememberedAndBroughtBack) {
   // And the window's controls keep their size beside it.
   EXPECT_EQ(next.minimumSize(), QSize(716, 485));
   EXPECT_EQ(next.LeftPanel->width(), 189);
-  EXPECT_GE(next.centralWidget()->height(), 485 - 20);
+  EXPECT_GE(next.centralWidget()->height(), 485 - 1);
 }
 
 }  // namespace

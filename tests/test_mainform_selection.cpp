@@ -501,7 +501,9 @@ TEST_F(Selection, StaleChoicesSaveNothing) {
     const bool reDownload = std::string(c.legend).find("re-download") != std::string::npos;
     c.after();
     EXPECT_FALSE(view.enabled[TControl::ManSave]);
-    if (!reDownload) EXPECT_FALSE(view.enabled[TControl::TimeSave]);
+    if (!reDownload) {
+      EXPECT_FALSE(view.enabled[TControl::TimeSave]);
+    }
     form.ManSaveClick();
     if (!reDownload) form.TimeSaveClick();
     EXPECT_EQ(IgcFiles(fresh.path()), std::vector<std::string>{});
@@ -580,7 +582,9 @@ TEST_F(Selection, AnUnknownLoggerIsNamedBeforeItsSave) {
     EXPECT_EQ(form.StatusText, c.status);
     const bool added = c.answer && c.answer->addToList && c.answer->id != "7a7";
     EXPECT_EQ(view.loggersAdded.size(), added ? 1u : 0u);
-    if (added) EXPECT_EQ(view.loggersAdded[0].serialNumber, "987654");
+    if (added) {
+      EXPECT_EQ(view.loggersAdded[0].serialNumber, "987654");
+    }
     EXPECT_EQ(view.log.empty() ? "" : view.log.back(), c.log);
     view.texts[TControl::CompetNo] = "???";
     view.texts[TControl::PilotNames] = "????????????";

@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QContextMenuEvent>
 #include <QDir>
 #include <QDockWidget>
 #include <QFile>
@@ -15,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -23,6 +23,7 @@
 #include <QRegularExpressionValidator>
 #include <QScrollBar>
 #include <QSettings>
+#include <QShowEvent>
 #include <QSignalBlocker>
 #include <QSplitter>
 #include <QTabWidget>
@@ -38,6 +39,7 @@
 #include "dialogs/GridFont.h"
 #include "mainform/SegmentColumns.h"
 #include "views/FlightView.h"
+#include "views/RegisterPane.h"
 
 namespace {
 
@@ -45,7 +47,7 @@ constexpr int kRowHeight = 16;
 constexpr const char kPointsHint[] = "Number of track points selected for download";
 constexpr const char kEventsHint[] = "Number of pilot events selected for download";
 constexpr int kFlightDockHeight = 250;
-constexpr int kLayoutVersion = 1;  // of the docks' saved state
+constexpr char kWindowStateKey[] = "window/state";  // the docks' places, remembered
 constexpr int kLogLinesKept = 200000;
 
 // Read-only edits wear the button face; editable ones the usual white of an entry field.
@@ -490,10 +492,9 @@ QPlainTextEdit* QtMainWindow::BuildLogMemo(QWidget* parent) {
 }
 
 // Docks beside the controls, which keep their design room: the window opens taller by the
-// flight view, and the docks are shown and hidden with their keys or from the menu of a
-// right click on the window (no menu bar takes room from the controls).
+// menu bar and the flight view. The View menu (and its keys) shows and hides them.
 void QtMainWindow::BuildDocks() {
-  ViewMenu = new QMenu("View", this);
+  ViewMenu = menuBar()->addMenu("&View");
   ViewMenu->setObjectName("ViewMenu");
 
   FlightDock = new QDockWidget("Flight view", this);
@@ -506,24 +507,25 @@ void QtMainWindow::BuildDocks() {
   addDockWidget(Qt::BottomDockWidgetArea, FlightDock);
   QAction* flightToggle = FlightDock->toggleViewAction();
   flightToggle->setShortcut(QKeySequence(Qt::Key_F9));
-  flightToggle->setShortcutContext(Qt::WindowShortcut);
-  addAction(flightToggle);
   ViewMenu->addAction(flightToggle);
-  resize(minimumWidth(), minimumHeight() + kFlightDockHeight);
+  resize(minimumWidth(), minimumHeight() + menuBar()->sizeHint().height() + kFlightDockHeight);
 }
 
-void QtMainWindow::contextMenuEvent(QContextMenuEvent* event) {
-  ViewMenu->exec(event->globalPos());
+void QtMainWindow::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  if (grownForDocks_) return;
+  grownForDocks_ = true;
+  // The first time, the controls get their design room whatever the docks beside them take.
+  const int missing = minimumHeight() - centralWidget()->height();
+  if (missing > 0) resize(width(), height() + missing);
 }
 
 void QtMainWindow::RestoreLayout(QSettings& settings) {
-  restoreGeometry(settings.value("window/geometry").toByteArray());
-  restoreState(settings.value("window/state").toByteArray(), kLayoutVersion);
+  restoreState(settings.value(kWindowStateKey).toByteArray());
 }
 
 void QtMainWindow::SaveLayout(QSettings& settings) const {
-  settings.setValue("window/geometry", saveGeometry());
-  settings.setValue("window/state", saveState(kLayoutVersion));
+  settings.setValue(kWindowStateKey, saveState());
 }
 
 void QtMainWindow::WireControls() {
@@ -552,7 +554,47 @@ void QtMainWindow::WireControls() {
   });
 }
 
+namespace {
+
+// Where the window's docks are remembered between runs.
+QSettings DeskSettings() {
+  return QSettings(QStringLiteral("Tarvelo"), QStringLiteral("Tarvelo"));
+}
+
+}  // namespace
+
+void QtMainWindow::AddRegisterPane(const QString& folder) {
+  RegisterPane = new QtRegisterPane(this);
+  RegisterDock = new QDockWidget(QStringLiteral("Register"), this);
+  RegisterDock->setObjectName(QStringLiteral("RegisterDock"));
+  RegisterDock->setWidget(RegisterPane);
+  addDockWidget(Qt::RightDockWidgetArea, RegisterDock);
+  ViewMenu->addAction(RegisterDock->toggleViewAction());
+  {
+    QSettings settings = DeskSettings();
+    RestoreLayout(settings);
+  }
+  if (!RegisterDock->isFloating() && RegisterDock->isVisibleTo(this))
+    resize(width() + RegisterPane->sizeHint().width(), height());
+
+  RegisterPane->SetFolder(folder);
+  RegisterPane->SetTask(WindowTask->currentText());
+  connect(WindowTask, &QComboBox::currentTextChanged, RegisterPane, &QtRegisterPane::SetTask);
+  // A competitor's saved file in the flight view, judged against the task's window.
+  connect(RegisterPane, &QtRegisterPane::ShowFileRequested, this,
+          [this](const QString& path, int32_t from, int32_t to, bool readable) {
+            FlightView->ShowFile(
+                path, readable ? std::optional<TTimeRange>(TTimeRange{from, to}) : std::nullopt);
+            FlightDock->show();
+            FlightDock->raise();
+          });
+}
+
 void QtMainWindow::closeEvent(QCloseEvent* event) {
+  if (RegisterDock) {
+    QSettings settings = DeskSettings();
+    SaveLayout(settings);
+  }
   logic_->FormCloseQuery();
   event->accept();
   emit Closed();

@@ -29,6 +29,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QSplitter;
 class QTabWidget;
+class QtRegisterPane;
 
 // PortName: the serial ports present, listed anew each time the list drops down. The port
 // selected stays listed, and so do the ports named on the command line that the system does
@@ -115,8 +116,8 @@ class QtMainWindow : public QMainWindow, public IMainView {
   // Every line of LogMemo, the queued ones included.
   QStringList LogLines();
 
-  // The window's size and place and its docks as the official left them: restored at
-  // start-up, saved at the end (the program's own settings; tests hand their own).
+  // The docks' places and visibility as the official left them: restored once the register
+  // pane is added, saved when the window closes (the program's settings; tests hand theirs).
   void RestoreLayout(QSettings& settings);
   void SaveLayout(QSettings& settings) const;
 
@@ -175,11 +176,16 @@ class QtMainWindow : public QMainWindow, public IMainView {
   QSplitter* Splitter1;
   QPlainTextEdit* LogMemo;
 
-  // ---- Beside the controls: the docks, and the menu that shows or hides them (a right click
-  // on the window) ---------------------------------------------------------------------------
+  // ---- Beside the controls: the docks, and the View menu that shows or hides them ----------
   QMenu* ViewMenu;
   QDockWidget* FlightDock;
   QtFlightView* FlightView;
+
+  // The register of the task chosen in WindowTask, in a dock beside the controls (View menu);
+  // added once the working folder is settled. Its place and visibility are remembered.
+  void AddRegisterPane(const QString& folder);
+  QDockWidget* RegisterDock = nullptr;
+  QtRegisterPane* RegisterPane = nullptr;
 
  signals:
   // The window has been closed (after FormCloseQuery): the program ends.
@@ -187,7 +193,7 @@ class QtMainWindow : public QMainWindow, public IMainView {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
-  void contextMenuEvent(QContextMenuEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   // One builder per region, group and page, each setting the members of its controls.
@@ -216,5 +222,6 @@ class QtMainWindow : public QMainWindow, public IMainView {
 
   QStringList pendingLog_;
   bool flushQueued_ = false;
-  bool updatingGrid_ = false;  // the logic, not the operator, is changing the grid
+  bool updatingGrid_ = false;   // the logic, not the operator, is changing the grid
+  bool grownForDocks_ = false;  // the first show made room for the controls beside the docks
 };

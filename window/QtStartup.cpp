@@ -1,21 +1,23 @@
 #include "window/QtStartup.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QDockWidget>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QMessageBox>
 #include <QPixmap>
-#include <QSettings>
 #include <QTimer>
 #include <cstdio>
 #include <cstring>
 #include <exception>
 
+#include "adapters/QtText.h"
 #include "dialogs/CompetitorDlg.h"
 #include "dialogs/SerialNumbersDlg.h"
 #include "dialogs/TaskWindowsDlg.h"
+#include "views/RegisterPane.h"
 
 const char kUsage[] =
     "Usage: tarvelo [options]\n"
@@ -89,6 +91,8 @@ TTarvelo::TTarvelo(const TStartOptions& options, std::unique_ptr<ISerialPort> po
   loggers_ = std::make_unique<TSerialNumbersDlg>(window, messages);
   window_->Logic().SetLoggerList(&loggers_->List());
 
+  window_->AddRegisterPane(QDir::currentPath());
+
   window_->showTaskWindows = [this] { tasks_->ShowDialog(); };
   window_->showSerialNumbers = [this] { loggers_->ShowDialog(); };
   window_->askCompetitor = [this](const TCompetitorEntry& proposal) {
@@ -147,8 +151,9 @@ bool TakeScreenshots(TTarvelo& tarvelo, const QString& dir) {
   const QDir into(dir);
   QtMainWindow& window = tarvelo.MainWindow();
   const QSize opened = window.size();
-  // The window as designed, without its docks.
+  // The window as the Parts draw it first, without its docks; the docks after.
   window.FlightDock->hide();
+  if (window.RegisterDock) window.RegisterDock->hide();
   window.resize(window.minimumSize());
   bool ok = Shoot(window, into.filePath("main-window.png"));
   tarvelo.TaskWindows().ShowDialog();
@@ -172,8 +177,20 @@ bool TakeScreenshots(TTarvelo& tarvelo, const QString& dir) {
     }
   }
   window.FlightDock->show();
-  window.resize(opened);
+  window.resize(window.minimumWidth(), opened.height());
   ok = Shoot(window, into.filePath("flight-view.png")) && ok;
+  window.FlightDock->hide();
+  if (window.RegisterDock && !tarvelo.TaskWindows().List().TaskNumbers().empty()) {
+    window.WindowTask->setEditText(QtText(tarvelo.TaskWindows().List().TaskNumbers().front()));
+    window.Logic().WindowTaskChange();
+    window.RegisterDock->show();
+    window.resize(1240, 760);
+    window.RegisterPane->Refresh();
+    ok = Shoot(window, into.filePath("register.png")) && ok;
+    window.RegisterPane->MissingOnly->setChecked(true);
+    ok = Shoot(window, into.filePath("register-missing.png")) && ok;
+    window.RegisterPane->MissingOnly->setChecked(false);
+  }
   return ok;
 }
 
@@ -261,14 +278,7 @@ int TarveloMain(int argc, char** argv) {
     if (!commandLine.options.screenshotDir.isEmpty())
       return TakeScreenshots(tarvelo, commandLine.options.screenshotDir) ? 0 : 1;
     QtMainWindow& window = tarvelo.MainWindow();
-    // The window's place and docks as the official left them last time.
-    QSettings settings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Tarvelo"),
-                       QStringLiteral("Tarvelo"));
-    window.RestoreLayout(settings);
-    QObject::connect(&window, &QtMainWindow::Closed, &app, [&] {
-      window.SaveLayout(settings);
-      QApplication::quit();
-    });
+    QObject::connect(&window, &QtMainWindow::Closed, &app, &QApplication::quit);
     window.show();
     QApplication::exec();
   } catch (const std::exception& error) {

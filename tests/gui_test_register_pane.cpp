@@ -1,0 +1,272 @@
+// The register pane in the real window (offscreen): it follows the task chosen on the Task
+// window page, sees a download by the simulated logger and a file saved by another desk while
+// it is open, colours, sorts, filters and exports, asks the flight view for a saved file, and
+// the dock's state outlives the window.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDockWidget>
+#include <QLabel>
+#include <QPushButton>
+#include <QSettings>
+#include <QSortFilterProxyModel>
+#include <QTableView>
+#include <QTest>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "desk/Reports.h"
+#include "dialogs/DialogMessages.h"
+#include "logdata/Logdata.h"
+#include "support/TempDir.h"
+#include "views/RegisterModel.h"
+#include "views/RegisterPane.h"
+#include "window/QtMainWindow.h"
+#include "window/QtStartup.h"
+
+#if defined(TARVELO_SIM_PATH)
+#include "support/SimProcess.h"
+#endif
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int32_t kJuly15 = 1089849600;  // 2004-07-15 00:00:00 UTC
+
+class NoMessages : public IDialogMessages {
+ public:
+  void Error(const std::string& text) override { errors.push_back(text); }
+  bool Confirm(const std::string&) override { return true; }
+  void Inform(const std::string&) override {}
+  std::vector<std::string> errors;
+};
+
+std::string S(const QString& text) {
+  return text.toLatin1().toStdString();
+}
+
+// Another desk's save into the same folder: `points` fixes from 10:00, a hole when `hole`.
+std::string SaveElsewhere(const fs::path& folder, const std::string& id, const std::string& names,
+                          int points, bool hole = false) {
+  ScopedCurrentDir in(folder);
+  TMlrLogData log;
+  log.serialNumber = "0000";
+  for (int i = 0; i < points; ++i) {
+    MlrTrackPoint p;
+    p.time = kJuly15 + 36000 + i + (hole && i >= points / 2 ? 300 : 0);
+    p.latitude = 45.0;
+    p.longitude = 6.0;
+    p.altitude = 900;
+    log.AddTrackPoint(p);
+  }
+  log.FinishTrack();
+  log.competitorId = id;
+  log.pilotNames = names;
+  log.taskNumber = "01";
+  EXPECT_TRUE(log.SaveIgc(log.track.front().time, log.track.back().time));
+  return log.fileName;
+}
+
+struct Desk {
+  TempDir dir;
+  fs::path work = dir / "work";
+  NoMessages messages;
+  std::unique_ptr<ScopedCurrentDir> in;
+  std::unique_ptr<TTarvelo> tarvelo;
+
+  explicit Desk(const std::string& loggers, const QString& port = "/dev/null") {
+    fs::create_directory(work);
+    TempDir::Write(work / "tasks.tsv",
+                   "01\t2004/07/15\t09:00:00\t17:30:00\r\n02\t2004/07/16\t09:00:00\t17:30:00\r\n");
+    TempDir::Write(work / "loggers.tsv", loggers);
+    in = std::make_unique<ScopedCurrentDir>(work);
+    Start(port);
+  }
+  void Start(const QString& port = "/dev/null") {
+    TStartOptions options;
+    options.hasArguments = true;
+    options.port = port;
+    tarvelo =
+        std::make_unique<TTarvelo>(options, nullptr, QtMainWindow::FolderChooser{}, &messages);
+  }
+  QtMainWindow& Window() { return tarvelo->MainWindow(); }
+  QtRegisterPane& Pane() { return *Window().RegisterPane; }
+  void ChooseTask(const QString& task) {
+    QComboBox& combo = *Window().WindowTask;
+    const int index = combo.findText(task);
+    ASSERT_GE(index, 0);
+    combo.setCurrentIndex(index);
+    emit combo.activated(index);
+  }
+};
+
+const char kLoggers[] = "123456\t042\tAnna Example\r\n0043\t043\tBo Test\r\n0044\t044\tCy Test\r\n";
+
+}  // namespace
+
+TEST(RegisterPane, FollowsTheTaskAndSeesAFileSavedWhileItIsOpen) {
+  QSettings("Tarvelo", "Tarvelo").clear();
+  Desk desk(kLoggers);
+  QtMainWindow& window = desk.Window();
+  window.show();
+  ASSERT_NE(window.RegisterDock, nullptr);
+  EXPECT_TRUE(window.RegisterDock->isVisible());
+  EXPECT_EQ(S(desk.Pane().Counts->text()), "No task chosen");
+
+  desk.ChooseTask("01");
+  EXPECT_EQ(S(desk.Pane().Counts->text()), "Task 01: 0 saved, 0 downloaded, 3 missing");
+  EXPECT_EQ(desk.Pane().Table->model()->rowCount(), 3);
+
+  // Another desk saves 043 with a hole, then 044 cleanly; no rescan asked for.
+  SaveElsewhere(desk.work, "043", "Bo Test", 3600, true);
+  SaveElsewhere(desk.work, "044", "Cy Test", 3600);
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return desk.Pane().Counts->text().startsWith("Task 01: 2 saved"); }, 10000))
+      << S(desk.Pane().Counts->text());
+  QtRegisterModel& model = desk.Pane().Model();
+  ASSERT_EQ(model.rowCount(), 3);
+  const TRegisterEntry* bo = model.Entry(1);
+  ASSERT_NE(bo, nullptr);
+  EXPECT_EQ(S(model.data(model.index(1, QtRegisterModel::rcSTATE), Qt::DisplayRole).toString()),
+            "saved, with warnings");
+  EXPECT_EQ(S(model.data(model.index(1, QtRegisterModel::rcWARNINGS), Qt::DisplayRole).toString()),
+            "no fix for 0:05:01, from 10:29:59 to 10:35:00");
+  EXPECT_EQ(S(model.data(model.index(2, QtRegisterModel::rcSTATE), Qt::DisplayRole).toString()),
+            "saved");
+  // Each state its own colour.
+  const auto colour = [&](int row) {
+    return model.data(model.index(row, 0), Qt::BackgroundRole).value<QColor>();
+  };
+  EXPECT_NE(colour(0), colour(1));
+  EXPECT_NE(colour(1), colour(2));
+  EXPECT_NE(colour(0), colour(2));
+
+  // The other task has its own register.
+  desk.ChooseTask("02");
+  EXPECT_EQ(S(desk.Pane().Counts->text()), "Task 02: 0 saved, 0 downloaded, 3 missing");
+}
+
+TEST(RegisterPane, SortsFiltersExportsAndShowsASavedFile) {
+  QSettings("Tarvelo", "Tarvelo").clear();
+  Desk desk(kLoggers);
+  SaveElsewhere(desk.work, "044", "Cy Test", 3600);
+  SaveElsewhere(desk.work, "043", "Bo Test", 30);
+  desk.Window().show();
+  desk.ChooseTask("01");
+  QtRegisterPane& pane = desk.Pane();
+  QTableView& table = *pane.Table;
+  const auto idAt = [&](int row) {
+    return S(table.model()->index(row, QtRegisterModel::rcID).data().toString());
+  };
+  // Sorted by id, then by state: missing, then saved with warnings, then saved.
+  EXPECT_EQ(idAt(0), "042");
+  table.sortByColumn(QtRegisterModel::rcSTATE, Qt::AscendingOrder);
+  EXPECT_EQ(idAt(0), "042");
+  EXPECT_EQ(idAt(1), "043");
+  EXPECT_EQ(idAt(2), "044");
+  table.sortByColumn(QtRegisterModel::rcSTATE, Qt::DescendingOrder);
+  EXPECT_EQ(idAt(0), "044") << S(
+      pane.Proxy->index(0, 0).data(QtRegisterModel::kSortRole).toString());
+
+  QTest::mouseClick(pane.MissingOnly, Qt::LeftButton);
+  ASSERT_EQ(table.model()->rowCount(), 1);
+  EXPECT_EQ(idAt(0), "042");
+  QTest::mouseClick(pane.MissingOnly, Qt::LeftButton);
+  EXPECT_EQ(table.model()->rowCount(), 3);
+
+  // CSV: the file chosen gets the register, as the command line writes it.
+  const fs::path csv = desk.dir / "register.csv";
+  QString proposed;
+  pane.chooseCsvFile = [&](const QString& offered) {
+    proposed = offered;
+    return QString::fromStdString(csv.string());
+  };
+  QTest::mouseClick(pane.ExportButton, Qt::LeftButton);
+  EXPECT_TRUE(proposed.endsWith("register-task-01.csv")) << S(proposed);
+  EXPECT_EQ(TempDir::Read(csv), RegisterCsvHeader() + RegisterCsvRows(pane.Model().Register()));
+  EXPECT_NE(TempDir::Read(csv).find("01,044,Cy Test,0044,saved,044T01V1_Cy_Test.igc"),
+            std::string::npos);
+  // A folder that is not there: the pane says so.
+  pane.chooseCsvFile = [](const QString&) { return QString("/nonexistent/register.csv"); };
+  QTest::mouseClick(pane.ExportButton, Qt::LeftButton);
+  EXPECT_EQ(S(pane.Counts->text()), "/nonexistent/register.csv couldn't be written");
+
+  // A double-click on a saved row asks for its newest file with the task window; a missing
+  // row asks nothing.
+  std::vector<QString> shown;
+  int32_t from = 0, to = 0;
+  QObject::connect(&pane, &QtRegisterPane::ShowFileRequested,
+                   [&](const QString& path, int32_t f, int32_t t, bool readable) {
+                     shown.push_back(path);
+                     from = f;
+                     to = t;
+                     EXPECT_TRUE(readable);
+                   });
+  table.sortByColumn(QtRegisterModel::rcID, Qt::AscendingOrder);
+  const auto doubleClick = [&](int row) {
+    const QPoint centre = table.visualRect(table.model()->index(row, 1)).center();
+    QTest::mouseClick(table.viewport(), Qt::LeftButton, {}, centre);
+    QTest::mouseDClick(table.viewport(), Qt::LeftButton, {}, centre);
+  };
+  doubleClick(0);
+  EXPECT_TRUE(shown.empty());
+  doubleClick(2);
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(fs::path(shown[0].toStdString()), fs::absolute(desk.work / "044T01V1_Cy_Test.igc"));
+  EXPECT_EQ(from, kJuly15 + 9 * 3600);
+  EXPECT_EQ(to, kJuly15 + 17 * 3600 + 1800);
+}
+
+TEST(RegisterPane, ClosedDockStaysClosedAtTheNextStart) {
+  QSettings("Tarvelo", "Tarvelo").clear();
+  Desk desk(kLoggers);
+  desk.Window().show();
+  ASSERT_TRUE(desk.Window().RegisterDock->isVisible());
+  desk.Window().RegisterDock->close();
+  desk.Window().close();
+  desk.tarvelo.reset();
+  desk.Start();
+  desk.Window().show();
+  EXPECT_FALSE(desk.Window().RegisterDock->isVisible());
+  // The View menu brings it back.
+  desk.Window().RegisterDock->toggleViewAction()->trigger();
+  EXPECT_TRUE(desk.Window().RegisterDock->isVisible());
+  QSettings("Tarvelo", "Tarvelo").clear();
+}
+
+#if defined(TARVELO_SIM_PATH)
+TEST(RegisterPane, ADownloadFromTheSimulatedLoggerMakesItsCompetitorDownloaded) {
+  QSettings("Tarvelo", "Tarvelo").clear();
+  TempDir flights;
+  std::string igc = "AXXXSIM\r\nHFDTE150704\r\n";
+  for (int i = 0; i < 120; ++i) {
+    char line[64];
+    std::snprintf(line, sizeof line, "B10%02d%02d4500000N00701875EA0050000500\r\n", i / 60, i % 60);
+    igc += line;
+  }
+  TempDir::Write(flights / "flight.igc", igc);
+  TSimProcess sim({"--igc", (flights / "flight.igc").string(), "--serial", "123456"});
+  ASSERT_FALSE(sim.path().empty());
+  Desk desk(kLoggers, QString::fromStdString(sim.path()));
+  desk.Window().show();
+  desk.ChooseTask("01");
+  EXPECT_EQ(S(desk.Pane().Counts->text()), "Task 01: 0 saved, 0 downloaded, 3 missing");
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return desk.Window().InfoPanel->text().startsWith(" Download complete"); }, 60000))
+      << S(desk.Window().InfoPanel->text());
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return desk.Pane().Counts->text().startsWith("Task 01: 0 saved, 1 downloaded"); },
+      10000))
+      << S(desk.Pane().Counts->text());
+  const TRegisterEntry* anna = desk.Pane().Model().Entry(0);
+  ASSERT_NE(anna, nullptr);
+  EXPECT_EQ(anna->state, csDOWNLOADED);
+  ASSERT_EQ(anna->automatic.size(), 1u);
+  EXPECT_EQ(anna->automatic[0].substr(0, 7), "123456-");
+}
+#endif

@@ -1,0 +1,143 @@
+#include "views/RegisterModel.h"
+
+#include <QStringList>
+
+#include "adapters/QtText.h"
+#include "desk/Reports.h"
+
+namespace {
+
+const char* const kHeaders[QtRegisterModel::rcCOUNT] = {
+    "State", "Id", "Names", "Warnings", "Saved", "Automatic file", "Serial",
+};
+
+QString StateText(const TRegisterEntry& e) {
+  if (e.state == csSAVED && (!e.check.warnings.empty() || !e.readError.empty()))
+    return QStringLiteral("saved, with warnings");
+  return QString::fromLatin1(kCompetitorStateNames[e.state]);
+}
+
+int SortRank(const TRegisterEntry* e) {
+  if (!e) return 4;
+  switch (e->state) {
+    case csMISSING:
+      return 0;
+    case csDOWNLOADED:
+      return 1;
+    default:
+      return e->check.warnings.empty() && e->readError.empty() ? 3 : 2;
+  }
+}
+
+}  // namespace
+
+void QtRegisterModel::SetRegister(TTaskRegister reg) {
+  beginResetModel();
+  reg_ = std::move(reg);
+  endResetModel();
+}
+
+const TRegisterEntry* QtRegisterModel::Entry(int row) const {
+  if (row < 0 || row >= static_cast<int>(reg_.competitors.size())) return nullptr;
+  return &reg_.competitors[static_cast<size_t>(row)];
+}
+
+QString QtRegisterModel::CountsText() const {
+  QString text = QtText(::CountsText(reg_));
+  if (!reg_.unlisted.empty())
+    text += QStringLiteral(", %1 not in the logger list").arg(reg_.unlisted.size());
+  if (!reg_.window.found) {
+    text += QStringLiteral(" (not in the task list)");
+  } else if (!reg_.window.readable) {
+    text += QStringLiteral(" (its date or times cannot be read)");
+  }
+  return text;
+}
+
+QColor QtRegisterModel::StateColour(const TRegisterEntry* entry) {
+  switch (SortRank(entry)) {
+    case 0:
+      return QColor(0xF6, 0xC9, 0xC9);  // missing: red
+    case 1:
+      return QColor(0xCF, 0xE0, 0xFA);  // downloaded, not saved: blue
+    case 2:
+      return QColor(0xFB, 0xE3, 0xA6);  // saved with warnings: amber
+    case 3:
+      return QColor(0xCD, 0xEE, 0xC6);  // saved: green
+    default:
+      return QColor(0xE2, 0xE2, 0xE2);  // a logger not in the list: grey
+  }
+}
+
+int QtRegisterModel::rowCount(const QModelIndex& parent) const {
+  if (parent.isValid()) return 0;
+  return static_cast<int>(reg_.competitors.size() + reg_.unlisted.size());
+}
+
+int QtRegisterModel::columnCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : rcCOUNT;
+}
+
+QVariant QtRegisterModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid()) return {};
+  const int row = index.row();
+  const TRegisterEntry* e = Entry(row);
+  const TUnlistedLogger* unlisted =
+      e ? nullptr : &reg_.unlisted[static_cast<size_t>(row) - reg_.competitors.size()];
+  const int column = index.column();
+
+  if (role == Qt::BackgroundRole) return StateColour(e);
+  if (role == Qt::ForegroundRole) return QColor(Qt::black);
+  if (role == kStateRole) {
+    return e ? QString::fromLatin1(kCompetitorStateNames[e->state]) : QStringLiteral("unlisted");
+  }
+  if (role == Qt::ToolTipRole) {
+    if (!e) return {};
+    QStringList lines;
+    for (const std::string& name : e->saved) lines << QtText(name);
+    if (!e->readError.empty()) lines << QStringLiteral("cannot be read: ") + QtText(e->readError);
+    for (const TWarning& w : e->check.warnings) lines << QtText(w.text);
+    return lines.join(QLatin1Char('\n'));
+  }
+  if (role != Qt::DisplayRole && role != kSortRole) return {};
+
+  if (!e) {
+    switch (column) {
+      case rcSTATE:
+        return role == kSortRole ? QVariant(SortRank(nullptr)) : QStringLiteral("not in the list");
+      case rcSERIAL:
+        return QtText(unlisted->serial);
+      case rcAUTOMATIC:
+        return QtText(unlisted->automatic.back());
+      default:
+        // Sorted after every competitor, whichever way the column is sorted by text.
+        return role == kSortRole ? QString(QChar(0xFFFF)) : QString();
+    }
+  }
+  switch (column) {
+    case rcSTATE:
+      return role == kSortRole ? QVariant(SortRank(e)) : QVariant(StateText(*e));
+    case rcID:
+      return QtText(e->id);
+    case rcNAMES:
+      return QtText(e->names);
+    case rcSERIAL:
+      return QtText(e->serial);
+    case rcSAVED:
+      if (e->saved.empty()) return QString();
+      if (e->saved.size() == 1) return QtText(e->saved.back());
+      return QStringLiteral("%1 (%2 versions)").arg(QtText(e->saved.back())).arg(e->saved.size());
+    case rcAUTOMATIC:
+      return e->automatic.empty() ? QString() : QtText(e->automatic.back());
+    case rcWARNINGS:
+      return QtText(WarningsText(*e));
+    default:
+      return {};
+  }
+}
+
+QVariant QtRegisterModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= rcCOUNT)
+    return {};
+  return QString::fromLatin1(kHeaders[section]);
+}

@@ -1,0 +1,160 @@
+#include "views/RegisterPane.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QSortFilterProxyModel>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include "adapters/QtText.h"
+#include "desk/Reports.h"
+#include "views/RegisterModel.h"
+
+QtRegisterPane::QtRegisterPane(QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("RegisterPane"));
+  model_ = new QtRegisterModel(this);
+  Proxy = new QSortFilterProxyModel(this);
+  Proxy->setSourceModel(model_);
+  Proxy->setSortRole(QtRegisterModel::kSortRole);
+  Proxy->setFilterRole(QtRegisterModel::kStateRole);
+  Proxy->setFilterKeyColumn(QtRegisterModel::rcSTATE);
+
+  Counts = new QLabel(QStringLiteral("No task chosen"), this);
+  Counts->setObjectName(QStringLiteral("RegisterCounts"));
+  Counts->setAccessibleName(QStringLiteral("Register counts"));
+  QFont bold = Counts->font();
+  bold.setBold(true);
+  Counts->setFont(bold);
+  MissingOnly = new QCheckBox(QStringLiteral("Missing only"), this);
+  MissingOnly->setObjectName(QStringLiteral("MissingOnly"));
+  ExportButton = new QPushButton(QStringLiteral("Export CSV..."), this);
+  ExportButton->setObjectName(QStringLiteral("ExportCsv"));
+  ExportButton->setToolTip(QStringLiteral("The register of the task as a CSV file for the scorer"));
+
+  Table = new QTableView(this);
+  Table->setObjectName(QStringLiteral("RegisterTable"));
+  Table->setAccessibleName(QStringLiteral("Register"));
+  Table->setModel(Proxy);
+  Table->setSortingEnabled(true);
+  Table->sortByColumn(QtRegisterModel::rcID, Qt::AscendingOrder);
+  Table->setSelectionBehavior(QAbstractItemView::SelectRows);
+  Table->setSelectionMode(QAbstractItemView::SingleSelection);
+  Table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  Table->setWordWrap(false);
+  Table->verticalHeader()->hide();
+  Table->verticalHeader()->setDefaultSectionSize(Table->fontMetrics().height() + 6);
+  Table->horizontalHeader()->setStretchLastSection(true);
+  const int widths[] = {140, 36, 150, 260, 190, 170};
+  for (int c = 0; c < QtRegisterModel::rcSERIAL; ++c) Table->setColumnWidth(c, widths[c]);
+
+  auto* top = new QHBoxLayout;
+  top->addWidget(Counts, 1);
+  top->addWidget(MissingOnly);
+  top->addWidget(ExportButton);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(4, 4, 4, 4);
+  layout->addLayout(top);
+  layout->addWidget(Table, 1);
+
+  connect(MissingOnly, &QCheckBox::toggled, this, [this](bool on) {
+    Proxy->setFilterFixedString(on ? QStringLiteral("missing") : QString());
+  });
+  connect(ExportButton, &QPushButton::clicked, this, [this] { ExportClicked(); });
+  connect(Table, &QTableView::doubleClicked, this,
+          [this](const QModelIndex& index) { RowActivated(index); });
+
+  rescan_.setInterval(kRescanMs);
+  connect(&rescan_, &QTimer::timeout, this, [this] { Refresh(); });
+  settle_.setSingleShot(true);
+  settle_.setInterval(kSettleMs);
+  connect(&settle_, &QTimer::timeout, this, [this] { Refresh(); });
+  auto changed = [this] {
+    if (!settle_.isActive()) settle_.start();
+  };
+  connect(&watcher_, &QFileSystemWatcher::directoryChanged, this, changed);
+  connect(&watcher_, &QFileSystemWatcher::fileChanged, this, changed);
+}
+
+QtRegisterPane::~QtRegisterPane() = default;
+
+void QtRegisterPane::SetFolder(const QString& folder) {
+  folderPath_ = QDir(folder).absolutePath();
+  folder_ = std::make_unique<TDeskFolder>(std::filesystem::path(TextBytes(folderPath_)));
+  Watch();
+  folder_->Rescan();
+  Rebuild();
+  rescan_.start();
+}
+
+void QtRegisterPane::Watch() {
+  if (!watcher_.directories().isEmpty()) watcher_.removePaths(watcher_.directories());
+  if (!watcher_.files().isEmpty()) watcher_.removePaths(watcher_.files());
+  watcher_.addPath(folderPath_);
+  // The lists change in place as often as by a new file.
+  const QDir dir(folderPath_);
+  for (const char* list : {TLoggerList::kFileName, TTaskList::kFileName}) {
+    const QString path = dir.filePath(QString::fromLatin1(list));
+    if (QFile::exists(path)) watcher_.addPath(path);
+  }
+}
+
+void QtRegisterPane::SetTask(const QString& task) {
+  if (task == task_) return;
+  task_ = task;
+  if (folder_) folder_->Rescan();  // the folder as it is now, not as the last tick saw it
+  Rebuild();
+}
+
+bool QtRegisterPane::Refresh() {
+  if (!folder_) return false;
+  // A list saved by replacing it ends the watch on the old file: watch again.
+  if (watcher_.files().size() < 2) Watch();
+  if (!folder_->Rescan()) return false;
+  Rebuild();
+  return true;
+}
+
+void QtRegisterPane::Rebuild() {
+  if (!folder_ || task_.isEmpty() || task_ == QLatin1String("--")) {
+    model_->SetRegister(TTaskRegister{});
+    Counts->setText(QStringLiteral("No task chosen"));
+    return;
+  }
+  model_->SetRegister(folder_->Register(TextBytes(task_)));
+  Counts->setText(model_->CountsText());
+  Counts->setToolTip(QtText(folder_->Folder().string()));
+}
+
+bool QtRegisterPane::ExportCsv(const QString& file) const {
+  const std::string csv = RegisterCsvHeader() + RegisterCsvRows(model_->Register());
+  QSaveFile out(file);
+  if (!out.open(QIODevice::WriteOnly)) return false;
+  out.write(csv.data(), static_cast<qint64>(csv.size()));
+  return out.commit();
+}
+
+void QtRegisterPane::ExportClicked() {
+  const QString proposed =
+      QDir(folderPath_).filePath(QStringLiteral("register-task-%1.csv").arg(task_));
+  const QString file =
+      chooseCsvFile ? chooseCsvFile(proposed)
+                    : QFileDialog::getSaveFileName(this, QStringLiteral("Export the register"),
+                                                   proposed, QStringLiteral("CSV files (*.csv)"));
+  if (file.isEmpty()) return;
+  if (!ExportCsv(file)) Counts->setText(QStringLiteral("%1 couldn't be written").arg(file));
+}
+
+void QtRegisterPane::RowActivated(const QModelIndex& index) {
+  const TRegisterEntry* entry = model_->Entry(Proxy->mapToSource(index).row());
+  if (!entry || entry->saved.empty() || !folder_) return;
+  const TTaskWindow& window = model_->Register().window;
+  emit ShowFileRequested(QDir(folderPath_).filePath(QtText(entry->saved.back())), window.from,
+                         window.to, window.readable);
+}

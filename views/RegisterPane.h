@@ -1,0 +1,74 @@
+// The register pane: who has been saved, downloaded or is still missing for the task chosen
+// on the Task window page, kept up to date from the working folder while the desk works. It
+// rescans when the folder changes (and every 2 s, for folders whose change notices do not
+// arrive, such as network shares), colours each competitor by state, gives the warnings in
+// words, filters the missing ones, exports CSV for the scorer, and asks the flight view to
+// show a saved file on a double-click.
+#pragma once
+
+#include <QFileSystemWatcher>
+#include <QString>
+#include <QTimer>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+#include "desk/Register.h"
+
+class QCheckBox;
+class QLabel;
+class QPushButton;
+class QSortFilterProxyModel;
+class QTableView;
+class QtRegisterModel;
+
+class QtRegisterPane : public QWidget {
+  Q_OBJECT
+ public:
+  explicit QtRegisterPane(QWidget* parent = nullptr);
+  ~QtRegisterPane() override;
+
+  // The working folder (once it is settled); scanning starts.
+  void SetFolder(const QString& folder);
+  // The task chosen on the Task window page ("--" or empty: none).
+  void SetTask(const QString& task);
+  const QString& Task() const { return task_; }
+  // Rescans now; true when the register shown changed.
+  bool Refresh();
+  // The register as CSV into `file`; false when it cannot be written.
+  bool ExportCsv(const QString& file) const;
+
+  QtRegisterModel& Model() { return *model_; }
+  TDeskFolder* Folder() { return folder_.get(); }
+
+  // Asks where the CSV goes (null: Qt's file dialog); tests replace it.
+  std::function<QString(const QString& proposed)> chooseCsvFile;
+
+  QLabel* Counts;
+  QCheckBox* MissingOnly;
+  QPushButton* ExportButton;
+  QTableView* Table;
+  QSortFilterProxyModel* Proxy;
+
+  static constexpr int kRescanMs = 2000;  // the fallback when no change notice comes
+  static constexpr int kSettleMs = 250;   // after a notice, for the writer to finish
+
+ signals:
+  // A competitor's newest saved file, to be shown in the flight view.
+  void ShowFileRequested(const QString& path, int32_t windowFrom, int32_t windowTo,
+                         bool windowReadable);
+
+ private:
+  void Rebuild();
+  void Watch();
+  void ExportClicked();
+  void RowActivated(const QModelIndex& index);
+
+  std::unique_ptr<TDeskFolder> folder_;
+  QString folderPath_;
+  QString task_;
+  QtRegisterModel* model_;
+  QFileSystemWatcher watcher_;
+  QTimer rescan_;
+  QTimer settle_;
+};
