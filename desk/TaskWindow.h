@@ -1,5 +1,5 @@
-// A task's date and time window, read from the texts of the task list by the same fixed
-// character positions as the main window's Task window page, so that the desk and the page
+// A task's date and time window with its texts, for the desk: read by the main window's own
+// reading of a task list row (lists/TaskWindow.h), so that the desk and the Task window page
 // always agree on which fixes belong to a task.
 #pragma once
 
@@ -24,11 +24,9 @@ struct TTaskWindow {
   }
 };
 
-// Year from characters 1-4 of the date, month 6-7, day 9-10; hours 1-2, minutes 4-5 and
-// seconds 7-8 of each time, leading blanks skipped. Unreadable (readable false) when a part
-// is missing, holds anything but its number, or gives a moment before 1970 or beyond the
-// 32-bit time scale.
-TTaskWindow ReadTaskWindow(const std::string& task, const std::string& date,
-                           const std::string& start, const std::string& finish);
+// Unreadable (readable false) when the main window cannot read it either, or when it gives a
+// moment before 1970 or beyond the 32-bit time scale.
+TTaskWindow TaskWindowOf(const std::string& task, const std::string& date, const std::string& start,
+                         const std::string& finish);
 // The window of `task` in the list (the first row of that number).
 TTaskWindow FindTaskWindow(const TTaskList& list, const std::string& task);

@@ -42,7 +42,7 @@ std::vector<std::string> Names(const TFlightCheck& check) {
 }  // namespace
 
 TEST(Checks, EachFaultRaisesItsOwnWarning) {
-  const TTaskWindow task = ReadTaskWindow("01", "2024/07/15", "10:00:00", "17:30:00");
+  const TTaskWindow task = TaskWindowOf("01", "2024/07/15", "10:00:00", "17:30:00");
   ASSERT_TRUE(task.readable);
   struct Case {
     const char* legend;
@@ -147,7 +147,7 @@ TEST(Checks, FiguresOfEachGapAndTheFlight) {
   EXPECT_EQ(check.Has(wkGAP), true);
   EXPECT_EQ(check.warnings.size(), 2u);  // each gap its own warning
 
-  const TTaskWindow early = ReadTaskWindow("01", "2024/07/15", "10:00:00", "10:20:00");
+  const TTaskWindow early = TaskWindowOf("01", "2024/07/15", "10:00:00", "10:20:00");
   check = CheckFlight(flight, &early);
   ASSERT_EQ(check.gaps.size(), 1u);
   EXPECT_EQ(check.gaps[0].Seconds(), 60);

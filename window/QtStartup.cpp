@@ -188,6 +188,7 @@ bool TakeScreenshots(TTarvelo& tarvelo, const QString& dir) {
     window.RegisterPane->Refresh();
     ok = Shoot(window, into.filePath("register.png")) && ok;
     window.RegisterPane->MissingOnly->setChecked(true);
+    window.RegisterPane->Table->scrollToTop();
     ok = Shoot(window, into.filePath("register-missing.png")) && ok;
     window.RegisterPane->MissingOnly->setChecked(false);
   }
