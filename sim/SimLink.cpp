@@ -111,7 +111,11 @@ bool TLink::Open(FILE* out, FILE* err) {
 
 // The logger unplugged for a while, then plugged in again: a new line behind the same link.
 bool TLink::ComeBack(FILE* err) {
-  lineHeld_.reset();  // the app's end reads as hung up
+  // Unplugged: the path is gone (its old target may soon name another terminal), and the
+  // app's end reads as hung up.
+  if (linked_) unlink(options_.link.c_str());
+  linked_ = false;
+  lineHeld_.reset();
   line_ = nullptr;
   const timespec ts = Timespec(options_.hangupReturn);
   nanosleep(&ts, nullptr);

@@ -499,6 +499,9 @@ TEST(SimFaults, EachFlag) {
          const TDownload first = Download(app, cmTRKREQ);
          EXPECT_TRUE(first.ended);
          EXPECT_EQ(first.errors, 3);
+         // Asked again once the logger talks sentences again, as the app does.
+         TNmeaPacket nmea;
+         ASSERT_TRUE(app.ReadSentence(nmea, "GPZDA"));
          const TDownload second = Download(app, cmTRKREQ);
          EXPECT_TRUE(second.ended);
          EXPECT_EQ(second.errors, 1);
