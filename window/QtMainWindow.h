@@ -23,6 +23,9 @@
 class QDockWidget;
 class QGroupBox;
 class QLabel;
+class QMenu;
+class QSettings;
+class QtFlightView;
 class QLineEdit;
 class QPushButton;
 class QSplitter;
@@ -116,6 +119,11 @@ class QtMainWindow : public QMainWindow, public IMainView {
   // The newest lines LogMemo keeps.
   static constexpr size_t kLogLinesKept = 200000;
 
+  // The docks' places and visibility as the official left them: restored once the register
+  // pane is added, saved when the window closes (the program's settings; tests hand theirs).
+  void RestoreLayout(QSettings& settings);
+  void SaveLayout(QSettings& settings) const;
+
   // ---- IMainView --------------------------------------------------------------------------
   void SetText(TControl control, const std::string& text) override;
   std::string Text(TControl control) const override;
@@ -175,6 +183,11 @@ class QtMainWindow : public QMainWindow, public IMainView {
   // Beside the controls above: the transfer's progress and verdict, above the segments table.
   QtTransferBanner* TransferBanner;
 
+  // ---- Beside the controls: the docks, and the View menu that shows or hides them ----------
+  QMenu* ViewMenu;
+  QDockWidget* FlightDock;
+  QtFlightView* FlightView;
+
   // The register of the task chosen in WindowTask, in a dock beside the controls (View menu);
   // added once the working folder is settled. Its place and visibility are remembered.
   void AddRegisterPane(const QString& folder);
@@ -187,6 +200,7 @@ class QtMainWindow : public QMainWindow, public IMainView {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   // One builder per region, group and page, each setting the members of its controls.
@@ -201,6 +215,7 @@ class QtMainWindow : public QMainWindow, public IMainView {
   QWidget* BuildRightPanel(QWidget* parent);
   QtSegmentsGrid* BuildSegmentsGrid(QWidget* parent);
   QtLogPane* BuildLogMemo(QWidget* parent);
+  void BuildDocks();
   void WireControls();
   QWidget* Widget(TControl control) const;
   QTableWidgetItem* GridItem(int column, int row);
@@ -212,5 +227,6 @@ class QtMainWindow : public QMainWindow, public IMainView {
   QtTimer reconnectTimer_;
   std::unique_ptr<TMainForm> logic_;
 
-  bool updatingGrid_ = false;  // the logic, not the operator, is changing the grid
+  bool updatingGrid_ = false;   // the logic, not the operator, is changing the grid
+  bool grownForDocks_ = false;  // the first show made room for the controls beside the docks
 };
