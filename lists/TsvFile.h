@@ -27,7 +27,7 @@ enum class TListEncoding {
 // included), kept so that a save gives it back.
 template <size_t N>
 struct TListRow : std::array<std::string, N> {
-  std::string rest;
+  std::string rest{};  // {} so that rows written as {a, b, c} need not name it
   bool operator==(const TListRow&) const = default;
 };
 

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 #include "sim/SimLine.h"
@@ -43,8 +44,13 @@ timespec Timespec(double seconds) {
 // the app sends, and ends on a signal, the idle time or the logger's hang-up.
 class TLink {
  public:
-  TLink(TSimLogger& logger, TSimLine& line, const TSimLinkOptions& options)
-      : logger_(logger), line_(line), options_(options) {}
+  using TLineMaker = std::function<std::unique_ptr<TSimLine>()>;
+  TLink(TSimLogger& logger, TLineMaker makeLine, const TSimLinkOptions& options)
+      : logger_(logger),
+        makeLine_(std::move(makeLine)),
+        lineHeld_(makeLine_()),
+        line_(lineHeld_.get()),
+        options_(options) {}
   ~TLink() {
     if (linked_) unlink(options_.link.c_str());
   }
@@ -55,9 +61,13 @@ class TLink {
  private:
   double Now() const { return SimMonotonicNow() - t0_; }
   void Send(double now);
+  bool Link(FILE* err);
+  bool ComeBack(FILE* err);
 
   TSimLogger& logger_;
-  TSimLine& line_;
+  TLineMaker makeLine_;
+  std::unique_ptr<TSimLine> lineHeld_;
+  TSimLine* line_;
   const TSimLinkOptions& options_;
   bool linked_ = false;
   double t0_ = 0.0;
@@ -66,13 +76,8 @@ class TLink {
   std::string chunk_;
 };
 
-bool TLink::Open(FILE* out, FILE* err) {
-  t0_ = SimMonotonicNow();
-  if (!line_.Open(err)) return false;
-  const int fd = line_.Fd();
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
-  const std::string& path = line_.Path();
-
+bool TLink::Link(FILE* err) {
+  const std::string& path = line_->Path();
   if (!options_.link.empty()) {
     struct stat st;
     if (lstat(options_.link.c_str(), &st) == 0) {
@@ -89,9 +94,41 @@ bool TLink::Open(FILE* out, FILE* err) {
     }
     linked_ = true;
   }
-  std::fprintf(out, "%s\n", path.c_str());
+  return true;
+}
+
+bool TLink::Open(FILE* out, FILE* err) {
+  t0_ = SimMonotonicNow();
+  if (!line_->Open(err)) return false;
+  const int fd = line_->Fd();
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+  if (!Link(err)) return false;
+  std::fprintf(out, "%s\n", line_->Path().c_str());
   std::fflush(out);
-  line_.Start(0.0);
+  line_->Start(0.0);
+  return true;
+}
+
+// The logger unplugged for a while, then plugged in again: a new line behind the same link.
+bool TLink::ComeBack(FILE* err) {
+  // Unplugged: the path is gone (its old target may soon name another terminal), and the
+  // app's end reads as hung up.
+  if (linked_) unlink(options_.link.c_str());
+  linked_ = false;
+  lineHeld_.reset();
+  line_ = nullptr;
+  const timespec ts = Timespec(options_.hangupReturn);
+  nanosleep(&ts, nullptr);
+  lineHeld_ = makeLine_();
+  line_ = lineHeld_.get();
+  if (!line_->Open(err)) return false;
+  const int fd = line_->Fd();
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+  if (!Link(err)) return false;
+  line_->Start(Now());
+  line_->Log(Now(), "back behind " + (options_.link.empty() ? line_->Path() : options_.link));
+  logger_.ComeBack();
+  lineFreeAt_ = Now();
   return true;
 }
 
@@ -103,7 +140,7 @@ void TLink::Send(double now) {
     const double start = lineFreeAt_ >= now - kCatchUp ? lineFreeAt_ : now;
     lineFreeAt_ = start + static_cast<double>(chunk_.size() * kBitsPerByte) / speed;
   }
-  line_.Put(chunk_, speed, now);
+  line_->Put(chunk_, speed, now);
 }
 
 int TLink::Run(FILE* err) {
@@ -120,25 +157,28 @@ int TLink::Run(FILE* err) {
   for (;;) {
     double now = Now();
     double wait = kMaxWait;
-    if (!line_.Holding()) {
+    if (!line_->Holding()) {
       double due = logger_.NextDue(now);
       if (options_.pace) due = std::max(due, lineFreeAt_);
       wait = std::min(wait, due - now);
     }
-    if (logger_.HungUp() && !line_.Holding()) {
+    if (logger_.HungUp() && !line_->Holding()) {
       // Let the last bytes finish on the line before the line goes dead.
       if (options_.pace && lineFreeAt_ > now) {
         const timespec ts = Timespec(lineFreeAt_ - now);
         nanosleep(&ts, nullptr);
       }
-      line_.Drain();
-      line_.Log(Now(), "hang up");
-      return 0;
+      line_->Drain();
+      line_->Log(Now(), "hang up");
+      if (options_.hangupReturn < 0.0) return 0;
+      if (!ComeBack(err)) return 1;
+      continue;
     }
 
-    pollfd p{line_.Fd(), static_cast<short>(POLLIN | POLLPRI | (line_.Holding() ? POLLOUT : 0)), 0};
+    pollfd p{line_->Fd(), static_cast<short>(POLLIN | POLLPRI | (line_->Holding() ? POLLOUT : 0)),
+             0};
     const timespec ts = Timespec(wait);
-    const int r = ppoll(&p, line_.Pollable() ? 1 : 0, &ts, &waitMask);
+    const int r = ppoll(&p, line_->Pollable() ? 1 : 0, &ts, &waitMask);
     if (gStop) return 0;
     now = Now();
     if (r < 0 && errno != EINTR) {
@@ -147,16 +187,16 @@ int TLink::Run(FILE* err) {
     }
 
     // A device has no hang-up to see; an app that is there asks something every second.
-    if (line_.Attend(now)) lastSeen_ = now;
+    if (line_->Attend(now)) lastSeen_ = now;
     if (options_.idleExit > 0 && now - lastSeen_ > options_.idleExit) {
-      line_.Log(now, "idle exit");
+      line_->Log(now, "idle exit");
       return 0;
     }
 
-    if (!line_.Flush()) continue;
-    if (!line_.Holding() && (!options_.pace || now >= lineFreeAt_ - 1e-4)) {
+    if (!line_->Flush()) continue;
+    if (!line_->Holding() && (!options_.pace || now >= lineFreeAt_ - 1e-4)) {
       Send(now);
-      line_.Flush();
+      line_->Flush();
     }
   }
 }
@@ -204,12 +244,11 @@ int RunSimLink(TSimLogger& logger, const TSimLinkOptions& options,
   sigaction(SIGHUP, &sa, nullptr);
   signal(SIGPIPE, SIG_IGN);
 
-  std::unique_ptr<TSimLine> line;
-  if (options.device.empty())
-    line = std::make_unique<TSimPtyLine>(logger, std::move(transcript));
-  else
-    line = std::make_unique<TSimDeviceLine>(logger, std::move(transcript), options.device);
-  TLink link(logger, *line, options);
+  auto makeLine = [&]() -> std::unique_ptr<TSimLine> {
+    if (options.device.empty()) return std::make_unique<TSimPtyLine>(logger, transcript);
+    return std::make_unique<TSimDeviceLine>(logger, transcript, options.device);
+  };
+  TLink link(logger, makeLine, options);
   if (!link.Open(out, err)) return 1;
   return link.Run(err);
 }

@@ -15,6 +15,9 @@ struct TSimLinkOptions {
   std::string link;       // a symbolic link made to the pseudo-terminal, removed at the end
   bool pace = true;       // false: send as fast as the reader takes it
   double idleExit = 0.0;  // seconds without the other side before leaving; 0: never
+  // After a hang-up: this many seconds away, then a new line behind the same link (the
+  // logger plugged in again); below 0: the hang-up ends the run.
+  double hangupReturn = -1.0;
 };
 
 // Opens the line, writes its path as the first line of `out`, and runs `logger` on it until

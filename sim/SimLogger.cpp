@@ -67,6 +67,10 @@ void TSimLogger::Command(std::string_view line, bool atSentenceSpeed, int appSpe
     Log(now, entry + " muted");
     return;
   }
+  if (mode_ == kStalled && config_.faults.stallForGood) {
+    Log(now, entry + " ignored for good");
+    return;
+  }
   bool acted = false;
   switch (c) {
     case scIDREQ:
@@ -113,6 +117,7 @@ void TSimLogger::StartTransfer(uint8_t proto, double now) {
   phase_ = kStart;
   next_ = 0;
   total_ = proto == MlrFrame::kProtoTrack ? flight_.track.size() : flight_.events.size();
+  if (proto == MlrFrame::kProtoTrack) ++trackPass_;
   seq_ = 0;
   frames_ = 0;
 }
@@ -148,6 +153,14 @@ void TSimLogger::NextFrame(double now) {
       frame = EncodeRecordsFrame(seq_, proto_, mode, records);
       what = "records=" + std::to_string(n);
       const TSimFaults& f = config_.faults;
+      for (const auto& [pass, sequence] : f.damage) {
+        if (track && (pass == 0 || pass == trackPass_) && sequence == seq_) {
+          // A bit of the first record's time: the checksum no longer holds.
+          frame[kHeaderSize + 1 + kTrkOffTime + 1] ^= 0x10;
+          what += " damaged";
+          break;
+        }
+      }
       const size_t size = track ? kTrackRecordSize : kWayPointRecordSize;
       auto reaches = [&](int64_t limit, bool fired) {
         return !fired && limit >= 0 && static_cast<uint64_t>(limit) <= next_ + n;
@@ -200,7 +213,13 @@ void TSimLogger::NextFrame(double now) {
     }
     if (flipped > 0) what += " flipped=" + std::to_string(flipped);
   }
-  if (cutAt != std::string::npos) frame.resize(std::min(cutAt, frame.size()));
+  if (cutAt != std::string::npos) {
+    if (mode_ == kStalled && f.stallFor >= 0.0 && cutAt < frame.size()) {
+      stallRest_ = frame.substr(cutAt);
+      stallUntil_ = now + f.stallFor;
+    }
+    frame.resize(std::min(cutAt, frame.size()));
+  }
   if (f.noise > 0 && frames_ > 1) {
     std::string noise;
     for (int i = 0; i < f.noise; ++i) {
@@ -218,6 +237,14 @@ void TSimLogger::NextFrame(double now) {
   queue_ += frame;
   queueSpeed_ = kBinaryBitsPerSecond;
   ++seq_;
+}
+
+void TSimLogger::ComeBack() {
+  queue_.clear();
+  queueAt_ = 0;
+  reader_.Reset();
+  mode_ = kSentences;
+  nextTick_ = 0.0;
 }
 
 int TSimLogger::Pull(double now, size_t max, std::string& out) {
@@ -255,6 +282,14 @@ int TSimLogger::Pull(double now, size_t max, std::string& out) {
       }
       break;
     case kStalled:
+      if (config_.faults.stallFor >= 0.0 && now >= stallUntil_) {
+        Log(now, "stall over");
+        queue_ += stallRest_;
+        stallRest_.clear();
+        queueSpeed_ = kBinaryBitsPerSecond;
+        mode_ = kTransfer;
+      }
+      break;
     case kHungUp:
       break;
   }
@@ -280,6 +315,8 @@ double TSimLogger::NextDue(double now) const {
     case kTransfer:
       return now;
     case kStalled:
+      if (config_.faults.stallFor >= 0.0) return std::max(now, stallUntil_);
+      break;
     case kHungUp:
       break;
   }

@@ -8,6 +8,8 @@
 #include <limits>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "sim/SimFlight.h"
 #include "sim/SimWire.h"
@@ -18,9 +20,15 @@ struct TSimFaults {
   int noise = 0;              // noise bytes between frames
   bool mute = false;          // never answer a command
   int64_t stallAfter = -1;    // the first transfer to reach N records stops there
+  bool stallForGood = false;  // after the stall it never speaks again (a flat battery)
   int64_t hangupAfter = -1;   // the first transfer to reach N records hangs up there
   bool switchSerial = false;  // after the first complete track, identify as `newSerial`
   std::string newSerial;
+  // Frames of the track (by sequence number) whose record bytes are damaged, by pass: the Nth
+  // track transfer asked for is pass N, and pass 0 stands for every pass.
+  std::vector<std::pair<int, int>> damage;
+  double stallFor = -1.0;      // a stall ends after this many seconds; below 0: never
+  double hangupReturn = -1.0;  // back this many seconds after a hang-up; below 0: never
 };
 
 struct TSimConfig {
@@ -50,6 +58,8 @@ class TSimLogger {
 
   // The hang-up fault has fired and every byte before it has been pulled.
   bool HungUp() const { return mode_ == kHungUp && queueAt_ == queue_.size(); }
+  // After a hang-up, plugged in again: talking sentences, the transfer forgotten.
+  void ComeBack();
   // True while a transfer is open (requested and neither finished nor cancelled).
   bool InTransfer() const { return mode_ != kSentences; }
 
@@ -88,4 +98,7 @@ class TSimLogger {
   bool stallFired_ = false;
   bool hangupFired_ = false;
   bool downloaded_ = false;  // a whole track has gone out
+  int trackPass_ = 0;        // track transfers asked for so far
+  std::string stallRest_;    // the rest of the frame a stall cut, sent when it ends
+  double stallUntil_ = 0.0;
 };

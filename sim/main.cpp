@@ -10,6 +10,8 @@
 #include <iterator>
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "sim/SimFlight.h"
 #include "sim/SimLink.h"
@@ -49,8 +51,15 @@ const char kUsage[] =
     "  --noise N               send N noise bytes between frames\n"
     "  --mute                  never answer a command\n"
     "  --stall-after N         stop in the middle of the first transfer to reach N records\n"
+    "  --stall-for S           with --stall-after: go on with the transfer after S seconds\n"
+    "  --dead-after N          as --stall-after, and never answer again (a flat battery)\n"
     "  --hangup-after N        hang up (exit) in the middle of the first transfer to reach N\n"
     "                          records\n"
+    "  --hangup-return S       with --hangup-after: S seconds later the logger is back on a new\n"
+    "                          pseudo-terminal behind the same --link path\n"
+    "  --damage P:F[,F...]     damage a record byte of track frames F (sequence numbers, the\n"
+    "                          start marker being 0) in the Pth track transfer asked for (P 0:\n"
+    "                          in every one); may be given more than once\n"
     "  --switch-serial S       after the first complete track, identify as serial number S\n"
     "  --help                  this text\n";
 
@@ -66,6 +75,24 @@ bool ToDouble(const char* text, double min, double max, double& value) {
   errno = 0;
   value = std::strtod(text, &end);
   return errno == 0 && end != text && *end == 0 && value >= min && value <= max;
+}
+
+// "P:F[,F...]": pass P (0 for every one), frames F.
+bool ParseDamage(const char* text, std::vector<std::pair<int, int>>& damage) {
+  const std::string spec = text;
+  const size_t colon = spec.find(':');
+  if (colon == std::string::npos) return false;
+  long long pass = 0;
+  if (!ToLong(spec.substr(0, colon).c_str(), 0, 1 << 20, pass)) return false;
+  size_t at = colon + 1;
+  for (;;) {
+    const size_t comma = spec.find(',', at);
+    long long frame = 0;
+    if (!ToLong(spec.substr(at, comma - at).c_str(), 0, 255, frame)) return false;
+    damage.emplace_back(static_cast<int>(pass), static_cast<int>(frame));
+    if (comma == std::string::npos) return true;
+    at = comma + 1;
+  }
 }
 
 void Describe(const TSimFlight& flight) {
@@ -149,9 +176,21 @@ int main(int argc, char** argv) {
     } else if (opt == "--stall-after") {
       if (!ToLong(v, 0, 1ll << 40, n)) return fail("bad --stall-after");
       config.faults.stallAfter = n;
+    } else if (opt == "--dead-after") {
+      if (!ToLong(v, 0, 1ll << 40, n)) return fail("bad --dead-after");
+      config.faults.stallAfter = n;
+      config.faults.stallForGood = true;
     } else if (opt == "--hangup-after") {
       if (!ToLong(v, 0, 1ll << 40, n)) return fail("bad --hangup-after");
       config.faults.hangupAfter = n;
+    } else if (opt == "--stall-for") {
+      if (!ToDouble(v, 0, 1e6, d)) return fail("bad --stall-for");
+      config.faults.stallFor = d;
+    } else if (opt == "--hangup-return") {
+      if (!ToDouble(v, 0, 1e6, d)) return fail("bad --hangup-return");
+      link.hangupReturn = d;
+    } else if (opt == "--damage") {
+      if (!ParseDamage(v, config.faults.damage)) return fail("bad --damage " + std::string(v));
     } else if (opt == "--switch-serial") {
       config.faults.switchSerial = true;
       config.faults.newSerial = v;

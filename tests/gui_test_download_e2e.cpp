@@ -179,13 +179,14 @@ class EndToEnd : public ::testing::Test {
 
   // The simulator with `arguments`, then the program on its terminal, in a working directory
   // whose logger list holds `loggers`.
-  void Start(const QStringList& arguments, const std::string& loggers) {
+  // The program opens `port` when given (a link the simulator makes), else the terminal.
+  void Start(const QStringList& arguments, const std::string& loggers, const QString& port = {}) {
     TempDir::Write(dir / "loggers.tsv", loggers);
     TempDir::Write(dir / "tasks.tsv", "");
     ASSERT_TRUE(sim.Start(arguments));
     TStartOptions options;
     options.hasArguments = true;
-    options.port = sim.Tty();
+    options.port = port.isEmpty() ? sim.Tty() : port;
     app = std::make_unique<TTarvelo>(options);
     ASSERT_TRUE(Window().Port().Connected()) << Window().Port().ErrorText();
   }
@@ -209,6 +210,19 @@ class EndToEnd : public ::testing::Test {
     const QTableWidgetItem* item = Window().SegmentsGrid->item(row - 1, column);
     return item ? item->text().toStdString() : std::string();
   }
+
+  // The test flight, through the simulator with the fault flags `faults`.
+  void StartFaulty(const Flight& flight, const QStringList& faults, const QString& port = {}) {
+    TempDir::Write(dir / "flight.in", IgcText(flight));
+    Start(QStringList{"--igc", QString::fromStdString((dir / "flight.in").string()), "--no-pace",
+                      "--serial", "E2E004"} +
+              faults,
+          "E2E004\t042\tAnn Pilot\r\n", port);
+  }
+  bool Complete() { return Info() == " Download complete. You may save track..."; }
+  // The B and E records of the one automatic file against the flight, and byte for byte
+  // against those of a download forced afterwards, once the line has no fault left.
+  void ExpectSameAsACleanDownload(const Flight& flight);
 };
 
 void ExpectFlight(const std::string& igc, const Flight& flight) {
@@ -296,20 +310,91 @@ TEST_F(EndToEnd, CancelInTheMiddleOfTheTrackOfALoggerNotInTheList) {
   EXPECT_TRUE(IgcFiles().empty());
 }
 
-TEST_F(EndToEnd, AFrameDamagedInEveryPassLeavesTheFlightIncomplete) {
-  // Every fourth frame of a transfer is damaged, in every pass: of the track's seven frames
-  // (start, four of 256, 256, 256 and 232 records, end) the third frame of records. The pilot
-  // events (three frames) are whole.
-  Start({"--generate", "1000", "--no-pace", "--bad-checksum-every", "4", "--serial", "E2E003"}, "");
-  // Three downloads of three passes each, then the logger waits for Force download.
+void EndToEnd::ExpectSameAsACleanDownload(const Flight& flight) {
+  const auto files = IgcFiles();
+  ASSERT_EQ(files.size(), 1u);
+  const std::string faulty = TempDir::Read(files[0]);
+  ExpectFlight(faulty, flight);
+  Window().DownloadButton->click();  // Force download
+  ASSERT_TRUE(RunUntil([&] { return IgcFiles().size() == 2 && Complete(); }));
+  const auto again = IgcFiles();
+  const auto clean = again[0] == files[0] ? again[1] : again[0];
+  EXPECT_EQ(FixAndEventRecords(faulty), FixAndEventRecords(TempDir::Read(clean)));
+}
+
+TEST_F(EndToEnd, AfterAStallOfLessThan5sTheDownloadGoesOn) {
+  const Flight flight = TestFlight();
+  StartFaulty(flight, {"--stall-after", "300", "--stall-for", "2"});
+  ASSERT_TRUE(RunUntil([&] { return Complete(); }));
+  EXPECT_EQ(LogCount("Requesting WAYPOINTS"), 1);
+  ExpectSameAsACleanDownload(flight);
+}
+
+TEST_F(EndToEnd, AfterAStallTheFlightIsWholeWithoutTheOfficial) {
+  const Flight flight = TestFlight();
+  StartFaulty(flight, {"--stall-after", "300"});
+  ASSERT_TRUE(RunUntil([&] { return Info().starts_with(" Download stopped: no data"); }));
+  EXPECT_EQ(Window().DownloadButton->text(), "Cancel download");
+  ASSERT_TRUE(RunUntil([&] { return Complete(); }));
+  EXPECT_EQ(LogCount("No data from the logger for 5 s: transfer stopped"), 1);
+  EXPECT_EQ(LogCount("Requesting WAYPOINTS"), 2);
+  ExpectSameAsACleanDownload(flight);
+}
+
+TEST_F(EndToEnd, AfterAnUnplugAndReplugTheFlightIsWholeWithoutTheOfficial) {
+  const Flight flight = TestFlight();
+  const QString link = QString::fromStdString((dir / "ttyLOGGER").string());
+  StartFaulty(flight, {"--link", link, "--hangup-after", "300", "--hangup-return", "1.5"}, link);
+  ASSERT_TRUE(RunUntil([&] { return Info().starts_with(" Download abandoned"); }));
+  EXPECT_FALSE(Window().Port().Connected());
+  EXPECT_TRUE(Logic().MlrParser == nullptr);
+  ASSERT_TRUE(RunUntil([&] { return Complete(); }));
+  EXPECT_EQ(LogCount("Requesting WAYPOINTS"), 2);
+  ExpectSameAsACleanDownload(flight);
+}
+
+TEST_F(EndToEnd, AfterDamageInOnePassTheFlightIsWholeWithoutTheOfficial) {
+  const Flight flight = TestFlight();
+  // The frames: start 0, 256, 256 and 88 records in 1 to 3, end 4.
+  StartFaulty(flight, {"--damage", "1:1,3"});
+  ASSERT_TRUE(RunUntil([&] { return Complete(); }));
+  EXPECT_EQ(LogCount("Reading again: 2 damaged frames"), 1);
+  EXPECT_EQ(LogCount("Requesting TRACKS"), 2);
+  EXPECT_EQ(LogCount("Requesting WAYPOINTS"), 1);
+  ExpectSameAsACleanDownload(flight);
+}
+
+TEST_F(EndToEnd, FramesDamagedInEveryPassLeaveOnlyWhatTheLoggerHolds) {
+  const Flight flight = TestFlight();
+  StartFaulty(flight, {"--damage", "0:2"});
   ASSERT_TRUE(RunUntil([&] { return Info().ends_with("press Force download to try again"); }));
   EXPECT_EQ(Info(),
             " Download incomplete: 256 track points missing; press Force download to try again");
-  EXPECT_EQ(Logic().LogData.track.size(), 744u);
-  EXPECT_EQ(LogCount("Requesting WAYPOINTS"), 3);
-  EXPECT_EQ(LogCount("Requesting TRACKS"), 9);
-  // The downloads wrote what they verified.
-  EXPECT_FALSE(IgcFiles().empty());
+  EXPECT_EQ(LogCount("Requesting TRACKS"), 9);  // three downloads of three passes
+  // Every file: the records of the flight but those of the fixes in frame 2, in order.
+  std::vector<std::string> want = ExpectedRecords(flight);
+  const std::vector<std::string> lost = [&] {
+    std::vector<std::string> records;
+    for (size_t k = 256; k < 512; ++k) {
+      const Fix& f = flight.fixes[k];
+      records.push_back(BRecord(f.time, f.lat, f.lon, f.alt));
+    }
+    return records;
+  }();
+  want.erase(std::remove_if(want.begin(), want.end(),
+                            [&](const std::string& r) {
+                              return std::find(lost.begin(), lost.end(), r) != lost.end();
+                            }),
+             want.end());
+  const auto files = IgcFiles();
+  ASSERT_FALSE(files.empty());
+  for (const auto& file : files) {
+    SCOPED_TRACE(file.filename().string());
+    const std::vector<std::string> got = FixAndEventRecords(TempDir::Read(file));
+    ASSERT_EQ(got.size(), want.size());
+    for (size_t i = 0; i < got.size(); ++i)
+      ASSERT_TRUE(SameRecord(got[i], want[i])) << "record " << i << ": " << got[i];
+  }
 }
 
 }  // namespace

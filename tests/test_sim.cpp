@@ -24,6 +24,7 @@ TEST(Sim, NotBuilt) {
 #include <cmath>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -491,6 +492,35 @@ TEST(SimFaults, EachFlag) {
          EXPECT_TRUE(app.hungUp());
          EXPECT_EQ(sim.WaitForExit(), 0);
        }},
+      {"frames damaged in chosen passes",
+       {"--damage", "1:2,3", "--damage", "0:1"},
+       [&](TSim&, TAppEnd& app) {
+         // Frames D, 256, 256, 88, F: in the first pass 1, 2 and 3 fail, later only 1.
+         const TDownload first = Download(app, cmTRKREQ);
+         EXPECT_TRUE(first.ended);
+         EXPECT_EQ(first.errors, 3);
+         // Asked again once the logger talks sentences again, as the app does.
+         TNmeaPacket nmea;
+         ASSERT_TRUE(app.ReadSentence(nmea, "GPZDA"));
+         const TDownload second = Download(app, cmTRKREQ);
+         EXPECT_TRUE(second.ended);
+         EXPECT_EQ(second.errors, 1);
+         // The records of the frames that verified are the flight's.
+         EXPECT_EQ(second.track.size(), flight.track.size());
+         for (size_t i = 256; i < second.track.size(); ++i)
+           ExpectSamePoint(second.track[i], flight.track[i]);
+       }},
+      {"a stall that ends",
+       {"--stall-after", "300", "--stall-for", "1.5"},
+       [&](TSim&, TAppEnd& app) {
+         const auto start = Clock::now();
+         const TDownload d = Download(app, cmTRKREQ);
+         EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(1400));
+         EXPECT_TRUE(d.ended);
+         EXPECT_EQ(d.errors, 0);
+         ASSERT_EQ(d.track.size(), flight.track.size());
+         ExpectSamePoint(d.track[300], flight.track[300]);
+       }},
       {"another serial number after the first download",
        {"--switch-serial", "OTHER"},
        [&](TSim&, TAppEnd& app) {
@@ -513,6 +543,35 @@ TEST(SimFaults, EachFlag) {
     ASSERT_TRUE(app.ok());
     c.check(sim, app);
   }
+}
+
+// Hung up in the middle of the track, back behind the same path a moment later, talking
+// sentences; a transfer asked for then is whole.
+TEST(SimFaults, HangUpAndComeBackBehindTheSamePath) {
+  TempDir dir;
+  const std::filesystem::path link = dir / "ttyMLR";
+  TSim sim({"--no-pace", "--generate", "600", "--link", link.string(), "--hangup-after", "300",
+            "--hangup-return", "0.5"});
+  {
+    TAppEnd app(link.string());
+    ASSERT_TRUE(app.ok());
+    const TDownload d = Download(app, cmTRKREQ, -1, false);
+    EXPECT_EQ(d.track.size(), 300u);
+    EXPECT_TRUE(app.hungUp());
+  }
+  // Opened again and again, as the app does, until the line talks.
+  std::unique_ptr<TAppEnd> app;
+  TNmeaPacket nmea;
+  for (auto end = Clock::now() + kPatience; Clock::now() < end;) {
+    app = std::make_unique<TAppEnd>(link.string());
+    if (app->ok() && app->ReadSentence(nmea, "GPZDA")) break;
+    app.reset();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  ASSERT_TRUE(app);
+  const TDownload d = Download(*app, cmTRKREQ);
+  EXPECT_TRUE(d.ended);
+  EXPECT_EQ(d.track.size(), 600u);
 }
 
 TEST(SimLink, EndsAndRemovesItsLink) {
