@@ -13,6 +13,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPainter>
@@ -22,6 +23,7 @@
 #include <QRegularExpressionValidator>
 #include <QScrollBar>
 #include <QSettings>
+#include <QShowEvent>
 #include <QSignalBlocker>
 #include <QSplitter>
 #include <QTabWidget>
@@ -36,6 +38,7 @@
 #include "adapters/QtText.h"
 #include "dialogs/GridFont.h"
 #include "mainform/SegmentColumns.h"
+#include "views/FlightView.h"
 #include "views/RegisterPane.h"
 
 namespace {
@@ -43,6 +46,8 @@ namespace {
 constexpr int kRowHeight = 16;
 constexpr const char kPointsHint[] = "Number of track points selected for download";
 constexpr const char kEventsHint[] = "Number of pilot events selected for download";
+constexpr int kFlightDockHeight = 250;
+constexpr char kWindowStateKey[] = "window/state";  // the docks' places, remembered
 constexpr int kLogLinesKept = 200000;
 
 // Read-only edits wear the button face; editable ones the usual white of an entry field.
@@ -212,10 +217,13 @@ QtMainWindow::QtMainWindow(const QString& portName, std::unique_ptr<ISerialPort>
   if (!port_) port_ = std::make_unique<QtSerialPort>();
   logic_ = std::make_unique<TMainForm>(*this, *port_, modeTimer_, timeoutTimer_, reconnectTimer_);
   BuildControls(portName);
+  BuildDocks();
   WireControls();
 }
 
 QtMainWindow::~QtMainWindow() {
+  // The flight view reads the logic's flight log: it goes first.
+  delete FlightDock;
   logic_.reset();
   // The controls go while the members they report to are still here.
   delete takeCentralWidget();
@@ -483,6 +491,43 @@ QPlainTextEdit* QtMainWindow::BuildLogMemo(QWidget* parent) {
   return LogMemo;
 }
 
+// Docks beside the controls, which keep their design room: the window opens taller by the
+// menu bar and the flight view. The View menu (and its keys) shows and hides them.
+void QtMainWindow::BuildDocks() {
+  ViewMenu = menuBar()->addMenu("&View");
+  ViewMenu->setObjectName("ViewMenu");
+
+  FlightDock = new QDockWidget("Flight view", this);
+  FlightDock->setObjectName("FlightDock");
+  FlightDock->setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable |
+                          QDockWidget::DockWidgetFloatable);
+  FlightView = new QtFlightView(FlightDock);
+  FlightView->FollowForm(*logic_);
+  FlightDock->setWidget(FlightView);
+  addDockWidget(Qt::BottomDockWidgetArea, FlightDock);
+  QAction* flightToggle = FlightDock->toggleViewAction();
+  flightToggle->setShortcut(QKeySequence(Qt::Key_F9));
+  ViewMenu->addAction(flightToggle);
+  resize(minimumWidth(), minimumHeight() + menuBar()->sizeHint().height() + kFlightDockHeight);
+}
+
+void QtMainWindow::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  if (grownForDocks_) return;
+  grownForDocks_ = true;
+  // The first time, the controls get their design room whatever the docks beside them take.
+  const int missing = minimumHeight() - centralWidget()->height();
+  if (missing > 0) resize(width(), height() + missing);
+}
+
+void QtMainWindow::RestoreLayout(QSettings& settings) {
+  restoreState(settings.value(kWindowStateKey).toByteArray());
+}
+
+void QtMainWindow::SaveLayout(QSettings& settings) const {
+  settings.setValue(kWindowStateKey, saveState());
+}
+
 void QtMainWindow::WireControls() {
   connect(DownloadButton, &QPushButton::clicked, this, [this] { logic_->DownloadButtonClick(); });
   connect(PortName, &QComboBox::activated, this, [this] { logic_->PortNameChange(); });
@@ -515,7 +560,6 @@ namespace {
 QSettings DeskSettings() {
   return QSettings(QStringLiteral("Tarvelo"), QStringLiteral("Tarvelo"));
 }
-constexpr char kWindowStateKey[] = "window/state";
 
 }  // namespace
 
@@ -525,20 +569,32 @@ void QtMainWindow::AddRegisterPane(const QString& folder) {
   RegisterDock->setObjectName(QStringLiteral("RegisterDock"));
   RegisterDock->setWidget(RegisterPane);
   addDockWidget(Qt::RightDockWidgetArea, RegisterDock);
-  QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
-  view->setObjectName(QStringLiteral("ViewMenu"));
-  view->addAction(RegisterDock->toggleViewAction());
-  restoreState(DeskSettings().value(kWindowStateKey).toByteArray());
+  ViewMenu->addAction(RegisterDock->toggleViewAction());
+  {
+    QSettings settings = DeskSettings();
+    RestoreLayout(settings);
+  }
   if (!RegisterDock->isFloating() && RegisterDock->isVisibleTo(this))
     resize(width() + RegisterPane->sizeHint().width(), height());
 
   RegisterPane->SetFolder(folder);
   RegisterPane->SetTask(WindowTask->currentText());
   connect(WindowTask, &QComboBox::currentTextChanged, RegisterPane, &QtRegisterPane::SetTask);
+  // A competitor's saved file in the flight view, judged against the task's window.
+  connect(RegisterPane, &QtRegisterPane::ShowFileRequested, this,
+          [this](const QString& path, int32_t from, int32_t to, bool readable) {
+            FlightView->ShowFile(
+                path, readable ? std::optional<TTimeRange>(TTimeRange{from, to}) : std::nullopt);
+            FlightDock->show();
+            FlightDock->raise();
+          });
 }
 
 void QtMainWindow::closeEvent(QCloseEvent* event) {
-  if (RegisterDock) DeskSettings().setValue(kWindowStateKey, saveState());
+  if (RegisterDock) {
+    QSettings settings = DeskSettings();
+    SaveLayout(settings);
+  }
   logic_->FormCloseQuery();
   event->accept();
   emit Closed();

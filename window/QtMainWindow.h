@@ -21,6 +21,9 @@
 class QDockWidget;
 class QGroupBox;
 class QLabel;
+class QMenu;
+class QSettings;
+class QtFlightView;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
@@ -113,6 +116,11 @@ class QtMainWindow : public QMainWindow, public IMainView {
   // Every line of LogMemo, the queued ones included.
   QStringList LogLines();
 
+  // The docks' places and visibility as the official left them: restored once the register
+  // pane is added, saved when the window closes (the program's settings; tests hand theirs).
+  void RestoreLayout(QSettings& settings);
+  void SaveLayout(QSettings& settings) const;
+
   // ---- IMainView --------------------------------------------------------------------------
   void SetText(TControl control, const std::string& text) override;
   std::string Text(TControl control) const override;
@@ -168,6 +176,11 @@ class QtMainWindow : public QMainWindow, public IMainView {
   QSplitter* Splitter1;
   QPlainTextEdit* LogMemo;
 
+  // ---- Beside the controls: the docks, and the View menu that shows or hides them ----------
+  QMenu* ViewMenu;
+  QDockWidget* FlightDock;
+  QtFlightView* FlightView;
+
   // The register of the task chosen in WindowTask, in a dock beside the controls (View menu);
   // added once the working folder is settled. Its place and visibility are remembered.
   void AddRegisterPane(const QString& folder);
@@ -180,6 +193,7 @@ class QtMainWindow : public QMainWindow, public IMainView {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   // One builder per region, group and page, each setting the members of its controls.
@@ -194,6 +208,7 @@ class QtMainWindow : public QMainWindow, public IMainView {
   QWidget* BuildRightPanel(QWidget* parent);
   QtSegmentsGrid* BuildSegmentsGrid(QWidget* parent);
   QPlainTextEdit* BuildLogMemo(QWidget* parent);
+  void BuildDocks();
   void WireControls();
   QWidget* Widget(TControl control) const;
   QTableWidgetItem* GridItem(int column, int row);
@@ -207,5 +222,6 @@ class QtMainWindow : public QMainWindow, public IMainView {
 
   QStringList pendingLog_;
   bool flushQueued_ = false;
-  bool updatingGrid_ = false;  // the logic, not the operator, is changing the grid
+  bool updatingGrid_ = false;   // the logic, not the operator, is changing the grid
+  bool grownForDocks_ = false;  // the first show made room for the controls beside the docks
 };
