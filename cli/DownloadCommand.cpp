@@ -25,7 +25,6 @@
 #include "cli/SignalPipe.h"
 #include "lists/LoggerList.h"
 #include "lists/TaskList.h"
-#include "logdata/IgcFileNames.h"
 #include "logdata/Logdata.h"
 #include "mainform/MainForm.h"
 
@@ -47,7 +46,8 @@ const char kDownloadUsage[] =
     "  --task N        also save task N's window as the Task window's Save does: the\n"
     "                  competitor from loggers.tsv, the window from tasks.tsv; refused for a\n"
     "                  logger not in the list and for a window without track points\n"
-    "  --timeout S     seconds to wait for a logger to answer (default 60)\n"
+    "  --timeout S     seconds to wait for a logger to answer, and for one that fell\n"
+    "                  silent or failed to be read again (default 60)\n"
     "  --format F      the result on standard output: text (default) or json\n"
     "  --quiet         no progress on standard error\n"
     "  --verbose       the download's log lines on standard error as well\n"
@@ -141,6 +141,13 @@ bool FileThere(const std::string& name) {
 }
 
 constexpr int kCancelLingerMs = 300;
+// Beyond the timeout, before a transfer that the logic has not ended is given up.
+constexpr int64_t kBackstopMs = 10000;
+
+// The logic's status texts start with a blank, for the status line.
+std::string Words(const std::string& status) {
+  return !status.empty() && status.front() == ' ' ? status.substr(1) : status;
+}
 
 bool InTransfer(TDownloadState state) {
   return state == stIDENT || state == stWPT || state == stWPTEND || state == stTRK;
@@ -158,8 +165,10 @@ class TDownloadRun {
   void LoadLists();
   void OnText(TControl control, const std::string& text);
   void OnVerdict(TVerdict verdict, const std::string& text);
-  void JudgeFromStatus();
   void Complete();
+  void EndOrWait(int status, const std::string& text);
+  std::optional<std::string> AutomaticFile() const;
+  bool AutomaticWriteFailed() const;
   int SaveTask();
   void Watch();
   void ShowProgress(bool force);
@@ -186,9 +195,9 @@ class TDownloadRun {
   QElapsedTimer clock_;
   int64_t lastByteMs_ = 0;
   bool answered_ = false;              // a logger has identified itself
-  bool verdictSeen_ = false;           // the logic has told a verdict
   std::optional<int64_t> failedAtMs_;  // a download failed; the logic may try it again
   std::string failure_;                // the words of that failure
+  int failureStatus_ = ceINCOMPLETE;
   std::optional<TTransferProgress> progress_;
   int64_t progressShownMs_ = -1;
   TDownloadState stateShown_ = stIDLE;
@@ -311,40 +320,24 @@ void TDownloadRun::PrintResult() const {
 void TDownloadRun::OnText(TControl control, const std::string& text) {
   if (control == TControl::LoggerSN && !text.empty()) answered_ = true;
   if (control != TControl::InfoPanel) return;
-  // The logic sets the status after every event; it is told when it changes.
-  if (text != statusShown_) {
+  // The logic sets the status after every event; it is told when it changes, until the outcome
+  // has been told.
+  if (text != statusShown_ && !finished_) {
     statusShown_ = text;
     std::string shown = text;
     if (!shown.empty() && shown.front() == ' ') shown.erase(0, 1);
     if (!shown.empty()) Say(shown);
   }
-  // Until the logic tells its verdict, the status it shows is the only word on the end of a
-  // download. Judged after the event has been applied whole, so that a verdict told in the
-  // same event comes first.
-  if (text.rfind(" Download complete", 0) == 0 && !verdictSeen_)
-    QTimer::singleShot(0, &loop_, [this] { JudgeFromStatus(); });
-}
-
-void TDownloadRun::JudgeFromStatus() {
-  if (verdictSeen_ || finished_) return;
-  const std::string& status = logic_->StatusText;
-  const bool damaged = status.find(" errors)") != std::string::npos;
-  if (!logic_->LogData.track.empty() && !logic_->LogData.WriteOk()) {
-    Finish(ceWRITE, "the automatic file could not be written");
-  } else if (damaged) {
-    automatic_ = DownloadFileName(logic_->LogData.serialNumber, logic_->LogData.transferTime);
-    if (!FileThere(*automatic_)) automatic_.reset();
-    std::string shown = status;
-    if (!shown.empty() && shown.front() == ' ') shown.erase(0, 1);
-    Finish(ceINCOMPLETE, shown);
-  } else {
-    Complete();
-  }
 }
 
 void TDownloadRun::OnVerdict(TVerdict verdict, const std::string& text) {
-  if (finished_) return;
-  verdictSeen_ = true;
+  // The verdict of a cancel made on the way out is not the outcome: the reason for it is.
+  if (finished_ || cancelled_) return;
+  // Told now: the status line that goes with it is set after the verdict.
+  if (verdict != TVerdict::vdNONE && text != statusShown_) {
+    statusShown_ = text;
+    Say(Words(text));
+  }
   switch (verdict) {
     case TVerdict::vdNONE:
       failedAtMs_.reset();
@@ -353,34 +346,52 @@ void TDownloadRun::OnVerdict(TVerdict verdict, const std::string& text) {
       Complete();
       break;
     case TVerdict::vdINCOMPLETE:
-      automatic_ = DownloadFileName(logic_->LogData.serialNumber, logic_->LogData.transferTime);
-      if (!FileThere(*automatic_)) automatic_.reset();
-      Finish(ceINCOMPLETE, text);
-      break;
+      // The file holds what was verified.
+      automatic_ = AutomaticFile();
+      [[fallthrough]];
     case TVerdict::vdFAILED:
     case TVerdict::vdCANCELLED:
-      if (!logic_->LogData.track.empty() && !logic_->LogData.WriteOk() &&
-          logic_->LogData.transferTime != 0) {
-        Finish(ceWRITE, text);
-        break;
+      if (AutomaticWriteFailed()) {
+        automatic_.reset();
+        Finish(ceWRITE, Words(text));
+      } else {
+        EndOrWait(ceINCOMPLETE, Words(text));
       }
-      // The window would download the logger again at its next identification: so does this,
-      // for as long as a logger is waited for.
-      failedAtMs_ = clock_.elapsed();
-      failure_ = text;
       break;
   }
 }
 
-void TDownloadRun::Complete() {
-  const std::string name =
-      DownloadFileName(logic_->LogData.serialNumber, logic_->LogData.transferTime);
-  if (!FileThere(name)) {
-    Finish(ceWRITE, "the automatic file " + name + " is not there");
+void TDownloadRun::EndOrWait(int status, const std::string& text) {
+  // The window downloads the logger again at its next identification, a few times over: so
+  // does this, for as long as a logger is waited for.
+  if (!logic_->DownloadHeldAgain) {
+    Finish(status, text);
     return;
   }
-  automatic_ = name;
+  failedAtMs_ = clock_.elapsed();
+  failure_ = text;
+  failureStatus_ = status;
+}
+
+std::optional<std::string> TDownloadRun::AutomaticFile() const {
+  const std::string& name = logic_->LogData.downloadFileName;
+  if (name.empty() || !FileThere(name) || AutomaticWriteFailed()) return std::nullopt;
+  return name;
+}
+
+bool TDownloadRun::AutomaticWriteFailed() const {
+  const TMlrLogData& log = logic_->LogData;
+  return !log.downloadFileName.empty() && !log.track.empty() && !log.WriteOk();
+}
+
+void TDownloadRun::Complete() {
+  automatic_ = AutomaticFile();
+  if (!automatic_) {
+    Finish(ceWRITE, "the automatic file " + logic_->LogData.downloadFileName + " is not there");
+    return;
+  }
   complete_ = true;
+  failedAtMs_.reset();
   if (trackPasses_ == 0) trackPasses_ = 1;
   Finish(options_.task ? SaveTask() : ceOK);
 }
@@ -442,12 +453,16 @@ void TDownloadRun::Watch() {
       Finish(ceNO_LOGGER, "no logger answered on " + port_.Port() + " within " +
                               std::to_string(options_.timeoutSeconds) + " s");
   } else if (failedAtMs_) {
-    if (now - *failedAtMs_ >= timeoutMs) Finish(ceINCOMPLETE, failure_);
-  } else if ((state == stWPT || state == stTRK) && now - lastByteMs_ >= timeoutMs) {
+    if (now - *failedAtMs_ >= timeoutMs) {
+      Warn(failure_);
+      Finish(failureStatus_, "the logger was not read again within " +
+                                 std::to_string(options_.timeoutSeconds) + " s");
+    }
+  } else if ((state == stWPT || state == stTRK) && now - lastByteMs_ >= timeoutMs + kBackstopMs) {
     // A guard of its own against a transfer that never ends, longer than the logic's.
     CancelTransfer();
     Finish(ceINCOMPLETE, "the logger stopped sending for " +
-                             std::to_string(options_.timeoutSeconds) + " s during the " +
+                             std::to_string((timeoutMs + kBackstopMs) / 1000) + " s during the " +
                              (state == stWPT ? "pilot events" : "track"));
   }
 }
@@ -501,8 +516,10 @@ void TDownloadRun::Detach() {
 }
 
 void TDownloadRun::Warn(const std::string& text) {
-  // Shown even with --quiet: it is the reason for the exit status.
-  std::fprintf(stderr, "tarvelo-cli: %s\n", text.c_str());
+  // Shown even with --quiet: it is the reason for the exit status (unless the status line
+  // has just said it).
+  if (options_.quiet || text != Words(statusShown_))
+    std::fprintf(stderr, "tarvelo-cli: %s\n", text.c_str());
   warnings_.push_back(text);
 }
 

@@ -1,6 +1,7 @@
 #include "dialogs/EditGrid.h"
 
 #include <QApplication>
+#include <QColor>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -62,7 +63,14 @@ int TGridModel::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant TGridModel::data(const QModelIndex& index, int role) const {
-  if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole)) return {};
+  if (!index.isValid()) return {};
+  if (role == Qt::BackgroundRole || role == Qt::ToolTipRole) {
+    auto it = marked_.find({index.row(), index.column()});
+    if (it == marked_.end()) return {};
+    if (role == Qt::ToolTipRole) return it->second;
+    return QColor(0xff, 0xd0, 0xd0);
+  }
+  if (role != Qt::DisplayRole && role != Qt::EditRole) return {};
   return CellToQt(rows_.Cell(index.row(), index.column()), rows_.Encoding());
 }
 
@@ -102,6 +110,42 @@ void TGridModel::RemoveLastRow() {
   beginRemoveRows(QModelIndex(), row, row);
   rows_.RemoveLast();
   endRemoveRows();
+}
+
+void TGridModel::InsertRow(int row) {
+  row = std::clamp(row, 0, rows_.Count());
+  beginInsertRows(QModelIndex(), row, row);
+  rows_.Insert(row);
+  endInsertRows();
+}
+
+void TGridModel::RemoveRow(int row) {
+  if (row < 0 || row >= rows_.Count()) return;
+  if (rows_.Count() == 1) {  // the table never goes below one row
+    rows_.Clear(row);
+    emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+    return;
+  }
+  beginRemoveRows(QModelIndex(), row, row);
+  rows_.Remove(row);
+  endRemoveRows();
+}
+
+void TGridModel::SortBy(int column, bool descending) {
+  beginResetModel();
+  rows_.Sort(column, descending);
+  endResetModel();
+}
+
+void TGridModel::SetMarkedCells(std::map<std::pair<int, int>, QString> marked) {
+  if (marked == marked_) return;
+  std::swap(marked_, marked);
+  // Both the cells no longer marked and the ones now marked are drawn again.
+  for (const auto* cells : {&marked, &marked_}) {
+    for (const auto& [cell, tip] : *cells)
+      emit dataChanged(index(cell.first, cell.second), index(cell.first, cell.second),
+                       {Qt::BackgroundRole, Qt::ToolTipRole});
+  }
 }
 
 void TGridModel::Reload(const std::function<void()>& load) {
@@ -178,8 +222,16 @@ bool TMaskDelegate::Changed() const {
   return !(open_.original.empty() && !open_.mask.Empty() && text == open_.mask.EmptiedText());
 }
 
+std::string TMaskDelegate::Problem() const {
+  if (!Changed()) return {};
+  const std::string text = EditorText();
+  if (!open_.mask.Empty() && !open_.mask.Fills(text)) return "incomplete";
+  const TGridColumn& column = model_.Column(open_.index.column());
+  return column.check ? column.check(text) : std::string();
+}
+
 bool TMaskDelegate::Refused() const {
-  return Changed() && !open_.mask.Empty() && !open_.mask.Fills(EditorText());
+  return !Problem().empty();
 }
 
 void TMaskDelegate::Mark(bool refused) {
@@ -191,8 +243,10 @@ void TMaskDelegate::Mark(bool refused) {
     editor->setToolTip(QString());
     return;
   }
+  const std::string why = Problem();
   QString tip = "Enter " + model_.Column(open_.index.column()).format +
                 ", or press Esc to keep the previous text";
+  if (why != "incomplete") tip = QtText(why) + ". " + tip;
   editor->setStyleSheet(kRefusedStyle);
   editor->setToolTip(tip);
   QToolTip::showText(editor->mapToGlobal(QPoint(0, editor->height())), tip, editor);
@@ -252,6 +306,7 @@ bool TMaskDelegate::eventFilter(QObject* object, QEvent* event) {
   if (object != open_.widget.data() || !Editor())
     return QStyledItemDelegate::eventFilter(object, event);
   if (event->type() == QEvent::KeyPress) {
+    if (onKey && onKey(static_cast<QKeyEvent*>(event))) return true;
     switch (static_cast<QKeyEvent*>(event)->key()) {
       case Qt::Key_Escape:
         Revert();
@@ -305,6 +360,12 @@ TEditGrid::TEditGrid(TGridRows& rows, std::vector<TGridColumn> columns, QWidget*
   setSelectionBehavior(QAbstractItemView::SelectItems);
   setEditTriggers(QAbstractItemView::AllEditTriggers);
   setTabKeyNavigation(true);
+  horizontalHeader()->setStretchLastSection(true);
+  horizontalHeader()->setSectionsClickable(true);
+  horizontalHeader()->setToolTip("Click a title to sort the rows by that column");
+  delegate_->onKey = [this](QKeyEvent* event) { return RowCommandKey(event); };
+  connect(horizontalHeader(), &QHeaderView::sectionClicked, this,
+          [this](int column) { SortByColumn(column); });
   setCurrentIndex(model_->index(0, 0));
 }
 
@@ -323,7 +384,77 @@ void TEditGrid::Reload(const std::function<void()>& load) {
   setCurrentIndex(model_->index(row, std::max(current.column(), 0)));
 }
 
+bool TEditGrid::InsertRowAtCursor() {
+  if (!FinishEdit()) return false;
+  const QModelIndex current = currentIndex();
+  const int row = std::max(current.row(), 0);
+  model_->InsertRow(row);
+  setCurrentIndex(model_->index(row, std::max(current.column(), 0)));
+  if (onRowsChanged) onRowsChanged();
+  return true;
+}
+
+bool TEditGrid::DeleteRowAtCursor() {
+  // The entry being typed goes with its row.
+  delegate_->Revert();
+  const QModelIndex current = currentIndex();
+  if (!current.isValid()) return false;
+  model_->RemoveRow(current.row());
+  const int row = std::min(current.row(), model_->rowCount() - 1);
+  setCurrentIndex(model_->index(row, current.column()));
+  if (onRowsChanged) onRowsChanged();
+  return true;
+}
+
+bool TEditGrid::SortByColumn(int column) {
+  if (column < 0 || column >= model_->columnCount() || !FinishEdit()) return false;
+  sortedDescending_ = column == sortedColumn_ && !sortedDescending_;
+  sortedColumn_ = column;
+  const int keep = std::max(currentIndex().column(), 0);
+  model_->SortBy(column, sortedDescending_);
+  horizontalHeader()->setSortIndicatorShown(true);
+  horizontalHeader()->setSortIndicator(
+      column, sortedDescending_ ? Qt::DescendingOrder : Qt::AscendingOrder);
+  setCurrentIndex(model_->index(0, keep));
+  if (onRowsChanged) onRowsChanged();
+  return true;
+}
+
+bool TEditGrid::FindText(const QString& text, int fromRow) {
+  if (text.isEmpty()) return false;
+  const int rows = model_->rowCount();
+  for (int step = 0; step < rows; ++step) {
+    const int row = (std::max(fromRow, 0) + step) % rows;
+    for (int column = 0; column < model_->columnCount(); ++column) {
+      const QString cell = model_->index(row, column).data().toString();
+      if (cell.contains(text, Qt::CaseInsensitive)) {
+        if (!FinishEdit()) return false;
+        setCurrentIndex(model_->index(row, column));
+        scrollTo(currentIndex());
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+bool TEditGrid::RowCommandKey(QKeyEvent* event) {
+  const bool control = event->modifiers() & Qt::ControlModifier;
+  const int key = event->key();
+  if ((control && (key == Qt::Key_Plus || key == Qt::Key_Equal)) ||
+      (key == Qt::Key_Insert && !(event->modifiers() & ~Qt::KeypadModifier))) {
+    InsertRowAtCursor();
+    return true;
+  }
+  if (control && key == Qt::Key_Minus) {
+    DeleteRowAtCursor();
+    return true;
+  }
+  return false;
+}
+
 void TEditGrid::keyPressEvent(QKeyEvent* event) {
+  if (RowCommandKey(event)) return;
   TRowKey key = event->key() == Qt::Key_Down ? TRowKey::kDown
                 : event->key() == Qt::Key_Up ? TRowKey::kUp
                                              : TRowKey::kOther;

@@ -9,8 +9,13 @@
 #include <QPointer>
 #include <QStyledItemDelegate>
 #include <QTableView>
+
+class QKeyEvent;
+#include <algorithm>
 #include <functional>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "lists/EditMask.h"
@@ -25,6 +30,11 @@ class TGridRows {
   virtual std::string& Cell(int row, int column) = 0;
   virtual void Append() = 0;
   virtual void RemoveLast() = 0;
+  virtual void Insert(int row) = 0;  // a blank row before `row`
+  virtual void Remove(int row) = 0;
+  virtual void Clear(int row) = 0;  // the row made blank, its extra fields kept
+  // Stable: rows of equal cells keep their order.
+  virtual void Sort(int column, bool descending) = 0;
   // The encoding of the file the cells come from, which the widgets show and take them in.
   virtual TListEncoding Encoding() const = 0;
 };
@@ -38,6 +48,18 @@ class TRowsOf : public TGridRows {
   std::string& Cell(int row, int column) override { return list_.rows[row][column]; }
   void Append() override { list_.rows.emplace_back(); }
   void RemoveLast() override { list_.rows.pop_back(); }
+  void Insert(int row) override {
+    list_.rows.insert(list_.rows.begin() + row, typename List::Row{});
+  }
+  void Remove(int row) override { list_.rows.erase(list_.rows.begin() + row); }
+  void Clear(int row) override {
+    for (auto& cell : list_.rows[row]) cell.clear();
+  }
+  void Sort(int column, bool descending) override {
+    std::stable_sort(list_.rows.begin(), list_.rows.end(), [&](const auto& a, const auto& b) {
+      return descending ? b[column] < a[column] : a[column] < b[column];
+    });
+  }
   TListEncoding Encoding() const override { return list_.encoding; }
 
  private:
@@ -49,6 +71,8 @@ struct TGridColumn {
   int width;
   std::string mask;  // edit mask in the editors' notation; empty: any text
   QString format;    // named in the tool tip of an entry that does not fill the mask
+  // Why an entry that fills the mask is still refused (a date that is not real); "" to take it.
+  std::function<std::string(const std::string&)> check{};
 };
 
 // Cells are byte strings in their file's encoding: a UTF-8 file's cells are shown and taken
@@ -78,12 +102,19 @@ class TGridModel : public QAbstractTableModel {
   void SetCellQuietly(int row, int column, const std::string& text);
   void AppendRow();
   void RemoveLastRow();
+  void InsertRow(int row);
+  // The row goes; the last row of the table is made blank instead.
+  void RemoveRow(int row);
+  void SortBy(int column, bool descending);
+  // Cells drawn marked, with a tool tip saying why (rows that share a key).
+  void SetMarkedCells(std::map<std::pair<int, int>, QString> marked);  // (row, column)
   // Runs `load`, which replaces the rows, as a reset of the model.
   void Reload(const std::function<void()>& load);
 
  private:
   TGridRows& rows_;
   std::vector<TGridColumn> columns_;
+  std::map<std::pair<int, int>, QString> marked_;
 };
 
 // The cell editor: a line edit with the column's mask. A cell text that the mask cannot show
@@ -97,6 +128,8 @@ class TMaskDelegate : public QStyledItemDelegate {
 
   // Every text the operator gives a cell editor: each change, and once more on leaving.
   std::function<void(int column, int row, const std::string& text)> onEditText;
+  // Offered every key pressed in a cell editor first; true when it was taken.
+  std::function<bool(QKeyEvent* event)> onKey;
 
   QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                         const QModelIndex& index) const override;
@@ -130,6 +163,9 @@ class TMaskDelegate : public QStyledItemDelegate {
   };
   void TextEdited();
   bool Changed() const;
+  // Why the open editor's changed entry cannot stand: "incomplete" (the mask not filled), the
+  // column's own reason, or "" when it can.
+  std::string Problem() const;
   bool Refused() const;
   void Mark(bool refused);
 
@@ -147,6 +183,8 @@ class TEditGrid : public QTableView {
 
   // Asked for Down and Up before the grid moves its cursor; the answer is carried out here.
   std::function<TRowAction(TRowKey key, int row)> onRowKey;
+  // After rows were inserted, deleted or sorted.
+  std::function<void()> onRowsChanged;
 
   // Leaves the open editor as leaving its cell does; false, with the editor marked, while it
   // holds a changed entry that does not fill its mask.
@@ -155,12 +193,25 @@ class TEditGrid : public QTableView {
   void FinishOrRevertEdit();
   // Replaces the rows through `load` and puts the cursor back where it can be.
   void Reload(const std::function<void()>& load);
+  // Row changes at the cursor, after the open editor has been left (false when it cannot be).
+  bool InsertRowAtCursor();
+  bool DeleteRowAtCursor();
+  // Sorts by `column`, ascending, or descending when it is already sorted ascending by it.
+  bool SortByColumn(int column);
+  // Moves the cursor to the first row from `fromRow` on (then from the top) with a cell that
+  // holds `text`, letter case aside; false when none does.
+  bool FindText(const QString& text, int fromRow);
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
 
  private:
+  // Ctrl++ (Ctrl+=, Insert) inserts a row at the cursor, Ctrl+- deletes it; true when taken.
+  bool RowCommandKey(QKeyEvent* event);
+
   TGridModel* model_;
   TMaskDelegate* delegate_;
+  int sortedColumn_ = -1;
+  bool sortedDescending_ = false;
 };

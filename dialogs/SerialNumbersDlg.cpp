@@ -8,8 +8,12 @@ namespace {
 const char* kHelp =
     "One row per logger: its serial number as the logger reports it, the competitor's "
     "three-digit id (Comp #) and the competitor's name or names.\n\n"
-    "Down in the last row adds a row; Up in an empty last row removes it. Tab moves from cell "
-    "to cell.\n\n"
+    "Down in the last row adds a row; Up in an empty last row removes it. Insert row (Ctrl++) "
+    "adds a blank row above the cursor, Delete row (Ctrl+-) removes the cursor's row. A click "
+    "on a column title sorts the rows by it; Find moves to the first row holding the text "
+    "(Enter: the next). Tab moves from cell to cell.\n\n"
+    "A serial number given twice is marked, and OK refuses the list until it is given "
+    "once.\n\n"
     "OK writes the list to loggers.tsv in the working directory. Cancel offers to discard "
     "the changes and read the file again. The list is used at the next identification of a "
     "logger, saved or not.";
@@ -17,21 +21,16 @@ const char* kHelp =
 }  // namespace
 
 TSerialNumbersDlg::TSerialNumbersDlg(QWidget* parent, IDialogMessages* messages)
-    : TListEditorDlg(parent, messages, kHelp) {
+    : TListEditorDlg(parent, messages, kHelp, kRight) {
   setWindowTitle("Serial Numbers");
-  SetClientSize(408, 214);
-  Bevel1->setGeometry(8, 8, 393, 161);
   SerialNumGrid = new TEditGrid(rows_,
                                 {{"Serial Number", 110, "", "any text"},
-                                 {"Comp #", 54, "000;1;?", "three digits (000 to 999)"},
+                                 {"Comp #", 54, TLoggerList::kIdMask, "three digits (000 to 999)"},
                                  {"Comp Name(s)", 202, "", "any text"}},
                                 this);
   SerialNumGrid->setObjectName("SerialNumGrid");
-  SerialNumGrid->setGeometry(8, 8, 393, 161);
-  OKBtn->setGeometry(158, 180, 75, 25);
-  CancelBtn->setGeometry(238, 180, 75, 25);
-  HelpBtn->setGeometry(318, 180, 75, 25);
 
+  setObjectName("SerialNumbersDlg");
   AttachGrid(SerialNumGrid);
   SerialNumGrid->onRowKey = [this](TRowKey key, int row) {
     return RowKeyAction(list_, key, static_cast<size_t>(row));
@@ -47,10 +46,12 @@ TSerialNumbersDlg::~TSerialNumbersDlg() {
 
 void TSerialNumbersDlg::LoadLoggers() {
   SerialNumGrid->Reload([this] { list_.LoadLoggers(ErrorBox()); });
+  saved_ = list_.rows;
+  MarkDuplicates();
 }
 
 void TSerialNumbersDlg::SaveLoggers() {
-  list_.SaveLoggers(ErrorBox());
+  if (list_.SaveLoggers(ErrorBox())) saved_ = list_.rows;
 }
 
 bool TSerialNumbersDlg::AddLogger(const TLoggerList::Row& row) {

@@ -3,6 +3,9 @@
 // the program ends.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "dialogs/EditGrid.h"
 #include "dialogs/ListEditorDlg.h"
 #include "lists/LoggerList.h"
@@ -28,8 +31,12 @@ class TSerialNumbersDlg : public TListEditorDlg {
  protected:
   void LoadList() override { LoadLoggers(); }
   void SaveList() override { SaveLoggers(); }
+  bool TableAsSaved() const override { return list_.rows == saved_; }
+  std::vector<std::vector<size_t>> DuplicateKeys() const override { return list_.DuplicateKeys(); }
+  std::string DuplicatesText() const override { return list_.DuplicatesText(); }
 
  private:
   TLoggerList list_;
+  std::vector<TLoggerList::Row> saved_;  // the table as last read or written
   TRowsOf<TLoggerList> rows_{list_};
 };

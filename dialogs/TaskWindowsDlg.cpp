@@ -3,37 +3,47 @@
 #include <QFrame>
 #include <QPushButton>
 
+#include "lists/TaskWindow.h"
+
 namespace {
 
 const char* kHelp =
     "One row per task: the task number (two digits), its date (yyyy/mm/dd) and the start and "
     "finish of its window (hh:mm:ss, UTC).\n\n"
-    "Down in the last row adds a row; Up in an empty last row removes it. Tab moves from cell "
-    "to cell.\n\n"
+    "Down in the last row adds a row; Up in an empty last row removes it. Insert row (Ctrl++) "
+    "adds a blank row above the cursor, Delete row (Ctrl+-) removes the cursor's row. A click "
+    "on a column title sorts the rows by it; Find moves to the first row holding the text "
+    "(Enter: the next). Tab moves from cell to cell.\n\n"
+    "Dates and times must be real ones. A task number given twice is marked, and OK refuses "
+    "the list until each task has a number of its own.\n\n"
     "OK writes the list to tasks.tsv in the working directory. Cancel offers to discard the "
     "changes and read the file again. The main window uses the list as it stands, saved or "
     "not.";
+
+// Why an entry is no real date or time ("" when it is one).
+std::string Date(const std::string& text) {
+  return DateProblem(text);
+}
+std::string Time(const std::string& text) {
+  return TimeProblem(text);
+}
 
 }  // namespace
 
 TTaskWindowsDlg::TTaskWindowsDlg(QWidget* parent, UpdateTaskListFn updateTaskList,
                                  IDialogMessages* messages)
-    : TListEditorDlg(parent, messages, kHelp), updateTaskList_(std::move(updateTaskList)) {
+    : TListEditorDlg(parent, messages, kHelp, kLeft), updateTaskList_(std::move(updateTaskList)) {
   setWindowTitle("Task Windows");
-  SetClientSize(386, 212);
-  Bevel1->setGeometry(8, 8, 369, 161);
-  TaskWindowsGrid = new TEditGrid(rows_,
-                                  {{"Task #", 48, "00", "a task number of two digits"},
-                                   {"Date (yyyy/mm/dd)", 109, "0000/00/00", "a date yyyy/mm/dd"},
-                                   {"Start (hh:mm:ss)", 89, "90:00:00", "a time hh:mm:ss"},
-                                   {"Finish (hh:mm:ss)", 90, "90:00:00", "a time hh:mm:ss"}},
-                                  this);
+  TaskWindowsGrid =
+      new TEditGrid(rows_,
+                    {{"Task #", 48, "00", "a task number of two digits"},
+                     {"Date (yyyy/mm/dd)", 109, "0000/00/00", "a date yyyy/mm/dd", Date},
+                     {"Start (hh:mm:ss)", 89, "90:00:00", "a time hh:mm:ss", Time},
+                     {"Finish (hh:mm:ss)", 90, "90:00:00", "a time hh:mm:ss", Time}},
+                    this);
   TaskWindowsGrid->setObjectName("TaskWindowsGrid");
-  TaskWindowsGrid->setGeometry(8, 8, 369, 161);
-  OKBtn->setGeometry(142, 180, 75, 25);
-  CancelBtn->setGeometry(222, 180, 75, 25);
-  HelpBtn->setGeometry(302, 180, 75, 25);
 
+  setObjectName("TaskWindowsDlg");
   AttachGrid(TaskWindowsGrid);
   TaskWindowsGrid->onRowKey = [this](TRowKey key, int row) {
     return RowKeyAction(list_, key, static_cast<size_t>(row));
@@ -49,10 +59,12 @@ TTaskWindowsDlg::~TTaskWindowsDlg() {
 
 void TTaskWindowsDlg::LoadTasks() {
   TaskWindowsGrid->Reload([this] { list_.LoadTasks(ErrorBox()); });
+  saved_ = list_.rows;
+  MarkDuplicates();
   if (updateTaskList_) updateTaskList_(list_.TaskNumbers());
 }
 
 void TTaskWindowsDlg::SaveTasks() {
-  list_.SaveTasks(ErrorBox());
+  if (list_.SaveTasks(ErrorBox())) saved_ = list_.rows;
   if (updateTaskList_) updateTaskList_(list_.TaskNumbers());
 }

@@ -33,9 +33,13 @@ class TTaskWindowsDlg : public TListEditorDlg {
  protected:
   void LoadList() override { LoadTasks(); }
   void SaveList() override { SaveTasks(); }
+  bool TableAsSaved() const override { return list_.rows == saved_; }
+  std::vector<std::vector<size_t>> DuplicateKeys() const override { return list_.DuplicateKeys(); }
+  std::string DuplicatesText() const override { return list_.DuplicatesText(); }
 
  private:
   TTaskList list_;
+  std::vector<TTaskList::Row> saved_;  // the table as last read or written
   TRowsOf<TTaskList> rows_{list_};
   UpdateTaskListFn updateTaskList_;
 };

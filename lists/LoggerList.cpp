@@ -36,3 +36,17 @@ bool TLoggerList::AppendLogger(const Row& row, const Report& report,
                                const std::filesystem::path& file) const {
   return AppendToFile(row, report, file, kCantWrite);
 }
+
+std::string TLoggerList::DuplicatesText() const {
+  std::string text;
+  for (const auto& group : DuplicateKeys()) {
+    text += "Serial number " + rows[group[0]][0] + " is in rows ";
+    for (size_t i = 0; i < group.size(); ++i) {
+      if (i > 0) text += i + 1 == group.size() ? " and " : ", ";
+      text += std::to_string(group[i] + 1);
+    }
+    text += ".\n";
+  }
+  if (!text.empty()) text += "Nothing was written: a logger is carried by one competitor.";
+  return text;
+}

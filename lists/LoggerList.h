@@ -24,6 +24,10 @@ class TLoggerList : public TTsvList<3> {
   std::optional<std::string> FindCompetitorId(const std::string& serial) const;
   std::optional<std::string> FindCompetitorNames(const std::string& serial) const;
 
+  // Why OK refuses the table: every key given to more than one row, with the rows named
+  // (counted from 1); "" when each key is given once.
+  std::string DuplicatesText() const;
+
   // Data row `row` (from 0) holds nothing but bytes 0 to 32 in all three cells.
   bool IsBlankRow(size_t row) const;
 

@@ -37,3 +37,17 @@ void TTaskList::LoadTasks(const Report& report, const std::filesystem::path& fil
 bool TTaskList::SaveTasks(const Report& report, const std::filesystem::path& file) const {
   return Save(report, file, kCantWrite);
 }
+
+std::string TTaskList::DuplicatesText() const {
+  std::string text;
+  for (const auto& group : DuplicateKeys()) {
+    text += "Task number " + rows[group[0]][0] + " is in rows ";
+    for (size_t i = 0; i < group.size(); ++i) {
+      if (i > 0) text += i + 1 == group.size() ? " and " : ", ";
+      text += std::to_string(group[i] + 1);
+    }
+    text += ".\n";
+  }
+  if (!text.empty()) text += "Nothing was written: each task needs a number of its own.";
+  return text;
+}

@@ -26,6 +26,10 @@ class TTaskList : public TTsvList<4> {
   // Column 0 of every data row, in table order.
   std::vector<std::string> TaskNumbers() const;
 
+  // Why OK refuses the table: every key given to more than one row, with the rows named
+  // (counted from 1); "" when each key is given once.
+  std::string DuplicatesText() const;
+
   // Data row `row` (from 0) is blank: a task number of bytes 0 to 32 only, and date and
   // times empty or exactly the emptied editor texts (those are not trimmed: a date of ten
   // spaces is not blank).

@@ -8,11 +8,13 @@
 #include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
 
+#include "lists/ListEdit.h"
 #include "lists/TsvFile.h"
 
 template <size_t N>
@@ -29,6 +31,24 @@ class TTsvList {
   TListEncoding encoding = TListEncoding::kUtf8;
   // The file began with a UTF-8 byte order mark, which a save writes again.
   bool byteOrderMark = false;
+
+  // The rows (from 0) that share a column 0 with another row, one group per key in the order
+  // of their first rows; keys of bytes 0 to 32 only (blank rows) are no key.
+  std::vector<std::vector<size_t>> DuplicateKeys() const {
+    std::map<std::string, std::vector<size_t>> byKey;
+    std::vector<std::string> order;
+    for (size_t i = 0; i < rows.size(); ++i) {
+      if (TrimControls(rows[i][0]).empty()) continue;
+      auto& group = byKey[rows[i][0]];
+      if (group.empty()) order.push_back(rows[i][0]);
+      group.push_back(i);
+    }
+    std::vector<std::vector<size_t>> groups;
+    for (const auto& key : order) {
+      if (byKey[key].size() > 1) groups.push_back(byKey[key]);
+    }
+    return groups;
+  }
 
  protected:
   // Column `column` of the first data row whose column 0 equals `key` byte for byte (same

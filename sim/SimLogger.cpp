@@ -67,6 +67,10 @@ void TSimLogger::Command(std::string_view line, bool atSentenceSpeed, int appSpe
     Log(now, entry + " muted");
     return;
   }
+  if (mode_ == kStalled && config_.faults.stallForGood) {
+    Log(now, entry + " ignored for good");
+    return;
+  }
   bool acted = false;
   switch (c) {
     case scIDREQ:

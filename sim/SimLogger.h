@@ -20,6 +20,7 @@ struct TSimFaults {
   int noise = 0;              // noise bytes between frames
   bool mute = false;          // never answer a command
   int64_t stallAfter = -1;    // the first transfer to reach N records stops there
+  bool stallForGood = false;  // after the stall it never speaks again (a flat battery)
   int64_t hangupAfter = -1;   // the first transfer to reach N records hangs up there
   bool switchSerial = false;  // after the first complete track, identify as `newSerial`
   std::string newSerial;

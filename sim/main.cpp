@@ -52,6 +52,7 @@ const char kUsage[] =
     "  --mute                  never answer a command\n"
     "  --stall-after N         stop in the middle of the first transfer to reach N records\n"
     "  --stall-for S           with --stall-after: go on with the transfer after S seconds\n"
+    "  --dead-after N          as --stall-after, and never answer again (a flat battery)\n"
     "  --hangup-after N        hang up (exit) in the middle of the first transfer to reach N\n"
     "                          records\n"
     "  --hangup-return S       with --hangup-after: S seconds later the logger is back on a new\n"
@@ -175,6 +176,10 @@ int main(int argc, char** argv) {
     } else if (opt == "--stall-after") {
       if (!ToLong(v, 0, 1ll << 40, n)) return fail("bad --stall-after");
       config.faults.stallAfter = n;
+    } else if (opt == "--dead-after") {
+      if (!ToLong(v, 0, 1ll << 40, n)) return fail("bad --dead-after");
+      config.faults.stallAfter = n;
+      config.faults.stallForGood = true;
     } else if (opt == "--hangup-after") {
       if (!ToLong(v, 0, 1ll << 40, n)) return fail("bad --hangup-after");
       config.faults.hangupAfter = n;

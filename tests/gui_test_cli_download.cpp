@@ -322,16 +322,35 @@ TEST(CliDownload, PortMissingOrSilent) {
                desk.work);
 }
 
-TEST(CliDownload, AStallThatNeverResumesIsAnIncompleteDownload) {
-  const Desk desk;
-  TSimProcess sim(desk.SimArgs({"--no-pace", "--stall-after", "300"}));
-  ASSERT_FALSE(sim.path().empty());
-  const StatusCase stall = {"the logger falls silent after 300 track points", 5, "", false};
-  const CliRun run = RunCli({"download", "--port", QString::fromStdString(sim.path()), "--timeout",
-                             "3", "--format", "json"},
-                            desk.work);
-  ExpectStatus(stall, run, desk.work);
-  EXPECT_EQ(run.json.value("serial").toString(), "CLI042");
+TEST(CliDownload, IncompleteDownloadsAfterTheLogicsOwnTries) {
+  const struct {
+    StatusCase expect;
+    std::vector<std::string> fault;
+    int passes;
+  } cases[] = {
+      // Stopped after five silent seconds; the logger never answers again to be read anew.
+      {{"the logger falls silent for good after 300 track points", 5, "not read again", false},
+       {"--dead-after", "300"},
+       1},
+      // The same track frame damaged in every pass of every try: the file holds the rest.
+      {{"a track frame damaged in every reading", 5, "track points missing", true},
+       {"--bad-checksum-every", "4"},
+       3},
+  };
+  for (const auto& c : cases) {
+    const Desk desk;
+    std::vector<std::string> args = {"--no-pace"};
+    args.insert(args.end(), c.fault.begin(), c.fault.end());
+    TSimProcess sim(desk.SimArgs(args));
+    ASSERT_FALSE(sim.path().empty());
+    const CliRun run = RunCli({"download", "--port", QString::fromStdString(sim.path()),
+                               "--timeout", "3", "--format", "json"},
+                              desk.work);
+    ExpectStatus(c.expect, run, desk.work);
+    EXPECT_EQ(run.json.value("serial").toString(), "CLI042");
+    EXPECT_EQ(run.json.value("passes").toInt(), c.passes) << c.expect.legend;
+    EXPECT_LT(run.json.value("points").toInt(), 600) << c.expect.legend;
+  }
 }
 
 TEST(CliDownload, AFolderThatCannotBeWritten) {

@@ -6,6 +6,8 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QSettings>
 #include <QStyle>
 #include <QTest>
 #include <deque>
@@ -15,6 +17,7 @@
 #include <vector>
 
 #include "dialogs/DialogMessages.h"
+#include "dialogs/ListEditorDlg.h"
 #include "dialogs/SerialNumbersDlg.h"
 #include "dialogs/TaskWindowsDlg.h"
 #include "support/TempDir.h"
@@ -130,13 +133,16 @@ TEST_F(Dialogs, LayoutAndTexts) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(c.dlg->windowTitle(), c.title);
-    EXPECT_EQ(c.dlg->size(), c.size) << c.title;
     EXPECT_FALSE(c.dlg->isModal()) << c.title;
-    EXPECT_EQ(c.grid->geometry(), c.grid_rect) << c.title;
-    EXPECT_EQ(c.dlg->Bevel1->geometry(), c.grid_rect) << c.title;
-    EXPECT_EQ(c.dlg->OKBtn->geometry(), QRect(c.ok_x, 180, 75, 25)) << c.title;
-    EXPECT_EQ(c.dlg->CancelBtn->geometry(), QRect(c.ok_x + 80, 180, 75, 25)) << c.title;
-    EXPECT_EQ(c.help->geometry(), QRect(c.ok_x + 160, 180, 75, 25)) << c.title;
+    // Room for a whole competition: taller than the list's own layout on any screen.
+    EXPECT_GT(c.dlg->height(), c.size.height()) << c.title;
+    EXPECT_TRUE(c.dlg->Bevel1->geometry().contains(c.grid->geometry().center())) << c.title;
+    for (QPushButton* button : {c.dlg->OKBtn, c.dlg->CancelBtn, c.help}) {
+      EXPECT_EQ(button->size(), QSize(75, 25)) << c.title;
+      EXPECT_GT(button->y(), c.dlg->Bevel1->geometry().bottom()) << c.title;
+    }
+    EXPECT_LT(c.dlg->OKBtn->x(), c.dlg->CancelBtn->x());
+    EXPECT_LT(c.dlg->CancelBtn->x(), c.help->x());
     EXPECT_EQ(c.help->text(), "&Help") << c.title;
     EXPECT_EQ(c.grid->rowHeight(0), 16) << c.title;
     // Each title shows whole: its width and the header's margins on both sides fit the column.
@@ -145,7 +151,12 @@ TEST_F(Dialogs, LayoutAndTexts) {
     const int margins = 2 * header.style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, &header);
     for (int i = 0; i < c.headers.size(); ++i) {
       EXPECT_EQ(c.grid->model()->headerData(i, Qt::Horizontal).toString(), c.headers[i]);
-      EXPECT_EQ(c.grid->columnWidth(i), c.widths[i]) << c.title << " column " << i;
+      // The last column takes the room the window gives.
+      if (i + 1 < c.headers.size()) {
+        EXPECT_EQ(c.grid->columnWidth(i), c.widths[i]) << c.title << " column " << i;
+      } else {
+        EXPECT_GE(c.grid->columnWidth(i), c.widths[i]) << c.title << " column " << i;
+      }
       EXPECT_LE(titles.horizontalAdvance(c.headers[i]) + margins, c.widths[i])
           << c.title << " column " << i;
     }
@@ -153,6 +164,26 @@ TEST_F(Dialogs, LayoutAndTexts) {
     c.help->click();
   }
   EXPECT_EQ(messages.infos.size(), 2u);
+}
+
+TEST_F(Dialogs, EditorsOpenSideBySideOnTheScreenAndRememberTheirPlace) {
+  QSettings().clear();
+  {
+    auto tasks = Tasks("");
+    auto loggers = Loggers("");
+    const QRect screen = tasks->screen()->availableGeometry();
+    const QRect left = tasks->frameGeometry();
+    const QRect right = loggers->frameGeometry();
+    EXPECT_FALSE(left.intersects(right)) << "side by side, not on top of each other";
+    EXPECT_LT(left.center().x(), right.center().x());
+    EXPECT_TRUE(screen.contains(tasks->geometry())) << "within the screen";
+    EXPECT_TRUE(screen.contains(loggers->geometry()));
+    EXPECT_GT(tasks->height(), screen.height() / 2) << "sized to the screen";
+    loggers->setGeometry(QRect(right.topLeft() + QPoint(0, 10), QSize(450, 300)));
+    loggers->hide();
+  }
+  auto again = Loggers("");
+  EXPECT_EQ(again->size(), QSize(450, 300)) << "where it was left";
 }
 
 TEST_F(Dialogs, LoadFillsTheTaskListOrReportsTheMissingFile) {
@@ -400,6 +431,217 @@ TEST_F(Dialogs, SingleByteTextRoundTrips) {
   QTest::keyClick(editor, Qt::Key_Tab);  // through the editor and back
   dlg->OKBtn->click();
   EXPECT_EQ(TempDir::Read("loggers.tsv"), file);
+}
+
+}  // namespace
+
+namespace {
+
+// ---- A whole competition's list -----------------------------------------------------------
+
+class Competition : public Dialogs {};
+
+TEST_F(Competition, DatesAndTimesMustBeRealAndTheToolTipSaysWhy) {
+  auto dlg = Tasks("01\t2004/07/15\t10:00:00\t17:30:00\r\n");
+  TEditGrid* grid = dlg->TaskWindowsGrid;
+  struct Case {
+    int column;
+    const char* typed;
+    const char* why;  // in the tool tip; nullptr: taken
+  } cases[] = {
+      {1, "20241345", "months run from 01 to 12"},
+      {1, "20030229", "that month has 28 days"},
+      {1, "20040229", nullptr},
+      {2, "259999", "hours run from 00 to 23"},
+      {3, "236000", "minutes run from 00 to 59"},
+      {3, "235960", "seconds run from 00 to 59"},
+      {3, "235959", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    QLineEdit* editor = EditCell(grid, 0, c.column);
+    ASSERT_NE(editor, nullptr);
+    Retype(editor, c.typed);
+    QTest::keyClick(editor, Qt::Key_Tab);
+    if (c.why) {
+      EXPECT_EQ(CurrentCell(grid), QPoint(c.column, 0)) << "refused";
+      EXPECT_TRUE(editor->property("refused").toBool());
+      EXPECT_TRUE(editor->toolTip().contains(c.why)) << editor->toolTip().toStdString();
+      QTest::keyClick(editor, Qt::Key_Escape);
+    } else {
+      EXPECT_NE(CurrentCell(grid), QPoint(c.column, 0)) << "taken";
+    }
+  }
+  EXPECT_EQ(dlg->List().rows[0], (TTaskList::Row{"01", "2004/02/29", "10:00:00", "23:59:59"}));
+}
+
+TEST_F(Competition, KeysGivenTwiceAreMarkedAndRefusedByOkWithTheRowsNamed) {
+  struct Case {
+    const char* legend;
+    bool tasks;
+    std::string file;
+    const char* message;
+  } cases[] = {
+      {"task numbers", true,
+       "01\t2004/07/15\t10:00:00\t11:00:00\r\n02\t\t\t\r\n01\t2004/07/16\t10:00:00\t11:00:00\r\n",
+       "Task number 01 is in rows 1 and 3.\nNothing was written: each task needs a number of its "
+       "own."},
+      {"serial numbers", false, "S1\t001\tAnn\r\nS2\t002\tBob\r\nS2\t003\tCid\r\nS2\t004\tDan\r\n",
+       "Serial number S2 is in rows 2, 3 and 4.\nNothing was written: a logger is carried by one "
+       "competitor."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.legend);
+    messages.errors.clear();
+    std::unique_ptr<TListEditorDlg> dlg;
+    TEditGrid* grid;
+    if (c.tasks) {
+      auto tasks = Tasks(c.file);
+      grid = tasks->TaskWindowsGrid;
+      dlg = std::move(tasks);
+    } else {
+      auto loggers = Loggers(c.file);
+      grid = loggers->SerialNumGrid;
+      dlg = std::move(loggers);
+    }
+    const QModelIndex second = grid->model()->index(c.tasks ? 2 : 1, 0);
+    EXPECT_TRUE(second.data(Qt::BackgroundRole).isValid()) << "marked";
+    EXPECT_TRUE(second.data(Qt::ToolTipRole).toString().contains("more than one row"));
+    EXPECT_FALSE(grid->model()->index(0, 1).data(Qt::BackgroundRole).isValid());
+    dlg->OKBtn->click();
+    EXPECT_EQ(messages.errors, std::vector<std::string>{c.message});
+    EXPECT_TRUE(dlg->isVisible()) << "OK refused";
+    EXPECT_EQ(TempDir::Read(c.tasks ? "tasks.tsv" : "loggers.tsv"), c.file) << "nothing written";
+  }
+  // Given a number of its own, the task list is taken.
+  auto dlg = Tasks("01\t\t\t\r\n01\t\t\t\r\n");
+  Retype(EditCell(dlg->TaskWindowsGrid, 1, 0), "02");
+  EXPECT_FALSE(dlg->TaskWindowsGrid->model()->index(0, 0).data(Qt::BackgroundRole).isValid());
+  messages.errors.clear();
+  dlg->OKBtn->click();
+  EXPECT_TRUE(messages.errors.empty());
+  EXPECT_EQ(TempDir::Read("tasks.tsv"), "01\t\t\t\r\n02\t\t\t\r\n");
+}
+
+TEST_F(Competition, RowsAreInsertedAndDeletedByButtonsAndKeys) {
+  auto dlg = Loggers("S1\t001\tAnn\r\nS2\t002\tBob\r\nS3\t003\tCid\r\n");
+  TEditGrid* grid = dlg->SerialNumGrid;
+  const auto serials = [&] {
+    std::vector<std::string> s;
+    for (const auto& row : dlg->List().rows) s.push_back(row[0]);
+    return s;
+  };
+  EditCell(grid, 1, 2);
+  dlg->InsertBtn->click();
+  EXPECT_EQ(serials(), (std::vector<std::string>{"S1", "", "S2", "S3"}));
+  EXPECT_EQ(CurrentCell(grid), QPoint(2, 1));
+  EXPECT_TRUE(dlg->Modified());
+  QTest::keyClick(grid->Delegate().Editor(), Qt::Key_Minus, Qt::ControlModifier);
+  EXPECT_EQ(serials(), (std::vector<std::string>{"S1", "S2", "S3"}));
+  EditCell(grid, 0, 0);
+  QTest::keyClick(grid->Delegate().Editor(), Qt::Key_Plus, Qt::ControlModifier);
+  EXPECT_EQ(serials(), (std::vector<std::string>{"", "S1", "S2", "S3"}));
+  EditCell(grid, 3, 0);
+  dlg->DeleteBtn->click();
+  dlg->DeleteBtn->click();
+  dlg->DeleteBtn->click();
+  dlg->DeleteBtn->click();
+  EXPECT_EQ(dlg->List().rows, std::vector<TLoggerList::Row>{TLoggerList::Row{}})
+      << "the last row left is made blank";
+  messages.answers = {true};
+  dlg->CancelBtn->click();
+  EXPECT_EQ(messages.questions, std::vector<std::string>{"Discard changes?"});
+  EXPECT_EQ(serials(), (std::vector<std::string>{"S1", "S2", "S3"}));
+}
+
+TEST_F(Competition, ATitleSortsAndTheSearchBoxFinds) {
+  // A UTF-8 list: shown as UTF-8, searched as shown.
+  auto dlg = Loggers("S3\t003\tZo\xC3\xAB M\xC3\xBCller\r\nS1\t001\tAnn\r\nS2\t002\tBob\r\n");
+  TEditGrid* grid = dlg->SerialNumGrid;
+  EXPECT_EQ(grid->model()->index(0, 2).data().toString(), QString::fromUtf8("Zoë Müller"));
+  QHeaderView* header = grid->horizontalHeader();
+  QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                    QPoint(header->sectionViewportPosition(1) + 5, header->height() / 2));
+  EXPECT_EQ(dlg->List().rows[0][0], "S1");
+  EXPECT_EQ(dlg->List().rows[2][0], "S3");
+  QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                    QPoint(header->sectionViewportPosition(1) + 5, header->height() / 2));
+  EXPECT_EQ(dlg->List().rows[0][0], "S3") << "a second click: descending";
+
+  QTest::keyClicks(dlg->FindEdit, QString::fromUtf8("MÜLL"));
+  EXPECT_EQ(CurrentCell(grid), QPoint(2, 0));
+  dlg->FindEdit->clear();
+  QTest::keyClicks(dlg->FindEdit, "00");
+  EXPECT_EQ(CurrentCell(grid), QPoint(1, 0));
+  QTest::keyClick(dlg->FindEdit, Qt::Key_Return);
+  EXPECT_EQ(CurrentCell(grid), QPoint(1, 1)) << "Enter: the next row holding it";
+  dlg->FindEdit->clear();
+  QTest::keyClicks(dlg->FindEdit, "qqq");
+  EXPECT_EQ(CurrentCell(grid), QPoint(1, 1));
+  EXPECT_FALSE(dlg->FindEdit->styleSheet().isEmpty()) << "marked: not found";
+
+  // What is typed goes back in UTF-8, and the rows keep their sorted order.
+  Retype(EditCell(grid, 2, 2), "\xC3\x98ye");
+  QTest::keyClick(grid->Delegate().Editor(), Qt::Key_Tab);
+  dlg->OKBtn->click();
+  EXPECT_EQ(TempDir::Read("loggers.tsv"),
+            "S3\t003\tZo\xC3\xAB M\xC3\xBCller\r\nS2\t002\tBob\r\nS1\t001\t\xC3\x98ye\r\n");
+}
+
+TEST_F(Competition, CancelOnDiscardKeepsTheEntryAndAnUnchangedListAsksNothing) {
+  auto dlg = Tasks("01\t2004/07/15\t10:00:00\t17:30:00\r\n");
+  TEditGrid* grid = dlg->TaskWindowsGrid;
+  QLineEdit* editor = EditCell(grid, 0, 1);
+  Retype(editor, "200408");  // being typed, not complete
+  ASSERT_TRUE(dlg->Modified());
+  messages.answers = {false};
+  dlg->CancelBtn->click();
+  EXPECT_TRUE(dlg->isVisible());
+  ASSERT_EQ(grid->Delegate().Editor(), editor) << "the entry being typed is still open";
+  EXPECT_EQ(editor->displayText().toStdString(), "2004/08/  ");
+
+  messages.answers = {true};
+  dlg->CancelBtn->click();
+  EXPECT_FALSE(dlg->isVisible());
+  EXPECT_EQ(dlg->List().rows[0][1], "2004/07/15");
+  messages.questions.clear();
+  dlg->ShowDialog();
+  EditCell(grid, 0, 1);
+  dlg->CancelBtn->click();
+  EXPECT_TRUE(messages.questions.empty()) << "after a discard, an unchanged list asks nothing";
+  EXPECT_FALSE(dlg->isVisible());
+
+  // Changed and changed back: nothing to discard.
+  dlg->ShowDialog();
+  editor = EditCell(grid, 0, 0);
+  Retype(editor, "02");
+  Retype(editor, "01");
+  dlg->CancelBtn->click();
+  EXPECT_TRUE(messages.questions.empty());
+}
+
+TEST_F(Competition, ListsWrittenElsewhereSurviveOkWithEveryRow) {
+  struct Case {
+    const char* legend;
+    std::string file, saved;
+    const char* serial;  // of the second row, found by the lookup
+  } cases[] = {
+      {"CR alone ends each line", "S1\t001\tAnn\rS2\t002\tBob\rS3\t003\tCid\r",
+       "S1\t001\tAnn\r\nS2\t002\tBob\r\nS3\t003\tCid\r\n", "S2"},
+      {"a fourth column of notes", "S1\t001\tAnn\tpaid\r\nS2\t002\tBob\tlate, call\r\n",
+       "S1\t001\tAnn\tpaid\r\nS2\t002\tBob\tlate, call\r\n", "S2"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.legend);
+    auto dlg = Loggers(c.file);
+    EXPECT_EQ(dlg->List().FindCompetitorId(c.serial), "002");
+    Retype(EditCell(dlg->SerialNumGrid, 0, 2), "Ann Smith");
+    QTest::keyClick(dlg->SerialNumGrid->Delegate().Editor(), Qt::Key_Tab);
+    dlg->OKBtn->click();
+    std::string expected = c.saved;
+    expected.replace(expected.find("Ann"), 3, "Ann Smith");
+    EXPECT_EQ(TempDir::Read("loggers.tsv"), expected);
+  }
 }
 
 }  // namespace
