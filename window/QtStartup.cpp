@@ -194,6 +194,7 @@ bool TakeScreenshots(TTarvelo& tarvelo, const QString& dir) {
     window.Logic().WindowTaskChange();
     window.RegisterDock->show();
     window.resize(1240, 760);
+    window.resizeDocks({window.RegisterDock}, {660}, Qt::Horizontal);
     window.RegisterPane->Refresh();
     ok = Shoot(window, into.filePath("register.png")) && ok;
     window.RegisterPane->MissingOnly->setChecked(true);
@@ -267,7 +268,8 @@ int TarveloMain(int argc, char** argv) {
   const bool hasArguments = argc > 1;
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Tarvelo"));
-  QApplication::setOrganizationName(QStringLiteral("Tarvelo"));  // where the editors remember their place
+  QApplication::setOrganizationName(
+      QStringLiteral("Tarvelo"));  // where the editors remember their place
   // The windows were laid out for a small desktop font.
   QFont font = QApplication::font();
   font.setPixelSize(11);
