@@ -17,20 +17,14 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
-#include <QScrollBar>
 #include <QSettings>
 #include <QShowEvent>
 #include <QSignalBlocker>
 #include <QSplitter>
 #include <QTabWidget>
-#include <QTextBlock>
-#include <QTextCursor>
-#include <QTextDocument>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <vector>
@@ -48,7 +42,6 @@ constexpr const char kPointsHint[] = "Number of track points selected for downlo
 constexpr const char kEventsHint[] = "Number of pilot events selected for download";
 constexpr int kFlightDockHeight = 250;
 constexpr char kWindowStateKey[] = "window/state";  // the docks' places, remembered
-constexpr int kLogLinesKept = 200000;
 
 // Read-only edits wear the button face; editable ones the usual white of an entry field.
 void PaintReadOnly(QLineEdit* edit, bool readOnly) {
@@ -418,6 +411,8 @@ QWidget* QtMainWindow::BuildRightPanel(QWidget* parent) {
   auto* right = new QVBoxLayout(RightPanel);
   right->setContentsMargins(0, 0, 0, 0);
   right->setSpacing(0);
+  TransferBanner = new QtTransferBanner(RightPanel);
+  right->addWidget(TransferBanner);
 
   Splitter1 = new QSplitter(Qt::Vertical, RightPanel);
   Splitter1->setObjectName("Splitter1");
@@ -477,12 +472,10 @@ QtSegmentsGrid* QtMainWindow::BuildSegmentsGrid(QWidget* parent) {
   return SegmentsGrid;
 }
 
-QPlainTextEdit* QtMainWindow::BuildLogMemo(QWidget* parent) {
-  LogMemo = new QPlainTextEdit(parent);
+QtLogPane* QtMainWindow::BuildLogMemo(QWidget* parent) {
+  LogMemo = new QtLogPane(kLogLinesKept, parent);
   LogMemo->setObjectName("LogMemo");
   LogMemo->setToolTip("Serial dialog window. Minimize it for your comfort.");
-  LogMemo->setReadOnly(true);
-  LogMemo->setUndoRedoEnabled(false);
   LogMemo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   LogMemo->setMinimumHeight(0);
   QFont logFont = QFontDatabase::systemFont(QFontDatabase::FixedFont);
@@ -685,39 +678,15 @@ std::string QtMainWindow::Text(TControl control) const {
 }
 
 void QtMainWindow::AppendLog(const std::string& line) {
-  // A download logs a line per record; the pane takes them in one piece per turn of the
-  // event loop.
-  pendingLog_.append(QtText(line));
-  if (flushQueued_) return;
-  flushQueued_ = true;
-  QTimer::singleShot(0, this, [this] { FlushLog(); });
+  LogMemo->Append(line);
 }
 
 void QtMainWindow::FlushLog() {
-  flushQueued_ = false;
-  if (pendingLog_.isEmpty()) return;
-  // Lines that would drop off the top at once are never shown.
-  if (pendingLog_.size() > kLogLinesKept) pendingLog_.remove(0, pendingLog_.size() - kLogLinesKept);
-  const QString lines = pendingLog_.join(QLatin1Char('\n'));
-  pendingLog_.clear();
-  LogMemo->appendPlainText(lines);
-  // The oldest lines go in one cut of a tenth of the pane: the document drops lines one at a
-  // time far more slowly than it takes a block of them.
-  QTextDocument* document = LogMemo->document();
-  const int excess = document->blockCount() - kLogLinesKept;
-  if (excess > 0) {
-    const int cut = std::min(document->blockCount() - 1, excess + kLogLinesKept / 10);
-    QTextCursor cursor(document);
-    cursor.movePosition(QTextCursor::Start);
-    cursor.setPosition(document->findBlockByNumber(cut).position(), QTextCursor::KeepAnchor);
-    cursor.removeSelectedText();
-  }
+  LogMemo->Flush();
 }
 
 QStringList QtMainWindow::LogLines() {
-  FlushLog();
-  const QString all = LogMemo->toPlainText();
-  return all.isEmpty() ? QStringList() : all.split(QLatin1Char('\n'));
+  return LogMemo->Lines();
 }
 
 QTableWidgetItem* QtMainWindow::GridItem(int column, int row) {
@@ -784,6 +753,14 @@ void QtMainWindow::SetItems(TControl control, const std::vector<std::string>& it
   } else {
     combo->setCurrentIndex(combo->findText(text));
   }
+}
+
+void QtMainWindow::ShowProgress(const TTransferProgress& progress) {
+  TransferBanner->ShowProgress(progress);
+}
+
+void QtMainWindow::ShowVerdict(TVerdict verdict, const std::string& text) {
+  TransferBanner->ShowVerdict(verdict, text);
 }
 
 void QtMainWindow::ShowTaskWindowsDialog() {

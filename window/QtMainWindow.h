@@ -17,6 +17,8 @@
 #include "adapters/QtTimer.h"
 #include "mainform/Interfaces.h"
 #include "mainform/MainForm.h"
+#include "window/QtLogPane.h"
+#include "window/QtTransferBanner.h"
 
 class QDockWidget;
 class QGroupBox;
@@ -25,7 +27,6 @@ class QMenu;
 class QSettings;
 class QtFlightView;
 class QLineEdit;
-class QPlainTextEdit;
 class QPushButton;
 class QSplitter;
 class QTabWidget;
@@ -115,6 +116,8 @@ class QtMainWindow : public QMainWindow, public IMainView {
   void FlushLog();
   // Every line of LogMemo, the queued ones included.
   QStringList LogLines();
+  // The newest lines LogMemo keeps.
+  static constexpr size_t kLogLinesKept = 200000;
 
   // The docks' places and visibility as the official left them: restored once the register
   // pane is added, saved when the window closes (the program's settings; tests hand theirs).
@@ -132,6 +135,8 @@ class QtMainWindow : public QMainWindow, public IMainView {
   void SetEnabled(TControl control, bool enabled) override;
   void SetLamp(bool lit) override;
   void SetItems(TControl control, const std::vector<std::string>& items) override;
+  void ShowProgress(const TTransferProgress& progress) override;
+  void ShowVerdict(TVerdict verdict, const std::string& text) override;
   std::optional<TCompetitorEntry> AskCompetitor(const TCompetitorEntry& proposal) override;
   bool AddLogger(const TCompetitorEntry& entry) override;
   void ShowTaskWindowsDialog() override;
@@ -174,7 +179,9 @@ class QtMainWindow : public QMainWindow, public IMainView {
   QWidget* RightPanel;
   QtSegmentsGrid* SegmentsGrid;
   QSplitter* Splitter1;
-  QPlainTextEdit* LogMemo;
+  QtLogPane* LogMemo;
+  // Beside the controls above: the transfer's progress and verdict, above the segments table.
+  QtTransferBanner* TransferBanner;
 
   // ---- Beside the controls: the docks, and the View menu that shows or hides them ----------
   QMenu* ViewMenu;
@@ -207,7 +214,7 @@ class QtMainWindow : public QMainWindow, public IMainView {
   QWidget* BuildTaskPage();
   QWidget* BuildRightPanel(QWidget* parent);
   QtSegmentsGrid* BuildSegmentsGrid(QWidget* parent);
-  QPlainTextEdit* BuildLogMemo(QWidget* parent);
+  QtLogPane* BuildLogMemo(QWidget* parent);
   void BuildDocks();
   void WireControls();
   QWidget* Widget(TControl control) const;
@@ -220,8 +227,6 @@ class QtMainWindow : public QMainWindow, public IMainView {
   QtTimer reconnectTimer_;
   std::unique_ptr<TMainForm> logic_;
 
-  QStringList pendingLog_;
-  bool flushQueued_ = false;
   bool updatingGrid_ = false;   // the logic, not the operator, is changing the grid
   bool grownForDocks_ = false;  // the first show made room for the controls beside the docks
 };
