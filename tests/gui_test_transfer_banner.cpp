@@ -78,7 +78,7 @@ TEST(TransferBanner, EachVerdictInItsOwnWordsAndColour) {
        "\u2714  Complete \u2013 safe to unplug", kGreen},
       {"frames unread after every pass", TVerdict::vdINCOMPLETE,
        " Download incomplete: 2 track frames missing (about 512 points)", "incomplete",
-       "\u26A0  Incomplete \u2013 the flight is not whole", kAmber},
+       "\u26A0  Incomplete \u2013 not whole", kAmber},
       {"stalled transfer", TVerdict::vdFAILED,
        " Download stopped: no data from the logger for 5 seconds", "failed", "\u2716  Failed",
        kRed},
@@ -122,14 +122,16 @@ TEST(TransferBanner, ProgressInWords) {
        "0:10 elapsed \u00B7 38,400 bytes \u00B7 3,840 bytes/s, 100% of the line rate"},
       {"a second pass at half the rate, one frame damaged",
        {P::tpTRACK, 2, 20, 1, 1920, 1, 1.0},
-       "Reading track again (pass 2 of 3): 1 point",
-       "0:01 elapsed \u00B7 1,920 bytes \u00B7 1,920 bytes/s, 50% of the line rate \u00B7 1 "
+       "Reading track: 1 point",
+       "Read again, pass 2 of 3 \u00B7 0:01 elapsed \u00B7 1,920 bytes \u00B7 1,920 bytes/s, 50% "
+       "of the line rate \u00B7 1 "
        "damaged "
        "frame"},
       {"over an hour, the last pass",
        {P::tpTRACK, 3, 0, 1234567, 13875000, 1234, 3725.4},
-       "Reading track again (pass 3 of 3): 1,234,567 points",
-       "1:02:05 elapsed \u00B7 13,875,000 bytes \u00B7 3,724 bytes/s, 97% of the line rate \u00B7 "
+       "Reading track: 1,234,567 points",
+       "Read again, pass 3 of 3 \u00B7 1:02:05 elapsed \u00B7 13,875,000 bytes \u00B7 3,724 "
+       "bytes/s, 97% of the line rate \u00B7 "
        "1,234 damaged frames"},
   };
 
@@ -179,6 +181,39 @@ TEST(TransferBanner, VerdictDropsTheProgressHeldBack) {
   banner.FlushProgress();
   EXPECT_EQ(banner.Look(), blPROGRESS);
   EXPECT_EQ(banner.Headline(), "Reading track: 3 points");
+}
+
+// With docks beside the controls the banner may be narrow: the headline keeps its words in
+// smaller letters, and the banner grows to show every line of a long reason.
+TEST(TransferBanner, NarrowBannerShrinksItsHeadlineAndGrowsForItsWords) {
+  QWidget holder;
+  auto* column = new QVBoxLayout(&holder);
+  auto* banner = new QtTransferBanner;
+  column->addWidget(banner);
+  column->addStretch(1);
+  holder.resize(700, 400);
+  holder.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&holder));
+  const std::string reason =
+      " Download incomplete: track points missing from 1 damaged frame; press Force download to "
+      "try again";
+  banner->ShowVerdict(TVerdict::vdINCOMPLETE, reason);
+  QApplication::processEvents();
+  EXPECT_EQ(banner->HeadlinePixelSize(), QtTransferBanner::kHeadlinePx);
+  const int wideHeight = banner->height();
+
+  holder.resize(250, 400);
+  QApplication::processEvents();
+  EXPECT_LT(banner->HeadlinePixelSize(), QtTransferBanner::kHeadlinePx);
+  EXPECT_EQ(banner->ShownHeadline(), banner->Headline());  // whole, not elided
+  auto* detail = banner->findChild<QLabel*>("BannerDetail");
+  ASSERT_NE(detail, nullptr);
+  EXPECT_GT(banner->height(), wideHeight);
+  EXPECT_GE(detail->height(), detail->heightForWidth(detail->width()));
+
+  holder.resize(700, 400);
+  QApplication::processEvents();
+  EXPECT_EQ(banner->HeadlinePixelSize(), QtTransferBanner::kHeadlinePx);
 }
 
 // In the window: above the segments table, beside the status line whose texts stay the
@@ -302,9 +337,9 @@ TEST_F(BannerDownload, AFrameDamagedInEveryPassIsIncompleteInAmber) {
     Banner().FlushProgress();
     if (pass > 1) {
       EXPECT_EQ(Banner().Look(), blPROGRESS);
-      EXPECT_TRUE(Banner().Headline().startsWith(
-          QStringLiteral("Reading track again (pass %1 of 3)").arg(pass)))
-          << Banner().Headline().toStdString();
+      EXPECT_TRUE(
+          Banner().Detail().startsWith(QStringLiteral("Read again, pass %1 of 3").arg(pass)))
+          << Banner().Detail().toStdString();
     }
     EXPECT_TRUE(Banner().Detail().endsWith("1 damaged frame")) << Banner().Detail().toStdString();
     port->Receive(frames[4]);
