@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "desk/Checks.h"
 #include "logdata/Logdata.h"
 #include "mainform/Interfaces.h"
 #include "mainform/TransferFrames.h"
@@ -73,7 +74,8 @@ class TMainForm {
 
   // ---- Selection and saving ------------------------------------------------------------
   void ShowManualSelection(int top, int bottom);
-  void SaveSelection(const std::string& task, int32_t first, int32_t last);
+  // True when a file was saved.
+  bool SaveSelection(const std::string& task, int32_t first, int32_t last);
   void ManSaveClick();
   void TimeSaveClick();
   void UpdateTaskList(const std::vector<std::string>& tasks);
@@ -90,6 +92,16 @@ class TMainForm {
   void ShowSelectionsOnNewFlight();
   // From the identification to the end of the track: nothing can be saved.
   bool Transferring() const;
+
+  // ---- The desk: checks before saving, the automatic round --------------------------------
+  // The warnings of what a save of `first` to `last` would write, against the window of
+  // `task` in the task list.
+  std::vector<TWarning> SaveWarnings(const std::string& task, int32_t first, int32_t last) const;
+  // "Save automatically" on the register pane: a whole download of a listed logger whose task
+  // window holds track points and raises no warning is saved at once, as TimeSave saves it.
+  bool AutoSave = false;
+  // At the end of a download (whole or not): the automatic round, when it is on.
+  void AutoSaveRound(bool whole);
 
   // The dialogs' lists, attached once the dialogs exist (they are created after this
   // window). Until then every lookup is absent.
@@ -143,12 +155,14 @@ class TMainForm {
   void FrameFailed();
   void EndOfTransfer(bool trackTransfer);
   void RepeatTransfer(bool trackTransfer);
-  void PutSideRecordsInPlace(bool trackTransfer);
+  void TakeFrame(uint32_t place);
+  void PutTakenFramesInPlace(bool trackTransfer);
   void BeginTransfer();
   // The ends of a download that is not whole.
   void CompleteDownload();
   void Stalled();
   void AbandonDownload(const std::string& text);
+  void DropPartialFlight();
   void EndNotWhole(TVerdict verdict, const std::string& text, bool countsAsTry);
   void ShowTransferProgress();
   void DrawSegmentRow(int row, const TLogSegment& segment);
@@ -163,9 +177,18 @@ class TMainForm {
   // Records to store with the next evTRK or evWPT.
   const MlrTrackPoint* trackPointToStore_ = nullptr;
   const MlrWayPoint* wayPointToStore_ = nullptr;
-  // Frames first verified in a pass after the first, by place, until they are put in order.
-  std::map<uint32_t, std::vector<MlrTrackPoint>> sideTrack_;
-  std::map<uint32_t, std::vector<MlrWayPoint>> sideEvents_;
+  std::string frameRaw_;  // its record bytes
+  // Each frame of records of the transfer by place, with the record bytes of every reading,
+  // until it is taken: once two readings agree, or once it was read in a pass without a
+  // damaged frame. The flight is made of the frames taken.
+  struct TFrameReadings {
+    std::vector<std::string> raw;
+    std::vector<MlrTrackPoint> track;  // the records of the last reading
+    std::vector<MlrWayPoint> events;
+    bool taken = false;
+  };
+  std::map<uint32_t, TFrameReadings> readings_;
+  std::vector<uint32_t> passPlaces_;  // frames of records verified in this pass
   uint32_t framePlace_ = 0;
   bool repeatPending_ = false;  // the next request is a further pass of the same transfer
   bool frameProgress_ = false;  // a frame byte arrived since the last timeout tick
@@ -182,6 +205,7 @@ class TMainForm {
   std::string idleText_;
   int failedTries_ = 0;
   bool resumeTimeout_ = false;  // the timeout ran when the port was lost
+  bool autoRound_ = false;      // the save under way is the automatic round's
 
   IMainView& view_;
   ISerialPort& port_;
