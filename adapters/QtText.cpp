@@ -2,7 +2,7 @@
 
 #include <QByteArray>
 
-QString QtText(const std::string& bytes) {
+QString QtText(std::string_view bytes) {
   return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
 }
 

@@ -6,8 +6,9 @@
 
 #include <QString>
 #include <string>
+#include <string_view>
 
 // Bytes to the text a widget shows.
-QString QtText(const std::string& bytes);
+QString QtText(std::string_view bytes);
 // A widget's text back to bytes; a character beyond Latin-1 (pasted in) becomes '?'.
 std::string TextBytes(const QString& text);

@@ -6,7 +6,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -98,20 +97,29 @@ struct Rig {
     port->Receive(kZda);
     Logic().ModeTimerTimer();
   }
-  // The track handed over at once, then the window brought up to date.
-  void Track(const std::string& bytes) {
-    const auto start = std::chrono::steady_clock::now();
-    port->Receive(bytes);
-    const auto received = std::chrono::steady_clock::now();
-    window->FlushLog();
-    QCoreApplication::processEvents();
-    logicSeconds += std::chrono::duration<double>(received - start).count();
-    logSeconds +=
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - received).count();
+  // The track handed over at once (`chunkBytes` 0), or in pieces of `chunkBytes` with a turn
+  // of the event loop after each, as a serial port hands them over; then the window brought up
+  // to date, the progress drawn.
+  void Track(const std::string& bytes, size_t chunkBytes = 0) {
+    const size_t step = chunkBytes == 0 ? bytes.size() : chunkBytes;
+    for (size_t at = 0; at < bytes.size(); at += step) {
+      const auto start = std::chrono::steady_clock::now();
+      port->Receive(bytes.substr(at, step));
+      const auto received = std::chrono::steady_clock::now();
+      if (at + step >= bytes.size()) {
+        window->FlushLog();
+        window->TransferBanner->FlushProgress();
+      }
+      QCoreApplication::processEvents();
+      logicSeconds += std::chrono::duration<double>(received - start).count();
+      windowSeconds +=
+          std::chrono::duration<double>(std::chrono::steady_clock::now() - received).count();
+    }
   }
-  // Time spent in the logic with the table and the queueing of log lines, and in the log pane.
+  // Time spent in the logic with the table and the queueing of log lines and progress, and in
+  // the window's turns of the event loop (log pane, banner, painting).
   double logicSeconds = 0;
-  double logSeconds = 0;
+  double windowSeconds = 0;
 };
 
 double PeakMegabytes() {
@@ -128,35 +136,56 @@ double PeakMegabytes() {
 #endif
 }
 
-// Peak memory of the process before any download and after one, three (the log pane is full
-// from then on) and ten downloads of 100,000 points in a row, Force download between them.
-// Runs first, so no other benchmark has raised it.
+// Starts the peak anew from the memory in use now (Linux; elsewhere the peak stays).
+void ResetPeak() {
+  std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+// Peak memory of the process before any download and after 1, 3, 10 and every further tenth
+// of `downloads` downloads of `points` points in a row, Force download between them. The log
+// pane is full after about ten downloads of 20,000 points (three of 100,000): from then on the
+// peak must stay flat.
 void BM_PeakMemory(benchmark::State& state) {
-  const std::string track = LongTrackTransfer(100000);
+  const int points = static_cast<int>(state.range(0));
+  const int downloads = static_cast<int>(state.range(1));
+  const std::string track = LongTrackTransfer(points);
   for (auto _ : state) {
+    ResetPeak();
     Rig rig;
     state.counters["peak_MB_before"] = PeakMegabytes();
-    for (int n = 1; n <= 10; ++n) {
+    for (int n = 1; n <= downloads; ++n) {
       rig.UpToTheTrack();
       rig.Track(track);
       // Checked on the flight log: the real timeout may have asked for identification since.
-      if (rig.Logic().LogData.track.size() != 100000 || rig.Logic().LogData.segments.empty())
+      if (rig.Logic().LogData.track.size() != static_cast<size_t>(points) ||
+          rig.Logic().LogData.segments.empty())
         state.SkipWithError("download did not complete");
-      if (n == 1 || n == 3) state.counters["peak_MB_after_" + std::to_string(n)] = PeakMegabytes();
+      if (n == 1 || n == 3 || n == 10 || n % (downloads / 10 + 1) == 0 || n == downloads) {
+        char name[32];
+        std::snprintf(name, sizeof name, "peak_MB_after_%03d", n);
+        state.counters[name] = PeakMegabytes();
+      }
     }
-    state.counters["peak_MB_after_10"] = PeakMegabytes();
-    state.counters["log_lines"] = rig.window->LogMemo->document()->blockCount();
+    state.counters["log_lines"] = rig.window->LogMemo->LineCount();
   }
 }
-BENCHMARK(BM_PeakMemory)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PeakMemory)
+    ->ArgNames({"points", "downloads"})
+    ->Args({20000, 100})
+    ->Args({100000, 10})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
-// The whole chain for a track handed over at once: parser, events, flight log, table row and
-// log line, the automatic IGC file, real widgets offscreen. Argument 2: the log pane already
-// holds as many lines as it keeps (two downloads before), so each new line pushes out an old
-// one; 0: a fresh window.
+// The whole chain for a track: parser, events, flight log, table row and log line, the
+// progress in the banner, the automatic IGC file, real widgets offscreen. full_log 1: the log
+// pane already holds as many lines as it keeps (two downloads before), so each new line pushes
+// out an old one; 0: a fresh window. chunk_bytes: 0, the track handed over at once; otherwise
+// in pieces of that size with a turn of the event loop (drawing included) after each.
 void BM_WholeChain(benchmark::State& state) {
   const int points = static_cast<int>(state.range(0));
   const bool fullLog = state.range(1) != 0;
+  const size_t chunkBytes = static_cast<size_t>(state.range(2));
   const std::string track = LongTrackTransfer(points);
   double logic = 0, log = 0;
   for (auto _ : state) {
@@ -166,15 +195,15 @@ void BM_WholeChain(benchmark::State& state) {
       rig.UpToTheTrack();
       rig.Track(track);
     }
-    rig.logicSeconds = rig.logSeconds = 0;
+    rig.logicSeconds = rig.windowSeconds = 0;
     rig.UpToTheTrack();
     state.ResumeTiming();
-    rig.Track(track);
+    rig.Track(track, chunkBytes);
     state.PauseTiming();
     if (rig.Logic().LogData.track.size() != static_cast<size_t>(points))
       state.SkipWithError("points lost");
     logic += rig.logicSeconds;
-    log += rig.logSeconds;
+    log += rig.windowSeconds;
     state.ResumeTiming();
   }
   state.counters["points_per_s"] = benchmark::Counter(
@@ -183,12 +212,13 @@ void BM_WholeChain(benchmark::State& state) {
                                                      benchmark::Counter::kIsIterationInvariantRate);
   const double perPoint = 1e6 / (static_cast<double>(points) * state.iterations());
   state.counters["us_per_point_logic_and_table"] = logic * perPoint;
-  state.counters["us_per_point_log_pane"] = log * perPoint;
+  state.counters["us_per_point_window"] = log * perPoint;
 }
 BENCHMARK(BM_WholeChain)
-    ->ArgNames({"points", "full_log"})
-    ->Args({100000, 0})
-    ->Args({100000, 1})
+    ->ArgNames({"points", "full_log", "chunk_bytes"})
+    ->Args({100000, 0, 0})
+    ->Args({100000, 1, 0})
+    ->Args({100000, 1, 64})
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

@@ -72,7 +72,7 @@ struct TGridColumn {
   std::string mask;  // edit mask in the editors' notation; empty: any text
   QString format;    // named in the tool tip of an entry that does not fill the mask
   // Why an entry that fills the mask is still refused (a date that is not real); "" to take it.
-  std::function<std::string(const std::string&)> check;
+  std::function<std::string(const std::string&)> check{};
 };
 
 // Cells are byte strings in their file's encoding: a UTF-8 file's cells are shown and taken

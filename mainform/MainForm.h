@@ -122,6 +122,9 @@ class TMainForm {
   int32_t ManToTime = 0;
   int32_t WindowFromTime = 0;
   int32_t WindowToTime = 0;
+  // WindowFromTime and WindowToTime are the window of the task chosen now (false when no
+  // task is chosen or its window cannot be read).
+  bool WindowKnown = false;
   // The rows of SegmentsGrid chosen on the current flight (1 for the first segment); 0: none.
   int ManTopRow = 0;
   int ManBottomRow = 0;

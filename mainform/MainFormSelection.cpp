@@ -181,6 +181,7 @@ std::optional<TWindowSegments> TMainForm::WorkOutTaskWindow() {
   // A date or time that is not real (month 13, 25:99:99) is no window, as it was never meant.
   const std::optional<TTaskWindowTimes> window = ReadTaskWindow(
       view_.Text(TControl::Date), view_.Text(TControl::TimeFrom), view_.Text(TControl::TimeTo));
+  WindowKnown = window.has_value();
   if (!window) return std::nullopt;
   WindowFromTime = window->from;
   WindowToTime = window->to;

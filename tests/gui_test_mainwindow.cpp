@@ -15,7 +15,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QScrollBar>
@@ -188,7 +187,7 @@ TEST_F(MainWindowTest, EveryControlWithItsKindTextAndHint) {
       {"RightPanel", "QWidget", nullptr, ""},
       {"SegmentsGrid", "QTableWidget", nullptr, ""},  // its hint is not shown
       {"Splitter1", "QSplitter", nullptr, ""},        // nor this one
-      {"LogMemo", "QPlainTextEdit", "", "Serial dialog window. Minimize it for your comfort."},
+      {"LogMemo", "QtLogPane", "", "Serial dialog window. Minimize it for your comfort."},
   };
   for (const Control& c : controls) {
     SCOPED_TRACE(c.name);
@@ -203,7 +202,7 @@ TEST_F(MainWindowTest, EveryControlWithItsKindTextAndHint) {
     if (auto* group = qobject_cast<QGroupBox*>(widget)) text = group->title();
     if (auto* edit = qobject_cast<QLineEdit*>(widget)) text = edit->text();
     if (auto* combo = qobject_cast<QComboBox*>(widget)) text = combo->currentText();
-    if (auto* memo = qobject_cast<QPlainTextEdit*>(widget)) text = memo->toPlainText();
+    if (auto* memo = qobject_cast<QtLogPane*>(widget)) text = memo->Lines().join('\n');
     EXPECT_EQ(text, c.text);
   }
 
@@ -265,7 +264,9 @@ TEST_F(MainWindowTest, InitialStateAndSizes) {
   EXPECT_EQ(window.Splitter1->handleWidth(), 5);
   EXPECT_EQ(window.Splitter1->widget(1), window.LogMemo);
   EXPECT_EQ(window.Splitter1->sizes().value(1), 0);  // the log pane starts collapsed
-  EXPECT_TRUE(window.LogMemo->isReadOnly());
+  // Nothing typed goes into the log pane.
+  QTest::keyClicks(window.LogMemo, "typed");
+  EXPECT_EQ(window.LogMemo->LineCount(), 0);
   EXPECT_EQ(window.LogMemo->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
 
   EXPECT_FALSE(window.ModeTimer().Enabled());
@@ -344,12 +345,13 @@ TEST_F(MainWindowTest, LogLinesArriveTogetherAtTheNextTurnOfTheEventLoop) {
   window.AppendLog("one");
   window.AppendLog("two");
   window.AppendLog("three");
-  EXPECT_TRUE(window.LogMemo->toPlainText().isEmpty());
+  EXPECT_EQ(window.LogMemo->LineCount(), 0);
   QCoreApplication::processEvents();
-  EXPECT_EQ(window.LogMemo->toPlainText(), "one\ntwo\nthree");
+  EXPECT_EQ(window.LogMemo->LineCount(), 3);
+  EXPECT_EQ(window.LogLines(), QStringList({"one", "two", "three"}));
   window.AppendLog("four");
   QCoreApplication::processEvents();
-  EXPECT_EQ(window.LogMemo->document()->blockCount(), 4);
+  EXPECT_EQ(window.LogMemo->LineCount(), 4);
 }
 
 TEST_F(MainWindowTest, GridRowsCellsAndTitles) {

@@ -13,22 +13,18 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
-#include <QScrollBar>
 #include <QSettings>
+#include <QShowEvent>
 #include <QSignalBlocker>
 #include <QSplitter>
 #include <QTabWidget>
-#include <QTextBlock>
-#include <QTextCursor>
-#include <QTextDocument>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <vector>
@@ -36,6 +32,7 @@
 #include "adapters/QtText.h"
 #include "dialogs/GridFont.h"
 #include "mainform/SegmentColumns.h"
+#include "views/FlightView.h"
 #include "views/RegisterPane.h"
 
 namespace {
@@ -43,7 +40,8 @@ namespace {
 constexpr int kRowHeight = 16;
 constexpr const char kPointsHint[] = "Number of track points selected for download";
 constexpr const char kEventsHint[] = "Number of pilot events selected for download";
-constexpr int kLogLinesKept = 200000;
+constexpr int kFlightDockHeight = 250;
+constexpr char kWindowStateKey[] = "window/state";  // the docks' places, remembered
 
 // Read-only edits wear the button face; editable ones the usual white of an entry field.
 void PaintReadOnly(QLineEdit* edit, bool readOnly) {
@@ -212,10 +210,13 @@ QtMainWindow::QtMainWindow(const QString& portName, std::unique_ptr<ISerialPort>
   if (!port_) port_ = std::make_unique<QtSerialPort>();
   logic_ = std::make_unique<TMainForm>(*this, *port_, modeTimer_, timeoutTimer_, reconnectTimer_);
   BuildControls(portName);
+  BuildDocks();
   WireControls();
 }
 
 QtMainWindow::~QtMainWindow() {
+  // The flight view reads the logic's flight log: it goes first.
+  delete FlightDock;
   logic_.reset();
   // The controls go while the members they report to are still here.
   delete takeCentralWidget();
@@ -410,6 +411,8 @@ QWidget* QtMainWindow::BuildRightPanel(QWidget* parent) {
   auto* right = new QVBoxLayout(RightPanel);
   right->setContentsMargins(0, 0, 0, 0);
   right->setSpacing(0);
+  TransferBanner = new QtTransferBanner(RightPanel);
+  right->addWidget(TransferBanner);
 
   Splitter1 = new QSplitter(Qt::Vertical, RightPanel);
   Splitter1->setObjectName("Splitter1");
@@ -469,18 +472,53 @@ QtSegmentsGrid* QtMainWindow::BuildSegmentsGrid(QWidget* parent) {
   return SegmentsGrid;
 }
 
-QPlainTextEdit* QtMainWindow::BuildLogMemo(QWidget* parent) {
-  LogMemo = new QPlainTextEdit(parent);
+QtLogPane* QtMainWindow::BuildLogMemo(QWidget* parent) {
+  LogMemo = new QtLogPane(kLogLinesKept, parent);
   LogMemo->setObjectName("LogMemo");
   LogMemo->setToolTip("Serial dialog window. Minimize it for your comfort.");
-  LogMemo->setReadOnly(true);
-  LogMemo->setUndoRedoEnabled(false);
   LogMemo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   LogMemo->setMinimumHeight(0);
   QFont logFont = QFontDatabase::systemFont(QFontDatabase::FixedFont);
   logFont.setPixelSize(11);
   LogMemo->setFont(logFont);
   return LogMemo;
+}
+
+// Docks beside the controls, which keep their design room: the window opens taller by the
+// menu bar and the flight view. The View menu (and its keys) shows and hides them.
+void QtMainWindow::BuildDocks() {
+  ViewMenu = menuBar()->addMenu("&View");
+  ViewMenu->setObjectName("ViewMenu");
+
+  FlightDock = new QDockWidget("Flight view", this);
+  FlightDock->setObjectName("FlightDock");
+  FlightDock->setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable |
+                          QDockWidget::DockWidgetFloatable);
+  FlightView = new QtFlightView(FlightDock);
+  FlightView->FollowForm(*logic_);
+  FlightDock->setWidget(FlightView);
+  addDockWidget(Qt::BottomDockWidgetArea, FlightDock);
+  QAction* flightToggle = FlightDock->toggleViewAction();
+  flightToggle->setShortcut(QKeySequence(Qt::Key_F9));
+  ViewMenu->addAction(flightToggle);
+  resize(minimumWidth(), minimumHeight() + menuBar()->sizeHint().height() + kFlightDockHeight);
+}
+
+void QtMainWindow::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  if (grownForDocks_) return;
+  grownForDocks_ = true;
+  // The first time, the controls get their design room whatever the docks beside them take.
+  const int missing = minimumHeight() - centralWidget()->height();
+  if (missing > 0) resize(width(), height() + missing);
+}
+
+void QtMainWindow::RestoreLayout(QSettings& settings) {
+  restoreState(settings.value(kWindowStateKey).toByteArray());
+}
+
+void QtMainWindow::SaveLayout(QSettings& settings) const {
+  settings.setValue(kWindowStateKey, saveState());
 }
 
 void QtMainWindow::WireControls() {
@@ -515,7 +553,6 @@ namespace {
 QSettings DeskSettings() {
   return QSettings(QStringLiteral("Tarvelo"), QStringLiteral("Tarvelo"));
 }
-constexpr char kWindowStateKey[] = "window/state";
 
 }  // namespace
 
@@ -525,20 +562,32 @@ void QtMainWindow::AddRegisterPane(const QString& folder) {
   RegisterDock->setObjectName(QStringLiteral("RegisterDock"));
   RegisterDock->setWidget(RegisterPane);
   addDockWidget(Qt::RightDockWidgetArea, RegisterDock);
-  QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
-  view->setObjectName(QStringLiteral("ViewMenu"));
-  view->addAction(RegisterDock->toggleViewAction());
-  restoreState(DeskSettings().value(kWindowStateKey).toByteArray());
+  ViewMenu->addAction(RegisterDock->toggleViewAction());
+  {
+    QSettings settings = DeskSettings();
+    RestoreLayout(settings);
+  }
   if (!RegisterDock->isFloating() && RegisterDock->isVisibleTo(this))
     resize(width() + RegisterPane->sizeHint().width(), height());
 
   RegisterPane->SetFolder(folder);
   RegisterPane->SetTask(WindowTask->currentText());
   connect(WindowTask, &QComboBox::currentTextChanged, RegisterPane, &QtRegisterPane::SetTask);
+  // A competitor's saved file in the flight view, judged against the task's window.
+  connect(RegisterPane, &QtRegisterPane::ShowFileRequested, this,
+          [this](const QString& path, int32_t from, int32_t to, bool readable) {
+            FlightView->ShowFile(
+                path, readable ? std::optional<TTimeRange>(TTimeRange{from, to}) : std::nullopt);
+            FlightDock->show();
+            FlightDock->raise();
+          });
 }
 
 void QtMainWindow::closeEvent(QCloseEvent* event) {
-  if (RegisterDock) DeskSettings().setValue(kWindowStateKey, saveState());
+  if (RegisterDock) {
+    QSettings settings = DeskSettings();
+    SaveLayout(settings);
+  }
   logic_->FormCloseQuery();
   event->accept();
   emit Closed();
@@ -629,39 +678,15 @@ std::string QtMainWindow::Text(TControl control) const {
 }
 
 void QtMainWindow::AppendLog(const std::string& line) {
-  // A download logs a line per record; the pane takes them in one piece per turn of the
-  // event loop.
-  pendingLog_.append(QtText(line));
-  if (flushQueued_) return;
-  flushQueued_ = true;
-  QTimer::singleShot(0, this, [this] { FlushLog(); });
+  LogMemo->Append(line);
 }
 
 void QtMainWindow::FlushLog() {
-  flushQueued_ = false;
-  if (pendingLog_.isEmpty()) return;
-  // Lines that would drop off the top at once are never shown.
-  if (pendingLog_.size() > kLogLinesKept) pendingLog_.remove(0, pendingLog_.size() - kLogLinesKept);
-  const QString lines = pendingLog_.join(QLatin1Char('\n'));
-  pendingLog_.clear();
-  LogMemo->appendPlainText(lines);
-  // The oldest lines go in one cut of a tenth of the pane: the document drops lines one at a
-  // time far more slowly than it takes a block of them.
-  QTextDocument* document = LogMemo->document();
-  const int excess = document->blockCount() - kLogLinesKept;
-  if (excess > 0) {
-    const int cut = std::min(document->blockCount() - 1, excess + kLogLinesKept / 10);
-    QTextCursor cursor(document);
-    cursor.movePosition(QTextCursor::Start);
-    cursor.setPosition(document->findBlockByNumber(cut).position(), QTextCursor::KeepAnchor);
-    cursor.removeSelectedText();
-  }
+  LogMemo->Flush();
 }
 
 QStringList QtMainWindow::LogLines() {
-  FlushLog();
-  const QString all = LogMemo->toPlainText();
-  return all.isEmpty() ? QStringList() : all.split(QLatin1Char('\n'));
+  return LogMemo->Lines();
 }
 
 QTableWidgetItem* QtMainWindow::GridItem(int column, int row) {
@@ -728,6 +753,14 @@ void QtMainWindow::SetItems(TControl control, const std::vector<std::string>& it
   } else {
     combo->setCurrentIndex(combo->findText(text));
   }
+}
+
+void QtMainWindow::ShowProgress(const TTransferProgress& progress) {
+  TransferBanner->ShowProgress(progress);
+}
+
+void QtMainWindow::ShowVerdict(TVerdict verdict, const std::string& text) {
+  TransferBanner->ShowVerdict(verdict, text);
 }
 
 void QtMainWindow::ShowTaskWindowsDialog() {

@@ -17,12 +17,16 @@
 #include "adapters/QtTimer.h"
 #include "mainform/Interfaces.h"
 #include "mainform/MainForm.h"
+#include "window/QtLogPane.h"
+#include "window/QtTransferBanner.h"
 
 class QDockWidget;
 class QGroupBox;
 class QLabel;
+class QMenu;
+class QSettings;
+class QtFlightView;
 class QLineEdit;
-class QPlainTextEdit;
 class QPushButton;
 class QSplitter;
 class QTabWidget;
@@ -112,6 +116,13 @@ class QtMainWindow : public QMainWindow, public IMainView {
   void FlushLog();
   // Every line of LogMemo, the queued ones included.
   QStringList LogLines();
+  // The newest lines LogMemo keeps.
+  static constexpr size_t kLogLinesKept = 200000;
+
+  // The docks' places and visibility as the official left them: restored once the register
+  // pane is added, saved when the window closes (the program's settings; tests hand theirs).
+  void RestoreLayout(QSettings& settings);
+  void SaveLayout(QSettings& settings) const;
 
   // ---- IMainView --------------------------------------------------------------------------
   void SetText(TControl control, const std::string& text) override;
@@ -124,6 +135,8 @@ class QtMainWindow : public QMainWindow, public IMainView {
   void SetEnabled(TControl control, bool enabled) override;
   void SetLamp(bool lit) override;
   void SetItems(TControl control, const std::vector<std::string>& items) override;
+  void ShowProgress(const TTransferProgress& progress) override;
+  void ShowVerdict(TVerdict verdict, const std::string& text) override;
   std::optional<TCompetitorEntry> AskCompetitor(const TCompetitorEntry& proposal) override;
   bool AddLogger(const TCompetitorEntry& entry) override;
   void ShowTaskWindowsDialog() override;
@@ -166,7 +179,14 @@ class QtMainWindow : public QMainWindow, public IMainView {
   QWidget* RightPanel;
   QtSegmentsGrid* SegmentsGrid;
   QSplitter* Splitter1;
-  QPlainTextEdit* LogMemo;
+  QtLogPane* LogMemo;
+  // Beside the controls above: the transfer's progress and verdict, above the segments table.
+  QtTransferBanner* TransferBanner;
+
+  // ---- Beside the controls: the docks, and the View menu that shows or hides them ----------
+  QMenu* ViewMenu;
+  QDockWidget* FlightDock;
+  QtFlightView* FlightView;
 
   // The register of the task chosen in WindowTask, in a dock beside the controls (View menu);
   // added once the working folder is settled. Its place and visibility are remembered.
@@ -180,6 +200,7 @@ class QtMainWindow : public QMainWindow, public IMainView {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   // One builder per region, group and page, each setting the members of its controls.
@@ -193,7 +214,8 @@ class QtMainWindow : public QMainWindow, public IMainView {
   QWidget* BuildTaskPage();
   QWidget* BuildRightPanel(QWidget* parent);
   QtSegmentsGrid* BuildSegmentsGrid(QWidget* parent);
-  QPlainTextEdit* BuildLogMemo(QWidget* parent);
+  QtLogPane* BuildLogMemo(QWidget* parent);
+  void BuildDocks();
   void WireControls();
   QWidget* Widget(TControl control) const;
   QTableWidgetItem* GridItem(int column, int row);
@@ -205,7 +227,6 @@ class QtMainWindow : public QMainWindow, public IMainView {
   QtTimer reconnectTimer_;
   std::unique_ptr<TMainForm> logic_;
 
-  QStringList pendingLog_;
-  bool flushQueued_ = false;
-  bool updatingGrid_ = false;  // the logic, not the operator, is changing the grid
+  bool updatingGrid_ = false;   // the logic, not the operator, is changing the grid
+  bool grownForDocks_ = false;  // the first show made room for the controls beside the docks
 };

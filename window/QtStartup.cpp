@@ -4,8 +4,11 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QDockWidget>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QMessageBox>
 #include <QPixmap>
+#include <QTimer>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -126,11 +129,30 @@ bool Shoot(QWidget& widget, const QString& file) {
 
 }  // namespace
 
+// Runs the event loop until the download on the port has ended (`limitMs` at most), or until
+// it is plain that none begins: no logger identified within `startMs`.
+void WaitForDownload(QtMainWindow& window, int startMs, int limitMs) {
+  QEventLoop loop;
+  QTimer look;
+  QElapsedTimer clock;
+  clock.start();
+  QObject::connect(&look, &QTimer::timeout, &loop, [&] {
+    const TDownloadState state = window.Logic().DownloadState;
+    const bool begun = state != stIDLE && state != stIDREQ;
+    if (state == stDONE || (!begun && clock.elapsed() > startMs)) loop.quit();
+  });
+  look.start(100);
+  QTimer::singleShot(limitMs, &loop, &QEventLoop::quit);
+  loop.exec();
+}
+
 bool TakeScreenshots(TTarvelo& tarvelo, const QString& dir) {
   QDir().mkpath(dir);
   const QDir into(dir);
   QtMainWindow& window = tarvelo.MainWindow();
-  // The window as the Parts draw it first; the register beside it last.
+  const QSize opened = window.size();
+  // The window as the Parts draw it first, without its docks; the docks after.
+  window.FlightDock->hide();
   if (window.RegisterDock) window.RegisterDock->hide();
   window.resize(window.minimumSize());
   bool ok = Shoot(window, into.filePath("main-window.png"));
@@ -140,6 +162,24 @@ bool TakeScreenshots(TTarvelo& tarvelo, const QString& dir) {
   tarvelo.SerialNumbers().ShowDialog();
   ok = Shoot(tarvelo.SerialNumbers(), into.filePath("logger-list.png")) && ok;
   tarvelo.SerialNumbers().hide();
+
+  // With a logger on the port, the flight view once its download has ended: the first task
+  // of the list and the second segment chosen, so that both show.
+  if (window.Port().Connected()) {
+    WaitForDownload(window, 10000, 300000);
+    if (window.WindowTask->count() > 0) {
+      window.WindowTask->setEditText(window.WindowTask->itemText(0));
+      window.Logic().WindowTaskChange();
+    }
+    if (window.SegmentsGrid->rowCount() >= 2) {
+      window.SegmentsGrid->selectRow(1);
+      window.Logic().SegmentsGridMouseUp(2, 2);
+    }
+  }
+  window.FlightDock->show();
+  window.resize(window.minimumWidth(), opened.height());
+  ok = Shoot(window, into.filePath("flight-view.png")) && ok;
+  window.FlightDock->hide();
   if (window.RegisterDock && !tarvelo.TaskWindows().List().TaskNumbers().empty()) {
     window.WindowTask->setEditText(QtText(tarvelo.TaskWindows().List().TaskNumbers().front()));
     window.Logic().WindowTaskChange();

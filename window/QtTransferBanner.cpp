@@ -1,0 +1,181 @@
+#include "window/QtTransferBanner.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+#include <cmath>
+
+#include "adapters/QtText.h"
+#include "mainform/TransferFrames.h"
+#include "proto/LineTiming.h"
+
+// Green only for a whole flight; amber and red for the two kinds of trouble; grey for the
+// official's own cancel. Each headline starts with a sign of its own for those who do not
+// tell the colours apart.
+const TBannerLookInfo kBannerLooks[] = {
+    {"waiting", "Waiting for a logger", 0xE4E4E4, 0x505050},
+    {"progress", nullptr, 0x1F4E8C, 0xFFFFFF},
+    {"complete", "\u2714  Complete \u2013 safe to unplug", 0x1B7D3A, 0xFFFFFF},
+    {"incomplete", "\u26A0  Incomplete \u2013 the flight is not whole", 0xF0A30A, 0x1A1A1A},
+    {"failed", "\u2716  Failed", 0xC62828, 0xFFFFFF},
+    {"cancelled", "Cancelled \u2013 not downloaded", 0x6E6E6E, 0xFFFFFF},
+};
+
+namespace {
+
+constexpr const char kWaitingDetail[] = "The download starts by itself when a logger answers.";
+
+// 12,345: grouped the same way whatever the system's language.
+QString Grouped(long long value) {
+  QString digits = QString::number(value < 0 ? -value : value);
+  for (qsizetype at = digits.size() - 3; at > 0; at -= 3) digits.insert(at, QLatin1Char(','));
+  return value < 0 ? QLatin1Char('-') + digits : digits;
+}
+
+QString Clock(double seconds) {
+  const long long whole = static_cast<long long>(std::max(0.0, seconds));
+  const long long h = whole / 3600, m = whole / 60 % 60, s = whole % 60;
+  return h > 0 ? QString::asprintf("%lld:%02lld:%02lld", h, m, s)
+               : QString::asprintf("%lld:%02lld", m, s);
+}
+
+}  // namespace
+
+TBannerLook LookOfVerdict(TVerdict verdict) {
+  switch (verdict) {
+    case TVerdict::vdNONE:
+      return blWAITING;
+    case TVerdict::vdCOMPLETE:
+      return blCOMPLETE;
+    case TVerdict::vdINCOMPLETE:
+      return blINCOMPLETE;
+    case TVerdict::vdFAILED:
+      return blFAILED;
+    case TVerdict::vdCANCELLED:
+      return blCANCELLED;
+  }
+  return blFAILED;  // never the colour of success for a verdict not known here
+}
+
+QString ProgressHeadline(const TTransferProgress& progress) {
+  const bool track = progress.phase == TTransferProgress::tpTRACK;
+  QString text = track ? QStringLiteral("Reading track") : QStringLiteral("Reading pilot events");
+  if (progress.pass > 1)
+    text += QStringLiteral(" again (pass %1 of %2)")
+                .arg(progress.pass)
+                .arg(TTransferFrames::kMaxPasses);
+  const int count = track ? progress.points : progress.events;
+  text += QStringLiteral(": ") + Grouped(count);
+  if (track) text += count == 1 ? QStringLiteral(" point") : QStringLiteral(" points");
+  return text;
+}
+
+QString ProgressDetail(const TTransferProgress& progress) {
+  QString text = Clock(progress.elapsedSeconds) + QStringLiteral(" elapsed");
+  text += QStringLiteral(" \u00B7 ") + Grouped(progress.bytes) + QStringLiteral(" bytes");
+  // The first fraction of a second says nothing of the rate.
+  if (progress.elapsedSeconds >= 0.5) {
+    const double rate = static_cast<double>(progress.bytes) / progress.elapsedSeconds;
+    text += QStringLiteral(" \u00B7 ") + Grouped(std::llround(rate)) +
+            QStringLiteral(" bytes/s, %1% of the line rate")
+                .arg(std::llround(100.0 * rate / kBinaryBytesPerSecond));
+  }
+  if (progress.damagedFrames > 0) {
+    text += QStringLiteral(" \u00B7 ") + Grouped(progress.damagedFrames) +
+            (progress.damagedFrames == 1 ? QStringLiteral(" damaged frame")
+                                         : QStringLiteral(" damaged frames"));
+  }
+  return text;
+}
+
+QtTransferBanner::QtTransferBanner(QWidget* parent) : QFrame(parent) {
+  setObjectName("TransferBanner");
+  setFrameStyle(QFrame::Panel | QFrame::Raised);
+  setAutoFillBackground(true);
+  setFixedHeight(64);
+  auto* rows = new QVBoxLayout(this);
+  rows->setContentsMargins(10, 4, 10, 4);
+  rows->setSpacing(1);
+  headline_ = new QLabel(this);
+  headline_->setObjectName("BannerHeadline");
+  headline_->setTextFormat(Qt::PlainText);
+  headline_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+  QFont big(QStringLiteral("Arial"));
+  big.setStyleHint(QFont::SansSerif);
+  big.setPixelSize(22);
+  big.setBold(true);
+  headline_->setFont(big);
+  detail_ = new QLabel(this);
+  detail_->setObjectName("BannerDetail");
+  detail_->setTextFormat(Qt::PlainText);
+  detail_->setWordWrap(true);
+  detail_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  detail_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+  QFont small = big;
+  small.setPixelSize(12);
+  small.setBold(false);
+  detail_->setFont(small);
+  rows->addWidget(headline_);
+  rows->addWidget(detail_, 1);
+
+  drawTimer_.setSingleShot(true);
+  connect(&drawTimer_, &QTimer::timeout, this, [this] { FlushProgress(); });
+  ShowVerdict(TVerdict::vdNONE, std::string());
+}
+
+void QtTransferBanner::ShowProgress(const TTransferProgress& progress) {
+  progress_ = progress;
+  progressHeld_ = true;
+  if (drawTimer_.isActive()) return;
+  const qint64 since = sinceDrawing_.isValid() ? sinceDrawing_.elapsed() : kDrawIntervalMs;
+  if (since >= kDrawIntervalMs) {
+    DrawProgress();
+  } else {
+    drawTimer_.start(static_cast<int>(kDrawIntervalMs - since));
+  }
+}
+
+void QtTransferBanner::FlushProgress() {
+  drawTimer_.stop();
+  if (progressHeld_) DrawProgress();
+}
+
+void QtTransferBanner::ShowVerdict(TVerdict verdict, const std::string& text) {
+  drawTimer_.stop();
+  progressHeld_ = false;
+  const TBannerLook look = LookOfVerdict(verdict);
+  QString detail = QtText(text).trimmed();
+  if (look == blWAITING && detail.isEmpty()) detail = QString::fromLatin1(kWaitingDetail);
+  Draw(look, QString::fromUtf8(kBannerLooks[look].headline), detail);
+}
+
+void QtTransferBanner::DrawProgress() {
+  progressHeld_ = false;
+  sinceDrawing_.start();
+  ++drawings_;
+  Draw(blPROGRESS, ProgressHeadline(progress_), ProgressDetail(progress_));
+}
+
+void QtTransferBanner::Draw(TBannerLook look, const QString& headline, const QString& detail) {
+  if (look != look_ || !coloured_) {
+    QPalette colours = palette();
+    const QColor background(kBannerLooks[look].background);
+    const QColor text(kBannerLooks[look].text);
+    colours.setColor(QPalette::Window, background);
+    colours.setColor(QPalette::WindowText, text);
+    setPalette(colours);
+    look_ = look;
+    coloured_ = true;
+  }
+  if (headline_->text() != headline) headline_->setText(headline);
+  if (detail_->text() != detail) detail_->setText(detail);
+  setAccessibleName(headline);
+  setAccessibleDescription(detail);
+}
+
+QString QtTransferBanner::Headline() const {
+  return headline_->text();
+}
+
+QString QtTransferBanner::Detail() const {
+  return detail_->text();
+}

@@ -1,0 +1,72 @@
+// The transfer banner: what the official reads across the desk. While a transfer runs it
+// shows how far it has come; at the end, the verdict in a colour and a sign of its own, so
+// that a flight that is not whole can never pass for one that is. It stands beside the status
+// line, which keeps its own texts.
+#pragma once
+
+#include <QElapsedTimer>
+#include <QFrame>
+#include <QString>
+#include <QTimer>
+#include <string>
+
+#include "mainform/Interfaces.h"
+
+class QLabel;
+
+// What the banner shows, and in which colours (kBannerLooks).
+enum TBannerLook { blWAITING, blPROGRESS, blCOMPLETE, blINCOMPLETE, blFAILED, blCANCELLED };
+
+struct TBannerLookInfo {
+  const char* name;
+  const char* headline;  // UTF-8; null: built from the progress
+  unsigned background;   // 0xRRGGBB
+  unsigned text;
+};
+extern const TBannerLookInfo kBannerLooks[];
+
+// The look of each verdict.
+TBannerLook LookOfVerdict(TVerdict verdict);
+
+// "Reading track: 12,345 points" and
+// "0:32 elapsed · 118,464 bytes · 3,702 bytes/s, 96% of the line rate · 1 damaged frame".
+QString ProgressHeadline(const TTransferProgress& progress);
+QString ProgressDetail(const TTransferProgress& progress);
+
+class QtTransferBanner : public QFrame {
+  Q_OBJECT
+ public:
+  // Progress is drawn at most this often, however often it comes.
+  static constexpr int kDrawIntervalMs = 100;
+
+  explicit QtTransferBanner(QWidget* parent = nullptr);
+
+  // Keeps the newest progress and draws it when its turn comes (now, or once kDrawIntervalMs
+  // have passed since the last drawing).
+  void ShowProgress(const TTransferProgress& progress);
+  // Draws the verdict at once; progress held back is dropped. The text (a status text, its
+  // leading blank trimmed) says why.
+  void ShowVerdict(TVerdict verdict, const std::string& text);
+  // Draws the progress held back now.
+  void FlushProgress();
+
+  TBannerLook Look() const { return look_; }
+  QString Headline() const;
+  QString Detail() const;
+  // Times the progress was drawn (not merely handed over).
+  int ProgressDrawings() const { return drawings_; }
+
+ private:
+  void Draw(TBannerLook look, const QString& headline, const QString& detail);
+  void DrawProgress();
+
+  QLabel* headline_;
+  QLabel* detail_;
+  TBannerLook look_ = blWAITING;
+  bool coloured_ = false;
+  TTransferProgress progress_;
+  bool progressHeld_ = false;
+  QTimer drawTimer_;
+  QElapsedTimer sinceDrawing_;
+  int drawings_ = 0;
+};
