@@ -143,12 +143,14 @@ class TMainForm {
   void FrameFailed();
   void EndOfTransfer(bool trackTransfer);
   void RepeatTransfer(bool trackTransfer);
-  void PutSideRecordsInPlace(bool trackTransfer);
+  void TakeFrame(uint32_t place);
+  void PutTakenFramesInPlace(bool trackTransfer);
   void BeginTransfer();
   // The ends of a download that is not whole.
   void CompleteDownload();
   void Stalled();
   void AbandonDownload(const std::string& text);
+  void DropPartialFlight();
   void EndNotWhole(TVerdict verdict, const std::string& text, bool countsAsTry);
   void ShowTransferProgress();
   void DrawSegmentRow(int row, const TLogSegment& segment);
@@ -163,9 +165,18 @@ class TMainForm {
   // Records to store with the next evTRK or evWPT.
   const MlrTrackPoint* trackPointToStore_ = nullptr;
   const MlrWayPoint* wayPointToStore_ = nullptr;
-  // Frames first verified in a pass after the first, by place, until they are put in order.
-  std::map<uint32_t, std::vector<MlrTrackPoint>> sideTrack_;
-  std::map<uint32_t, std::vector<MlrWayPoint>> sideEvents_;
+  std::string frameRaw_;  // its record bytes
+  // Each frame of records of the transfer by place, with the record bytes of every reading,
+  // until it is taken: once two readings agree, or once it was read in a pass without a
+  // damaged frame. The flight is made of the frames taken.
+  struct TFrameReadings {
+    std::vector<std::string> raw;
+    std::vector<MlrTrackPoint> track;  // the records of the last reading
+    std::vector<MlrWayPoint> events;
+    bool taken = false;
+  };
+  std::map<uint32_t, TFrameReadings> readings_;
+  std::vector<uint32_t> passPlaces_;  // frames of records verified in this pass
   uint32_t framePlace_ = 0;
   bool repeatPending_ = false;  // the next request is a further pass of the same transfer
   bool frameProgress_ = false;  // a frame byte arrived since the last timeout tick

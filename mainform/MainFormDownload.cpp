@@ -84,6 +84,7 @@ void TMainForm::ApplyEvent(TDownloadEvent event, bool trace) {
     if (Downloading(before)) {
       // Within 100 ms of a request the line would otherwise still switch to the fast speed.
       modeTimer_.SetEnabled(false);
+      DropPartialFlight();
       EndNotWhole(TVerdict::vdFAILED, kUnexpectedText, true);
     }
   }
@@ -125,11 +126,8 @@ void TMainForm::DoAction(TDownloadAction action) {
       // The pilot event of a verified frame.
       if (!wayPointToStore_) break;
       const MlrWayPoint& point = *wayPointToStore_;
-      if (Frames.Pass() == 1) {
-        LogData.AddWayPoint(point);
-      } else {
-        sideEvents_[framePlace_].push_back(point);
-      }
+      // Shown at once in the first pass; later passes keep their frames beside the flight.
+      if (Frames.Pass() == 1) LogData.AddWayPoint(point);
       std::string& line = recordLine_;
       line.assign("WayPt: ");
       line += point.name;
@@ -154,8 +152,6 @@ void TMainForm::DoAction(TDownloadAction action) {
       if (Frames.Pass() == 1) {
         CurrentSegment = &LogData.AddTrackPoint(point);
         UpdateSegmentRow();
-      } else {
-        sideTrack_[framePlace_].push_back(point);
       }
       break;
     }
@@ -284,14 +280,14 @@ void TMainForm::BeginTransfer() {
     Frames.BeginPass();
   } else {
     Frames.Reset();
-    sideTrack_.clear();
-    sideEvents_.clear();
+    readings_.clear();
     if (DownloadState == stWPT) {
       // The first request of a download: nothing of it is missing yet.
       missingEventFrames_ = missingTrackFrames_ = 0;
       missingEvents_ = missingTrackPoints_ = 0;
     }
   }
+  passPlaces_.clear();
   frameOpen_ = false;
   frameProgress_ = false;
   silentTicks_ = 0;
@@ -308,10 +304,14 @@ void TMainForm::ShowTransferProgress() {
       DownloadState == stTRK ? TTransferProgress::tpTRACK : TTransferProgress::tpEVENTS;
   progress.pass = Frames.Pass();
   progress.events = static_cast<int>(LogData.wayPoints.size());
-  for (const auto& [place, events] : sideEvents_)
-    progress.events += static_cast<int>(events.size());
   progress.points = static_cast<int>(LogData.track.size());
-  for (const auto& [place, points] : sideTrack_) progress.points += static_cast<int>(points.size());
+  if (Frames.Pass() > 1) {
+    // The frames read so far in any pass.
+    int& count = DownloadState == stTRK ? progress.points : progress.events;
+    count = 0;
+    for (const auto& [place, frame] : readings_)
+      count += static_cast<int>(frame.track.size() + frame.events.size());
+  }
   progress.bytes = transferBytes_;
   progress.damagedFrames = damagedFrames_;
   progress.elapsedSeconds = Clock ? Clock() - transferStart_ : 0.0;
@@ -330,6 +330,7 @@ void TMainForm::ParseFrameByte(uint8_t b) {
     frameMarker_ = -1;
     frameTrack_.clear();
     frameEvents_.clear();
+    frameRaw_.clear();
   }
   if (packet) {
     HandlePacket();
@@ -364,8 +365,17 @@ void TMainForm::FrameVerified() {
       EndOfTransfer(frameMarker_ == pkTRKEND);
       return;  // the parser may be gone
     default: {
-      if (Frames.Verified(place)) break;  // read whole in an earlier pass
-      Frames.MarkVerified(place, static_cast<int>(frameTrack_.size() + frameEvents_.size()), false);
+      TFrameReadings& frame = readings_[place];
+      if (frame.taken) break;  // read whole in an earlier pass
+      // The additive checksum lets two flips of one bit in opposite directions through: a frame
+      // read in a pass that had damaged frames is taken only once another reading agrees.
+      const bool agrees =
+          std::find(frame.raw.begin(), frame.raw.end(), frameRaw_) != frame.raw.end();
+      if (!agrees) frame.raw.push_back(frameRaw_);
+      frame.track = frameTrack_;
+      frame.events = frameEvents_;
+      passPlaces_.push_back(place);
+      if (agrees) TakeFrame(place);
       // Each record through the table; a record it does not expect ends the transfer there.
       for (const MlrTrackPoint& point : frameTrack_) {
         trackPointToStore_ = &point;
@@ -391,12 +401,17 @@ void TMainForm::EndOfTransfer(bool trackTransfer) {
     ApplyEvent(end, true);  // the end of the other kind of transfer: the table says unexpected
     return;
   }
-  PutSideRecordsInPlace(trackTransfer);
+  // A pass without a damaged frame is a clean line: its frames stand on one reading.
+  if (damagedFrames_ == 0)
+    for (uint32_t place : passPlaces_) TakeFrame(place);
   const int missing = Frames.MissingFrames();
   if (missing > 0 && Frames.Pass() < TTransferFrames::kMaxPasses) {
     RepeatTransfer(trackTransfer);
     return;
   }
+  // Unless the first pass was clean, the flight is made again of the frames taken.
+  if (Frames.Pass() > 1 || damagedFrames_ > 0) PutTakenFramesInPlace(trackTransfer);
+  readings_.clear();
   if (missing > 0) {
     view_.AppendLog(IntText(missing) + (missing == 1 ? " frame" : " frames") +
                     " could not be read in " + IntText(Frames.Pass()) + " passes");
@@ -413,8 +428,8 @@ void TMainForm::EndOfTransfer(bool trackTransfer) {
 
 void TMainForm::RepeatTransfer(bool trackTransfer) {
   const int missing = Frames.MissingFrames();
-  view_.AppendLog("Reading again: " + IntText(missing) +
-                  (missing == 1 ? " damaged frame" : " damaged frames"));
+  view_.AppendLog("Reading again: " + IntText(missing) + (missing == 1 ? " frame" : " frames") +
+                  " not yet read whole");
   DoAction(acCANCEL);
   // Back to the state before the request: its next time sentence or timeout asks again.
   DownloadState = trackTransfer ? stWPTEND : stIDENT;
@@ -422,38 +437,27 @@ void TMainForm::RepeatTransfer(bool trackTransfer) {
   ShowStatus();
 }
 
-void TMainForm::PutSideRecordsInPlace(bool trackTransfer) {
-  // The flight holds the frames of the earlier passes in transfer order; the frames read in
-  // this one go between them.
-  if (trackTransfer ? sideTrack_.empty() : sideEvents_.empty()) return;
-  const auto merge = [this](auto& stored, auto& side) {
-    std::remove_reference_t<decltype(stored)> ordered;
-    ordered.reserve(stored.size());
-    size_t at = 0;
-    for (const auto& [place, records] : Frames.Records()) {
-      const auto found = side.find(place);
-      if (found != side.end()) {
-        ordered.insert(ordered.end(), found->second.begin(), found->second.end());
-      } else {
-        const size_t n = std::min(static_cast<size_t>(records), stored.size() - at);
-        ordered.insert(ordered.end(), stored.begin() + static_cast<ptrdiff_t>(at),
-                       stored.begin() + static_cast<ptrdiff_t>(at + n));
-        at += n;
-      }
-    }
-    ordered.insert(ordered.end(), stored.begin() + static_cast<ptrdiff_t>(at), stored.end());
-    side.clear();
-    return ordered;
-  };
+void TMainForm::TakeFrame(uint32_t place) {
+  TFrameReadings& frame = readings_[place];
+  if (frame.taken) return;
+  frame.taken = true;
+  Frames.MarkVerified(place, static_cast<int>(frame.track.size() + frame.events.size()), false);
+}
+
+void TMainForm::PutTakenFramesInPlace(bool trackTransfer) {
   if (!trackTransfer) {
-    LogData.wayPoints = merge(LogData.wayPoints, sideEvents_);
+    LogData.wayPoints.clear();
+    for (const auto& [place, frame] : readings_)
+      if (frame.taken)
+        LogData.wayPoints.insert(LogData.wayPoints.end(), frame.events.begin(), frame.events.end());
     return;
   }
-  const std::vector<MlrTrackPoint> ordered = merge(LogData.track, sideTrack_);
   // The segments are worked out again from the first point.
   LogData.ClearTrack();
   CurrentSegment = nullptr;
-  for (const MlrTrackPoint& point : ordered) CurrentSegment = &LogData.AddTrackPoint(point);
+  for (const auto& [place, frame] : readings_)
+    if (frame.taken)
+      for (const MlrTrackPoint& point : frame.track) CurrentSegment = &LogData.AddTrackPoint(point);
   RedrawSegmentRows();
 }
 
@@ -508,6 +512,16 @@ void TMainForm::CompleteDownload() {
   }
 }
 
+void TMainForm::DropPartialFlight() {
+  // What a transfer that did not end read is no flight: not shown, not saved.
+  LogData.ClearTrack();
+  LogData.wayPoints.clear();
+  CurrentSegment = nullptr;
+  readings_.clear();
+  RedrawSegmentRows();
+  ClearSelection();
+}
+
 void TMainForm::EndNotWhole(TVerdict verdict, const std::string& text, bool countsAsTry) {
   if (countsAsTry) ++failedTries_;
   DownloadHeldAgain = !countsAsTry || failedTries_ < kMaxTries;
@@ -519,6 +533,7 @@ void TMainForm::Stalled() {
   view_.AppendLog("No data from the logger for 5 s: transfer stopped");
   DoAction(acCANCEL);
   DownloadState = stIDLE;
+  DropPartialFlight();
   EndNotWhole(TVerdict::vdFAILED, kStalledText, true);
   idleText_ = StatusText;
   ShowStatus();
@@ -529,6 +544,7 @@ void TMainForm::AbandonDownload(const std::string& text) {
   repeatPending_ = false;
   modeTimer_.SetEnabled(false);
   DownloadState = stIDLE;
+  DropPartialFlight();
   EndNotWhole(TVerdict::vdFAILED, text, false);
   idleText_ = StatusText;
 }
@@ -579,9 +595,11 @@ void TMainForm::HandlePacket() {
       frameMarker_ = parser.kind;
       break;
     case pkTRKPOINT:
+      frameRaw_.append(reinterpret_cast<const char*>(parser.data), MlrFrame::kTrackRecordSize);
       frameTrack_.push_back(parser.DecodeTrackPoint());
       break;
     case pkWPT:
+      frameRaw_.append(reinterpret_cast<const char*>(parser.data), MlrFrame::kWayPointRecordSize);
       frameEvents_.push_back(parser.DecodeWayPoint());
       break;
     case pkERROR: {

@@ -528,12 +528,20 @@ TEST_F(Download, DamagedFramesAreReadAgain) {
   const Case cases[] = {
       {"whole in the first pass", {{}}, {0, 1, 2, 3, 4, 5}, 2, whole, TVerdict::vdCOMPLETE},
       {"one frame read again", {{2}, {}}, {0, 1, 2, 3, 4, 5}, 2, whole, TVerdict::vdCOMPLETE},
-      {"other frames in each pass",
-       {{1, 3}, {3}, {1}},
+      {"other frames in each pass, the last one clean",
+       {{1, 3}, {3}, {}},
        {0, 1, 2, 3, 4, 5},
        2,
        whole,
        TVerdict::vdCOMPLETE},
+      // The sum of a frame lets two opposite flips of one bit through: a frame read in a pass
+      // with damaged frames counts once a second reading agrees.
+      {"in noisy passes a frame is taken when two readings agree",
+       {{1}, {3}, {1}},
+       {2, 3, 4, 5},
+       2,
+       " Download incomplete: 2 track points missing; it is downloaded again when it answers",
+       TVerdict::vdINCOMPLETE},
       {"an inner frame damaged every time",
        {{2}, {2}, {2}},
        {0, 1, 4, 5},

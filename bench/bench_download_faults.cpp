@@ -1,0 +1,172 @@
+// Downloads on a noisy line: the download logic (TMainForm on fakes of the window, port and
+// timers) against the simulated logger (TSimLogger) over an in-process line that carries the
+// bytes at the line rate in simulated time, with every byte of a frame flipped in one bit with
+// the probability given. The real-time simulator would take 25 s of line time a pass; here a
+// pass takes milliseconds, and the figures are those of the line all the same.
+//
+// For each flip rate, 20 downloads of a 5,000-point flight (each from a seed of its own), the
+// logger left connected until the download ends or waits for Force download:
+//   whole            downloads that ended with the whole flight, out of the runs
+//   passes           track transfers asked for per download that ended whole
+//   damaged          stored track points that are not records of the logger's flight (goal 0)
+//   incomplete       runs that ended without the whole flight
+//   incomplete_said  of those, the ones whose status says " Download incomplete" (goal: all
+//                    but the failed ones)
+//   failed           runs that ended as a failure (three stalls in a row: an end marker damaged)
+//   line_s           seconds of simulated line time per run
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "mainform/MainForm.h"
+#include "proto/LineTiming.h"
+#include "proto/MlrEncoder.h"
+#include "sim/SimFlight.h"
+#include "sim/SimLogger.h"
+#include "sim/SimWire.h"
+#include "support/Fakes.h"
+
+namespace {
+
+// Files written nowhere.
+class NullFiles : public TIgcFileSystem {
+ public:
+  bool Exists(const std::string&) override { return false; }
+  TOpenResult OpenExclusive(const std::string&) override { return orOPENED; }
+  bool OpenTruncate(const std::string&) override { return true; }
+  bool Write(const char*, size_t) override { return true; }
+  bool Close() override { return true; }
+};
+
+// A timer that fires its interval after it was last enabled, in simulated time.
+class SimTimer : public FakeTimer {
+ public:
+  explicit SimTimer(const double& now) : now_(now) {}
+  void SetEnabled(bool e) override {
+    if (e) due_ = now_ + static_cast<double>(interval.count()) / 1000.0;
+    FakeTimer::SetEnabled(e);
+  }
+  void Advance() {
+    if (enabled && now_ >= due_) Tick();
+  }
+
+ private:
+  const double& now_;
+  double due_ = 0;
+};
+
+struct TRun {
+  bool whole = false;
+  bool saidIncomplete = false;
+  bool failed = false;  // ended as a failure (a stall, say), not as a flight
+  int trackRequests = 0;
+  int damaged = 0;
+  double lineSeconds = 0;
+};
+
+std::string Record(const MlrTrackPoint& p) {
+  std::string r;
+  AppendTrackRecord(r, p);
+  return r;
+}
+
+TRun OneDownload(double flipProb, uint32_t seed, const TSimFlight& flight,
+                 const std::set<std::string>& records) {
+  double now = 0;
+  TSimConfig config;
+  config.faults.flipProb = flipProb;
+  config.seed = seed;
+  config.startUtc = 1714557600;
+  TSimLogger logger(config, flight);
+
+  FakeView view;
+  FakePort port;
+  SimTimer mode(now), timeout(now), reconnect(now);
+  view.texts[TControl::PortName] = "sim";
+  TMainForm form(view, port, mode, timeout, reconnect);
+  form.LogData.files = std::make_shared<NullFiles>();
+  form.Clock = [&now] { return now; };
+  form.Create(true);
+
+  constexpr double kStep = 0.005;
+  constexpr double kLimit = 3600;  // simulated seconds: a hang guard
+  constexpr size_t kChunk = 16;    // bytes handed over at a time, as the simulator's line does
+  size_t heard = 0;
+  double lineFreeAt = 0;
+  std::string chunk, garbled;
+  TSimGarbler garbler;
+  for (; now < kLimit; now += kStep) {
+    for (; heard < port.writes.size(); ++heard)
+      logger.Receive(port.writes[heard].second, port.writes[heard].first, now);
+    chunk.clear();
+    const int speed = now >= lineFreeAt ? logger.Pull(now, kChunk, chunk) : 0;
+    if (speed != 0 && !chunk.empty()) {
+      lineFreeAt = now + static_cast<double>(chunk.size() * kBitsPerByte) / speed;
+      if (speed == port.baud) {
+        port.Receive(chunk);
+      } else {
+        garbled.clear();
+        garbler.Garble(chunk, speed, port.baud, garbled);
+        if (!garbled.empty()) port.Receive(garbled);
+      }
+    }
+    mode.Advance();
+    timeout.Advance();
+    // Done: a whole flight, or a logger that now waits for Force download.
+    if (form.DownloadState == stDONE && !form.DownloadHeldAgain && !view.verdicts.empty() &&
+        view.verdicts.back().first != TVerdict::vdNONE)
+      break;
+  }
+  TRun run;
+  run.lineSeconds = now;
+  run.whole = !view.verdicts.empty() && view.verdicts.back().first == TVerdict::vdCOMPLETE &&
+              form.LogData.track.size() == flight.track.size();
+  run.failed = !view.verdicts.empty() && view.verdicts.back().first == TVerdict::vdFAILED;
+  run.saidIncomplete = view.Text(TControl::InfoPanel).starts_with(" Download incomplete");
+  for (const std::string& line : view.log) run.trackRequests += line == "Requesting TRACKS";
+  for (const MlrTrackPoint& p : form.LogData.track) run.damaged += records.count(Record(p)) == 0;
+  return run;
+}
+
+void BM_DownloadOnANoisyLine(benchmark::State& state) {
+  const double flipProb = static_cast<double>(state.range(0)) * 1e-6;
+  const TSimFlight flight = GenerateFlight(5000, 7);
+  std::set<std::string> records;
+  for (const MlrTrackPoint& p : flight.track) records.insert(Record(p));
+  constexpr int kRuns = 20;
+  for (auto _ : state) {
+    int whole = 0, incomplete = 0, said = 0, failed = 0, damaged = 0, passes = 0;
+    double line = 0;
+    for (int i = 0; i < kRuns; ++i) {
+      const TRun run = OneDownload(flipProb, static_cast<uint32_t>(1000 + i), flight, records);
+      whole += run.whole;
+      if (run.whole) passes += run.trackRequests;
+      incomplete += !run.whole;
+      said += !run.whole && run.saidIncomplete;
+      failed += run.failed;
+      damaged += run.damaged;
+      line += run.lineSeconds;
+    }
+    state.counters["runs"] = kRuns;
+    state.counters["whole"] = whole;
+    state.counters["passes"] = whole ? static_cast<double>(passes) / whole : 0.0;
+    state.counters["damaged"] = damaged;
+    state.counters["incomplete"] = incomplete;
+    state.counters["incomplete_said"] = said;
+    state.counters["failed"] = failed;
+    state.counters["line_s"] = line / kRuns;
+  }
+}
+// Flip probability in millionths: a clean line, 1e-5 and 1e-3 per byte.
+BENCHMARK(BM_DownloadOnANoisyLine)
+    ->Arg(0)
+    ->Arg(10)
+    ->Arg(1000)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
+
+}  // namespace
