@@ -15,7 +15,9 @@ TEST(SelectionEndToEnd, NotBuilt) {
 #include <unistd.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QFont>
 #include <QLabel>
 #include <QLineEdit>
@@ -24,15 +26,18 @@ TEST(SelectionEndToEnd, NotBuilt) {
 #include <QTest>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "window/QtMainWindow.h"
-#include "window/QtStartup.h"
+#include "dialogs/CompetitorDlg.h"
 #include "dialogs/DialogMessages.h"
+#include "dialogs/SerialNumbersDlg.h"
 #include "support/SimProcess.h"
 #include "support/TempDir.h"
+#include "window/QtMainWindow.h"
+#include "window/QtStartup.h"
 
 extern char** environ;
 
@@ -216,6 +221,83 @@ TEST(SelectionEndToEnd, DownloadSelectAndSave) {
   EXPECT_EQ(grid.rowCount(), 3);
   EXPECT_TRUE(window.ManSave->isEnabled());
   EXPECT_EQ(TempDir::Read(work), "not a directory");
+}
+
+// Runs `gpsbabel` reading `igc` as IGC; its exit status and what it wrote as GPX, or -1 when
+// it is not installed.
+int GpsBabel(const fs::path& igc, const fs::path& gpx) {
+  if (std::system("command -v gpsbabel >/dev/null 2>&1") != 0) return -1;
+  const std::string command =
+      "gpsbabel -i igc -f '" + igc.string() + "' -o gpx -F '" + gpx.string() + "' >/dev/null 2>&1";
+  const int status = std::system(command.c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+}
+
+// A logger the list does not know, in a list kept in a Western code page: the save asks who
+// carries it, names the file in plain ASCII, keeps the names' bytes in the file's encoding,
+// and adds the logger to the list.
+TEST(SelectionEndToEnd, AnUnknownLoggerIsNamedAndListedAtItsSave) {
+  QApplication::setApplicationName("Tarvelo");
+  TempDir dir;
+  const fs::path work = dir / "work";
+  fs::create_directory(work);
+  TempDir::Write(dir / "flight.igc", kFlight);
+  TempDir::Write(work / "tasks.tsv", "01\t2004/07/15\t09:00:00\t09:05:00\r\n");
+  const std::string list = "111111\t001\tJos\xE9 Known\r\n";  // Latin-1
+  TempDir::Write(work / "loggers.tsv", list);
+  ScopedCurrentDir in(work);
+
+  TSimProcess sim({"--igc", (dir / "flight.igc").string(), "--serial", "123456"});
+  ASSERT_FALSE(sim.path().empty());
+  NoMessages messages;
+  TStartOptions options;
+  options.hasArguments = true;
+  options.port = QString::fromStdString(sim.path());
+  TTarvelo tarvelo(options, nullptr, {}, &messages);
+  QtMainWindow& window = tarvelo.MainWindow();
+  window.show();
+  // The prompt itself, answered as the official would: letters do not go into the id box.
+  std::vector<TCompetitorEntry> proposals;
+  window.askCompetitor = [&](const TCompetitorEntry& proposal) -> std::optional<TCompetitorEntry> {
+    proposals.push_back(proposal);
+    TCompetitorDlg prompt(&window, proposal, tarvelo.SerialNumbers().List().encoding);
+    QTest::keyClicks(prompt.IdEdit, "0a4");
+    EXPECT_FALSE(prompt.Buttons->button(QDialogButtonBox::Save)->isEnabled());
+    QTest::keyClicks(prompt.IdEdit, "2");
+    EXPECT_EQ(S(prompt.IdEdit->text()), "042");
+    EXPECT_TRUE(prompt.Buttons->button(QDialogButtonBox::Save)->isEnabled());
+    prompt.NamesEdit->setText(QString::fromUtf8("Zoë Müller"));
+    EXPECT_TRUE(prompt.AddToList->isChecked());
+    return prompt.Entry();
+  };
+
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return window.InfoPanel->text().startsWith(" Download complete"); }, 120000))
+      << S(window.InfoPanel->text());
+  EXPECT_EQ(S(window.CompetNo->text()), "???");
+  window.SelectionControl->setCurrentWidget(window.TabTask);
+  window.WindowTask->setCurrentIndex(window.WindowTask->findText("01"));
+  emit window.WindowTask->activated(window.WindowTask->findText("01"));
+  ASSERT_TRUE(window.TimeSave->isEnabled());
+  QTest::mouseClick(window.TimeSave, Qt::LeftButton);
+
+  ASSERT_EQ(proposals.size(), 1u);
+  EXPECT_EQ(proposals[0].serialNumber, "123456");
+  EXPECT_EQ(proposals[0].id, "") << "no placeholder in the prompt";
+  EXPECT_EQ(S(window.InfoPanel->text()), " 042T01V1_Zoe_Muller.igc saved");
+  const fs::path saved = work / "042T01V1_Zoe_Muller.igc";
+  const std::string igc = TempDir::Read(saved);
+  EXPECT_NE(igc.find("HSPLTPILOT:Zo\xEB M\xFCller\r\n"), std::string::npos)
+      << "the names' bytes in the list's own encoding";
+  EXPECT_NE(igc.find("HPCIDCOMPETITIONID:042\r\n"), std::string::npos);
+  EXPECT_EQ(TempDir::Read(work / "loggers.tsv"), list + "123456\t042\tZo\xEB M\xFCller\r\n");
+  EXPECT_EQ(tarvelo.SerialNumbers().List().FindCompetitorId("123456"), "042");
+  EXPECT_TRUE(window.CompetNo->isReadOnly()) << "known from now on";
+
+  const int babel = GpsBabel(saved, dir / "saved.gpx");
+  if (babel < 0) GTEST_SKIP() << "gpsbabel is not installed";
+  EXPECT_EQ(babel, 0) << "GPSBabel opens the saved file";
+  EXPECT_NE(TempDir::Read(dir / "saved.gpx").find("<trkpt"), std::string::npos);
 }
 
 }  // namespace
