@@ -258,7 +258,8 @@ int TarveloMain(int argc, char** argv) {
   const bool hasArguments = argc > 1;
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Tarvelo"));
-  QApplication::setOrganizationName(QStringLiteral("Tarvelo"));  // where the editors remember their place
+  QApplication::setOrganizationName(
+      QStringLiteral("Tarvelo"));  // where the editors remember their place
   // The windows were laid out for a small desktop font.
   QFont font = QApplication::font();
   font.setPixelSize(11);
