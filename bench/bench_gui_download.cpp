@@ -188,6 +188,7 @@ void BM_WholeChain(benchmark::State& state) {
   const size_t chunkBytes = static_cast<size_t>(state.range(2));
   const std::string track = LongTrackTransfer(points);
   double logic = 0, log = 0;
+  int drawings = 0;
   for (auto _ : state) {
     state.PauseTiming();
     Rig rig;
@@ -197,6 +198,7 @@ void BM_WholeChain(benchmark::State& state) {
     }
     rig.logicSeconds = rig.windowSeconds = 0;
     rig.UpToTheTrack();
+    const int drawnBefore = rig.window->TransferBanner->ProgressDrawings();
     state.ResumeTiming();
     rig.Track(track, chunkBytes);
     state.PauseTiming();
@@ -204,6 +206,7 @@ void BM_WholeChain(benchmark::State& state) {
       state.SkipWithError("points lost");
     logic += rig.logicSeconds;
     log += rig.windowSeconds;
+    drawings += rig.window->TransferBanner->ProgressDrawings() - drawnBefore;
     state.ResumeTiming();
   }
   state.counters["points_per_s"] = benchmark::Counter(
@@ -213,6 +216,8 @@ void BM_WholeChain(benchmark::State& state) {
   const double perPoint = 1e6 / (static_cast<double>(points) * state.iterations());
   state.counters["us_per_point_logic_and_table"] = logic * perPoint;
   state.counters["us_per_point_window"] = log * perPoint;
+  // The banner's drawings of the progress in each timed download (at most one per 100 ms).
+  state.counters["progress_drawn"] = static_cast<double>(drawings) / state.iterations();
 }
 BENCHMARK(BM_WholeChain)
     ->ArgNames({"points", "full_log", "chunk_bytes"})

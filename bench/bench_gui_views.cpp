@@ -1,7 +1,8 @@
 // The flight view's redraw of a 40,000-fix flight (eleven hours at one fix a second) into an
 // offscreen image, against the 16 ms of one frame at 60 Hz: the barogram and the track map
 // each, both together as the view redraws them, the plot rebuilt when the flight changes, and
-// as a baseline the barogram drawn without thinning, one line through every fix.
+// as a baseline the barogram drawn without thinning, one line through every fix. Then the
+// share of the desk's time the view's redraws take while a track arrives at the line's pace.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -14,7 +15,9 @@
 #include <vector>
 
 #include "desk/PlotData.h"
+#include "logdata/Logdata.h"
 #include "views/FlightRender.h"
+#include "views/FlightView.h"
 
 namespace {
 
@@ -145,6 +148,51 @@ void BM_BarogramUnthinned(benchmark::State& state) {
   });
 }
 BENCHMARK(BM_BarogramUnthinned)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+// During a download at the line's pace (38400 bit/s, 18 bytes a track point: some 213 points a
+// second) a frame of 256 track points arrives every 1.2 s, and the view, which looks every
+// 100 ms, redraws once after each. The flight log is fed frame by frame up to 40,000 points, the
+// whole view redrawn after each frame: the time the redraws take against the time the line
+// takes for those points is the share of the desk's time the view costs during a download.
+void BM_RedrawsDuringALineRateDownload(benchmark::State& state) {
+  const auto& f = Flight();
+  constexpr double kLinePointsPerSecond = 38400.0 / 10.0 / 18.0;
+  constexpr size_t kFramePoints = 256;
+  double redrawSeconds = 0;
+  int redraws = 0;
+  for (auto _ : state) {
+    TMlrLogData log;
+    QtFlightView view;
+    view.resize(716, 250);
+    view.FollowLog(log, [] { return QtFlightView::TChoice{}; });
+    QImage image(view.size(), QImage::Format_ARGB32_Premultiplied);
+    const auto start = std::chrono::steady_clock::now();
+    redrawSeconds = 0;
+    redraws = 0;
+    for (size_t i = 0; i < f.size(); ++i) {
+      MlrTrackPoint p;
+      static_cast<MlrPoint&>(p) = f[i];
+      p.startFlag = i == 15000 || i == 30000;
+      log.AddTrackPoint(p);
+      if ((i + 1) % kFramePoints != 0 && i + 1 != f.size()) continue;
+      const auto before = std::chrono::steady_clock::now();
+      view.render(&image);
+      redrawSeconds +=
+          std::chrono::duration<double>(std::chrono::steady_clock::now() - before).count();
+      ++redraws;
+    }
+    state.SetIterationTime(
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
+  const double lineSeconds = static_cast<double>(f.size()) / kLinePointsPerSecond;
+  state.counters["redraws"] = redraws;
+  state.counters["ms_per_redraw"] = redrawSeconds * 1e3 / redraws;
+  state.counters["share_of_line_time"] = redrawSeconds / lineSeconds;
+}
+BENCHMARK(BM_RedrawsDuringALineRateDownload)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
 
 }  // namespace
 

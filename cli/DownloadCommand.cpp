@@ -343,7 +343,10 @@ void TDownloadRun::OnVerdict(TVerdict verdict, const std::string& text) {
       failedAtMs_.reset();
       break;
     case TVerdict::vdCOMPLETE:
-      Complete();
+      // The save comes once the logic has finished the event that completed the download, as
+      // the official's click does; meanwhile nothing more is received.
+      port_.OnRxChar = nullptr;
+      QTimer::singleShot(0, &loop_, [this] { Complete(); });
       break;
     case TVerdict::vdINCOMPLETE:
       // The file holds what was verified.
@@ -385,6 +388,7 @@ bool TDownloadRun::AutomaticWriteFailed() const {
 }
 
 void TDownloadRun::Complete() {
+  if (finished_) return;
   automatic_ = AutomaticFile();
   if (!automatic_) {
     Finish(ceWRITE, "the automatic file " + logic_->LogData.downloadFileName + " is not there");

@@ -106,6 +106,15 @@ class IMainView {
   // loggers.tsv; false when the file could not be written. Views without the list add nothing.
   virtual bool AddLogger(const TCompetitorEntry& /*entry*/) { return false; }
 
+  // Before a save whose range raises warnings (gaps, too few fixes, another date, ...): the
+  // official sees them in words and answers whether to save all the same. Views that cannot
+  // ask save.
+  virtual bool ConfirmWarnings(const std::vector<std::string>& /*warnings*/) { return true; }
+  // The automatic round's outcome for the logger of a download: saved (the text names the
+  // file) or not, and why; the register shows it beside the competitor.
+  virtual void ShowAutoSave(const std::string& /*serial*/, bool /*saved*/,
+                            const std::string& /*text*/) {}
+
   virtual void ShowTaskWindowsDialog() = 0;
   virtual void ShowSerialNumbersDialog() = 0;
   virtual std::string ApplicationTitle() const = 0;

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "desk/Checks.h"
 #include "logdata/Logdata.h"
 #include "mainform/Interfaces.h"
 #include "mainform/TransferFrames.h"
@@ -73,7 +74,8 @@ class TMainForm {
 
   // ---- Selection and saving ------------------------------------------------------------
   void ShowManualSelection(int top, int bottom);
-  void SaveSelection(const std::string& task, int32_t first, int32_t last);
+  // True when a file was saved.
+  bool SaveSelection(const std::string& task, int32_t first, int32_t last);
   void ManSaveClick();
   void TimeSaveClick();
   void UpdateTaskList(const std::vector<std::string>& tasks);
@@ -90,6 +92,16 @@ class TMainForm {
   void ShowSelectionsOnNewFlight();
   // From the identification to the end of the track: nothing can be saved.
   bool Transferring() const;
+
+  // ---- The desk: checks before saving, the automatic round --------------------------------
+  // The warnings of what a save of `first` to `last` would write, against the window of
+  // `task` in the task list.
+  std::vector<TWarning> SaveWarnings(const std::string& task, int32_t first, int32_t last) const;
+  // "Save automatically" on the register pane: a whole download of a listed logger whose task
+  // window holds track points and raises no warning is saved at once, as TimeSave saves it.
+  bool AutoSave = false;
+  // At the end of a download (whole or not): the automatic round, when it is on.
+  void AutoSaveRound(bool whole);
 
   // The dialogs' lists, attached once the dialogs exist (they are created after this
   // window). Until then every lookup is absent.
@@ -193,6 +205,7 @@ class TMainForm {
   std::string idleText_;
   int failedTries_ = 0;
   bool resumeTimeout_ = false;  // the timeout ran when the port was lost
+  bool autoRound_ = false;      // the save under way is the automatic round's
 
   IMainView& view_;
   ISerialPort& port_;

@@ -509,7 +509,10 @@ void TMainForm::CompleteDownload() {
     DownloadHeldAgain = false;
     failedTries_ = 0;
     view_.ShowVerdict(TVerdict::vdCOMPLETE, StatusText);
+    AutoSaveRound(true);
+    return;
   }
+  AutoSaveRound(false);
 }
 
 void TMainForm::DropPartialFlight() {

@@ -16,6 +16,7 @@ namespace {
 
 constexpr const char* kNothingToSave = " Nothing saved: the choice holds no track point";
 constexpr const char* kNoCompetitor = " Nothing saved: no competitor id given";
+constexpr const char* kWarningsDeclined = " Nothing saved: the flight's warnings were not accepted";
 
 }  // namespace
 
@@ -105,19 +106,30 @@ std::optional<TCompetitorEntry> TMainForm::SaveCompetitor() {
   return given;
 }
 
-void TMainForm::SaveSelection(const std::string& task, int32_t first, int32_t last) {
+bool TMainForm::SaveSelection(const std::string& task, int32_t first, int32_t last) {
   // Only a whole flight on screen is saved, and only a range that holds a fix.
-  if (Transferring()) return;
+  if (Transferring()) return false;
   if (LogData.FindWindowSegments(first, last).points <= 0) {
     StatusText = kNothingToSave;
     view_.SetText(TControl::InfoPanel, StatusText);
-    return;
+    return false;
+  }
+  // What the file would raise is shown before it is written (the automatic round saves only
+  // what raises nothing).
+  if (!autoRound_) {
+    std::vector<std::string> words;
+    for (const TWarning& warning : SaveWarnings(task, first, last)) words.push_back(warning.text);
+    if (!words.empty() && !view_.ConfirmWarnings(words)) {
+      StatusText = kWarningsDeclined;
+      view_.SetText(TControl::InfoPanel, StatusText);
+      return false;
+    }
   }
   const std::optional<TCompetitorEntry> competitor = SaveCompetitor();
   if (!competitor) {
     StatusText = kNoCompetitor;
     view_.SetText(TControl::InfoPanel, StatusText);
-    return;
+    return false;
   }
   LogData.taskNumber = task;
   LogData.competitorId = competitor->id;
@@ -131,6 +143,7 @@ void TMainForm::SaveSelection(const std::string& task, int32_t first, int32_t la
         "Can't save " + LogData.fileName + ": " +
         (reason.empty() ? "every version from 1 to Z is taken or a write failed" : reason));
   }
+  return saved;
 }
 
 void TMainForm::ManSaveClick() {

@@ -171,6 +171,8 @@ WindowFiles DownloadInTheWindow(const Desk& desk) {
   options.port = QString::fromStdString(sim.path());
   TTarvelo tarvelo(options);
   QtMainWindow& window = tarvelo.MainWindow();
+  // Saved whatever it raises, as the command line saves it.
+  window.confirmWarnings = [](const std::vector<std::string>&) { return true; };
   window.show();
   if (!QTest::qWaitFor([&] { return window.InfoPanel->text().startsWith(" Download complete"); },
                        120000))

@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QSortFilterProxyModel>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTest>
 #include <filesystem>
@@ -240,16 +241,27 @@ TEST(RegisterPane, ClosedDockStaysClosedAtTheNextStart) {
 }
 
 #if defined(TARVELO_SIM_PATH)
+namespace {
+
+// The simulated logger's flight: 120 fixes a second apart from 10:00:00 on 2004/07/15; with
+// a hole, the last 60 come two minutes late.
+std::string SimFlight(bool hole) {
+  std::string igc = "AXXXSIM\r\nHFDTE150704\r\n";
+  for (int i = 0; i < 120; ++i) {
+    const int t = i + (hole && i >= 60 ? 120 : 0);
+    char line[64];
+    std::snprintf(line, sizeof line, "B10%02d%02d4500000N00701875EA0050000500\r\n", t / 60, t % 60);
+    igc += line;
+  }
+  return igc;
+}
+
+}  // namespace
+
 TEST(RegisterPane, ADownloadFromTheSimulatedLoggerMakesItsCompetitorDownloaded) {
   QSettings("Tarvelo", "Tarvelo").clear();
   TempDir flights;
-  std::string igc = "AXXXSIM\r\nHFDTE150704\r\n";
-  for (int i = 0; i < 120; ++i) {
-    char line[64];
-    std::snprintf(line, sizeof line, "B10%02d%02d4500000N00701875EA0050000500\r\n", i / 60, i % 60);
-    igc += line;
-  }
-  TempDir::Write(flights / "flight.igc", igc);
+  TempDir::Write(flights / "flight.igc", SimFlight(false));
   TSimProcess sim({"--igc", (flights / "flight.igc").string(), "--serial", "123456"});
   ASSERT_FALSE(sim.path().empty());
   Desk desk(kLoggers, QString::fromStdString(sim.path()));
@@ -268,5 +280,83 @@ TEST(RegisterPane, ADownloadFromTheSimulatedLoggerMakesItsCompetitorDownloaded) 
   EXPECT_EQ(anna->state, csDOWNLOADED);
   ASSERT_EQ(anna->automatic.size(), 1u);
   EXPECT_EQ(anna->automatic[0].substr(0, 7), "123456-");
+}
+
+TEST(RegisterPane, TheAutomaticRoundSavesAWholeCleanDownloadWithNoClick) {
+  QSettings("Tarvelo", "Tarvelo").clear();
+  TempDir flights;
+  TempDir::Write(flights / "flight.igc", SimFlight(false));
+  TSimProcess sim({"--igc", (flights / "flight.igc").string(), "--serial", "123456"});
+  ASSERT_FALSE(sim.path().empty());
+  Desk desk(kLoggers, QString::fromStdString(sim.path()));
+  bool asked = false;
+  desk.Window().confirmWarnings = [&](const std::vector<std::string>&) { return asked = true; };
+  desk.Window().show();
+  desk.ChooseTask("01");
+  QTest::mouseClick(desk.Pane().AutoSaveBox, Qt::LeftButton);
+  ASSERT_TRUE(desk.Window().Logic().AutoSave);
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return desk.Window().InfoPanel->text().startsWith(" Saved as"); }, 60000))
+      << S(desk.Window().InfoPanel->text());
+  EXPECT_EQ(S(desk.Window().InfoPanel->text()),
+            " Saved as 042T01V1_Anna_Example.igc: unplug the logger");
+  EXPECT_TRUE(fs::exists(desk.work / "042T01V1_Anna_Example.igc"));
+  EXPECT_FALSE(asked);
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return desk.Pane().Counts->text().startsWith("Task 01: 1 saved"); }, 10000));
+  EXPECT_EQ(S(desk.Pane().Counts->text()), "Task 01: 1 saved, 0 downloaded, 2 missing");
+  // The logger stays plugged in: it is identified again, not saved again.
+  const auto requests = [&] { return desk.Window().LogLines().count("Requesting ID"); };
+  const auto before = requests();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return requests() >= before + 2; }, 30000));
+  EXPECT_FALSE(fs::exists(desk.work / "042T01V2_Anna_Example.igc"));
+}
+
+TEST(RegisterPane, WarningsStopTheRoundAndAreAskedAboutBeforeASave) {
+  QSettings("Tarvelo", "Tarvelo").clear();
+  TempDir flights;
+  TempDir::Write(flights / "flight.igc", SimFlight(true));
+  TSimProcess sim({"--igc", (flights / "flight.igc").string(), "--serial", "123456"});
+  ASSERT_FALSE(sim.path().empty());
+  Desk desk(kLoggers, QString::fromStdString(sim.path()));
+  std::vector<std::string> shown;
+  bool answer = false;
+  desk.Window().confirmWarnings = [&](const std::vector<std::string>& warnings) {
+    shown = warnings;
+    return answer;
+  };
+  QtMainWindow& window = desk.Window();
+  window.show();
+  desk.ChooseTask("01");
+  QTest::mouseClick(desk.Pane().AutoSaveBox, Qt::LeftButton);
+  const std::string why = "not saved automatically: no fix for 0:02:01, from 10:00:59 to 10:03:00";
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return window.LogLines().contains(QString::fromStdString("Logger 123456 " + why)); },
+      60000))
+      << S(window.LogLines().join('\n').right(2000));
+  EXPECT_EQ(S(window.InfoPanel->text()), " Download complete. You may save track...");
+  EXPECT_TRUE(shown.empty());  // the round asks nothing
+  // The register says why, beside the competitor.
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return desk.Pane().Counts->text().startsWith("Task 01: 0 saved, 1 downloaded"); },
+      10000));
+  QtRegisterModel& model = desk.Pane().Model();
+  EXPECT_EQ(S(model.data(model.index(0, QtRegisterModel::rcWARNINGS), Qt::DisplayRole).toString()),
+            why);
+
+  // The official's own Save shows the warnings and asks: Cancel saves nothing, Save saves.
+  window.SelectionControl->setCurrentWidget(window.TabTask);
+  ASSERT_TRUE(window.TimeSave->isEnabled());
+  QTest::mouseClick(window.TimeSave, Qt::LeftButton);
+  EXPECT_EQ(shown, std::vector<std::string>{"no fix for 0:02:01, from 10:00:59 to 10:03:00"});
+  EXPECT_EQ(S(window.InfoPanel->text()), " Nothing saved: the flight's warnings were not accepted");
+  EXPECT_FALSE(fs::exists(desk.work / "042T01V1_Anna_Example.igc"));
+  answer = true;
+  QTest::mouseClick(window.TimeSave, Qt::LeftButton);
+  EXPECT_EQ(S(window.InfoPanel->text()), " 042T01V1_Anna_Example.igc saved");
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return desk.Pane().Counts->text().startsWith("Task 01: 1 saved"); }, 10000));
+  EXPECT_EQ(S(model.data(model.index(0, QtRegisterModel::rcSTATE), Qt::DisplayRole).toString()),
+            "saved, with warnings");
 }
 #endif

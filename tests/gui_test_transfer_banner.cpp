@@ -6,13 +6,20 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QPushButton>
 #include <QSplitter>
 #include <QTest>
 #include <QVBoxLayout>
 #include <cmath>
+#include <memory>
 #include <string>
+#include <vector>
 
+#include "proto/MlrEncoder.h"
 #include "tests/support/Fakes.h"
+#include "tests/support/Frames.h"
+#include "tests/support/Points.h"
+#include "tests/support/TempDir.h"
 #include "window/QtMainWindow.h"
 #include "window/QtTransferBanner.h"
 
@@ -71,7 +78,7 @@ TEST(TransferBanner, EachVerdictInItsOwnWordsAndColour) {
        "\u2714  Complete \u2013 safe to unplug", kGreen},
       {"frames unread after every pass", TVerdict::vdINCOMPLETE,
        " Download incomplete: 2 track frames missing (about 512 points)", "incomplete",
-       "\u26A0  Incomplete \u2013 the flight is not whole", kAmber},
+       "\u26A0  Incomplete \u2013 not whole", kAmber},
       {"stalled transfer", TVerdict::vdFAILED,
        " Download stopped: no data from the logger for 5 seconds", "failed", "\u2716  Failed",
        kRed},
@@ -115,14 +122,16 @@ TEST(TransferBanner, ProgressInWords) {
        "0:10 elapsed \u00B7 38,400 bytes \u00B7 3,840 bytes/s, 100% of the line rate"},
       {"a second pass at half the rate, one frame damaged",
        {P::tpTRACK, 2, 20, 1, 1920, 1, 1.0},
-       "Reading track again (pass 2 of 3): 1 point",
-       "0:01 elapsed \u00B7 1,920 bytes \u00B7 1,920 bytes/s, 50% of the line rate \u00B7 1 "
+       "Reading track: 1 point",
+       "Read again, pass 2 of 3 \u00B7 0:01 elapsed \u00B7 1,920 bytes \u00B7 1,920 bytes/s, 50% "
+       "of the line rate \u00B7 1 "
        "damaged "
        "frame"},
       {"over an hour, the last pass",
        {P::tpTRACK, 3, 0, 1234567, 13875000, 1234, 3725.4},
-       "Reading track again (pass 3 of 3): 1,234,567 points",
-       "1:02:05 elapsed \u00B7 13,875,000 bytes \u00B7 3,724 bytes/s, 97% of the line rate \u00B7 "
+       "Reading track: 1,234,567 points",
+       "Read again, pass 3 of 3 \u00B7 1:02:05 elapsed \u00B7 13,875,000 bytes \u00B7 3,724 "
+       "bytes/s, 97% of the line rate \u00B7 "
        "1,234 damaged frames"},
   };
 
@@ -174,6 +183,39 @@ TEST(TransferBanner, VerdictDropsTheProgressHeldBack) {
   EXPECT_EQ(banner.Headline(), "Reading track: 3 points");
 }
 
+// With docks beside the controls the banner may be narrow: the headline keeps its words in
+// smaller letters, and the banner grows to show every line of a long reason.
+TEST(TransferBanner, NarrowBannerShrinksItsHeadlineAndGrowsForItsWords) {
+  QWidget holder;
+  auto* column = new QVBoxLayout(&holder);
+  auto* banner = new QtTransferBanner;
+  column->addWidget(banner);
+  column->addStretch(1);
+  holder.resize(700, 400);
+  holder.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&holder));
+  const std::string reason =
+      " Download incomplete: track points missing from 1 damaged frame; press Force download to "
+      "try again";
+  banner->ShowVerdict(TVerdict::vdINCOMPLETE, reason);
+  QApplication::processEvents();
+  EXPECT_EQ(banner->HeadlinePixelSize(), QtTransferBanner::kHeadlinePx);
+  const int wideHeight = banner->height();
+
+  holder.resize(250, 400);
+  QApplication::processEvents();
+  EXPECT_LT(banner->HeadlinePixelSize(), QtTransferBanner::kHeadlinePx);
+  EXPECT_EQ(banner->ShownHeadline(), banner->Headline());  // whole, not elided
+  auto* detail = banner->findChild<QLabel*>("BannerDetail");
+  ASSERT_NE(detail, nullptr);
+  EXPECT_GT(banner->height(), wideHeight);
+  EXPECT_GE(detail->height(), detail->heightForWidth(detail->width()));
+
+  holder.resize(700, 400);
+  QApplication::processEvents();
+  EXPECT_EQ(banner->HeadlinePixelSize(), QtTransferBanner::kHeadlinePx);
+}
+
 // In the window: above the segments table, beside the status line whose texts stay the
 // logic's own.
 TEST(TransferBanner, StandsAboveTheSegmentsTableOfTheWindow) {
@@ -196,6 +238,148 @@ TEST(TransferBanner, StandsAboveTheSegmentsTableOfTheWindow) {
   window.ShowProgress(Track(5));
   window.TransferBanner->FlushProgress();
   EXPECT_EQ(banner.Headline(), "Reading track: 5 points");
+}
+
+// ---- A download through the window, on a fake port -----------------------------------------
+
+const std::string kZda = Sentence("GPZDA,100000.00,01,05,2024,00,00");
+const std::string kId = Sentence("PMLR,IDGPS,1,FAI,x,SN4711,2.05,PRO");
+constexpr int32_t T0 = 1714557600;  // 2024-05-01 10:00:00 UTC
+
+// 600 points in three frames of records: frames 1 to 3, then the end marker (4).
+std::vector<std::string> Frames() {
+  std::vector<MlrTrackPoint> points;
+  for (int i = 0; i < 600; ++i)
+    points.push_back(TrackPoint({T0 + 2 * i, 47.0 + i * 1e-4, 8.0, 1000.0}, i == 0, i));
+  std::vector<std::string> frames = {EncodeStartFrame(0, 'T', 1)};
+  for (size_t at = 0; at < points.size(); at += 256) {
+    const std::vector<MlrTrackPoint> part(
+        points.begin() + static_cast<ptrdiff_t>(at),
+        points.begin() + static_cast<ptrdiff_t>(std::min<size_t>(at + 256, points.size())));
+    frames.push_back(
+        EncodeRecordsFrame(static_cast<uint8_t>(frames.size()), 'T', 1, TrackRecords(part)));
+  }
+  frames.push_back(EncodeEndFrame(static_cast<uint8_t>(frames.size()), 'T', 1));
+  return frames;
+}
+
+// One bit of the frame's first record flipped: its checksum no longer holds.
+std::string Damaged(std::string frame) {
+  frame[7] = static_cast<char>(frame[7] ^ 0x04);
+  return frame;
+}
+
+// The real window and its logic on a fake port; the timers' ticks are given by the test.
+class BannerDownload : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    QApplication::setApplicationName("Tarvelo");
+    auto owned = std::make_unique<FakePort>();
+    port = owned.get();
+    window = std::make_unique<QtMainWindow>(QStringLiteral("fake"), std::move(owned));
+    window->Create(true);
+    window->show();
+  }
+  TMainForm& Logic() { return window->Logic(); }
+  QtTransferBanner& Banner() { return *window->TransferBanner; }
+
+  // Identification and the pilot events (none), up to the track transfer.
+  void UpToTheTrack() {
+    port->Receive(kZda);
+    port->Receive(kId);
+    Logic().TimeoutTimerTimer();
+    Logic().ModeTimerTimer();
+    port->Receive(WayTransfer(std::vector<MlrWayPoint>{}));
+    port->Receive(kZda);
+    Logic().ModeTimerTimer();
+  }
+  // The track again, for the pass after one with damaged frames.
+  void NextPass() {
+    Logic().TimeoutTimerTimer();
+    Logic().ModeTimerTimer();
+  }
+
+  TempDir dir;
+  ScopedCurrentDir in{dir.path()};
+  FakePort* port = nullptr;
+  std::unique_ptr<QtMainWindow> window;
+};
+
+TEST_F(BannerDownload, ProgressWhileTheTrackComesThenCompleteInGreen) {
+  const std::vector<std::string> frames = Frames();
+  UpToTheTrack();
+  port->Receive(frames[0] + frames[1]);
+  Banner().FlushProgress();
+  EXPECT_EQ(Banner().Look(), blPROGRESS);
+  EXPECT_EQ(Banner().Headline(), "Reading track: 256 points");
+  port->Receive(frames[2]);
+  Banner().FlushProgress();
+  EXPECT_EQ(Banner().Headline(), "Reading track: 512 points");
+  EXPECT_TRUE(Banner().Detail().contains(" bytes")) << Banner().Detail().toStdString();
+
+  port->Receive(frames[3] + frames[4]);
+  EXPECT_EQ(Banner().Look(), blCOMPLETE);
+  EXPECT_TRUE(HasHue(Background(Banner()), kGreen));
+  EXPECT_EQ(Banner().Detail(), "Download complete. You may save track...");
+  EXPECT_EQ(window->InfoPanel->text(), " Download complete. You may save track...");
+  // Progress that came before the end is not drawn over the verdict.
+  Banner().FlushProgress();
+  EXPECT_EQ(Banner().Look(), blCOMPLETE);
+}
+
+TEST_F(BannerDownload, AFrameDamagedInEveryPassIsIncompleteInAmber) {
+  const std::vector<std::string> frames = Frames();
+  UpToTheTrack();
+  for (int pass = 1; pass <= 3; ++pass) {
+    SCOPED_TRACE("pass " + std::to_string(pass));
+    if (pass > 1) NextPass();
+    port->Receive(frames[0] + frames[1] + Damaged(frames[2]) + frames[3]);
+    Banner().FlushProgress();
+    if (pass > 1) {
+      EXPECT_EQ(Banner().Look(), blPROGRESS);
+      EXPECT_TRUE(
+          Banner().Detail().startsWith(QStringLiteral("Read again, pass %1 of 3").arg(pass)))
+          << Banner().Detail().toStdString();
+    }
+    EXPECT_TRUE(Banner().Detail().endsWith("1 damaged frame")) << Banner().Detail().toStdString();
+    port->Receive(frames[4]);
+  }
+  EXPECT_EQ(Banner().Look(), blINCOMPLETE);
+  EXPECT_TRUE(HasHue(Background(Banner()), kAmber));
+  EXPECT_TRUE(Banner().Detail().startsWith("Download incomplete: 256 track points missing"))
+      << Banner().Detail().toStdString();
+}
+
+TEST_F(BannerDownload, TheOperatorsCancelIsGrey) {
+  const std::vector<std::string> frames = Frames();
+  UpToTheTrack();
+  port->Receive(frames[0] + frames[1]);
+  ASSERT_EQ(window->DownloadButton->text(), "Cancel download");
+  window->DownloadButton->click();
+  EXPECT_EQ(Banner().Look(), blCANCELLED);
+  EXPECT_TRUE(HasHue(Background(Banner()), kGrey));
+  EXPECT_EQ(Banner().Detail(), "Download cancelled");
+}
+
+TEST_F(BannerDownload, ALostPortIsAFailureInRed) {
+  const std::vector<std::string> frames = Frames();
+  UpToTheTrack();
+  port->Receive(frames[0] + frames[1]);
+  port->OnLost("the device was unplugged");  // as the port reports it, still open
+  EXPECT_EQ(Banner().Look(), blFAILED);
+  EXPECT_TRUE(HasHue(Background(Banner()), kRed));
+  EXPECT_TRUE(Banner().Detail().startsWith("Download abandoned"))
+      << Banner().Detail().toStdString();
+}
+
+TEST_F(BannerDownload, ForceDownloadStartsAnewFromWaiting) {
+  const std::vector<std::string> frames = Frames();
+  UpToTheTrack();
+  for (const std::string& frame : frames) port->Receive(frame);
+  ASSERT_EQ(Banner().Look(), blCOMPLETE);
+  ASSERT_EQ(window->DownloadButton->text(), "Force download");
+  window->DownloadButton->click();
+  EXPECT_EQ(Banner().Look(), blWAITING);
 }
 
 }  // namespace

@@ -103,6 +103,8 @@ class QtFlightView : public QWidget {
 
   // Looks at the flight now; true when the plot was rebuilt.
   bool Sync();
+  // The plot reads the flight log's arrays in place: valid until the flight log next changes,
+  // so look (Sync) first.
   const TFlightModel& Model() const { return model_; }
   // The fix under the mouse, from either picture.
   void Mark(std::optional<size_t> fix);
@@ -118,6 +120,7 @@ class QtFlightView : public QWidget {
   static constexpr int kLookMs = 100;
 
  protected:
+  void paintEvent(QPaintEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
 

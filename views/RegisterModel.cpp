@@ -37,6 +37,16 @@ void QtRegisterModel::SetRegister(TTaskRegister reg) {
   endResetModel();
 }
 
+void QtRegisterModel::SetNote(const std::string& serial, const std::string& text) {
+  notes_[serial] = text;
+  if (rowCount() > 0) emit dataChanged(index(0, 0), index(rowCount() - 1, rcCOUNT - 1));
+}
+
+std::string QtRegisterModel::Note(const std::string& serial) const {
+  auto found = notes_.find(serial);
+  return found == notes_.end() ? std::string() : found->second;
+}
+
 const TRegisterEntry* QtRegisterModel::Entry(int row) const {
   if (row < 0 || row >= static_cast<int>(reg_.competitors.size())) return nullptr;
   return &reg_.competitors[static_cast<size_t>(row)];
@@ -97,6 +107,7 @@ QVariant QtRegisterModel::data(const QModelIndex& index, int role) const {
     for (const std::string& name : e->saved) lines << QtText(name);
     if (!e->readError.empty()) lines << QStringLiteral("cannot be read: ") + QtText(e->readError);
     for (const TWarning& w : e->check.warnings) lines << QtText(w.text);
+    if (!Note(e->serial).empty()) lines << QtText(Note(e->serial));
     return lines.join(QLatin1Char('\n'));
   }
   if (role != Qt::DisplayRole && role != kSortRole) return {};
@@ -109,6 +120,8 @@ QVariant QtRegisterModel::data(const QModelIndex& index, int role) const {
         return QtText(unlisted->serial);
       case rcAUTOMATIC:
         return QtText(unlisted->automatic.back());
+      case rcWARNINGS:
+        return QtText(Note(unlisted->serial));
       default:
         // Sorted after every competitor, whichever way the column is sorted by text.
         return role == kSortRole ? QString(QChar(0xFFFF)) : QString();
@@ -130,7 +143,7 @@ QVariant QtRegisterModel::data(const QModelIndex& index, int role) const {
     case rcAUTOMATIC:
       return e->automatic.empty() ? QString() : QtText(e->automatic.back());
     case rcWARNINGS:
-      return QtText(WarningsText(*e));
+      return QtText(e->state == csSAVED ? WarningsText(*e) : Note(e->serial));
     default:
       return {};
   }

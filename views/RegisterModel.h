@@ -5,6 +5,8 @@
 
 #include <QAbstractTableModel>
 #include <QColor>
+#include <map>
+#include <string>
 
 #include "desk/Register.h"
 
@@ -21,6 +23,10 @@ class QtRegisterModel : public QAbstractTableModel {
 
   void SetRegister(TTaskRegister reg);
   const TTaskRegister& Register() const { return reg_; }
+  // A note on a logger (what the automatic round did), by serial number; shown in the
+  // warnings column of a competitor not saved, and of a logger not in the list.
+  void SetNote(const std::string& serial, const std::string& text);
+  std::string Note(const std::string& serial) const;
 
   // The competitor of a row; null for a row of an unlisted logger.
   const TRegisterEntry* Entry(int row) const;
@@ -37,4 +43,5 @@ class QtRegisterModel : public QAbstractTableModel {
 
  private:
   TTaskRegister reg_;
+  std::map<std::string, std::string> notes_;
 };

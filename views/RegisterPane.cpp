@@ -34,6 +34,11 @@ QtRegisterPane::QtRegisterPane(QWidget* parent) : QWidget(parent) {
   Counts->setFont(bold);
   MissingOnly = new QCheckBox(QStringLiteral("Missing only"), this);
   MissingOnly->setObjectName(QStringLiteral("MissingOnly"));
+  AutoSaveBox = new QCheckBox(QStringLiteral("Save automatically"), this);
+  AutoSaveBox->setObjectName(QStringLiteral("SaveAutomatically"));
+  AutoSaveBox->setToolTip(
+      QStringLiteral("Save every whole download of a listed logger for the task chosen, when its "
+                     "window holds track points and raises no warning"));
   ExportButton = new QPushButton(QStringLiteral("Export CSV..."), this);
   ExportButton->setObjectName(QStringLiteral("ExportCsv"));
   ExportButton->setToolTip(QStringLiteral("The register of the task as a CSV file for the scorer"));
@@ -57,6 +62,7 @@ QtRegisterPane::QtRegisterPane(QWidget* parent) : QWidget(parent) {
   auto* top = new QHBoxLayout;
   top->addWidget(Counts, 1);
   top->addWidget(MissingOnly);
+  top->addWidget(AutoSaveBox);
   top->addWidget(ExportButton);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(4, 4, 4, 4);
@@ -130,6 +136,12 @@ void QtRegisterPane::Rebuild() {
   model_->SetRegister(folder_->Register(TextBytes(task_)));
   Counts->setText(model_->CountsText());
   Counts->setToolTip(QtText(folder_->Folder().string()));
+}
+
+void QtRegisterPane::SetAutoSaveNote(const std::string& serial, const std::string& text) {
+  model_->SetNote(serial, text);
+  // The file just saved, or the register as it stands, without waiting for the next tick.
+  Refresh();
 }
 
 bool QtRegisterPane::ExportCsv(const QString& file) const {

@@ -35,6 +35,8 @@ class QtRegisterPane : public QWidget {
   const QString& Task() const { return task_; }
   // Rescans now; true when the register shown changed.
   bool Refresh();
+  // What the automatic round did with a logger's download, shown beside its competitor.
+  void SetAutoSaveNote(const std::string& serial, const std::string& text);
   // The register as CSV into `file`; false when it cannot be written.
   bool ExportCsv(const QString& file) const;
 
@@ -46,6 +48,8 @@ class QtRegisterPane : public QWidget {
 
   QLabel* Counts;
   QCheckBox* MissingOnly;
+  // "Save automatically": the window's logic saves each whole download that needs no look.
+  QCheckBox* AutoSaveBox;
   QPushButton* ExportButton;
   QTableView* Table;
   QSortFilterProxyModel* Proxy;

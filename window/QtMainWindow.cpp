@@ -1,6 +1,7 @@
 #include "window/QtMainWindow.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QDir>
 #include <QDockWidget>
@@ -15,6 +16,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -573,6 +575,8 @@ void QtMainWindow::AddRegisterPane(const QString& folder) {
   RegisterPane->SetFolder(folder);
   RegisterPane->SetTask(WindowTask->currentText());
   connect(WindowTask, &QComboBox::currentTextChanged, RegisterPane, &QtRegisterPane::SetTask);
+  connect(RegisterPane->AutoSaveBox, &QCheckBox::toggled, this,
+          [this](bool on) { logic_->AutoSave = on; });
   // A competitor's saved file in the flight view, judged against the task's window.
   connect(RegisterPane, &QtRegisterPane::ShowFileRequested, this,
           [this](const QString& path, int32_t from, int32_t to, bool readable) {
@@ -777,6 +781,16 @@ std::optional<TCompetitorEntry> QtMainWindow::AskCompetitor(const TCompetitorEnt
 
 bool QtMainWindow::AddLogger(const TCompetitorEntry& entry) {
   return addLogger && addLogger(entry);
+}
+
+bool QtMainWindow::ConfirmWarnings(const std::vector<std::string>& warnings) {
+  // The start-up asks through the editors' message boxes; a window alone cannot ask.
+  return confirmWarnings ? confirmWarnings(warnings) : true;
+}
+
+void QtMainWindow::ShowAutoSave(const std::string& serial, bool /*saved*/,
+                                const std::string& text) {
+  if (RegisterPane) RegisterPane->SetAutoSaveNote(serial, text);
 }
 
 std::string QtMainWindow::ApplicationTitle() const {

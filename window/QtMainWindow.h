@@ -108,6 +108,8 @@ class QtMainWindow : public QMainWindow, public IMainView {
   // The competitor of an unknown logger before a save, and its addition to the logger list.
   std::function<std::optional<TCompetitorEntry>(const TCompetitorEntry&)> askCompetitor;
   std::function<bool(const TCompetitorEntry&)> addLogger;
+  // Answers whether a save that raises warnings goes ahead (set by the start-up; null: it does).
+  std::function<bool(const std::vector<std::string>&)> confirmWarnings;
   // Replaces Qt's directory dialog (tests, a text prompt).
   FolderChooser chooseFolder;
 
@@ -139,6 +141,8 @@ class QtMainWindow : public QMainWindow, public IMainView {
   void ShowVerdict(TVerdict verdict, const std::string& text) override;
   std::optional<TCompetitorEntry> AskCompetitor(const TCompetitorEntry& proposal) override;
   bool AddLogger(const TCompetitorEntry& entry) override;
+  bool ConfirmWarnings(const std::vector<std::string>& warnings) override;
+  void ShowAutoSave(const std::string& serial, bool saved, const std::string& text) override;
   void ShowTaskWindowsDialog() override;
   void ShowSerialNumbersDialog() override;
   std::string ApplicationTitle() const override;

@@ -92,6 +92,14 @@ TTarvelo::TTarvelo(const TStartOptions& options, std::unique_ptr<ISerialPort> po
   window_->Logic().SetLoggerList(&loggers_->List());
 
   window_->AddRegisterPane(QDir::currentPath());
+  // A save that raises warnings asks first, in the editors' message boxes.
+  warningBoxes_ = std::make_unique<TMessageBoxes>(window);
+  IDialogMessages* ask = messages ? messages : warningBoxes_.get();
+  window_->confirmWarnings = [ask](const std::vector<std::string>& warnings) {
+    std::string text = "This flight raises warnings:\n";
+    for (const std::string& warning : warnings) text += "\n- " + warning;
+    return ask->Confirm(text + "\n\nSave it all the same?");
+  };
 
   window_->showTaskWindows = [this] { tasks_->ShowDialog(); };
   window_->showSerialNumbers = [this] { loggers_->ShowDialog(); };
@@ -108,6 +116,7 @@ TTarvelo::~TTarvelo() {
   window_->showSerialNumbers = nullptr;
   window_->askCompetitor = nullptr;
   window_->addLogger = nullptr;
+  window_->confirmWarnings = nullptr;
   window_->Logic().SetTaskList(nullptr);
   window_->Logic().SetLoggerList(nullptr);
   loggers_.reset();

@@ -51,6 +51,7 @@ class TTarvelo {
   std::unique_ptr<QtMainWindow> window_;
   std::unique_ptr<TTaskWindowsDlg> tasks_;
   std::unique_ptr<TSerialNumbersDlg> loggers_;
+  std::unique_ptr<IDialogMessages> warningBoxes_;  // the question before a save with warnings
 };
 
 // Pictures of the main window and of both editors, as PNG files in `dir`; false when one

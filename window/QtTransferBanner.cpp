@@ -1,5 +1,6 @@
 #include "window/QtTransferBanner.h"
 
+#include <QFontMetrics>
 #include <QLabel>
 #include <QVBoxLayout>
 #include <cmath>
@@ -15,7 +16,7 @@ const TBannerLookInfo kBannerLooks[] = {
     {"waiting", "Waiting for a logger", 0xE4E4E4, 0x505050},
     {"progress", nullptr, 0x1F4E8C, 0xFFFFFF},
     {"complete", "\u2714  Complete \u2013 safe to unplug", 0x1B7D3A, 0xFFFFFF},
-    {"incomplete", "\u26A0  Incomplete \u2013 the flight is not whole", 0xF0A30A, 0x1A1A1A},
+    {"incomplete", "\u26A0  Incomplete \u2013 not whole", 0xF0A30A, 0x1A1A1A},
     {"failed", "\u2716  Failed", 0xC62828, 0xFFFFFF},
     {"cancelled", "Cancelled \u2013 not downloaded", 0x6E6E6E, 0xFFFFFF},
 };
@@ -59,10 +60,6 @@ TBannerLook LookOfVerdict(TVerdict verdict) {
 QString ProgressHeadline(const TTransferProgress& progress) {
   const bool track = progress.phase == TTransferProgress::tpTRACK;
   QString text = track ? QStringLiteral("Reading track") : QStringLiteral("Reading pilot events");
-  if (progress.pass > 1)
-    text += QStringLiteral(" again (pass %1 of %2)")
-                .arg(progress.pass)
-                .arg(TTransferFrames::kMaxPasses);
   const int count = track ? progress.points : progress.events;
   text += QStringLiteral(": ") + Grouped(count);
   if (track) text += count == 1 ? QStringLiteral(" point") : QStringLiteral(" points");
@@ -70,7 +67,12 @@ QString ProgressHeadline(const TTransferProgress& progress) {
 }
 
 QString ProgressDetail(const TTransferProgress& progress) {
-  QString text = Clock(progress.elapsedSeconds) + QStringLiteral(" elapsed");
+  QString text;
+  if (progress.pass > 1)
+    text = QStringLiteral("Read again, pass %1 of %2 \u00B7 ")
+               .arg(progress.pass)
+               .arg(TTransferFrames::kMaxPasses);
+  text += Clock(progress.elapsedSeconds) + QStringLiteral(" elapsed");
   text += QStringLiteral(" \u00B7 ") + Grouped(progress.bytes) + QStringLiteral(" bytes");
   // The first fraction of a second says nothing of the rate.
   if (progress.elapsedSeconds >= 0.5) {
@@ -91,7 +93,11 @@ QtTransferBanner::QtTransferBanner(QWidget* parent) : QFrame(parent) {
   setObjectName("TransferBanner");
   setFrameStyle(QFrame::Panel | QFrame::Raised);
   setAutoFillBackground(true);
-  setFixedHeight(64);
+  // At least a headline and two lines of words; more when the words need them.
+  setMinimumHeight(64);
+  QSizePolicy grows(QSizePolicy::Preferred, QSizePolicy::Fixed);
+  grows.setHeightForWidth(true);
+  setSizePolicy(grows);
   auto* rows = new QVBoxLayout(this);
   rows->setContentsMargins(10, 4, 10, 4);
   rows->setSpacing(1);
@@ -101,7 +107,7 @@ QtTransferBanner::QtTransferBanner(QWidget* parent) : QFrame(parent) {
   headline_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
   QFont big(QStringLiteral("Arial"));
   big.setStyleHint(QFont::SansSerif);
-  big.setPixelSize(22);
+  big.setPixelSize(kHeadlinePx);
   big.setBold(true);
   headline_->setFont(big);
   detail_ = new QLabel(this);
@@ -109,7 +115,9 @@ QtTransferBanner::QtTransferBanner(QWidget* parent) : QFrame(parent) {
   detail_->setTextFormat(Qt::PlainText);
   detail_->setWordWrap(true);
   detail_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  detail_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+  QSizePolicy wraps(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  wraps.setHeightForWidth(true);
+  detail_->setSizePolicy(wraps);
   QFont small = big;
   small.setPixelSize(12);
   small.setBold(false);
@@ -166,14 +174,47 @@ void QtTransferBanner::Draw(TBannerLook look, const QString& headline, const QSt
     look_ = look;
     coloured_ = true;
   }
-  if (headline_->text() != headline) headline_->setText(headline);
+  if (headline != headlineText_) {
+    headlineText_ = headline;
+    FitHeadline();
+  }
   if (detail_->text() != detail) detail_->setText(detail);
   setAccessibleName(headline);
   setAccessibleDescription(detail);
 }
 
+void QtTransferBanner::FitHeadline() {
+  // Smaller letters rather than a headline cut short: a narrow window (docks beside the
+  // controls) still reads "safe to unplug"; below the smallest size the end is elided.
+  const int room = headline_->contentsRect().width();
+  QFont font = headline_->font();
+  int px = kHeadlinePx;
+  for (; room > 0 && px > kSmallestHeadlinePx; --px) {
+    font.setPixelSize(px);
+    if (QFontMetrics(font).horizontalAdvance(headlineText_) <= room) break;
+  }
+  font.setPixelSize(px);
+  if (font != headline_->font()) headline_->setFont(font);
+  const QString shown =
+      room > 0 ? QFontMetrics(font).elidedText(headlineText_, Qt::ElideRight, room) : headlineText_;
+  if (headline_->text() != shown) headline_->setText(shown);
+}
+
+void QtTransferBanner::resizeEvent(QResizeEvent* event) {
+  QFrame::resizeEvent(event);
+  FitHeadline();
+}
+
 QString QtTransferBanner::Headline() const {
+  return headlineText_;
+}
+
+QString QtTransferBanner::ShownHeadline() const {
   return headline_->text();
+}
+
+int QtTransferBanner::HeadlinePixelSize() const {
+  return headline_->font().pixelSize();
 }
 
 QString QtTransferBanner::Detail() const {

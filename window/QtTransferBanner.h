@@ -28,8 +28,8 @@ extern const TBannerLookInfo kBannerLooks[];
 // The look of each verdict.
 TBannerLook LookOfVerdict(TVerdict verdict);
 
-// "Reading track: 12,345 points" and
-// "0:32 elapsed · 118,464 bytes · 3,702 bytes/s, 96% of the line rate · 1 damaged frame".
+// "Reading track: 12,345 points" and "Read again, pass 2 of 3 · 0:32 elapsed · 118,464 bytes ·
+// 3,702 bytes/s, 96% of the line rate · 1 damaged frame" (the pass from the second on).
 QString ProgressHeadline(const TTransferProgress& progress);
 QString ProgressDetail(const TTransferProgress& progress);
 
@@ -38,6 +38,9 @@ class QtTransferBanner : public QFrame {
  public:
   // Progress is drawn at most this often, however often it comes.
   static constexpr int kDrawIntervalMs = 100;
+  // The headline's letters: this size when it fits, down to the smallest in a narrow window.
+  static constexpr int kHeadlinePx = 22;
+  static constexpr int kSmallestHeadlinePx = 12;
 
   explicit QtTransferBanner(QWidget* parent = nullptr);
 
@@ -51,16 +54,25 @@ class QtTransferBanner : public QFrame {
   void FlushProgress();
 
   TBannerLook Look() const { return look_; }
+  // The headline in full, and as shown (elided only when even the smallest letters are too
+  // wide), with the size of its letters.
   QString Headline() const;
+  QString ShownHeadline() const;
+  int HeadlinePixelSize() const;
   QString Detail() const;
   // Times the progress was drawn (not merely handed over).
   int ProgressDrawings() const { return drawings_; }
 
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
  private:
+  void FitHeadline();
   void Draw(TBannerLook look, const QString& headline, const QString& detail);
   void DrawProgress();
 
   QLabel* headline_;
+  QString headlineText_;
   QLabel* detail_;
   TBannerLook look_ = blWAITING;
   bool coloured_ = false;

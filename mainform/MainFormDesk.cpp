@@ -1,0 +1,89 @@
+// The desk in the main window's logic: the checks of what a save would write, shown before it
+// is written, and the automatic round, which saves a whole download by itself when nothing in
+// it needs the official's eye and otherwise says why it did not.
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "desk/Checks.h"
+#include "desk/IgcReader.h"
+#include "desk/TaskWindow.h"
+#include "lists/LoggerList.h"
+#include "lists/TaskList.h"
+#include "mainform/MainForm.h"
+#include "types/Gpstime.h"
+
+namespace {
+
+TIgcFix FixOf(const MlrPoint& point) {
+  TIgcFix fix;
+  fix.time = point.time;
+  fix.latitude = point.latitude;
+  fix.longitude = point.longitude;
+  // Whole metres, cut toward zero, as the B record holds them.
+  fix.pressureAltitude_m = fix.gnssAltitude_m = static_cast<int32_t>(point.altitude);
+  return fix;
+}
+
+}  // namespace
+
+std::vector<TWarning> TMainForm::SaveWarnings(const std::string& task, int32_t first,
+                                              int32_t last) const {
+  // The fixes of the file as the writer writes them: from the first fix at or after `first`
+  // to `last`, each pilot event's own fix before the track point of its second.
+  TIgcFlight flight;
+  auto atOrAfter = [first](const MlrPoint& point) { return point.time >= first; };
+  auto event = std::find_if(LogData.wayPoints.begin(), LogData.wayPoints.end(), atOrAfter);
+  for (auto fix = std::find_if(LogData.track.begin(), LogData.track.end(), atOrAfter);
+       fix != LogData.track.end() && fix->time <= last; ++fix) {
+    for (; event != LogData.wayPoints.end() && event->time <= fix->time; ++event)
+      flight.fixes.push_back(FixOf(*event));
+    flight.fixes.push_back(FixOf(*fix));
+  }
+  // The file is dated by the start of its range.
+  const TUtcFields utc = UtcFields(first);
+  flight.date = TIgcDate{utc.year, utc.month, utc.day};
+  if (!taskList_) return CheckFlight(flight).warnings;
+  const TTaskWindow window = FindTaskWindow(*taskList_, task);
+  return CheckFlight(flight, &window).warnings;
+}
+
+void TMainForm::AutoSaveRound(bool whole) {
+  if (!AutoSave) return;
+  const std::string serial = LogData.serialNumber;
+  const std::string task = view_.Text(TControl::WindowTask);
+  const auto notSaved = [&](const std::string& why) {
+    const std::string text = "not saved automatically: " + why;
+    view_.AppendLog("Logger " + serial + " " + text);
+    view_.ShowAutoSave(serial, false, text);
+  };
+  if (!whole) return notSaved("the download is incomplete, or its file could not be written");
+  if (LogData.track.empty()) return notSaved("the logger holds no track");
+  if (!loggerList_ || !loggerList_->FindCompetitorId(serial))
+    return notSaved("the logger is not in the logger list");
+  const std::string names = view_.Text(TControl::PilotNames);
+  if (!TLoggerList::IsCompetitorId(view_.Text(TControl::CompetNo)) ||
+      (!names.empty() && names.find_first_not_of('?') == std::string::npos))
+    return notSaved("the logger list gives no three-digit competitor id and names");
+  const std::optional<TWindowSegments> window = WorkOutTaskWindow();
+  if (!window) return notSaved("no task chosen, or its window cannot be read");
+  if (window->points <= 0) return notSaved("the window of task " + task + " holds no track point");
+  const std::vector<TWarning> warnings = SaveWarnings(task, window->first, window->last);
+  if (!warnings.empty()) {
+    std::string words;
+    for (const TWarning& warning : warnings) words += (words.empty() ? "" : "; ") + warning.text;
+    return notSaved(words);
+  }
+
+  autoRound_ = true;
+  const bool saved = SaveSelection(task, window->first, window->last);
+  autoRound_ = false;
+  if (!saved) return notSaved(LogData.fileName + " couldn't be saved");
+  StatusText = " Saved as " + LogData.fileName + ": unplug the logger";
+  view_.SetText(TControl::InfoPanel, StatusText);
+  view_.ShowVerdict(TVerdict::vdCOMPLETE, StatusText);
+  view_.AppendLog("Logger " + serial + " saved automatically as " + LogData.fileName);
+  view_.ShowAutoSave(serial, true, "saved automatically as " + LogData.fileName);
+}
