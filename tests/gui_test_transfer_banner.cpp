@@ -99,7 +99,9 @@ TEST(TransferBanner, EachVerdictInItsOwnWordsAndColour) {
     EXPECT_TRUE(HasHue(Background(banner), c.hue)) << Background(banner).name().toStdString();
     EXPECT_GE(Contrast(Background(banner), Foreground(banner)), 4.5);
     // Not a shade of the success green unless it is a success.
-    if (c.verdict != TVerdict::vdCOMPLETE) EXPECT_FALSE(HasHue(Background(banner), kGreen));
+    if (c.verdict != TVerdict::vdCOMPLETE) {
+      EXPECT_FALSE(HasHue(Background(banner), kGreen));
+    }
   }
 }
 
