@@ -259,6 +259,18 @@ TEST_F(ViewFixture, GrowsWithTheDownload) {
   // The growing segment's row stands for the last closed one, as the selection counts it.
   Choose(3, 3);
   EXPECT_EQ(view.Model().plot.chosen, (TIndexRange{1200, 2400}));
+  // A picture of the whole view taken before it looked shows one flight in its title too.
+  log.Clear();
+  log.serialNumber = "654321";
+  FeedFlight(log, 100, false);
+  const QRect title = view.Title->geometry();
+  const QImage first = view.grab().toImage().copy(title);
+  EXPECT_EQ(view.Title->text().toStdString(), "Logger 654321: 100 fixes, 1 segment");
+  EXPECT_EQ(view.grab().toImage().copy(title), first) << "the first picture had the new title";
+  log.Clear();
+  log.serialNumber = "123456";
+  FeedFlight(log, 4000, false);
+  view.Sync();
   // Points arriving after a picture was drawn are drawn at the next look.
   const uint64_t generation = view.Model().generation;
   MlrTrackPoint more = log.track.back();

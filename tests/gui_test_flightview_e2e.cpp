@@ -19,6 +19,7 @@
 #include "support/TempDir.h"
 #include "views/FlightRender.h"
 #include "views/FlightView.h"
+#include "views/RegisterPane.h"
 #include "window/QtMainWindow.h"
 #include "window/QtStartup.h"
 
@@ -143,6 +144,24 @@ TEST_F(FlightViewInWindow, FollowsTheDownloadAndTheChoices) {
   View().Sync();
   EXPECT_FALSE(View().Model().plot.window);
   EXPECT_TRUE(View().Model().plot.chosen.empty());
+}
+
+TEST_F(FlightViewInWindow, ASavedFileAskedForInTheRegisterShowsInTheFlightView) {
+  TempDir::Write(dir / "007T01V1_Vera_View.igc",
+                 "AXXXTEST\r\nHFDTE080324\r\nB1000004630000N00715000EA0050000612\r\n"
+                 "B1000014630010N00715010EA0050100613\r\nG\r\n");
+  Window().FlightDock->close();
+  ASSERT_NE(Window().RegisterPane, nullptr);
+  emit Window().RegisterPane->ShowFileRequested(
+      QString::fromStdString((dir / "007T01V1_Vera_View.igc").string()), 100, 200, true);
+  EXPECT_TRUE(Window().FlightDock->isVisible());
+  EXPECT_FALSE(View().ShowingLive());
+  EXPECT_EQ(View().Title->text(), "007T01V1_Vera_View.igc: 2 fixes");
+  EXPECT_EQ(View().Model().plot.window, (TTimeRange{100, 200}));
+  // Without a readable task window: none shown.
+  emit Window().RegisterPane->ShowFileRequested(
+      QString::fromStdString((dir / "007T01V1_Vera_View.igc").string()), 0, 0, false);
+  EXPECT_FALSE(View().Model().plot.window);
 }
 
 TEST_F(FlightViewInWindow, DockIsClosedRememberedAndBroughtBack) {

@@ -99,7 +99,9 @@ TEST(TransferBanner, EachVerdictInItsOwnWordsAndColour) {
     EXPECT_TRUE(HasHue(Background(banner), c.hue)) << Background(banner).name().toStdString();
     EXPECT_GE(Contrast(Background(banner), Foreground(banner)), 4.5);
     // Not a shade of the success green unless it is a success.
-    if (c.verdict != TVerdict::vdCOMPLETE) EXPECT_FALSE(HasHue(Background(banner), kGreen));
+    if (c.verdict != TVerdict::vdCOMPLETE) {
+      EXPECT_FALSE(HasHue(Background(banner), kGreen));
+    }
   }
 }
 
@@ -251,22 +253,7 @@ std::vector<std::string> Frames() {
   std::vector<MlrTrackPoint> points;
   for (int i = 0; i < 600; ++i)
     points.push_back(TrackPoint({T0 + 2 * i, 47.0 + i * 1e-4, 8.0, 1000.0}, i == 0, i));
-  std::vector<std::string> frames = {EncodeStartFrame(0, 'T', 1)};
-  for (size_t at = 0; at < points.size(); at += 256) {
-    const std::vector<MlrTrackPoint> part(
-        points.begin() + static_cast<ptrdiff_t>(at),
-        points.begin() + static_cast<ptrdiff_t>(std::min<size_t>(at + 256, points.size())));
-    frames.push_back(
-        EncodeRecordsFrame(static_cast<uint8_t>(frames.size()), 'T', 1, TrackRecords(part)));
-  }
-  frames.push_back(EncodeEndFrame(static_cast<uint8_t>(frames.size()), 'T', 1));
-  return frames;
-}
-
-// One bit of the frame's first record flipped: its checksum no longer holds.
-std::string Damaged(std::string frame) {
-  frame[7] = static_cast<char>(frame[7] ^ 0x04);
-  return frame;
+  return TrackFrames(points, 256);
 }
 
 // The real window and its logic on a fake port; the timers' ticks are given by the test.

@@ -453,25 +453,6 @@ TEST_F(Download, ForceDownloadWhenDoneDownloadsTheSameLoggerAgain) {
 
 // ---- Frames take effect once verified; damaged ones are read again ----------------------------
 
-// The track of kTrack in frames of `perFrame` points: start marker 0, records, end marker.
-std::vector<std::string> TrackFrames(const std::vector<MlrTrackPoint>& points, size_t perFrame) {
-  std::vector<std::string> frames = {EncodeStartFrame(0, 'T', 1)};
-  for (size_t at = 0; at < points.size(); at += perFrame) {
-    const std::vector<MlrTrackPoint> part(
-        points.begin() + static_cast<ptrdiff_t>(at),
-        points.begin() + static_cast<ptrdiff_t>(std::min(at + perFrame, points.size())));
-    frames.push_back(
-        EncodeRecordsFrame(static_cast<uint8_t>(frames.size()), 'T', 1, TrackRecords(part)));
-  }
-  frames.push_back(EncodeEndFrame(static_cast<uint8_t>(frames.size()), 'T', 1));
-  return frames;
-}
-// The frame with one bit of its first record flipped: its checksum no longer holds.
-std::string Damaged(std::string frame) {
-  frame[7] = static_cast<char>(frame[7] ^ 0x04);
-  return frame;
-}
-
 // Six track points, two a frame: frames 1 to 3 hold records, 4 is the end.
 const std::vector<MlrTrackPoint> kSix = {
     TrackPoint({T0, 47.0, 8.0, 1000.0}, 1, 0),      TrackPoint({T0 + 2, 47.1, 8.1, 1001.0}, 0, 1),

@@ -280,16 +280,18 @@ void QtFlightView::Rebuild() {
 void QtFlightView::ShowTitle() {
   LiveButton->setVisible(!live_);
   const size_t fixes = model_.plot.fixes.size();
-  const QString count = QStringLiteral("%L1 fixes").arg(fixes);
+  const QString count = QStringLiteral("%L1 %2").arg(fixes).arg(fixes == 1 ? "fix" : "fixes");
   if (!live_) {
     Title->setText(QStringLiteral("%1: %2").arg(fileTitle_, count));
   } else if (fixes == 0) {
     Title->setText(QStringLiteral("No track downloaded yet"));
   } else {
     const QString serial = log_ ? L1(log_->serialNumber) : QString();
-    Title->setText(QStringLiteral("Logger %1: %2, %L3 segments")
+    const size_t segments = model_.plot.segments.size();
+    Title->setText(QStringLiteral("Logger %1: %2, %L3 %4")
                        .arg(serial, count)
-                       .arg(model_.plot.segments.size()));
+                       .arg(segments)
+                       .arg(segments == 1 ? "segment" : "segments"));
   }
 }
 
@@ -310,6 +312,12 @@ QString QtFlightView::PositionText() const {
                              f.minute, f.second))
       .arg(fix.altitude, 0, 'f', 0)
       .arg(Degrees(fix.latitude, 'N', 'S'), Degrees(fix.longitude, 'E', 'W'));
+}
+
+void QtFlightView::paintEvent(QPaintEvent* event) {
+  // Before the title and the pictures paint, so that all of them show the same flight.
+  Sync();
+  QWidget::paintEvent(event);
 }
 
 void QtFlightView::showEvent(QShowEvent* event) {

@@ -120,6 +120,7 @@ class QtFlightView : public QWidget {
   static constexpr int kLookMs = 100;
 
  protected:
+  void paintEvent(QPaintEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
 

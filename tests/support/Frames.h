@@ -4,6 +4,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -64,4 +65,28 @@ inline std::string TrackTransfer(const std::vector<MlrTrackPoint>& points) {
 }
 inline std::string WayTransfer(const std::vector<MlrWayPoint>& events) {
   return Transfer(events);
+}
+
+// A track transfer frame by frame, `perFrame` points a frame: the start marker (sequence 0), the
+// records frames, the end marker.
+inline std::vector<std::string> TrackFrames(const std::vector<MlrTrackPoint>& points,
+                                            size_t perFrame) {
+  std::vector<std::string> frames = {
+      EncodeStartFrame(0, MlrFrame::kProtoTrack, MlrFrame::kModeTrack)};
+  for (size_t at = 0; at < points.size(); at += perFrame) {
+    const std::vector<MlrTrackPoint> part(
+        points.begin() + static_cast<std::ptrdiff_t>(at),
+        points.begin() + static_cast<std::ptrdiff_t>(std::min(at + perFrame, points.size())));
+    frames.push_back(EncodeRecordsFrame(static_cast<uint8_t>(frames.size()), MlrFrame::kProtoTrack,
+                                        MlrFrame::kModeTrack, TrackRecords(part)));
+  }
+  frames.push_back(EncodeEndFrame(static_cast<uint8_t>(frames.size()), MlrFrame::kProtoTrack,
+                                  MlrFrame::kModeTrack));
+  return frames;
+}
+
+// The frame with one bit of its first record flipped: its checksum no longer holds.
+inline std::string Damaged(std::string frame) {
+  frame[7] = static_cast<char>(frame[7] ^ 0x04);
+  return frame;
 }
