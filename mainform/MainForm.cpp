@@ -105,8 +105,13 @@ void TMainForm::ShowLinkClosed() {
 }
 
 void TMainForm::PortNameChange() {
-  // The operator's choice replaces any wait for a vanished device.
+  // The operator's choice replaces any wait for a vanished device, and ends a download under
+  // way on the old port: the logger there is downloaded again when it answers on the new one.
   reconnectTimer_.SetEnabled(false);
+  if (Downloading(DownloadState)) {
+    AbandonDownload(" Download abandoned: another port was chosen");
+    port_.SetBaudRate(kSentenceBitsPerSecond);  // the line may be in fast mode
+  }
   if (port_.Connected()) port_.Close();
   SetPortName(port_, view_.Text(TControl::PortName));
   if (port_.Open()) {

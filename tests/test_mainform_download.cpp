@@ -739,6 +739,23 @@ TEST_F(Download, ALostPortAbandonsTheTransferAndTheLoggerIsDownloadedAgain) {
   EXPECT_EQ(Info(), " Download complete. You may save track...");
 }
 
+TEST_F(Download, ChoosingAnotherPortDuringATransferAbandonsIt) {
+  ReachTrk();
+  ASSERT_EQ(port.baud, 38400);
+  view.texts[TControl::PortName] = "ttyS8";
+  form.PortNameChange();
+  EXPECT_EQ(form.DownloadState, stIDLE);
+  EXPECT_EQ(form.MlrParser, nullptr);
+  EXPECT_EQ(port.baud, 4800);
+  EXPECT_FALSE(mode.enabled);
+  EXPECT_EQ(Info(), " Serial port open");
+  ASSERT_FALSE(view.verdicts.empty());
+  EXPECT_EQ(view.verdicts.back().first, TVerdict::vdFAILED);
+  Hear(kZda);
+  Hear(IdSentence(kSerial));
+  EXPECT_EQ(form.DownloadState, stIDENT);
+}
+
 TEST_F(Download, ProgressDuringATransferAndTheVerdictAtItsEnd) {
   double now = 100.0;
   form.Clock = [&now] { return now; };
