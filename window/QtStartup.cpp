@@ -9,6 +9,7 @@
 #include <QMessageBox>
 #include <QPixmap>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -136,6 +137,39 @@ bool Shoot(QWidget& widget, const QString& file) {
   return saved;
 }
 
+// The transfer banner in each of its looks, one under the other, at the width it has in the
+// window without docks: the guide's table of verdicts in colour.
+bool ShootVerdicts(const QString& file) {
+  QWidget sheet;
+  auto* column = new QVBoxLayout(&sheet);
+  column->setContentsMargins(4, 4, 4, 4);
+  column->setSpacing(4);
+  const auto add = [&] {
+    auto* banner = new QtTransferBanner(&sheet);
+    column->addWidget(banner);
+    return banner;
+  };
+  TTransferProgress progress;
+  progress.phase = TTransferProgress::tpTRACK;
+  progress.points = 12345;
+  progress.bytes = 222210;
+  progress.elapsedSeconds = 59.3;
+  add()->ShowProgress(progress);
+  const std::pair<TVerdict, const char*> verdicts[] = {
+      {TVerdict::vdCOMPLETE, " Download complete. You may save track..."},
+      {TVerdict::vdINCOMPLETE,
+       " Download incomplete: 256 track points missing; it is downloaded again when it answers"},
+      {TVerdict::vdFAILED,
+       " Download stopped: no data from the logger for 5 seconds; it is downloaded again when it "
+       "answers"},
+      {TVerdict::vdCANCELLED, " Download cancelled"},
+  };
+  for (const auto& [verdict, text] : verdicts) add()->ShowVerdict(verdict, text);
+  column->addStretch(1);
+  sheet.resize(535, column->totalHeightForWidth(535));
+  return Shoot(sheet, file);
+}
+
 }  // namespace
 
 // Runs the event loop until the download on the port has ended (`limitMs` at most), or until
@@ -171,6 +205,7 @@ bool TakeScreenshots(TTarvelo& tarvelo, const QString& dir) {
   tarvelo.SerialNumbers().ShowDialog();
   ok = Shoot(tarvelo.SerialNumbers(), into.filePath("logger-list.png")) && ok;
   tarvelo.SerialNumbers().hide();
+  ok = ShootVerdicts(into.filePath("verdicts.png")) && ok;
 
   // With a logger on the port, the flight view once its download has ended: the first task
   // of the list and the second segment chosen, so that both show.
@@ -267,7 +302,8 @@ int TarveloMain(int argc, char** argv) {
   const bool hasArguments = argc > 1;
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Tarvelo"));
-  QApplication::setOrganizationName(QStringLiteral("Tarvelo"));  // where the editors remember their place
+  QApplication::setOrganizationName(
+      QStringLiteral("Tarvelo"));  // where the editors remember their place
   // The windows were laid out for a small desktop font.
   QFont font = QApplication::font();
   font.setPixelSize(11);
