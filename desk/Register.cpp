@@ -207,6 +207,7 @@ std::vector<std::string> TDeskFolder::TaskNumbers() const {
 TTaskRegister TDeskFolder::Register(const std::string& task) {
   TTaskRegister reg;
   reg.window = FindTaskWindow(tasks_, task);
+  reg.listEncoding = loggers_.encoding;
   const TTaskWindow& window = reg.window;
 
   // The automatic files that touch the window, by the serial part of their names.

@@ -47,6 +47,8 @@ struct TTaskRegister {
   std::vector<TRegisterEntry> competitors;  // in the logger list's order, blank rows left out
   std::vector<TUnlistedLogger> unlisted;    // loggers seen in the window but not in the list
   TRegisterCounts counts;
+  // The logger list's encoding, which its ids and names keep (their bytes are the file's).
+  TListEncoding listEncoding = TListEncoding::kUtf8;
 };
 
 // <serial>-YYYYMMDD-HHMMSS.igc, the automatic file of a download: the serial as the name

@@ -81,9 +81,8 @@ void TMainForm::AutoSaveRound(bool whole) {
   const bool saved = SaveSelection(task, window->first, window->last);
   autoRound_ = false;
   if (!saved) return notSaved(LogData.fileName + " couldn't be saved");
-  StatusText = " Saved as " + LogData.fileName + ": unplug the logger";
-  view_.SetText(TControl::InfoPanel, StatusText);
-  view_.ShowVerdict(TVerdict::vdCOMPLETE, StatusText);
+  // The status line says " <name> saved" as after a click; the verdict tells to unplug.
+  view_.ShowVerdict(TVerdict::vdCOMPLETE, " Saved as " + LogData.fileName + ": unplug the logger");
   view_.AppendLog("Logger " + serial + " saved automatically as " + LogData.fileName);
   view_.ShowAutoSave(serial, true, "saved automatically as " + LogData.fileName);
 }

@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDockWidget>
+#include <QFont>
 #include <QLabel>
 #include <QPushButton>
 #include <QSettings>
@@ -16,6 +17,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -80,11 +82,18 @@ struct Desk {
   std::unique_ptr<ScopedCurrentDir> in;
   std::unique_ptr<TTarvelo> tarvelo;
 
-  explicit Desk(const std::string& loggers, const QString& port = "/dev/null") {
+  // `evening`: the folder of a whole evening around the lists (scripts/evening).
+  explicit Desk(const std::string& loggers, const QString& port = "/dev/null",
+                bool evening = false) {
     fs::create_directory(work);
     TempDir::Write(work / "tasks.tsv",
                    "01\t2004/07/15\t09:00:00\t17:30:00\r\n02\t2004/07/16\t09:00:00\t17:30:00\r\n");
     TempDir::Write(work / "loggers.tsv", loggers);
+    if (evening) {
+      const std::string script =
+          std::string("'" TARVELO_SOURCE_DIR "/scripts/evening' '") + work.string() + "'";
+      EXPECT_EQ(std::system(script.c_str()), 0);
+    }
     in = std::make_unique<ScopedCurrentDir>(work);
     Start(port);
   }
@@ -282,13 +291,25 @@ TEST(RegisterPane, ADownloadFromTheSimulatedLoggerMakesItsCompetitorDownloaded) 
   EXPECT_EQ(anna->automatic[0].substr(0, 7), "123456-");
 }
 
+// With TARVELO_GUIDE_SHOTS set to a folder, the round is pictured there on an evening of 100
+// competitors, for the guide (under a real display, in the program's own font size).
+const char* GuideShots() {
+  const char* dir = std::getenv("TARVELO_GUIDE_SHOTS");
+  return dir && *dir ? dir : nullptr;
+}
+
 TEST(RegisterPane, TheAutomaticRoundSavesAWholeCleanDownloadWithNoClick) {
   QSettings("Tarvelo", "Tarvelo").clear();
+  if (GuideShots()) {
+    QFont font = QApplication::font();
+    font.setPixelSize(11);
+    QApplication::setFont(font);
+  }
   TempDir flights;
   TempDir::Write(flights / "flight.igc", SimFlight(false));
   TSimProcess sim({"--igc", (flights / "flight.igc").string(), "--serial", "123456"});
   ASSERT_FALSE(sim.path().empty());
-  Desk desk(kLoggers, QString::fromStdString(sim.path()));
+  Desk desk(kLoggers, QString::fromStdString(sim.path()), GuideShots() != nullptr);
   bool asked = false;
   desk.Window().confirmWarnings = [&](const std::vector<std::string>&) { return asked = true; };
   desk.Window().show();
@@ -296,10 +317,21 @@ TEST(RegisterPane, TheAutomaticRoundSavesAWholeCleanDownloadWithNoClick) {
   QTest::mouseClick(desk.Pane().AutoSaveBox, Qt::LeftButton);
   ASSERT_TRUE(desk.Window().Logic().AutoSave);
   ASSERT_TRUE(QTest::qWaitFor(
-      [&] { return desk.Window().InfoPanel->text().startsWith(" Saved as"); }, 60000))
+      [&] { return desk.Window().LogLines().filter("saved automatically as").size() == 1; }, 60000))
       << S(desk.Window().InfoPanel->text());
-  EXPECT_EQ(S(desk.Window().InfoPanel->text()),
-            " Saved as 042T01V1_Anna_Example.igc: unplug the logger");
+  if (GuideShots()) {
+    desk.Window().resize(1240, 760);
+    desk.Pane().Refresh();
+    QApplication::processEvents();
+    desk.Window().grab().save(QString::fromLocal8Bit(GuideShots()) + "/automatic-round.png");
+    return;
+  }
+  EXPECT_TRUE(desk.Window().LogLines().contains(
+      "Logger 123456 saved automatically as 042T01V1_Anna_Example.igc"));
+  EXPECT_EQ(S(desk.Window().InfoPanel->text()), " 042T01V1_Anna_Example.igc saved");
+  // The verdict across the desk: saved, unplug.
+  EXPECT_EQ(S(desk.Window().TransferBanner->Detail()),
+            "Saved as 042T01V1_Anna_Example.igc: unplug the logger");
   EXPECT_TRUE(fs::exists(desk.work / "042T01V1_Anna_Example.igc"));
   EXPECT_FALSE(asked);
   ASSERT_TRUE(QTest::qWaitFor(

@@ -11,6 +11,13 @@ const char* const kHeaders[QtRegisterModel::rcCOUNT] = {
     "State", "Id", "Names", "Warnings", "Saved", "Automatic file", "Serial",
 };
 
+// A cell of the logger list in the list's own encoding.
+QString ListText(const std::string& bytes, TListEncoding encoding) {
+  if (encoding == TListEncoding::kUtf8)
+    return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+  return QtText(bytes);
+}
+
 QString StateText(const TRegisterEntry& e) {
   if (e.state == csSAVED && (!e.check.warnings.empty() || !e.readError.empty()))
     return QStringLiteral("saved, with warnings");
@@ -131,11 +138,11 @@ QVariant QtRegisterModel::data(const QModelIndex& index, int role) const {
     case rcSTATE:
       return role == kSortRole ? QVariant(SortRank(e)) : QVariant(StateText(*e));
     case rcID:
-      return QtText(e->id);
+      return ListText(e->id, reg_.listEncoding);
     case rcNAMES:
-      return QtText(e->names);
+      return ListText(e->names, reg_.listEncoding);
     case rcSERIAL:
-      return QtText(e->serial);
+      return ListText(e->serial, reg_.listEncoding);
     case rcSAVED:
       if (e->saved.empty()) return QString();
       if (e->saved.size() == 1) return QtText(e->saved.back());

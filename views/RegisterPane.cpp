@@ -59,14 +59,15 @@ QtRegisterPane::QtRegisterPane(QWidget* parent) : QWidget(parent) {
   const int widths[] = {140, 36, 150, 260, 190, 170};
   for (int c = 0; c < QtRegisterModel::rcSERIAL; ++c) Table->setColumnWidth(c, widths[c]);
 
-  auto* top = new QHBoxLayout;
-  top->addWidget(Counts, 1);
-  top->addWidget(MissingOnly);
-  top->addWidget(AutoSaveBox);
-  top->addWidget(ExportButton);
+  auto* controls = new QHBoxLayout;
+  controls->addWidget(MissingOnly);
+  controls->addWidget(AutoSaveBox);
+  controls->addStretch(1);
+  controls->addWidget(ExportButton);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(4, 4, 4, 4);
-  layout->addLayout(top);
+  layout->addWidget(Counts);
+  layout->addLayout(controls);
   layout->addWidget(Table, 1);
 
   connect(MissingOnly, &QCheckBox::toggled, this, [this](bool on) {

@@ -229,6 +229,7 @@ bool TakeScreenshots(TTarvelo& tarvelo, const QString& dir) {
     window.Logic().WindowTaskChange();
     window.RegisterDock->show();
     window.resize(1240, 760);
+    window.resizeDocks({window.RegisterDock}, {660}, Qt::Horizontal);
     window.RegisterPane->Refresh();
     ok = Shoot(window, into.filePath("register.png")) && ok;
     window.RegisterPane->MissingOnly->setChecked(true);
