@@ -390,7 +390,10 @@ bool TDownloadRun::AutomaticWriteFailed() const {
 void TDownloadRun::Complete() {
   if (finished_) return;
   automatic_ = AutomaticFile();
-  if (!automatic_) {
+  if (logic_->LogData.track.empty()) {
+    // Nothing recorded, nothing to write: the download is whole all the same.
+    Warn("the logger holds no track: no automatic file");
+  } else if (!automatic_) {
     Finish(ceWRITE, "the automatic file " + logic_->LogData.downloadFileName + " is not there");
     return;
   }

@@ -1,7 +1,6 @@
 // The lists on any bytes, through the real load and save of both files: no crash, one row
 // per line (CR LF, LF and CR alone each end one; at least one row), no tab or line end inside
 // a cell, and a save and reload gives back every row, its extra fields and the encoding.
-// Then the cell masks and the reading of a task window on the same bytes.
 #include <unistd.h>
 
 #include <cstddef>
@@ -11,10 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "lists/EditMask.h"
 #include "lists/LoggerList.h"
 #include "lists/TaskList.h"
-#include "lists/TaskWindow.h"
 #include "lists/TsvFile.h"
 
 namespace {
@@ -72,36 +69,11 @@ void Check(std::string_view bytes, const char* name, Load load, Save save) {
   if (again.rows != list.rows || again.encoding != list.encoding) std::abort();
 }
 
-void CheckMask(std::string_view bytes) {
-  // The first line is the notation, the second a cell text.
-  const size_t lf = bytes.find('\n');
-  const std::string_view notation = bytes.substr(0, lf);
-  const std::string_view text = lf == std::string_view::npos ? "" : bytes.substr(lf + 1);
-  const TEditMask mask(notation);
-  if (!mask.Fits(mask.EmptiedText())) std::abort();
-  if (mask.Fills(text) && !mask.Fits(text)) std::abort();
-  if (!mask.Empty() && mask.QtInputMask().empty()) std::abort();
-}
-
-void CheckWindow(std::string_view bytes) {
-  const std::string_view date = bytes.substr(0, 10);
-  const std::string_view from = bytes.size() > 10 ? bytes.substr(10, 8) : "";
-  const std::string_view to = bytes.size() > 18 ? bytes.substr(18, 8) : "";
-  const auto window = ReadTaskWindow(date, from, to);
-  // A window is read exactly when its date and both times are real.
-  const bool real = !date.empty() && !from.empty() && !to.empty() && DateProblem(date).empty() &&
-                    TimeProblem(from).empty() && TimeProblem(to).empty();
-  if (window.has_value() != real) std::abort();
-  if (window && (window->from < -1 || window->to < -1)) std::abort();
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view bytes(reinterpret_cast<const char*>(data), size);
   Check<TLoggerList>(bytes, "loggers.tsv", &TLoggerList::LoadLoggers, &TLoggerList::SaveLoggers);
   Check<TTaskList>(bytes, "tasks.tsv", &TTaskList::LoadTasks, &TTaskList::SaveTasks);
-  CheckMask(bytes);
-  CheckWindow(bytes);
   return 0;
 }

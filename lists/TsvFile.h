@@ -16,6 +16,8 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 enum class TListEncoding {
@@ -27,7 +29,17 @@ enum class TListEncoding {
 // included), kept so that a save gives it back.
 template <size_t N>
 struct TListRow : std::array<std::string, N> {
-  std::string rest{};  // {} so that rows written as {a, b, c} need not name it
+  TListRow() = default;
+  // The first cells given, the others empty: Row{"S1", "001", "Ann"}.
+  template <class... Cells, std::enable_if_t<(sizeof...(Cells) <= N) &&
+                                                 (std::is_convertible_v<Cells, std::string> && ...),
+                                             int> = 0>
+  TListRow(Cells&&... cells)  // implicit, as the array it stands for
+      : std::array<std::string, N>{{std::string(std::forward<Cells>(cells))...}} {}
+  TListRow(std::array<std::string, N> cells, std::string rest)
+      : std::array<std::string, N>(std::move(cells)), rest(std::move(rest)) {}
+
+  std::string rest;
   bool operator==(const TListRow&) const = default;
 };
 

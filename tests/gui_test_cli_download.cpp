@@ -253,6 +253,19 @@ TEST(CliDownload, TextResultAndProgressOnStandardErrorUnlessQuiet) {
   EXPECT_EQ(IgcFiles(desk.work).size(), 2u);  // two downloads, two automatic files
 }
 
+TEST(CliDownload, ALoggerWithoutATrackIsWholeWithNoFile) {
+  const Desk desk;
+  TSimProcess sim({"--generate", "0", "--no-pace", "--serial", kSerial, "--idle-exit", "20"});
+  ASSERT_FALSE(sim.path().empty());
+  const CliRun run = RunCli(
+      {"download", "--port", QString::fromStdString(sim.path()), "--format", "json"}, desk.work);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(run.json.value("complete").toBool()) << run.out;
+  EXPECT_TRUE(run.json.value("automatic").isNull()) << run.out;
+  EXPECT_EQ(run.json.value("points").toInt(), 0);
+  EXPECT_TRUE(IgcFiles(desk.work).empty());
+}
+
 // ---- Each exit status, from the fault it stands for ---------------------------------------------
 
 // A pseudo-terminal that nobody answers on: the other end is held open and silent.

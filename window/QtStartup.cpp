@@ -194,7 +194,7 @@ bool TakeScreenshots(TTarvelo& tarvelo, const QString& dir) {
   const QDir into(dir);
   QtMainWindow& window = tarvelo.MainWindow();
   const QSize opened = window.size();
-  // The window as the Parts draw it first, without its docks; the docks after.
+  // The window as designed first, without its docks; the docks after.
   window.FlightDock->hide();
   if (window.RegisterDock) window.RegisterDock->hide();
   window.resize(window.minimumSize());

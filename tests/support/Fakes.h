@@ -32,8 +32,8 @@ class FakeView : public IMainView {
   std::vector<std::optional<std::string>> folderAnswers;
   std::vector<TTransferProgress> progress;                 // every ShowProgress, in order
   std::vector<std::pair<TVerdict, std::string>> verdicts;  // every ShowVerdict, in order
-  std::vector<std::string> folderTitles;    // the title of each ChooseFolder call
-  std::vector<std::string> folderInitials;  // and its initial folder
+  std::vector<std::string> folderTitles;                   // the title of each ChooseFolder call
+  std::vector<std::string> folderInitials;                 // and its initial folder
   // AskCompetitor: each proposal, and the answer given to all of them (nothing: called off).
   std::vector<TCompetitorEntry> competitorProposals;
   std::optional<TCompetitorEntry> competitorAnswer;
