@@ -107,6 +107,7 @@ TTarvelo::TTarvelo(const TStartOptions& options, std::unique_ptr<ISerialPort> po
   window_->askCompetitor = [this](const TCompetitorEntry& proposal) {
     return AskCompetitor(window_.get(), proposal, loggers_->List().encoding);
   };
+  window_->namesInUtf8 = [this] { return loggers_->List().encoding == TListEncoding::kUtf8; };
   window_->addLogger = [this](const TCompetitorEntry& entry) {
     return loggers_->AddLogger({entry.serialNumber, entry.id, entry.names});
   };
@@ -117,6 +118,7 @@ TTarvelo::~TTarvelo() {
   window_->showSerialNumbers = nullptr;
   window_->askCompetitor = nullptr;
   window_->addLogger = nullptr;
+  window_->namesInUtf8 = nullptr;
   window_->confirmWarnings = nullptr;
   window_->Logic().SetTaskList(nullptr);
   window_->Logic().SetLoggerList(nullptr);
