@@ -8,11 +8,13 @@
 #include <QEventLoop>
 #include <QMessageBox>
 #include <QPixmap>
+#include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <vector>
 
 #include "adapters/QtText.h"
 #include "dialogs/CompetitorDlg.h"
@@ -139,6 +141,25 @@ bool Shoot(QWidget& widget, const QString& file) {
   return saved;
 }
 
+// Windows as they stand on the screen together, taken from the screen itself (a display that
+// cannot be read gives nothing, and no file).
+bool ShootTogether(const std::vector<QWidget*>& widgets, const QString& file) {
+  QRect area;
+  for (QWidget* widget : widgets) {
+    widget->show();
+    widget->raise();
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+    area = area.united(widget->frameGeometry());
+  }
+  QScreen* screen = widgets.empty() ? nullptr : widgets.front()->screen();
+  const QPixmap shot =
+      screen ? screen->grabWindow(0, area.x(), area.y(), area.width(), area.height()) : QPixmap();
+  const bool saved = !shot.isNull() && shot.save(file, "PNG");
+  std::fprintf(saved ? stdout : stderr, "%s %s\n", saved ? "wrote" : "could not write",
+               file.toLocal8Bit().constData());
+  return saved;
+}
+
 // The transfer banner in each of its looks, one under the other, at the width it has in the
 // window without docks: the guide's table of verdicts in colour.
 bool ShootVerdicts(const QString& file) {
@@ -206,6 +227,12 @@ bool TakeScreenshots(TTarvelo& tarvelo, const QString& dir) {
   tarvelo.TaskWindows().hide();
   tarvelo.SerialNumbers().ShowDialog();
   ok = Shoot(tarvelo.SerialNumbers(), into.filePath("logger-list.png")) && ok;
+  tarvelo.SerialNumbers().hide();
+  // Both editors as they open: side by side, sized to the screen.
+  ok = ShootTogether({&tarvelo.TaskWindows(), &tarvelo.SerialNumbers()},
+                     into.filePath("editors.png")) &&
+       ok;
+  tarvelo.TaskWindows().hide();
   tarvelo.SerialNumbers().hide();
   ok = ShootVerdicts(into.filePath("verdicts.png")) && ok;
 
