@@ -9,6 +9,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -23,6 +24,7 @@
 #include "cli/Commands.h"
 #include "cli/DownloadResult.h"
 #include "cli/SignalPipe.h"
+#include "desk/Checks.h"
 #include "lists/LoggerList.h"
 #include "lists/TaskList.h"
 #include "logdata/Logdata.h"
@@ -45,13 +47,19 @@ const char kDownloadUsage[] =
     "                  files (default: the current folder)\n"
     "  --task N        also save task N's window as the Task window's Save does: the\n"
     "                  competitor from loggers.tsv, the window from tasks.tsv; refused for a\n"
-    "                  logger not in the list and for a window without track points\n"
+    "                  logger not in the list and for a window without track points;\n"
+    "                  saved whatever the checks raise (the window's Save asks first)\n"
     "  --timeout S     seconds to wait for a logger to answer, and for one that fell\n"
     "                  silent or failed to be read again (default 60)\n"
     "  --format F      the result on standard output: text (default) or json\n"
     "  --quiet         no progress on standard error\n"
     "  --verbose       the download's log lines on standard error as well\n"
     "  --help          this text\n"
+    "\n"
+    "The result names the checks' warnings (gap, too-few-fixes, interval, ...) of the\n"
+    "flight, against the task's window with --task, and of the range saved; they do not\n"
+    "change the exit status. In JSON: \"warnings\" (the names) and \"messages\" (them in\n"
+    "words, and why the run fell short).\n"
     "\n"
     "Exit status:\n"
     "  0    the whole flight was written (and saved, with --task)\n"
@@ -170,6 +178,7 @@ class TDownloadRun {
   std::optional<std::string> AutomaticFile() const;
   bool AutomaticWriteFailed() const;
   int SaveTask();
+  void Checked(const std::vector<TWarning>& warnings);
   void Watch();
   void ShowProgress(bool force);
   void CancelTransfer();
@@ -209,7 +218,8 @@ class TDownloadRun {
   bool complete_ = false;
   std::optional<std::string> automatic_;
   std::optional<std::string> saved_;
-  std::vector<std::string> warnings_;
+  std::vector<std::string> checks_;    // the checks' warning names, each once
+  std::vector<std::string> messages_;  // the checks' words and why the run fell short
 };
 
 void TDownloadRun::Say(const std::string& text) {
@@ -400,6 +410,16 @@ void TDownloadRun::Complete() {
   complete_ = true;
   failedAtMs_.reset();
   if (trackPasses_ == 0) trackPasses_ = 1;
+  // The checks of the whole flight, against the task's window with --task (a task not in the
+  // list checks the flight alone).
+  const TMlrLogData& log = logic_->LogData;
+  if (!log.track.empty()) {
+    const auto [earliest, latest] =
+        std::minmax_element(log.track.begin(), log.track.end(),
+                            [](const MlrPoint& a, const MlrPoint& b) { return a.time < b.time; });
+    Checked(
+        logic_->SaveWarnings(options_.task.value_or(std::string()), earliest->time, latest->time));
+  }
   Finish(options_.task ? SaveTask() : ceOK);
 }
 
@@ -426,6 +446,9 @@ int TDownloadRun::SaveTask() {
                               : "its window (" + window + ") holds no track point of this flight"));
     return ceNOT_SAVED;
   }
+  // The window's Save asks before a range that raises warnings is written; here the official
+  // has asked for the save on the command line, so it goes ahead (the view says yes) and the
+  // warnings of the saved range are reported with the result.
   logic_->TimeSaveClick();
   const std::string& name = logic_->LogData.fileName;
   const std::string& status = logic_->StatusText;
@@ -436,6 +459,9 @@ int TDownloadRun::SaveTask() {
   }
   if (!name.empty() && status == " " + name + " saved" && FileThere(name)) {
     saved_ = name;
+    const TWindowSegments range =
+        logic_->LogData.FindWindowSegments(logic_->WindowFromTime, logic_->WindowToTime);
+    Checked(logic_->SaveWarnings(task, range.first, range.last));
     return ceOK;
   }
   if (!name.empty() && status == " " + name + " couldn't be saved") {
@@ -444,6 +470,18 @@ int TDownloadRun::SaveTask() {
   }
   Warn("task " + task + " not saved:" + status);
   return ceNOT_SAVED;
+}
+
+void TDownloadRun::Checked(const std::vector<TWarning>& warnings) {
+  for (const TWarning& warning : warnings) {
+    if (std::find(checks_.begin(), checks_.end(), warning.Name()) == checks_.end())
+      checks_.push_back(warning.Name());
+    // Told as the window shows them before its Save; with --quiet only in the result.
+    if (std::find(messages_.begin(), messages_.end(), warning.text) == messages_.end()) {
+      Say("warning: " + warning.text);
+      messages_.push_back(warning.text);
+    }
+  }
 }
 
 void TDownloadRun::Watch() {
@@ -527,7 +565,7 @@ void TDownloadRun::Warn(const std::string& text) {
   // has just said it).
   if (options_.quiet || text != Words(statusShown_))
     std::fprintf(stderr, "tarvelo-cli: %s\n", text.c_str());
-  warnings_.push_back(text);
+  messages_.push_back(text);
 }
 
 TDownloadResult TDownloadRun::Result() const {
@@ -542,7 +580,8 @@ TDownloadResult TDownloadRun::Result() const {
   result.saved = saved_;
   result.complete = complete_;
   result.passes = trackPasses_;
-  result.warnings = warnings_;
+  result.warnings = checks_;
+  result.messages = messages_;
   return result;
 }
 

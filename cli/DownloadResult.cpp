@@ -38,9 +38,14 @@ std::string DownloadResultJson(const TDownloadResult& r) {
   out += ", \"points\": " + std::to_string(r.points);
   out += std::string(", \"complete\": ") + (r.complete ? "true" : "false");
   out += ", \"passes\": " + std::to_string(r.passes);
-  out += ", \"warnings\": [";
-  for (size_t i = 0; i < r.warnings.size(); ++i) out += (i ? ", " : "") + JsonString(r.warnings[i]);
-  return out + "]}\n";
+  const auto list = [](const std::vector<std::string>& items) {
+    std::string out = "[";
+    for (size_t i = 0; i < items.size(); ++i) out += (i ? ", " : "") + JsonString(items[i]);
+    return out + "]";
+  };
+  out += ", \"warnings\": " + list(r.warnings);
+  out += ", \"messages\": " + list(r.messages);
+  return out + "}\n";
 }
 
 std::string DownloadResultText(const TDownloadResult& r) {
@@ -59,6 +64,9 @@ std::string DownloadResultText(const TDownloadResult& r) {
   line("points", std::to_string(r.points));
   line("complete", r.complete ? "yes" : "no");
   line("passes", std::to_string(r.passes));
-  for (const std::string& warning : r.warnings) line("warning", TextValue(warning));
+  std::string names;
+  for (const std::string& name : r.warnings) names += (names.empty() ? "" : ", ") + name;
+  line("warnings", names.empty() ? "-" : TextValue(names));
+  for (const std::string& message : r.messages) line("message", TextValue(message));
   return out;
 }

@@ -14,13 +14,18 @@ struct TDownloadResult {
   std::optional<std::string> saved;      // the task's file saved with --task
   long events = 0;
   long points = 0;
-  bool complete = false;              // the whole flight is in the automatic file
-  int passes = 0;                     // readings of the track (1 when it read clean the first time)
-  std::vector<std::string> warnings;  // why the run fell short, in words
+  bool complete = false;  // the whole flight is in the automatic file
+  int passes = 0;         // readings of the track (1 when it read clean the first time)
+  // The checks' warning names ("gap", "too-few-fixes", ...) of the downloaded flight (against
+  // the task's window with --task) and of the saved range, each name once.
+  std::vector<std::string> warnings;
+  std::vector<std::string> messages;  // those warnings and why the run fell short, in words
 };
 
 // {"serial": "0042", "type": ..., "automatic": "..." or null, "saved": ... or null,
-//  "events": 6, "points": 3000, "complete": true, "passes": 1, "warnings": []} and a newline.
+//  "events": 6, "points": 3000, "complete": true, "passes": 1, "warnings": [],
+//  "messages": []} and a newline.
 std::string DownloadResultJson(const TDownloadResult& result);
-// One "name: value" line each, in the same order, then one "warning: ..." line per warning.
+// One "name: value" line each, in the same order ("warnings: gap, interval" or "warnings: -"),
+// then one "message: ..." line per message.
 std::string DownloadResultText(const TDownloadResult& result);

@@ -25,6 +25,7 @@ TEST(CliDownload, NotBuilt) {
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <sstream>
@@ -230,7 +231,10 @@ TEST(CliDownload, WritesTheWindowsAutomaticFileAndSavesTheTaskAsTheTaskWindowDoe
   EXPECT_EQ(r.value("points").toInt(), 600);
   EXPECT_EQ(r.value("complete").toBool(), true);
   EXPECT_EQ(r.value("passes").toInt(), 1);
-  EXPECT_EQ(r.value("warnings").toArray().size(), 0) << run.out;
+  // The checks of the whole flight against task 01's window, and of the range saved: the
+  // minute's gap ends at the window's start, and the second recording has a fix every 2 s.
+  EXPECT_EQ(r.value("warnings").toArray(), QJsonArray({"gap", "interval"})) << run.out;
+  EXPECT_EQ(r.value("messages").toArray().size(), 2) << run.out;
 }
 
 TEST(CliDownload, TextResultAndProgressOnStandardErrorUnlessQuiet) {
@@ -266,6 +270,47 @@ TEST(CliDownload, ALoggerWithoutATrackIsWholeWithNoFile) {
   EXPECT_TRUE(IgcFiles(desk.work).empty());
 }
 
+// The window's Save asks before a range that raises warnings; on the command line the official
+// has asked already, so the range is saved and the checks are reported with status 0.
+TEST(CliDownload, SavesWhateverTheChecksSayAndReportsTheirWarnings) {
+  // The made-up flight of 20 points: its last recording, 12 fixes from 10:03:03, in the window.
+  const Desk desk(std::string(kLoggers), "03\t2024/03/02\t10:03:00\t10:04:00\r\n");
+  const std::vector<std::string> few = {"--generate", "20",          "--no-pace", "--serial",
+                                        kSerial,      "--idle-exit", "20"};
+  TSimProcess sim(few);
+  ASSERT_FALSE(sim.path().empty());
+  const CliRun run = RunCli({"download", "--port", QString::fromStdString(sim.path()), "--task",
+                             "03", "--format", "json"},
+                            desk.work);
+  ASSERT_EQ(run.status, 0) << run.err;
+  ASSERT_TRUE(run.json.value("saved").isString()) << run.out;
+  EXPECT_TRUE(fs::exists(desk.work / run.json.value("saved").toString().toStdString()));
+  const QJsonArray warnings = run.json.value("warnings").toArray();
+  EXPECT_TRUE(warnings.contains("too-few-fixes")) << run.out;
+  // Each name once, though both the flight and the saved range raise it.
+  EXPECT_EQ(std::count(warnings.begin(), warnings.end(), QJsonValue("too-few-fixes")), 1)
+      << run.out;
+  const QJsonArray messages = run.json.value("messages").toArray();
+  ASSERT_GE(messages.size(), warnings.size()) << run.out;
+  for (const QJsonValue& message : messages)
+    EXPECT_NE(run.err.find("warning: " + message.toString().toStdString()), std::string::npos)
+        << run.err;
+
+  // Without a task: the flight's own checks, in the text form; nothing saved, still status 0.
+  TSimProcess again(few);
+  ASSERT_FALSE(again.path().empty());
+  const CliRun text =
+      RunCli({"download", "--port", QString::fromStdString(again.path()), "--quiet"}, desk.work);
+  ASSERT_EQ(text.status, 0) << text.err;
+  EXPECT_NE(text.out.find("\nsaved: -\n"), std::string::npos) << text.out;
+  EXPECT_TRUE(QRegularExpression("\nwarnings: ([a-z-]+, )*too-few-fixes(, [a-z-]+)*\n")
+                  .match(QString::fromStdString(text.out))
+                  .hasMatch())
+      << text.out;
+  EXPECT_NE(text.out.find("\nmessage: "), std::string::npos) << text.out;
+  EXPECT_EQ(text.err, "");  // --quiet: the warnings are in the result only
+}
+
 // ---- Each exit status, from the fault it stands for ---------------------------------------------
 
 // A pseudo-terminal that nobody answers on: the other end is held open and silent.
@@ -298,7 +343,7 @@ void ExpectStatus(const StatusCase& c, const CliRun& run, const fs::path& work) 
   EXPECT_NE(run.err.find(c.told), std::string::npos) << run.err;
   EXPECT_EQ(run.json.value("saved").isNull(), true) << run.out;
   EXPECT_EQ(run.json.value("complete").toBool(), c.status == 7) << run.out;
-  EXPECT_GE(run.json.value("warnings").toArray().size(), 1) << run.out;
+  EXPECT_GE(run.json.value("messages").toArray().size(), 1) << run.out;
   EXPECT_EQ(run.json.value("automatic").isString(), c.automaticWritten) << run.out;
   if (c.automaticWritten) {
     EXPECT_TRUE(fs::exists(work / run.json.value("automatic").toString().toStdString()));
