@@ -32,6 +32,7 @@ TEST(CliDownload, NotBuilt) {
 #include <string>
 #include <vector>
 
+#include "support/QtFakes.h"
 #include "support/SimProcess.h"
 #include "support/TempDir.h"
 #include "window/QtMainWindow.h"
@@ -71,9 +72,7 @@ const char kTasks[] =
     "01\t2004/07/15\t09:07:40\t09:20:00\r\n"
     "02\t2004/07/16\t09:00:00\t10:00:00\r\n";
 
-std::string S(const QString& text) {
-  return text.toLatin1().toStdString();
-}
+constexpr auto S = Latin1Bytes;
 
 // The bytes of a file with the moment of the transfer taken out: the two records that carry
 // it differ between any two downloads.

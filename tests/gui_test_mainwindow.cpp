@@ -32,6 +32,7 @@
 #include "dialogs/SerialNumbersDlg.h"
 #include "dialogs/TaskWindowsDlg.h"
 #include "support/Frames.h"
+#include "support/QtFakes.h"
 #include "support/TempDir.h"
 #include "window/QtMainWindow.h"
 #include "window/QtStartup.h"
@@ -601,13 +602,7 @@ TEST(OpenFailureText, NamesTheGroupOnlyForARefusedPermission) {
 
 // ---- Start-up --------------------------------------------------------------------------------
 
-class RecordedMessages : public IDialogMessages {
- public:
-  std::vector<std::string> errors;
-  void Error(const std::string& text) override { errors.push_back(text); }
-  bool Confirm(const std::string&) override { return true; }
-  void Inform(const std::string&) override {}
-};
+using RecordedMessages = TRecordedMessages;
 
 TEST_F(MainWindowTest, EditorsReadTheirFilesFromTheFolderSettledFirst) {
   TempDir start, chosen;

@@ -25,6 +25,7 @@
 #include "desk/Reports.h"
 #include "dialogs/DialogMessages.h"
 #include "logdata/Logdata.h"
+#include "support/QtFakes.h"
 #include "support/TempDir.h"
 #include "views/RegisterModel.h"
 #include "views/RegisterPane.h"
@@ -41,17 +42,9 @@ namespace {
 
 constexpr int32_t kJuly15 = 1089849600;  // 2004-07-15 00:00:00 UTC
 
-class NoMessages : public IDialogMessages {
- public:
-  void Error(const std::string& text) override { errors.push_back(text); }
-  bool Confirm(const std::string&) override { return true; }
-  void Inform(const std::string&) override {}
-  std::vector<std::string> errors;
-};
+using NoMessages = TRecordedMessages;
 
-std::string S(const QString& text) {
-  return text.toLatin1().toStdString();
-}
+constexpr auto S = Latin1Bytes;
 
 // Another desk's save into the same folder: `points` fixes from 10:00, a hole when `hole`.
 std::string SaveElsewhere(const fs::path& folder, const std::string& id, const std::string& names,

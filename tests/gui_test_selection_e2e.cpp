@@ -34,6 +34,7 @@ TEST(SelectionEndToEnd, NotBuilt) {
 #include "dialogs/CompetitorDlg.h"
 #include "dialogs/DialogMessages.h"
 #include "dialogs/SerialNumbersDlg.h"
+#include "support/QtFakes.h"
 #include "support/SimProcess.h"
 #include "support/TempDir.h"
 #include "window/QtMainWindow.h"
@@ -101,17 +102,9 @@ std::vector<std::string> FixesAndEvents(const fs::path& file) {
   return records;
 }
 
-class NoMessages : public IDialogMessages {
- public:
-  void Error(const std::string& text) override { errors.push_back(text); }
-  bool Confirm(const std::string&) override { return true; }
-  void Inform(const std::string&) override {}
-  std::vector<std::string> errors;
-};
+using NoMessages = TRecordedMessages;
 
-std::string S(const QString& text) {
-  return text.toLatin1().toStdString();
-}
+constexpr auto S = Latin1Bytes;
 
 // With TARVELO_GUIDE_SHOTS set to a folder, the main window is pictured there at the steps of
 // the guide (under a real display, for the documentation), in the program's own font size.
