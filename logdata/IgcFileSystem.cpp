@@ -298,7 +298,7 @@ int TRealFileSystem::RenameNew(const std::string& from, const std::string& to) {
   return MoveFile(from, to, 0);
 #elif defined(__linux__) && defined(RENAME_NOREPLACE)
   return ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0 ? 0
-                                                                                        : errno;
+                                                                                          : errno;
 #else
   (void)from;
   (void)to;

@@ -630,9 +630,8 @@ bool IsTemporaryName(const std::string& name, const std::string& of) {
   if (name.size() != head.size() + 8 + 4 || name.compare(0, head.size(), head) != 0) return false;
   if (!name.ends_with(".tmp")) return false;
   const std::string random = name.substr(head.size(), 8);
-  return std::all_of(random.begin(), random.end(), [](char c) {
-    return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
-  });
+  return std::all_of(random.begin(), random.end(),
+                     [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); });
 }
 
 mode_t NewFileMode() {
@@ -709,7 +708,7 @@ TEST(IgcFiles, SaveNeverReplacesAFileThatAppearedWhileItWasWritten) {
   class Hooked : public TRealFileSystem {
    public:
     bool noHardLinks = false, noRenameNoReplace = false;
-    std::string appears;                        // created just before the commit, once
+    std::string appears;                         // created just before the commit, once
     std::vector<std::vector<std::string>> seen;  // the folder at each close
     bool Close() override {
       seen.push_back(FilesIn("."));
@@ -764,8 +763,8 @@ TEST(IgcFiles, SaveNeverReplacesAFileThatAppearedWhileItWasWritten) {
     ASSERT_TRUE(log.SaveIgc(kTen, kTen + 400));
     EXPECT_EQ(log.fileName, "007T01V3_A_B.igc");
     EXPECT_EQ(TempDir::Read(dir / "007T01V3_A_B.igc"), clean);
-    EXPECT_EQ(FilesIn(dir.path()), (std::vector<std::string>{
-                                       "007T01V1_A_B.igc", "007T01V2_A_B.igc", "007T01V3_A_B.igc"}))
+    EXPECT_EQ(FilesIn(dir.path()), (std::vector<std::string>{"007T01V1_A_B.igc", "007T01V2_A_B.igc",
+                                                             "007T01V3_A_B.igc"}))
         << "no temporary file left";
     struct stat st {};
     ASSERT_EQ(::stat("007T01V3_A_B.igc", &st), 0);
