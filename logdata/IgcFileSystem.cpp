@@ -82,7 +82,7 @@ std::wstring Wide(const std::string& name) {
   if (!wide.empty()) wide.pop_back();  // the terminating zero
   return wide;
 }
-int MoveFile(const std::string& from, const std::string& to, DWORD flags) {
+int MoveTo(const std::string& from, const std::string& to, DWORD flags) {
   if (MoveFileExW(Wide(from).c_str(), Wide(to).c_str(), flags | MOVEFILE_WRITE_THROUGH)) return 0;
   const DWORD error = GetLastError();
   if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) return EEXIST;
@@ -295,7 +295,7 @@ int TRealFileSystem::LinkNew(const std::string& from, const std::string& to) {
 
 int TRealFileSystem::RenameNew(const std::string& from, const std::string& to) {
 #ifdef _WIN32
-  return MoveFile(from, to, 0);
+  return MoveTo(from, to, 0);
 #elif defined(__linux__) && defined(RENAME_NOREPLACE)
   return ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0 ? 0
                                                                                           : errno;
@@ -371,7 +371,7 @@ bool TRealFileSystem::Close() {
         break;
       case cmREPLACE:
 #ifdef _WIN32
-        error = MoveFile(temp_, target_, MOVEFILE_REPLACE_EXISTING);
+        error = MoveTo(temp_, target_, MOVEFILE_REPLACE_EXISTING);
 #else
         error = ::rename(temp_.c_str(), target_.c_str()) == 0 ? 0 : errno;
 #endif
