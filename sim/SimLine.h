@@ -79,6 +79,7 @@ class TSimPtyLine : public TSimLine {
 
   std::string path_;
   TAppSpeed app_;
+  double unreadSince_ = 0.0;  // when the line was last read empty
   bool appOpen_ = false;
   bool garbling_ = false;
   TSimGarbler garbler_;
