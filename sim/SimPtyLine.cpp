@@ -103,6 +103,11 @@ bool TSimPtyLine::ReadAll(double now) {
   }
 }
 
+bool TSimPtyLine::Garbles(int speed, double now) {
+  WatchSpeed(now);
+  return appOpen_ && app_.rx != speed;
+}
+
 void TSimPtyLine::Put(const std::string& chunk, int speed, double now) {
   if (!appOpen_) return;  // nobody listens: the bytes are lost, as on a real line
   WatchSpeed(now);
