@@ -612,7 +612,7 @@ class RecordedMessages : public IDialogMessages {
 TEST_F(MainWindowTest, EditorsReadTheirFilesFromTheFolderSettledFirst) {
   TempDir start, chosen;
   TempDir::Write(chosen / "tasks.tsv", "05\t2004/07/15\t10:00:00\t17:30:00\r\n");
-  TempDir::Write(chosen / "loggers.tsv", "123456\t042\tAnna\r\n");
+  TempDir::Write(chosen / "loggers.tsv", "123456\t042\tAnna\r\n654321\t043\tZo\xC3\xAB\r\n");
   ScopedCurrentDir in(start.path());
   std::vector<std::string> titles;
   RecordedMessages messages;
@@ -635,6 +635,10 @@ TEST_F(MainWindowTest, EditorsReadTheirFilesFromTheFolderSettledFirst) {
   EXPECT_EQ(window.TimePoints->text(), "Window?");
   EXPECT_EQ(tarvelo.SerialNumbers().List().FindCompetitorId("123456"), "042");
   EXPECT_TRUE(window.Port().Connected());
+  // A UTF-8 list's names show as UTF-8 in the main window and come back as the same bytes.
+  window.SetText(TControl::PilotNames, "Zo\xC3\xAB");
+  EXPECT_EQ(window.PilotNames->text(), QString::fromUtf8("Zoë"));
+  EXPECT_EQ(window.Text(TControl::PilotNames), "Zo\xC3\xAB");
 
   window.show();
   EXPECT_FALSE(tarvelo.SerialNumbers().isVisible());

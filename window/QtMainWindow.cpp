@@ -647,8 +647,15 @@ QWidget* QtMainWindow::Widget(TControl control) const {
   return nullptr;
 }
 
+bool QtMainWindow::Utf8Text(TControl control) const {
+  return (control == TControl::CompetNo || control == TControl::PilotNames) && namesInUtf8 &&
+         namesInUtf8();
+}
+
 void QtMainWindow::SetText(TControl control, const std::string& text) {
-  const QString value = QtText(text);
+  const QString value = Utf8Text(control)
+                            ? QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()))
+                            : QtText(text);
   if (control == TControl::Caption) {
     setWindowTitle(value);
     return;
@@ -675,7 +682,8 @@ std::string QtMainWindow::Text(TControl control) const {
   if (control == TControl::Caption) return TextBytes(windowTitle());
   QWidget* widget = Widget(control);
   if (auto* label = qobject_cast<QLabel*>(widget)) return TextBytes(label->text());
-  if (auto* edit = qobject_cast<QLineEdit*>(widget)) return TextBytes(edit->text());
+  if (auto* edit = qobject_cast<QLineEdit*>(widget))
+    return Utf8Text(control) ? edit->text().toUtf8().toStdString() : TextBytes(edit->text());
   if (auto* button = qobject_cast<QPushButton*>(widget)) return TextBytes(button->text());
   if (auto* combo = qobject_cast<QComboBox*>(widget)) return TextBytes(combo->currentText());
   return {};

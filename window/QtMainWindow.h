@@ -108,6 +108,9 @@ class QtMainWindow : public QMainWindow, public IMainView {
   // The competitor of an unknown logger before a save, and its addition to the logger list.
   std::function<std::optional<TCompetitorEntry>(const TCompetitorEntry&)> askCompetitor;
   std::function<bool(const TCompetitorEntry&)> addLogger;
+  // True when the logger list is in UTF-8: CompetNo and PilotNames then show and give back its
+  // bytes as UTF-8 (otherwise Latin-1, as every other text).
+  std::function<bool()> namesInUtf8;
   // Answers whether a save that raises warnings goes ahead (set by the start-up; null: it does).
   std::function<bool(const std::vector<std::string>&)> confirmWarnings;
   // Replaces Qt's directory dialog (tests, a text prompt).
@@ -222,6 +225,8 @@ class QtMainWindow : public QMainWindow, public IMainView {
   void BuildDocks();
   void WireControls();
   QWidget* Widget(TControl control) const;
+  // CompetNo and PilotNames while the logger list is in UTF-8.
+  bool Utf8Text(TControl control) const;
   QTableWidgetItem* GridItem(int column, int row);
 
   // Declared before the logic, which unhooks itself from them when it goes.

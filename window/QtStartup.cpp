@@ -8,11 +8,13 @@
 #include <QEventLoop>
 #include <QMessageBox>
 #include <QPixmap>
+#include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <vector>
 
 #include "adapters/QtText.h"
 #include "dialogs/CompetitorDlg.h"
@@ -107,6 +109,7 @@ TTarvelo::TTarvelo(const TStartOptions& options, std::unique_ptr<ISerialPort> po
   window_->askCompetitor = [this](const TCompetitorEntry& proposal) {
     return AskCompetitor(window_.get(), proposal, loggers_->List().encoding);
   };
+  window_->namesInUtf8 = [this] { return loggers_->List().encoding == TListEncoding::kUtf8; };
   window_->addLogger = [this](const TCompetitorEntry& entry) {
     return loggers_->AddLogger({entry.serialNumber, entry.id, entry.names});
   };
@@ -117,6 +120,7 @@ TTarvelo::~TTarvelo() {
   window_->showSerialNumbers = nullptr;
   window_->askCompetitor = nullptr;
   window_->addLogger = nullptr;
+  window_->namesInUtf8 = nullptr;
   window_->confirmWarnings = nullptr;
   window_->Logic().SetTaskList(nullptr);
   window_->Logic().SetLoggerList(nullptr);
@@ -132,6 +136,25 @@ bool Shoot(QWidget& widget, const QString& file) {
   widget.raise();
   for (int i = 0; i < 5; ++i) QApplication::processEvents();
   const bool saved = widget.grab().save(file, "PNG");
+  std::fprintf(saved ? stdout : stderr, "%s %s\n", saved ? "wrote" : "could not write",
+               file.toLocal8Bit().constData());
+  return saved;
+}
+
+// Windows as they stand on the screen together, taken from the screen itself (a display that
+// cannot be read gives nothing, and no file).
+bool ShootTogether(const std::vector<QWidget*>& widgets, const QString& file) {
+  QRect area;
+  for (QWidget* widget : widgets) {
+    widget->show();
+    widget->raise();
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+    area = area.united(widget->frameGeometry());
+  }
+  QScreen* screen = widgets.empty() ? nullptr : widgets.front()->screen();
+  const QPixmap shot =
+      screen ? screen->grabWindow(0, area.x(), area.y(), area.width(), area.height()) : QPixmap();
+  const bool saved = !shot.isNull() && shot.save(file, "PNG");
   std::fprintf(saved ? stdout : stderr, "%s %s\n", saved ? "wrote" : "could not write",
                file.toLocal8Bit().constData());
   return saved;
@@ -204,6 +227,12 @@ bool TakeScreenshots(TTarvelo& tarvelo, const QString& dir) {
   tarvelo.TaskWindows().hide();
   tarvelo.SerialNumbers().ShowDialog();
   ok = Shoot(tarvelo.SerialNumbers(), into.filePath("logger-list.png")) && ok;
+  tarvelo.SerialNumbers().hide();
+  // Both editors as they open: side by side, sized to the screen.
+  ok = ShootTogether({&tarvelo.TaskWindows(), &tarvelo.SerialNumbers()},
+                     into.filePath("editors.png")) &&
+       ok;
+  tarvelo.TaskWindows().hide();
   tarvelo.SerialNumbers().hide();
   ok = ShootVerdicts(into.filePath("verdicts.png")) && ok;
 

@@ -1,0 +1,169 @@
+// The desk in the main window's logic, with a fake window: the warnings asked about before a
+// save, and each reason the automatic round gives for not saving a download.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "lists/LoggerList.h"
+#include "lists/TaskList.h"
+#include "mainform/MainForm.h"
+#include "support/Fakes.h"
+#include "support/Points.h"
+#include "support/TempDir.h"
+
+namespace {
+
+constexpr int32_t kDay = 1089849600;  // 2004-07-15 00:00:00 UTC
+constexpr int32_t At(int h, int m, int s) {
+  return kDay + h * 3600 + m * 60 + s;
+}
+
+// The fake window, answering the question before a save and keeping the round's outcomes.
+struct DeskView : FakeView {
+  bool answer = true;
+  std::vector<std::vector<std::string>> questions;
+  std::vector<std::string> outcomes;
+  bool ConfirmWarnings(const std::vector<std::string>& warnings) override {
+    questions.push_back(warnings);
+    return answer;
+  }
+  void ShowAutoSave(const std::string& serial, bool saved, const std::string& text) override {
+    outcomes.push_back(serial + (saved ? " saved: " : " not saved: ") + text);
+  }
+};
+
+class DeskLogic : public ::testing::Test {
+ public:  // the cases' arrangements reach in
+  void SetUp() override {
+    cwd_.emplace(dir.path());
+    tasks.rows = {{"01", "2004/07/15", "10:00:00", "17:30:00"}};
+    loggers.rows = {{"123456", "007", "A B"}};
+    form.SetTaskList(&tasks);
+    form.SetLoggerList(&loggers);
+    form.LogData.serialNumber = "123456";
+    view.texts[TControl::CompetNo] = "007";
+    view.texts[TControl::PilotNames] = "A B";
+    view.texts[TControl::WindowTask] = "01";
+  }
+
+  // One closed segment: a track point every `step` seconds from `start`, `points` of them.
+  void Flight(int32_t start, int points, int32_t step = 1) {
+    TLogSegment segment;
+    segment.start = start;
+    for (int i = 0; i < points; ++i) {
+      form.LogData.track.push_back(TrackPoint({start + i * step, 45.5, 6.0, 1200.0}));
+    }
+    segment.finish = form.LogData.track.back().time;
+    segment.recorded = segment.finish - segment.start;
+    segment.points = points;
+    form.LogData.segments.push_back(segment);
+    form.WindowTaskChange();
+  }
+
+  TempDir dir;
+  DeskView view;
+  FakePort port;
+  FakeTimer modeTimer, timeoutTimer, reconnectTimer;
+  TMainForm form{view, port, modeTimer, timeoutTimer, reconnectTimer};
+  TTaskList tasks;
+  TLoggerList loggers;
+
+ private:
+  std::optional<ScopedCurrentDir> cwd_;
+};
+
+}  // namespace
+
+TEST_F(DeskLogic, ASaveThatRaisesWarningsAsksFirst) {
+  Flight(At(10, 0, 0), 30);  // 30 fixes: too few
+  view.answer = false;
+  form.TimeSaveClick();
+  ASSERT_EQ(view.questions.size(), 1u);
+  EXPECT_EQ(view.questions[0], std::vector<std::string>{"only 30 fixes (at least 50 expected)"});
+  EXPECT_EQ(view.Text(TControl::InfoPanel),
+            " Nothing saved: the flight's warnings were not accepted");
+  EXPECT_FALSE(std::filesystem::exists(dir / "007T01V1_A_B.igc"));
+  view.answer = true;
+  form.TimeSaveClick();
+  EXPECT_EQ(view.Text(TControl::InfoPanel), " 007T01V1_A_B.igc saved");
+  // A clean range asks nothing.
+  form.LogData.track.clear();
+  form.LogData.segments.clear();
+  Flight(At(10, 0, 0), 600);
+  form.TimeSaveClick();
+  EXPECT_EQ(view.questions.size(), 2u);
+  EXPECT_EQ(view.Text(TControl::InfoPanel), " 007T01V2_A_B.igc saved");
+}
+
+TEST_F(DeskLogic, TheAutomaticRoundSavesOnlyWhatNeedsNoLook) {
+  struct Case {
+    const char* legend;
+    std::function<void(DeskLogic&)> arrange;
+    bool whole;
+    const char* outcome;  // what the round tells the register; "" for nothing at all
+  };
+  const auto clean = [](DeskLogic& t) { t.Flight(At(10, 0, 0), 600); };
+  const Case cases[] = {
+      {"off",
+       [](DeskLogic& t) {
+         t.form.AutoSave = false;
+         t.Flight(At(10, 0, 0), 600);
+       },
+       true, ""},
+      {"incomplete", clean, false,
+       "123456 not saved: not saved automatically: the download is incomplete, or its file "
+       "could not be written"},
+      {"not in the list",
+       [](DeskLogic& t) {
+         t.loggers.rows = {{"654321", "008", "C D"}};
+         t.Flight(At(10, 0, 0), 600);
+       },
+       true, "123456 not saved: not saved automatically: the logger is not in the logger list"},
+      {"no task chosen",
+       [](DeskLogic& t) {
+         t.view.texts[TControl::WindowTask] = "--";
+         t.Flight(At(10, 0, 0), 600);
+       },
+       true,
+       "123456 not saved: not saved automatically: no task chosen, or its window cannot be "
+       "read"},
+      {"window empty", [](DeskLogic& t) { t.Flight(At(18, 0, 0), 600); }, true,
+       "123456 not saved: not saved automatically: the window of task 01 holds no track point"},
+      {"warnings", [](DeskLogic& t) { t.Flight(At(10, 0, 0), 120, 5); }, true,
+       "123456 not saved: not saved automatically: a fix every 5 s (every 1 s expected)"},
+      {"clean", clean, true, "123456 saved: saved automatically as 007T01V1_A_B.igc"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.legend);
+    TempDir folder;
+    ScopedCurrentDir in(folder.path());
+    form.LogData.track.clear();
+    form.LogData.segments.clear();
+    loggers.rows = {{"123456", "007", "A B"}};
+    view.texts[TControl::WindowTask] = "01";
+    view.outcomes.clear();
+    view.verdicts.clear();
+    form.AutoSave = true;
+    c.arrange(*this);
+    form.AutoSaveRound(c.whole);
+    EXPECT_TRUE(view.questions.empty());  // the round never asks
+    if (*c.outcome == '\0') {
+      EXPECT_TRUE(view.outcomes.empty());
+    } else {
+      EXPECT_EQ(view.outcomes, std::vector<std::string>{c.outcome});
+    }
+    const bool saved = std::string(c.legend) == "clean";
+    EXPECT_EQ(std::filesystem::exists(folder / "007T01V1_A_B.igc"), saved);
+    if (saved) {
+      ASSERT_FALSE(view.verdicts.empty());
+      EXPECT_EQ(view.verdicts.back().first, TVerdict::vdCOMPLETE);
+      EXPECT_EQ(view.verdicts.back().second, " Saved as 007T01V1_A_B.igc: unplug the logger");
+      EXPECT_EQ(view.Text(TControl::InfoPanel), " 007T01V1_A_B.igc saved");
+    }
+  }
+}
