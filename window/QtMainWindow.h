@@ -223,6 +223,8 @@ class QtMainWindow : public QMainWindow, public IMainView {
   QtSegmentsGrid* BuildSegmentsGrid(QWidget* parent);
   QtLogPane* BuildLogMemo(QWidget* parent);
   void BuildDocks();
+  void FitControlsBesideDocks();
+  QSize ControlsLack();  // what the central widget lacks of the design size, laid out now
   void WireControls();
   QWidget* Widget(TControl control) const;
   // CompetNo and PilotNames while the logger list is in UTF-8.
@@ -236,6 +238,7 @@ class QtMainWindow : public QMainWindow, public IMainView {
   QtTimer reconnectTimer_;
   std::unique_ptr<TMainForm> logic_;
 
-  bool updatingGrid_ = false;   // the logic, not the operator, is changing the grid
-  bool grownForDocks_ = false;  // the first show made room for the controls beside the docks
+  bool updatingGrid_ = false;      // the logic, not the operator, is changing the grid
+  bool grownForDocks_ = false;     // the first show made room for the controls beside the docks
+  bool layoutRemembered_ = false;  // RestoreLayout found the docks' places of an earlier run
 };
