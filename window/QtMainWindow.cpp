@@ -43,8 +43,11 @@ namespace {
 constexpr int kRowHeight = 16;
 constexpr const char kPointsHint[] = "Number of track points selected for download";
 constexpr const char kEventsHint[] = "Number of pilot events selected for download";
-constexpr int kFlightDockHeight = 250;   // the flight view's first height
-constexpr int kRegisterDockWidth = 460;  // the register's first width: state, id, names, files
+constexpr int kFlightDockHeight = 250;  // the flight view's first height
+// The register's first width: what the screen leaves beside the controls, within these.
+constexpr int kRegisterDockLeast = 420;  // state, id, names and the start of the warnings
+constexpr int kRegisterDockMost = 640;   // up to the saved file's name
+constexpr int kDockSeparatorPx = 8;      // a separator and its margins, at most
 constexpr char kWindowStateKey[] = "window/state";  // the docks' places, remembered
 
 // Read-only edits wear the button face; editable ones the usual white of an entry field.
@@ -537,12 +540,14 @@ void QtMainWindow::FitControlsBesideDocks() {
     const QSize frame = frameGeometry().size() - geometry().size();
     room = shown->availableGeometry().size() - frame;
   }
+  const int besideControls = room.width() - minimumWidth() - 2 * kDockSeparatorPx;
+  const int registerWidth = std::clamp(besideControls, kRegisterDockLeast, kRegisterDockMost);
   // A dock takes its size from the central widget, which the window then gives back: twice
   // settles it.
   for (int round = 0; round < 2; ++round) {
     if (arrange) {
       if (docked(RegisterDock, Qt::RightDockWidgetArea))
-        resizeDocks({RegisterDock}, {kRegisterDockWidth}, Qt::Horizontal);
+        resizeDocks({RegisterDock}, {registerWidth}, Qt::Horizontal);
       if (docked(FlightDock, Qt::BottomDockWidgetArea))
         resizeDocks({FlightDock}, {kFlightDockHeight}, Qt::Vertical);
       if (size().width() + ControlsLack().width() > room.width() &&
@@ -561,6 +566,19 @@ void QtMainWindow::FitControlsBesideDocks() {
   if (lack.width() > 0 && docked(RegisterDock, Qt::RightDockWidgetArea))
     resizeDocks({RegisterDock}, {std::max(0, RegisterDock->width() - lack.width())},
                 Qt::Horizontal);
+  layout()->activate();
+}
+
+void QtMainWindow::ShowRegisterBeside(QSize windowSize) {
+  if (!RegisterDock) return;
+  RegisterDock->show();
+  if (const QScreen* shown = screen())
+    windowSize = windowSize.boundedTo(shown->availableGeometry().size());
+  resize(windowSize.expandedTo(minimumSize()));
+  layout()->activate();
+  // Whatever the controls have beyond their design width goes to the register.
+  const int spare = centralWidget()->width() - minimumWidth();
+  resizeDocks({RegisterDock}, {RegisterDock->width() + spare}, Qt::Horizontal);
   layout()->activate();
 }
 

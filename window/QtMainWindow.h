@@ -199,6 +199,9 @@ class QtMainWindow : public QMainWindow, public IMainView {
   // added once the working folder is settled. Its place and visibility are remembered.
   void AddRegisterPane(const QString& folder);
   QDockWidget* RegisterDock = nullptr;
+  // The register shown at the right of a window of `windowSize` (as far as the screen allows),
+  // taking all the width the controls do not need (pictures of an evening).
+  void ShowRegisterBeside(QSize windowSize);
   QtRegisterPane* RegisterPane = nullptr;
 
  signals:
