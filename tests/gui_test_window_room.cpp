@@ -1,7 +1,8 @@
 // The main window's controls keep their design room (716 × 485) beside the register and the
 // flight view when the window is first shown, as far as the screen allows; on a small screen
 // the docks give way; a layout remembered from an earlier run keeps its docks as they were.
-// Run on the platform's own screen and again on a desk's 1280 × 1024 screen (ctest).
+// Run on the platform's own screen and again on a desk's 1280 × 1024 screen, a netbook's
+// 1024 × 600 and a low wide one, 1280 × 600 (ctest).
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -12,6 +13,7 @@
 #include <QTest>
 #include <filesystem>
 #include <memory>
+#include <string>
 
 #include "support/TempDir.h"
 #include "views/RegisterPane.h"
@@ -46,11 +48,19 @@ struct Started {
   std::unique_ptr<TTarvelo> tarvelo;
 };
 
-// The window whole on the screen it is shown on.
+// The window whole on the screen it is shown on, and the controls at their design size in
+// each direction unless the window already fills the screen that way.
 void ExpectOnScreen(QtMainWindow& window) {
   const QSize room = window.screen()->availableGeometry().size();
   EXPECT_LE(window.width(), room.width());
   EXPECT_LE(window.height(), room.height());
+  const QSize central = window.centralWidget()->size();
+  if (window.width() < room.width() - 8) {
+    EXPECT_GE(central.width(), kDesignWidth);
+  }
+  if (window.height() < room.height() - 8) {
+    EXPECT_GE(central.height(), kDesignHeight);
+  }
 }
 
 }  // namespace
@@ -68,6 +78,11 @@ TEST(WindowRoom, TheFirstShowMakesRoomForTheControlsBesideBothDocks) {
   SCOPED_TRACE(testing::Message() << "screen " << room.width() << "x" << room.height()
                                   << ", window " << window.width() << "x" << window.height()
                                   << ", controls " << central.width() << "x" << central.height());
+  RecordProperty("controls",
+                 std::to_string(central.width()) + "x" + std::to_string(central.height()));
+  RecordProperty("flight_view_height", window.FlightDock->height());
+  RecordProperty("screen", std::to_string(room.width()) + "x" + std::to_string(room.height()));
+  RecordProperty("window", std::to_string(window.width()) + "x" + std::to_string(window.height()));
   EXPECT_EQ(window.minimumSize(), QSize(kDesignWidth, kDesignHeight));
   ExpectOnScreen(window);
   if (room.width() >= 1280 && room.height() >= 1024) {
@@ -80,12 +95,12 @@ TEST(WindowRoom, TheFirstShowMakesRoomForTheControlsBesideBothDocks) {
     EXPECT_GE(window.FlightDock->height(), 200) << "the barogram and the map readable";
   } else {
     // A small screen: the controls keep their width, the register going behind the flight
-    // view as a tab, and as much of their height as the flight view's least size leaves.
+    // view as a tab; what height they lack, the flight view has given up down to its least.
     EXPECT_GE(central.width(), kDesignWidth);
     EXPECT_TRUE(window.tabifiedDockWidgets(window.FlightDock).contains(window.RegisterDock));
-    EXPECT_GE(central.height(),
-              std::min(kDesignHeight, window.height() - window.menuBar()->height() -
-                                          window.FlightDock->minimumSizeHint().height() - 8));
+    if (central.height() < kDesignHeight) {
+      EXPECT_LE(window.FlightDock->height(), window.FlightDock->minimumSizeHint().height() + 8);
+    }
   }
   EXPECT_EQ(window.LeftPanel->width(), 189);
 }
@@ -111,8 +126,5 @@ TEST(WindowRoom, ARememberedLayoutKeepsItsDocks) {
   EXPECT_TRUE(window.tabifiedDockWidgets(window.RegisterDock).isEmpty());
   EXPECT_EQ(window.RegisterDock->width(), rememberedWidth);
   ExpectOnScreen(window);
-  if (window.screen()->availableGeometry().width() >= 1280) {
-    EXPECT_GE(window.centralWidget()->width(), kDesignWidth);
-  }
   QSettings("Tarvelo", "Tarvelo").clear();
 }

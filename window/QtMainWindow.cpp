@@ -528,8 +528,8 @@ QSize QtMainWindow::ControlsLack() {
 // The first time, the controls get their design room whatever the docks beside them take:
 // the window grows by what they lack, as far as the screen allows. A layout remembered from
 // an earlier run keeps its docks as they were; otherwise the docks take their first sizes and,
-// on a screen too small for all, give way: the register goes behind the flight view as a tab,
-// then both shrink towards their least size.
+// on a screen too small for all, give way: the register goes behind the flight view as a tab
+// (on a low screen both go to the right), then they shrink towards their least size.
 void QtMainWindow::FitControlsBesideDocks() {
   const auto docked = [this](QDockWidget* dock, Qt::DockWidgetArea area) {
     return dock && !dock->isFloating() && dock->isVisibleTo(this) && dockWidgetArea(dock) == area;
@@ -560,12 +560,28 @@ void QtMainWindow::FitControlsBesideDocks() {
     resize((size() + ControlsLack()).boundedTo(room).expandedTo(minimumSize()));
   }
   if (!arrange) return;
+  // A screen wide but low (a netbook): both docks go to the right, one behind the other, when
+  // the flight view fits there; the controls keep their height.
+  const int flightLeast = std::max(FlightDock->minimumSizeHint().width(),
+                                   RegisterDock ? RegisterDock->minimumSizeHint().width() : 0);
+  if (ControlsLack().height() > 0 && docked(FlightDock, Qt::BottomDockWidgetArea) &&
+      besideControls >= flightLeast) {
+    addDockWidget(Qt::RightDockWidgetArea, FlightDock);
+    if (RegisterDock && RegisterDock->isVisibleTo(this) && !RegisterDock->isFloating())
+      tabifyDockWidget(FlightDock, RegisterDock);
+    FlightDock->raise();
+    resizeDocks({FlightDock}, {std::max(flightLeast, std::min(besideControls, kRegisterDockMost))},
+                Qt::Horizontal);
+    resize((size() + ControlsLack()).boundedTo(room).expandedTo(minimumSize()));
+  }
+  // Still short: the docks give up room, down to their least.
   const QSize lack = ControlsLack();
   if (lack.height() > 0 && docked(FlightDock, Qt::BottomDockWidgetArea))
     resizeDocks({FlightDock}, {std::max(0, FlightDock->height() - lack.height())}, Qt::Vertical);
-  if (lack.width() > 0 && docked(RegisterDock, Qt::RightDockWidgetArea))
-    resizeDocks({RegisterDock}, {std::max(0, RegisterDock->width() - lack.width())},
-                Qt::Horizontal);
+  for (QDockWidget* dock : {RegisterDock, FlightDock}) {
+    if (lack.width() > 0 && docked(dock, Qt::RightDockWidgetArea))
+      resizeDocks({dock}, {std::max(0, dock->width() - lack.width())}, Qt::Horizontal);
+  }
   layout()->activate();
 }
 
