@@ -28,8 +28,10 @@ bool Number(std::string_view text, size_t first, size_t count, int64_t& value) {
   return true;
 }
 
+// A flight's file ends in .igc. A hidden file is none of the writer's (its names never start
+// with a dot); that is also how a file still being written looks (.<name>.<random>.tmp).
 bool IsIgcName(const std::string& name) {
-  if (name.size() < 5) return false;
+  if (name.size() < 5 || name[0] == '.') return false;
   std::string extension = name.substr(name.size() - 4);
   for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return extension == ".igc";

@@ -2,22 +2,58 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <random>
 
 #ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
 #include <fcntl.h>
 #include <io.h>
 #include <share.h>
 #include <sys/stat.h>
+#include <windows.h>
 #else
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
 namespace {
 
+// Eight random letters and digits: nobody can know the temporary name before it is there.
+std::string RandomSuffix() {
+  static constexpr char kChars[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  std::random_device seed;
+  std::mt19937_64 random((static_cast<uint64_t>(seed()) << 32) ^ seed());
+  std::string suffix;
+  for (int i = 0; i < 8; ++i) suffix += kChars[random() % (sizeof kChars - 1)];
+  return suffix;
+}
+
+// `.<name>.<random>.tmp` in the folder of `target`: hidden, and no reader takes it for an
+// IGC file.
+std::string TemporaryNameFor(const std::string& target) {
 #ifdef _WIN32
+  const size_t slash = target.find_last_of("/\\:");
+#else
+  const size_t slash = target.rfind('/');
+#endif
+  const size_t base = slash == std::string::npos ? 0 : slash + 1;
+  return target.substr(0, base) + "." + target.substr(base) + "." + RandomSuffix() + ".tmp";
+}
+
+constexpr int kTemporaryAttempts = 100;
+
+#ifdef _WIN32
+
 int OpenFile(const std::string& name, int flags) {
   int fd = -1;
   if (_sopen_s(&fd, name.c_str(), flags | _O_WRONLY | _O_BINARY, _SH_DENYNO,
@@ -26,15 +62,37 @@ int OpenFile(const std::string& name, int flags) {
   return fd;
 }
 constexpr int kCreateNew = _O_CREAT | _O_EXCL;
-constexpr int kCreateOrEmpty = _O_CREAT | _O_TRUNC;
 long WriteSome(int fd, const char* data, size_t size) {
   const unsigned chunk = static_cast<unsigned>(std::min<size_t>(size, 1u << 30));
   return _write(fd, data, chunk);
 }
-void CloseFile(int fd) {
-  _close(fd);
+int SyncFile(int fd) {
+  return _commit(fd) == 0 ? 0 : errno;
 }
+int CloseFile(int fd) {
+  return _close(fd) == 0 ? 0 : errno;
+}
+void RemoveFile(const std::string& name) {
+  _unlink(name.c_str());
+}
+std::wstring Wide(const std::string& name) {
+  const int size = MultiByteToWideChar(CP_ACP, 0, name.c_str(), -1, nullptr, 0);
+  std::wstring wide(size > 0 ? static_cast<size_t>(size) : 0, L'\0');
+  if (size > 0) MultiByteToWideChar(CP_ACP, 0, name.c_str(), -1, wide.data(), size);
+  if (!wide.empty()) wide.pop_back();  // the terminating zero
+  return wide;
+}
+int MoveTo(const std::string& from, const std::string& to, DWORD flags) {
+  if (MoveFileExW(Wide(from).c_str(), Wide(to).c_str(), flags | MOVEFILE_WRITE_THROUGH)) return 0;
+  const DWORD error = GetLastError();
+  if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) return EEXIST;
+  if (error == ERROR_ACCESS_DENIED) return EACCES;
+  return EIO;
+}
+void SyncFolderOf(const std::string&) {}
+
 #else
+
 int OpenFile(const std::string& name, int flags) {
   int fd;
   do {
@@ -42,20 +100,55 @@ int OpenFile(const std::string& name, int flags) {
   } while (fd < 0 && errno == EINTR);
   return fd;
 }
-constexpr int kCreateNew = O_CREAT | O_EXCL;
-constexpr int kCreateOrEmpty = O_CREAT | O_TRUNC;
+constexpr int kCreateNew = O_CREAT | O_EXCL | O_NOFOLLOW;
 long WriteSome(int fd, const char* data, size_t size) {
   return static_cast<long>(::write(fd, data, size));
 }
-void CloseFile(int fd) {
+int SyncFile(int fd) {
+  return ::fsync(fd) == 0 ? 0 : errno;
+}
+int CloseFile(int fd) {
+  // Linux closes the descriptor even when interrupted; EINTR is no lost byte.
+  return ::close(fd) == 0 || errno == EINTR ? 0 : errno;
+}
+void RemoveFile(const std::string& name) {
+  ::unlink(name.c_str());
+}
+// The new name recorded in the folder, so that it survives a power cut too.
+void SyncFolderOf(const std::string& target) {
+  const size_t slash = target.rfind('/');
+  const std::string folder =
+      slash == std::string::npos ? std::string(".") : target.substr(0, slash + 1);
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
   ::close(fd);
 }
+// The errors of a file system that cannot do this way of naming at all (FAT has no hard
+// links, some network and FUSE file systems no rename that refuses to replace).
+bool NoSuchWay(int error) {
+  return error == EPERM || error == ENOTSUP || error == EOPNOTSUPP || error == EXDEV ||
+         error == EINVAL || error == ENOSYS;
+}
+
 #endif
+
+// 0, or the errno of the write that failed (ENOSPC for a write that wrote nothing).
+int WriteAllTo(int fd, const char* data, size_t size) {
+  while (size > 0) {
+    const long written = WriteSome(fd, data, size);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return written < 0 ? errno : ENOSPC;
+    data += written;
+    size -= static_cast<size_t>(written);
+  }
+  return 0;
+}
 
 }  // namespace
 
 TRealFileSystem::~TRealFileSystem() {
-  if (fd_ >= 0) Close();
+  Drop();
 }
 
 std::string TRealFileSystem::ErrorText() const {
@@ -70,35 +163,107 @@ bool TRealFileSystem::Exists(const std::string& name) {
   return true;
 }
 
-TIgcFileSystem::TOpenResult TRealFileSystem::OpenExclusive(const std::string& name) {
-  if (fd_ >= 0) Close();
-  fd_ = OpenFile(name, kCreateNew);
-  error_ = fd_ < 0 ? errno : 0;
-  if (fd_ < 0) return error_ == EEXIST ? orEXISTS : orFAILED;
+void TRealFileSystem::Drop() {
+  if (fd_ >= 0) CloseFile(fd_);
+  fd_ = -1;
+  if (!temp_.empty()) RemoveFile(temp_);
+  temp_.clear();
+  commit_ = cmNONE;
   used_ = 0;
-  return orOPENED;
+}
+
+bool TRealFileSystem::Start(const std::string& name, TCommit commit) {
+  Drop();
+  error_ = 0;
+  failed_ = false;
+  nameTaken_ = false;
+  target_ = name;
+  bool keepMode = false;
+#ifdef _WIN32
+  struct _stat64 old {};
+  if (_stat64(name.c_str(), &old) == 0) {
+    if (commit == cmNEW) {
+      error_ = EEXIST;
+      return false;
+    }
+    if (old.st_mode & _S_IFDIR) {
+      error_ = EISDIR;
+      return false;
+    }
+  }
+#else
+  struct stat old {};
+  if (::lstat(name.c_str(), &old) == 0) {
+    if (commit == cmNEW) {  // anything of that name, a dangling link too, is someone's
+      error_ = EEXIST;
+      return false;
+    }
+    if (S_ISLNK(old.st_mode)) {
+      // The link stays; its target is replaced. A dangling link is replaced itself.
+      if (char* resolved = ::realpath(name.c_str(), nullptr)) {
+        target_ = resolved;
+        std::free(resolved);
+        if (::stat(target_.c_str(), &old) != 0) old.st_mode = 0;
+      } else {
+        old.st_mode = 0;
+      }
+    }
+    if (S_ISDIR(old.st_mode)) {
+      error_ = EISDIR;
+      return false;
+    }
+    if (old.st_mode != 0 && !S_ISREG(old.st_mode)) {
+      // A device or a pipe: there is no file to replace, the bytes go to it directly.
+      fd_ = OpenFile(target_, O_TRUNC);
+      error_ = fd_ < 0 ? errno : 0;
+      if (fd_ < 0) return false;
+      commit_ = cmDIRECT;
+      return true;
+    }
+    if (S_ISREG(old.st_mode)) {
+      // Emptying it would have needed leave to write it; that holds for its replacement.
+      if (::faccessat(AT_FDCWD, target_.c_str(), W_OK, AT_EACCESS) != 0) {
+        error_ = errno;
+        return false;
+      }
+      keepMode = true;
+    }
+  }
+#endif
+  for (int attempt = 0; attempt < kTemporaryAttempts && fd_ < 0; ++attempt) {
+    temp_ = TemporaryNameFor(target_);
+    fd_ = OpenFile(temp_, kCreateNew);
+    if (fd_ < 0 && errno != EEXIST) break;
+  }
+  if (fd_ < 0) {
+    error_ = errno == EEXIST ? EAGAIN : errno;  // EEXIST would say the name is taken
+    temp_.clear();
+    return false;
+  }
+#ifndef _WIN32
+  if (keepMode) ::fchmod(fd_, old.st_mode & 07777);
+#else
+  (void)keepMode;
+#endif
+  commit_ = commit;
+  return true;
+}
+
+TIgcFileSystem::TOpenResult TRealFileSystem::OpenExclusive(const std::string& name) {
+  if (Start(name, cmNEW)) return orOPENED;
+  return error_ == EEXIST ? orEXISTS : orFAILED;
 }
 
 bool TRealFileSystem::OpenTruncate(const std::string& name) {
-  if (fd_ >= 0) Close();
-  fd_ = OpenFile(name, kCreateOrEmpty);
-  error_ = fd_ < 0 ? errno : 0;
-  used_ = 0;
-  return fd_ >= 0;
+  return Start(name, cmREPLACE);
 }
 
 bool TRealFileSystem::WriteAll(const char* data, size_t size) {
-  while (size > 0) {
-    const long written = WriteSome(fd_, data, size);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) {
-      error_ = written < 0 ? errno : ENOSPC;
-      return false;
-    }
-    data += written;
-    size -= static_cast<size_t>(written);
-  }
-  return true;
+  const int error = WriteAllTo(fd_, data, size);
+  if (error == 0) return true;
+  error_ = error;
+  failed_ = true;
+  return false;
 }
 
 bool TRealFileSystem::Flush() {
@@ -118,10 +283,109 @@ bool TRealFileSystem::Write(const char* data, size_t size) {
   return ok;
 }
 
+int TRealFileSystem::LinkNew(const std::string& from, const std::string& to) {
+#ifdef _WIN32
+  (void)from;
+  (void)to;
+  return ENOSYS;
+#else
+  return ::link(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+#endif
+}
+
+int TRealFileSystem::RenameNew(const std::string& from, const std::string& to) {
+#ifdef _WIN32
+  return MoveTo(from, to, 0);
+#elif defined(__linux__) && defined(RENAME_NOREPLACE)
+  return ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0 ? 0
+                                                                                          : errno;
+#else
+  (void)from;
+  (void)to;
+  return ENOSYS;
+#endif
+}
+
+// The last way: the name created exclusively and the bytes copied into it. A failure removes
+// the copy, which is ours since the creation was exclusive.
+int TRealFileSystem::CopyNew() {
+#ifdef _WIN32
+  return ENOSYS;
+#else
+  const int out = OpenFile(target_, kCreateNew);
+  if (out < 0) return errno;
+  int error = 0;
+  const int in = ::open(temp_.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) error = errno;
+  char chunk[16 * 1024];
+  while (error == 0) {
+    const ssize_t got = ::read(in, chunk, sizeof chunk);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) error = errno;
+    if (got <= 0) break;
+    error = WriteAllTo(out, chunk, static_cast<size_t>(got));
+  }
+  if (in >= 0) ::close(in);
+  if (error == 0) error = SyncFile(out);
+  const int closed = CloseFile(out);
+  if (error == 0) error = closed;
+  if (error != 0) {
+    RemoveFile(target_);
+    return error;
+  }
+  RemoveFile(temp_);
+  return 0;
+#endif
+}
+
+int TRealFileSystem::CommitNew() {
+#ifdef _WIN32
+  return RenameNew(temp_, target_);
+#else
+  int error = LinkNew(temp_, target_);
+  if (error == 0) {
+    RemoveFile(temp_);
+    return 0;
+  }
+  if (!NoSuchWay(error)) return error;
+  error = RenameNew(temp_, target_);
+  if (error == 0 || !NoSuchWay(error)) return error;
+  return CopyNew();
+#endif
+}
+
 bool TRealFileSystem::Close() {
   if (fd_ < 0) return false;
-  const bool ok = Flush();
-  CloseFile(fd_);
+  nameTaken_ = false;
+  Flush();
+  int error = failed_ ? error_ : 0;
+  if (error == 0 && commit_ != cmDIRECT) error = SyncFile(fd_);
+  const int closed = CloseFile(fd_);
   fd_ = -1;
-  return ok;
+  if (error == 0) error = closed;
+  if (error == 0) {
+    switch (commit_) {
+      case cmNEW:
+        error = CommitNew();
+        nameTaken_ = error == EEXIST;
+        break;
+      case cmREPLACE:
+#ifdef _WIN32
+        error = MoveTo(temp_, target_, MOVEFILE_REPLACE_EXISTING);
+#else
+        error = ::rename(temp_.c_str(), target_.c_str()) == 0 ? 0 : errno;
+#endif
+        break;
+      case cmDIRECT:
+      case cmNONE:
+        break;
+    }
+    if (error == 0 && commit_ != cmDIRECT) {
+      temp_.clear();  // it is the file under the name now, or gone
+      SyncFolderOf(target_);
+    }
+  }
+  if (error != 0) error_ = error;
+  Drop();
+  return error == 0;
 }

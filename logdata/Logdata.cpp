@@ -147,13 +147,16 @@ bool TMlrLogData::SaveIgc(int32_t from, int32_t to) {
   for (char version = '1';; version = NextFileVersion(version)) {
     fileName = SavedFileName(competitorId, taskNumber, version, pilotNames);
     if (!files->Exists(fileName)) {
-      // A file may appear between the look and the creation; exclusive creation then
-      // moves on to the next version rather than replace it.
+      // A file may appear between the look and the creation, or while this one is written
+      // (it gets its name only when whole); the save then moves on to the next version
+      // rather than replace it.
       switch (files->OpenExclusive(fileName)) {
         case TIgcFileSystem::orOPENED:
           WriteIgc(from, to);
-          if (!files->Close()) writeOk_ = false;
-          return writeOk_;
+          if (files->Close()) return writeOk_;
+          writeOk_ = false;
+          if (!files->NameTaken()) return false;
+          break;
         case TIgcFileSystem::orFAILED:
           return false;
         case TIgcFileSystem::orEXISTS:

@@ -62,10 +62,12 @@ class TMlrLogData {
 
   // The automatic file of the whole flight: every track point in the order stored, whatever
   // their times. False when it could not be written whole (`files->ErrorText()` says why),
-  // and when the flight has no track point (no file is then written).
+  // and when the flight has no track point (no file is then written). With the real file
+  // system a file that could not be written whole leaves nothing under its name.
   bool WriteDownloadIgc();
   // A chosen range under the competitor's name with the next free version; `fileName` names
-  // the file tried. False also when every version from 1 to Z is taken.
+  // the file tried. False also when every version from 1 to Z is taken. A failed save leaves
+  // no file, so its version stays free for the next save.
   bool SaveIgc(int32_t from, int32_t to);
 
   // Header, the fixes and events from `from` to `to`, and the G record, into the open file.

@@ -381,7 +381,7 @@ TEST(CliDownload, AFolderThatCannotBeWritten) {
       desk.dir / "plain" / "work");
 
   // The system refuses any file longer than 4 KiB, root's too: the automatic file of 600
-  // fixes (about 22 KiB) cannot be written whole.
+  // fixes (about 22 KiB) cannot be written whole, and no part of it is left for a flight.
   TSimProcess sim(desk.SimArgs());
   ASSERT_FALSE(sim.path().empty());
   const CliRun run =
@@ -389,8 +389,15 @@ TEST(CliDownload, AFolderThatCannotBeWritten) {
              desk.work, {}, 4096);
   EXPECT_EQ(run.status, 6) << run.err;
   EXPECT_NE(run.err.find("automatic file"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("File too large"), std::string::npos) << run.err;
   EXPECT_TRUE(run.json.value("automatic").isNull()) << run.out;
   EXPECT_FALSE(run.json.value("complete").toBool()) << run.out;
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(desk.work))
+    left.push_back(entry.path().filename().string());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"loggers.tsv", "tasks.tsv"}))
+      << "no partial automatic file, no temporary file";
 }
 
 TEST(CliDownload, TaskRefusedWithItsReasonAfterTheFlightIsSafe) {

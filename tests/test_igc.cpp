@@ -1,5 +1,13 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <initializer_list>
@@ -590,4 +598,227 @@ TEST(IgcFiles, LongTrackReachesTheFileWhole) {
   ASSERT_TRUE(log.WriteDownloadIgc());
   ASSERT_GT(fake->Text().size(), 150000u);
   EXPECT_EQ(TempDir::Read(dir / "12345-20240512-010203.igc"), fake->Text());
+}
+
+// ---- A file under its name is whole ------------------------------------------------------------
+
+namespace {
+
+// A flight far longer than the file-size limit below, so the limit cuts it mid-file.
+void LoadLongFlight(TMlrLogData& log) {
+  LoadFlight(log);
+  for (int i = 0; i < 300; ++i)
+    log.AddTrackPoint(TrackPoint({kTen + 20 + i, 46.0 + i * 1e-4, 7.0, 800.0 + i}));
+  log.FinishTrack();
+  log.competitorId = "007";
+  log.taskNumber = "01";
+  log.pilotNames = "A B";
+}
+
+// The bytes a clean write of the automatic file (`save` false) or of the first save gives.
+std::string CleanBytes(bool save) {
+  TMlrLogData log;
+  LoadLongFlight(log);
+  auto fake = std::make_shared<FakeFiles>();
+  log.files = fake;
+  EXPECT_TRUE(save ? log.SaveIgc(kTen, kTen + 400) : log.WriteDownloadIgc());
+  return fake->Text();
+}
+
+bool IsTemporaryName(const std::string& name, const std::string& of) {
+  const std::string head = "." + of + ".";
+  if (name.size() != head.size() + 8 + 4 || name.compare(0, head.size(), head) != 0) return false;
+  if (!name.ends_with(".tmp")) return false;
+  const std::string random = name.substr(head.size(), 8);
+  return std::all_of(random.begin(), random.end(),
+                     [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); });
+}
+
+mode_t NewFileMode() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666 & ~mask;
+}
+
+}  // namespace
+
+TEST(IgcFiles, WriteFailureLeavesNothingUnderTheName) {
+  const std::string automatic = "12345-20240512-010203.igc";
+  struct Case {
+    const char* legend;
+    bool save;
+    std::vector<std::pair<std::string, std::string>> before;  // files already in the folder
+    std::string name;                                         // the file the write is for
+  };
+  const Case cases[] = {
+      {"automatic file", false, {}, automatic},
+      {"automatic file replacing an older one: the older one stays whole until then",
+       false,
+       {{automatic, "older"}},
+       automatic},
+      {"first save", true, {}, "007T01V1_A_B.igc"},
+      {"save after a kept version", true, {{"007T01V1_A_B.igc", "kept"}}, "007T01V2_A_B.igc"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.legend);
+    TempDir dir;
+    for (const auto& [name, bytes] : c.before) TempDir::Write(dir / name, bytes);
+    // The system refuses a file longer than 4 KiB, root's too; the child takes the limit.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      const struct rlimit limit = {4096, 4096};
+      ::signal(SIGXFSZ, SIG_IGN);  // the write fails instead of killing
+      if (::setrlimit(RLIMIT_FSIZE, &limit) != 0 || ::chdir(dir.path().c_str()) != 0) _exit(10);
+      TMlrLogData log;
+      LoadLongFlight(log);
+      const bool ok = c.save ? log.SaveIgc(kTen, kTen + 400) : log.WriteDownloadIgc();
+      if (ok) _exit(11);
+      if (c.save && log.fileName != c.name) _exit(12);
+      if (log.files->ErrorText() != std::strerror(EFBIG)) _exit(13);
+      _exit(0);
+    }
+    int status = -1;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "10 set-up, 11 reported whole, 12 name, 13 reason";
+
+    std::vector<std::string> expected;
+    for (const auto& [name, bytes] : c.before) expected.push_back(name);
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(FilesIn(dir.path()), expected) << "nothing new, no temporary file left";
+    for (const auto& [name, bytes] : c.before) EXPECT_EQ(TempDir::Read(dir / name), bytes);
+
+    // Without the limit the same write takes the same name, whole.
+    ScopedCurrentDir here(dir.path());
+    TMlrLogData log;
+    LoadLongFlight(log);
+    ASSERT_TRUE(c.save ? log.SaveIgc(kTen, kTen + 400) : log.WriteDownloadIgc());
+    if (c.save) {
+      EXPECT_EQ(log.fileName, c.name);
+    }
+    EXPECT_EQ(TempDir::Read(dir / c.name), CleanBytes(c.save));
+  }
+}
+
+// Until it is whole the file is a hidden temporary one beside its name, made as any new file
+// is; the save's name is given only if nobody has taken it meanwhile, whichever way the file
+// system offers to do so.
+TEST(IgcFiles, SaveNeverReplacesAFileThatAppearedWhileItWasWritten) {
+  class Hooked : public TRealFileSystem {
+   public:
+    bool noHardLinks = false, noRenameNoReplace = false;
+    std::string appears;                         // created just before the commit, once
+    std::vector<std::vector<std::string>> seen;  // the folder at each close
+    bool Close() override {
+      seen.push_back(FilesIn("."));
+      if (!TemporaryName().empty()) {
+        struct stat st {};
+        EXPECT_EQ(::stat(TemporaryName().c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, NewFileMode());
+      }
+      if (!appears.empty()) TempDir::Write(appears, "theirs");
+      appears.clear();
+      return TRealFileSystem::Close();
+    }
+
+   protected:
+    int LinkNew(const std::string& from, const std::string& to) override {
+      return noHardLinks ? EPERM : TRealFileSystem::LinkNew(from, to);
+    }
+    int RenameNew(const std::string& from, const std::string& to) override {
+      return noRenameNoReplace ? EINVAL : TRealFileSystem::RenameNew(from, to);
+    }
+  };
+  struct Case {
+    const char* legend;
+    bool noHardLinks, noRenameNoReplace;
+  };
+  const Case cases[] = {
+      {"hard link", false, false},
+      {"no hard links (FAT): rename that refuses to replace", true, false},
+      {"neither: exclusive creation and a copy", true, true},
+  };
+  const std::string clean = CleanBytes(true);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.legend);
+    TempDir dir;
+    ScopedCurrentDir here(dir.path());
+    auto files = std::make_shared<Hooked>();
+    files->noHardLinks = c.noHardLinks;
+    files->noRenameNoReplace = c.noRenameNoReplace;
+    TMlrLogData log;
+    LoadLongFlight(log);
+    log.files = files;
+
+    files->appears = "007T01V1_A_B.igc";
+    ASSERT_TRUE(log.SaveIgc(kTen, kTen + 400));
+    EXPECT_EQ(log.fileName, "007T01V2_A_B.igc");
+    ASSERT_EQ(files->seen.size(), 2u) << "V1 written, refused, V2 written";
+    ASSERT_EQ(files->seen[0].size(), 1u);
+    EXPECT_TRUE(IsTemporaryName(files->seen[0][0], "007T01V1_A_B.igc")) << files->seen[0][0];
+    EXPECT_EQ(TempDir::Read(dir / "007T01V1_A_B.igc"), "theirs");
+    EXPECT_EQ(TempDir::Read(dir / "007T01V2_A_B.igc"), clean);
+
+    ASSERT_TRUE(log.SaveIgc(kTen, kTen + 400));
+    EXPECT_EQ(log.fileName, "007T01V3_A_B.igc");
+    EXPECT_EQ(TempDir::Read(dir / "007T01V3_A_B.igc"), clean);
+    EXPECT_EQ(FilesIn(dir.path()), (std::vector<std::string>{"007T01V1_A_B.igc", "007T01V2_A_B.igc",
+                                                             "007T01V3_A_B.igc"}))
+        << "no temporary file left";
+    struct stat st {};
+    ASSERT_EQ(::stat("007T01V3_A_B.igc", &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, NewFileMode());
+    EXPECT_EQ(st.st_nlink, 1u);
+  }
+}
+
+TEST(IgcFiles, AutomaticFileReplacesWhatHasItsName) {
+  TempDir dir;
+  ScopedCurrentDir here(dir.path());
+  const std::string name = "12345-20240512-010203.igc";
+  const std::string clean = CleanBytes(false);
+  TMlrLogData log;
+  LoadLongFlight(log);
+
+  // An older file of that name (a second download within the second): replaced, with its
+  // permissions.
+  TempDir::Write(dir / name, "older");
+  ASSERT_EQ(::chmod(name.c_str(), 0640), 0);
+  ASSERT_TRUE(log.WriteDownloadIgc());
+  EXPECT_EQ(TempDir::Read(dir / name), clean);
+  struct stat st {};
+  ASSERT_EQ(::stat(name.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+
+  // A link to a file elsewhere: the link stays, its target gets the flight.
+  TempDir elsewhere;
+  TempDir::Write(elsewhere / "flight.igc", "older");
+  fs::remove(dir / name);
+  fs::create_symlink(elsewhere / "flight.igc", dir / name);
+  ASSERT_TRUE(log.WriteDownloadIgc());
+  EXPECT_TRUE(fs::is_symlink(dir / name));
+  EXPECT_EQ(TempDir::Read(elsewhere / "flight.igc"), clean);
+  EXPECT_EQ(FilesIn(elsewhere.path()), std::vector<std::string>{"flight.igc"});
+
+  // A folder of that name cannot be replaced: refused before anything is written.
+  fs::remove(dir / name);
+  fs::create_directory(dir / name);
+  EXPECT_FALSE(log.WriteDownloadIgc());
+  EXPECT_EQ(log.files->ErrorText(), std::strerror(EISDIR));
+  EXPECT_EQ(FilesIn(dir.path()), std::vector<std::string>{name});
+}
+
+TEST(IgcFiles, AFileNeverClosedIsDropped) {
+  TempDir dir;
+  ScopedCurrentDir here(dir.path());
+  {
+    TRealFileSystem files;
+    ASSERT_EQ(files.OpenExclusive("007T01V1.igc"), TIgcFileSystem::orOPENED);
+    ASSERT_TRUE(files.Write("AXXXXXX\r\n", 9));
+    // Opening the next drops the first; neither was closed by its writer.
+    ASSERT_TRUE(files.OpenTruncate("12345-20240512-010203.igc"));
+    ASSERT_TRUE(files.Write("AXXXXXX\r\n", 9));
+  }
+  EXPECT_EQ(FilesIn(dir.path()), std::vector<std::string>{});
 }

@@ -4,11 +4,14 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "desk/Register.h"
 #include "desk/Reports.h"
+#include "logdata/IgcFileSystem.h"
 #include "logdata/Logdata.h"
 #include "support/TempDir.h"
 #include "types/Gpstime.h"
@@ -154,6 +157,52 @@ TEST(Register, VersionsInTheirOrderAndNamesThatAreNotTheCompetitors) {
   EXPECT_EQ(e.saved[1], "007T01V1_A_B.igc");
   EXPECT_EQ(e.saved.back(), "007T01VA_A_B.igc");
   EXPECT_EQ(Row(desk.Register("02"), "007").saved, std::vector<std::string>{"007T02V1_A_B.igc"});
+}
+
+// A file still being written is in the folder under a hidden temporary name: the register
+// counts it only once it has its name, and a hidden .igc is nobody's flight.
+TEST(Register, AFileBeingWrittenIsNoFlightYet) {
+  Folder folder;
+  TDeskFolder desk(folder.dir.path());
+  class Watched : public TRealFileSystem {
+   public:
+    std::function<void()> beforeCommit;
+    bool Close() override {
+      beforeCommit();
+      return TRealFileSystem::Close();
+    }
+  };
+  auto files = std::make_shared<Watched>();
+  std::vector<std::string> seen;  // the folder's files at each commit, but the lists
+  TTaskRegister during;
+  files->beforeCommit = [&] {
+    seen.clear();
+    for (const auto& entry : fs::directory_iterator(folder.dir.path()))
+      if (entry.path().extension() != ".tsv") seen.push_back(entry.path().filename().string());
+    desk.Rescan();
+    during = desk.Register("01");
+  };
+  TempDir::Write(folder.dir / ".0044-20240715-180000.igc", "AXXX\r\n");  // hidden: nobody's
+  Desk a("0042", kJuly15 + 10 * kHour, 600, kJuly15 + 18 * kHour);
+  a.log.files = files;
+
+  ASSERT_TRUE(a.log.WriteDownloadIgc());
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(Row(during, "007").state, csMISSING);
+  EXPECT_TRUE(during.unlisted.empty());
+  EXPECT_EQ(desk.Files(), 0u);
+
+  a.Save("007", "A B", "01");
+  ASSERT_EQ(seen.size(), 3u);
+  EXPECT_EQ(Row(during, "007").state, csDOWNLOADED);
+  EXPECT_EQ(desk.Files(), 1u);
+
+  EXPECT_TRUE(desk.Rescan());
+  const TTaskRegister after = desk.Register("01");
+  EXPECT_EQ(Row(after, "007").state, csSAVED);
+  EXPECT_EQ(Row(after, "007").saved, std::vector<std::string>{"007T01V1_A_B.igc"});
+  EXPECT_TRUE(after.unlisted.empty());
+  EXPECT_EQ(desk.Files(), 2u);
 }
 
 TEST(Register, RescanRereadsOnlyWhatChanged) {
