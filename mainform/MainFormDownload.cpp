@@ -621,8 +621,13 @@ void TMainForm::HandlePacket() {
 void TMainForm::IdentifyLogger() {
   const std::string& serial = nmeaPacket.Field(4);
   // Byte for byte: a serial number differing only in letter case is another logger.
-  if (serial == LogData.serialNumber && !DownloadHeldAgain) {
-    ApplyEvent(evIDNT, true);
+  const bool known = serial == LogData.serialNumber && !DownloadHeldAgain;
+  // Only the answer to a request (stIDREQ) identifies. A logger asked twice (by a time sentence
+  // and by the timeout) answers twice, the second answer coming late on a loaded line; acted on
+  // outside stIDREQ it would use up a Force download without downloading, or make its logger
+  // the one held, which the next answer would find downloaded already.
+  if (known || DownloadState != stIDREQ) {
+    ApplyEvent(known ? evIDNT : evID, true);
     return;
   }
   if (serial != LogData.serialNumber) failedTries_ = 0;  // another logger: tries of its own

@@ -34,6 +34,8 @@ class TSimLine {
   virtual bool Attend(double now) = 0;
   // One chunk the logger sends at `speed`, as it reaches the app.
   virtual void Put(const std::string& chunk, int speed, double now) = 0;
+  // Whether bytes sent at `speed` now reach the app as garbage (it receives at another speed).
+  virtual bool Garbles(int /*speed*/, double /*now*/) { return false; }
   // Before the line goes dead: lets the app read what it has not read yet.
   virtual void Drain() {}
 
@@ -66,6 +68,7 @@ class TSimPtyLine : public TSimLine {
   bool Pollable() const override { return appOpen_; }
   bool Attend(double now) override;
   void Put(const std::string& chunk, int speed, double now) override;
+  bool Garbles(int speed, double now) override;
   void Drain() override;
 
  private:
@@ -79,6 +82,7 @@ class TSimPtyLine : public TSimLine {
 
   std::string path_;
   TAppSpeed app_;
+  double unreadSince_ = 0.0;  // when the line was last read empty
   bool appOpen_ = false;
   bool garbling_ = false;
   TSimGarbler garbler_;

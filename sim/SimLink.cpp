@@ -60,6 +60,8 @@ class TLink {
 
  private:
   double Now() const { return SimMonotonicNow() - t0_; }
+  // Bytes go out at the line's rate: always with pacing, and while the app hears garbage.
+  bool Pacing() const { return options_.pace || garbling_; }
   void Send(double now);
   bool Link(FILE* err);
   bool ComeBack(FILE* err);
@@ -73,6 +75,7 @@ class TLink {
   double t0_ = 0.0;
   double lastSeen_ = 0.0;  // last time the other side was there
   double lineFreeAt_ = 0.0;
+  bool garbling_ = false;  // the last chunk reached the app at another speed than it receives at
   std::string chunk_;
 };
 
@@ -132,11 +135,27 @@ bool TLink::ComeBack(FILE* err) {
   return true;
 }
 
+// Without pacing the bytes go as fast as the app takes them, but not those the app hears at
+// another speed: they take the line's time, as on a real line. An app late to switch to fast mode
+// then loses the frames of the time it was late (and reads them again), not the whole transfer.
 void TLink::Send(double now) {
   chunk_.clear();
-  const int speed = logger_.Pull(now, options_.pace ? kPacedChunk : kFastChunk, chunk_);
+  const int speed = logger_.Pull(now, kPacedChunk, chunk_);
   if (speed == 0) return;
-  if (options_.pace) {
+  garbling_ = line_->Garbles(speed, now);
+  if (!Pacing()) {
+    // Heard at its speed: the rest of what is due goes at once.
+    std::string more;
+    const int moreSpeed = logger_.Pull(now, kFastChunk - kPacedChunk, more);
+    if (moreSpeed == speed) {
+      chunk_ += more;
+    } else if (moreSpeed != 0) {
+      line_->Put(chunk_, speed, now);
+      chunk_ = std::move(more);
+      line_->Put(chunk_, moreSpeed, now);
+      return;
+    }
+  } else {
     const double start = lineFreeAt_ >= now - kCatchUp ? lineFreeAt_ : now;
     lineFreeAt_ = start + static_cast<double>(chunk_.size() * kBitsPerByte) / speed;
   }
@@ -159,12 +178,12 @@ int TLink::Run(FILE* err) {
     double wait = kMaxWait;
     if (!line_->Holding()) {
       double due = logger_.NextDue(now);
-      if (options_.pace) due = std::max(due, lineFreeAt_);
+      if (Pacing()) due = std::max(due, lineFreeAt_);
       wait = std::min(wait, due - now);
     }
     if (logger_.HungUp() && !line_->Holding()) {
       // Let the last bytes finish on the line before the line goes dead.
-      if (options_.pace && lineFreeAt_ > now) {
+      if (Pacing() && lineFreeAt_ > now) {
         const timespec ts = Timespec(lineFreeAt_ - now);
         nanosleep(&ts, nullptr);
       }
@@ -194,7 +213,7 @@ int TLink::Run(FILE* err) {
     }
 
     if (!line_->Flush()) continue;
-    if (!line_->Holding() && (!options_.pace || now >= lineFreeAt_ - 1e-4)) {
+    if (!line_->Holding() && (!Pacing() || now >= lineFreeAt_ - 1e-4)) {
       Send(now);
       line_->Flush();
     }

@@ -67,16 +67,45 @@ bool TSimPtyLine::Attend(double now) {
 }
 
 // False when the other side has gone.
+//
+// A real line carries each byte at the speed set when it was written; a pseudo-terminal keeps no
+// such record, and the speed read here is the one in force now. While this side is not running
+// (a loaded machine), the app may write a command at 4800 and switch to 38400 for the answer
+// 100 ms later, and both are seen at once: the settings change is even read before the bytes
+// written ahead of it. So bytes read after a change the line had not yet seen are taken as sent
+// at the sentence speed when they could have been: when the new speed is that speed (the app set
+// it, then wrote), or the old one was and the line was unread long enough for them to go out
+// whole before the change. Otherwise they were sent at the speed in force now.
 bool TSimPtyLine::ReadAll(double now) {
   char buf[4096];
+  const TAppSpeed before = app_;
   for (;;) {
     const ssize_t n = read(fd_, buf, sizeof buf);
-    if (n < 0) return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
+    if (n < 0) {
+      if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) return false;
+      unreadSince_ = now;
+      return true;
+    }
     if (n == 0) return false;
     // Packet mode: a data packet starts with 0, any other first byte is a status change.
     WatchSpeed(now);
-    if (buf[0] == 0 && n > 1) logger_.Receive(std::string_view(buf + 1, n - 1), app_.tx, now);
+    if (buf[0] != 0 || n <= 1) continue;
+    const std::string_view bytes(buf + 1, static_cast<size_t>(n - 1));
+    int sentAt = app_.tx;
+    if (before.tx != app_.tx && app_.tx != kSentenceBitsPerSecond &&
+        before.tx == kSentenceBitsPerSecond &&
+        now - unreadSince_ >= static_cast<double>(bytes.size() * kBitsPerByte) / before.tx) {
+      sentAt = before.tx;
+      Log(now, "line unread across a speed change: " + std::to_string(bytes.size()) +
+                   " bytes taken as sent at " + std::to_string(sentAt));
+    }
+    logger_.Receive(bytes, sentAt, now);
   }
+}
+
+bool TSimPtyLine::Garbles(int speed, double now) {
+  WatchSpeed(now);
+  return appOpen_ && app_.rx != speed;
 }
 
 void TSimPtyLine::Put(const std::string& chunk, int speed, double now) {

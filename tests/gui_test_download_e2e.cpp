@@ -149,8 +149,10 @@ class Simulator {
     process_.waitForFinished(5000);
   }
   // Starts it and reads the terminal's path from its first line.
-  bool Start(const QStringList& arguments) {
-    process_.start(QString::fromLocal8Bit(kSimPath), arguments + QStringList{"--idle-exit", "20"});
+  // `transcript`: where the simulator writes what it received and sent.
+  bool Start(const QStringList& arguments, const QString& transcript) {
+    process_.start(QString::fromLocal8Bit(kSimPath),
+                   arguments + QStringList{"--idle-exit", "20", "--transcript", transcript});
     if (!process_.waitForStarted(10000)) return false;
     while (!process_.canReadLine()) {
       if (!process_.waitForReadyRead(10000)) return false;
@@ -175,7 +177,15 @@ class EndToEnd : public ::testing::Test {
   void SetUp() override {
     if (!kSimPath) GTEST_SKIP() << "no logger simulator on this system";
   }
-  void TearDown() override { app.reset(); }
+  // A failure shows what both ends saw: the program's log and the simulator's transcript.
+  void TearDown() override {
+    if (HasFailure() && app) {
+      std::fprintf(stderr, "---- program log\n%s\n", qPrintable(Window().LogLines().join('\n')));
+      std::fprintf(stderr, "---- simulator transcript\n%s\n",
+                   TempDir::Read(dir / "sim.transcript").c_str());
+    }
+    app.reset();
+  }
 
   // The simulator with `arguments`, then the program on its terminal, in a working directory
   // whose logger list holds `loggers`.
@@ -183,7 +193,7 @@ class EndToEnd : public ::testing::Test {
   void Start(const QStringList& arguments, const std::string& loggers, const QString& port = {}) {
     TempDir::Write(dir / "loggers.tsv", loggers);
     TempDir::Write(dir / "tasks.tsv", "");
-    ASSERT_TRUE(sim.Start(arguments));
+    ASSERT_TRUE(sim.Start(arguments, QString::fromStdString((dir / "sim.transcript").string())));
     TStartOptions options;
     options.hasArguments = true;
     options.port = port.isEmpty() ? sim.Tty() : port;

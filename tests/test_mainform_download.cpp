@@ -451,6 +451,25 @@ TEST_F(Download, ForceDownloadWhenDoneDownloadsTheSameLoggerAgain) {
   EXPECT_EQ(form.LogData.segments.size(), 2u);
 }
 
+// Asked by a time sentence and by the timeout, the logger answers twice; the second answer
+// comes after the first has been handled, and after the official pressed Force download: it
+// does not use the press up.
+TEST_F(Download, AnAnswerOutsideItsRequestIdentifiesNothing) {
+  WholeDownload();
+  timeout.Tick();
+  Hear(IdSentence(kSerial));  // held: nothing more to download
+  ASSERT_EQ(form.DownloadState, stDONE);
+  form.DownloadButtonClick();  // Force download
+  Hear(IdSentence(kSerial));   // the late answer
+  EXPECT_EQ(form.DownloadState, stDONE);
+  EXPECT_TRUE(form.DownloadHeldAgain);
+  EXPECT_EQ(view.Text(TControl::LoggerSN), "");
+  timeout.Tick();
+  ASSERT_EQ(form.DownloadState, stIDREQ);
+  DownloadAnswering(kSerial);
+  EXPECT_TRUE(Complete()) << "the forced download is made";
+}
+
 // ---- Frames take effect once verified; damaged ones are read again ----------------------------
 
 // Six track points, two a frame: frames 1 to 3 hold records, 4 is the end.
@@ -984,6 +1003,7 @@ TEST_F(Download, IdentificationShowsTheLoggerAndItsCompetitor) {
     list.rows = c.rows.empty() ? std::vector<TLoggerList::Row>{{}} : c.rows;
     form.SetLoggerList(c.attached ? &list : nullptr);
     form.LogData.serialNumber = "held before";
+    form.DownloadState = stIDREQ;  // the answer to a request
     view.texts[TControl::ManFrom] = "stale";
     const size_t before = view.log.size();
     Hear(Sentence("PMLR," + c.id));

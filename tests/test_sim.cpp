@@ -204,6 +204,15 @@ size_t Count(const std::string& text, const std::string& what) {
   return n;
 }
 
+// Waits until `done` holds; false when patience runs out.
+bool WaitFor(const std::function<bool()>& done) {
+  for (auto end = Clock::now() + kPatience; Clock::now() < end;) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return done();
+}
+
 TEST(SimLink, SentencesAndIdentification) {
   TSim sim({"--no-pace", "--serial", "SN-42 ", "--type1", "ALPHA", "--type2", "B7", "--firmware",
             "3.1", "--idle-exit", "20"});
@@ -245,9 +254,20 @@ TEST(SimLink, IgnoresCommandsItCannotUnderstand) {
       {"sent at 9600", std::string(MlrCommands[cmIDREQ]), 9600,
        "rx 9600 $PMLR,26,01,01,0339 wrong-speed"},
   };
+  int speed = kSentenceBitsPerSecond;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.legend);
-    app.Send(c.text, c.baud);
+    if (c.baud != speed) {
+      // The change is seen before the command is written: a command read together with a change
+      // could have been sent before it, and would be taken at the old speed.
+      const std::string seen =
+          "app speed rx " + std::to_string(c.baud) + " tx " + std::to_string(c.baud);
+      const size_t times = Count(TempDir::Read(dir / "t.txt"), seen);
+      app.SetSpeed(c.baud);
+      ASSERT_TRUE(WaitFor([&] { return Count(TempDir::Read(dir / "t.txt"), seen) > times; }));
+      speed = c.baud;
+    }
+    app.Write(c.text);
     EXPECT_NE(WaitForTranscript(dir / "t.txt", c.verdict).find(c.verdict), std::string::npos);
   }
   // The line still works, and only this request is answered.
@@ -255,6 +275,26 @@ TEST(SimLink, IgnoresCommandsItCannotUnderstand) {
   app.Send(MlrCommands[cmIDREQ]);
   ASSERT_TRUE(app.ReadSentence(nmea, "PMLR", "IDGPS"));
   EXPECT_EQ(Count(TempDir::Read(dir / "t.txt"), "$PMLR,IDGPS"), 1u);
+}
+
+// A loaded machine: the simulator does not run between the app's command at 4800 and its switch
+// to 38400 for the answer 100 ms later, and reads the change before the bytes written ahead of
+// it. The command is understood, as a real logger would have heard it.
+TEST(SimLink, UnderstandsACommandReadOnlyAfterTheSwitchToFastMode) {
+  TempDir dir;
+  TSim sim({"--no-pace", "--transcript", (dir / "t.txt").string()});
+  TAppEnd app(sim.path());
+  ASSERT_TRUE(app.ok());
+  ASSERT_TRUE(WaitFor([&] {
+    return TempDir::Read(dir / "t.txt").find("app speed rx 4800 tx 4800") != std::string::npos;
+  }));
+  ASSERT_EQ(kill(sim.pid(), SIGSTOP), 0);
+  app.Write(MlrCommands[cmIDREQ]);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the app's fast-mode delay
+  app.SetSpeed(kBinaryBitsPerSecond);
+  ASSERT_EQ(kill(sim.pid(), SIGCONT), 0);
+  const std::string understood = "rx 4800 $PMLR,26,01,01,0339 idreq";
+  EXPECT_NE(WaitForTranscript(dir / "t.txt", understood).find(understood), std::string::npos);
 }
 
 // The serial-device transport, a pseudo-terminal's slave standing in for the device and the
