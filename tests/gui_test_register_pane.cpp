@@ -313,8 +313,18 @@ TEST(RegisterPane, TheAutomaticRoundSavesAWholeCleanDownloadWithNoClick) {
       [&] { return desk.Window().LogLines().filter("saved automatically as").size() == 1; }, 60000))
       << S(desk.Window().InfoPanel->text());
   if (GuideShots()) {
-    desk.Window().resize(1240, 760);
+    // The register at its widest; the flight view (a still logger) left out.
+    desk.Window().FlightDock->hide();
+    desk.Window().ShowRegisterBeside(QSize(1600, 760));
     desk.Pane().Refresh();
+    // Anna's row, just saved, in sight.
+    QTableView& table = *desk.Pane().Table;
+    for (int row = 0; row < table.model()->rowCount(); ++row) {
+      const QModelIndex id = table.model()->index(row, QtRegisterModel::rcID);
+      if (id.data().toString() != "042") continue;
+      table.selectRow(row);
+      table.scrollTo(id, QAbstractItemView::PositionAtCenter);
+    }
     QApplication::processEvents();
     desk.Window().grab().save(QString::fromLocal8Bit(GuideShots()) + "/automatic-round.png");
     return;

@@ -37,6 +37,7 @@ TEST(SelectionEndToEnd, NotBuilt) {
 #include "support/QtFakes.h"
 #include "support/SimProcess.h"
 #include "support/TempDir.h"
+#include "views/RegisterPane.h"
 #include "window/QtMainWindow.h"
 #include "window/QtStartup.h"
 
@@ -113,8 +114,10 @@ const char* GuideShots() {
   return dir && *dir ? dir : nullptr;
 }
 
-void Picture(QWidget& window, const char* name) {
+void Picture(QtMainWindow& window, const char* name) {
   if (!GuideShots()) return;
+  // The register as it stands once its folder settles: the file just saved counted.
+  if (window.RegisterPane) window.RegisterPane->Refresh();
   QApplication::processEvents();
   window.grab().save(QString::fromLocal8Bit(GuideShots()) + "/" + name);
 }

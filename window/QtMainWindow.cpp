@@ -22,6 +22,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
+#include <QScreen>
 #include <QSettings>
 #include <QShowEvent>
 #include <QSignalBlocker>
@@ -42,7 +43,11 @@ namespace {
 constexpr int kRowHeight = 16;
 constexpr const char kPointsHint[] = "Number of track points selected for download";
 constexpr const char kEventsHint[] = "Number of pilot events selected for download";
-constexpr int kFlightDockHeight = 250;
+constexpr int kFlightDockHeight = 250;  // the flight view's first height
+// The register's first width: what the screen leaves beside the controls, within these.
+constexpr int kRegisterDockLeast = 420;  // state, id, names and the start of the warnings
+constexpr int kRegisterDockMost = 640;   // up to the saved file's name
+constexpr int kDockSeparatorPx = 8;      // a separator and its margins, at most
 constexpr char kWindowStateKey[] = "window/state";  // the docks' places, remembered
 
 // Read-only edits wear the button face; editable ones the usual white of an entry field.
@@ -510,13 +515,92 @@ void QtMainWindow::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
   if (grownForDocks_) return;
   grownForDocks_ = true;
-  // The first time, the controls get their design room whatever the docks beside them take.
-  const int missing = minimumHeight() - centralWidget()->height();
-  if (missing > 0) resize(width(), height() + missing);
+  FitControlsBesideDocks();
+}
+
+QSize QtMainWindow::ControlsLack() {
+  layout()->activate();
+  const QSize central = centralWidget()->size();
+  return QSize(std::max(0, minimumWidth() - central.width()),
+               std::max(0, minimumHeight() - central.height()));
+}
+
+// The first time, the controls get their design room whatever the docks beside them take:
+// the window grows by what they lack, as far as the screen allows. A layout remembered from
+// an earlier run keeps its docks as they were; otherwise the docks take their first sizes and,
+// on a screen too small for all, give way: the register goes behind the flight view as a tab
+// (on a low screen both go to the right), then they shrink towards their least size.
+void QtMainWindow::FitControlsBesideDocks() {
+  const auto docked = [this](QDockWidget* dock, Qt::DockWidgetArea area) {
+    return dock && !dock->isFloating() && dock->isVisibleTo(this) && dockWidgetArea(dock) == area;
+  };
+  const bool arrange = !layoutRemembered_;
+  QSize room(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+  if (const QScreen* shown = screen()) {
+    const QSize frame = frameGeometry().size() - geometry().size();
+    room = shown->availableGeometry().size() - frame;
+  }
+  const int besideControls = room.width() - minimumWidth() - 2 * kDockSeparatorPx;
+  const int registerWidth = std::clamp(besideControls, kRegisterDockLeast, kRegisterDockMost);
+  // A dock takes its size from the central widget, which the window then gives back: twice
+  // settles it.
+  for (int round = 0; round < 2; ++round) {
+    if (arrange) {
+      if (docked(RegisterDock, Qt::RightDockWidgetArea))
+        resizeDocks({RegisterDock}, {registerWidth}, Qt::Horizontal);
+      if (docked(FlightDock, Qt::BottomDockWidgetArea))
+        resizeDocks({FlightDock}, {kFlightDockHeight}, Qt::Vertical);
+      if (size().width() + ControlsLack().width() > room.width() &&
+          docked(RegisterDock, Qt::RightDockWidgetArea) &&
+          docked(FlightDock, Qt::BottomDockWidgetArea)) {
+        tabifyDockWidget(FlightDock, RegisterDock);
+        FlightDock->raise();
+      }
+    }
+    resize((size() + ControlsLack()).boundedTo(room).expandedTo(minimumSize()));
+  }
+  if (!arrange) return;
+  // A screen wide but low (a netbook): both docks go to the right, one behind the other, when
+  // the flight view fits there; the controls keep their height.
+  const int flightLeast = std::max(FlightDock->minimumSizeHint().width(),
+                                   RegisterDock ? RegisterDock->minimumSizeHint().width() : 0);
+  if (ControlsLack().height() > 0 && docked(FlightDock, Qt::BottomDockWidgetArea) &&
+      besideControls >= flightLeast) {
+    addDockWidget(Qt::RightDockWidgetArea, FlightDock);
+    if (RegisterDock && RegisterDock->isVisibleTo(this) && !RegisterDock->isFloating())
+      tabifyDockWidget(FlightDock, RegisterDock);
+    FlightDock->raise();
+    resizeDocks({FlightDock}, {std::max(flightLeast, std::min(besideControls, kRegisterDockMost))},
+                Qt::Horizontal);
+    resize((size() + ControlsLack()).boundedTo(room).expandedTo(minimumSize()));
+  }
+  // Still short: the docks give up room, down to their least.
+  const QSize lack = ControlsLack();
+  if (lack.height() > 0 && docked(FlightDock, Qt::BottomDockWidgetArea))
+    resizeDocks({FlightDock}, {std::max(0, FlightDock->height() - lack.height())}, Qt::Vertical);
+  for (QDockWidget* dock : {RegisterDock, FlightDock}) {
+    if (lack.width() > 0 && docked(dock, Qt::RightDockWidgetArea))
+      resizeDocks({dock}, {std::max(0, dock->width() - lack.width())}, Qt::Horizontal);
+  }
+  layout()->activate();
+}
+
+void QtMainWindow::ShowRegisterBeside(QSize windowSize) {
+  if (!RegisterDock) return;
+  RegisterDock->show();
+  if (const QScreen* shown = screen())
+    windowSize = windowSize.boundedTo(shown->availableGeometry().size());
+  resize(windowSize.expandedTo(minimumSize()));
+  layout()->activate();
+  // Whatever the controls have beyond their design width goes to the register.
+  const int spare = centralWidget()->width() - minimumWidth();
+  resizeDocks({RegisterDock}, {RegisterDock->width() + spare}, Qt::Horizontal);
+  layout()->activate();
 }
 
 void QtMainWindow::RestoreLayout(QSettings& settings) {
-  restoreState(settings.value(kWindowStateKey).toByteArray());
+  const QByteArray state = settings.value(kWindowStateKey).toByteArray();
+  if (!state.isEmpty() && restoreState(state)) layoutRemembered_ = true;
 }
 
 void QtMainWindow::SaveLayout(QSettings& settings) const {
@@ -569,8 +653,7 @@ void QtMainWindow::AddRegisterPane(const QString& folder) {
     QSettings settings = DeskSettings();
     RestoreLayout(settings);
   }
-  if (!RegisterDock->isFloating() && RegisterDock->isVisibleTo(this))
-    resize(width() + RegisterPane->sizeHint().width(), height());
+  // The window makes room for it when first shown (FitControlsBesideDocks).
 
   RegisterPane->SetFolder(folder);
   RegisterPane->SetTask(WindowTask->currentText());

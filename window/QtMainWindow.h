@@ -199,6 +199,9 @@ class QtMainWindow : public QMainWindow, public IMainView {
   // added once the working folder is settled. Its place and visibility are remembered.
   void AddRegisterPane(const QString& folder);
   QDockWidget* RegisterDock = nullptr;
+  // The register shown at the right of a window of `windowSize` (as far as the screen allows),
+  // taking all the width the controls do not need (pictures of an evening).
+  void ShowRegisterBeside(QSize windowSize);
   QtRegisterPane* RegisterPane = nullptr;
 
  signals:
@@ -223,6 +226,8 @@ class QtMainWindow : public QMainWindow, public IMainView {
   QtSegmentsGrid* BuildSegmentsGrid(QWidget* parent);
   QtLogPane* BuildLogMemo(QWidget* parent);
   void BuildDocks();
+  void FitControlsBesideDocks();
+  QSize ControlsLack();  // what the central widget lacks of the design size, laid out now
   void WireControls();
   QWidget* Widget(TControl control) const;
   // CompetNo and PilotNames while the logger list is in UTF-8.
@@ -236,6 +241,7 @@ class QtMainWindow : public QMainWindow, public IMainView {
   QtTimer reconnectTimer_;
   std::unique_ptr<TMainForm> logic_;
 
-  bool updatingGrid_ = false;   // the logic, not the operator, is changing the grid
-  bool grownForDocks_ = false;  // the first show made room for the controls beside the docks
+  bool updatingGrid_ = false;      // the logic, not the operator, is changing the grid
+  bool grownForDocks_ = false;     // the first show made room for the controls beside the docks
+  bool layoutRemembered_ = false;  // RestoreLayout found the docks' places of an earlier run
 };

@@ -256,9 +256,7 @@ bool TakeScreenshots(TTarvelo& tarvelo, const QString& dir) {
   if (window.RegisterDock && !tarvelo.TaskWindows().List().TaskNumbers().empty()) {
     window.WindowTask->setEditText(QtText(tarvelo.TaskWindows().List().TaskNumbers().front()));
     window.Logic().WindowTaskChange();
-    window.RegisterDock->show();
-    window.resize(1240, 760);
-    window.resizeDocks({window.RegisterDock}, {660}, Qt::Horizontal);
+    window.ShowRegisterBeside(QSize(1600, 760));
     window.RegisterPane->Refresh();
     ok = Shoot(window, into.filePath("register.png")) && ok;
     window.RegisterPane->MissingOnly->setChecked(true);

@@ -1,0 +1,130 @@
+// The main window's controls keep their design room (716 × 485) beside the register and the
+// flight view when the window is first shown, as far as the screen allows; on a small screen
+// the docks give way; a layout remembered from an earlier run keeps its docks as they were.
+// Run on the platform's own screen and again on a desk's 1280 × 1024 screen, a netbook's
+// 1024 × 600 and a low wide one, 1280 × 600 (ctest).
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDockWidget>
+#include <QMenuBar>
+#include <QScreen>
+#include <QSettings>
+#include <QTest>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "support/TempDir.h"
+#include "views/RegisterPane.h"
+#include "window/QtMainWindow.h"
+#include "window/QtStartup.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kDesignWidth = 716;
+constexpr int kDesignHeight = 485;
+
+// The program as it starts in a working folder, the register pane added, nothing shown yet.
+struct Started {
+  Started() {
+    TempDir::Write(dir / "tasks.tsv", "01\t2004/07/15\t09:00:00\t17:30:00\r\n");
+    TempDir::Write(dir / "loggers.tsv", "123456\t042\tAnna Example\r\n");
+    in = std::make_unique<ScopedCurrentDir>(dir.path());
+    TStartOptions options;
+    options.hasArguments = true;
+    options.port = "/dev/null";
+    tarvelo = std::make_unique<TTarvelo>(options);
+  }
+  QtMainWindow& Window() { return tarvelo->MainWindow(); }
+  void Show() {
+    Window().show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Window()));
+  }
+  TempDir dir;
+  std::unique_ptr<ScopedCurrentDir> in;
+  std::unique_ptr<TTarvelo> tarvelo;
+};
+
+// The window whole on the screen it is shown on, and the controls at their design size in
+// each direction unless the window already fills the screen that way.
+void ExpectOnScreen(QtMainWindow& window) {
+  const QSize room = window.screen()->availableGeometry().size();
+  EXPECT_LE(window.width(), room.width());
+  EXPECT_LE(window.height(), room.height());
+  const QSize central = window.centralWidget()->size();
+  if (window.width() < room.width() - 8) {
+    EXPECT_GE(central.width(), kDesignWidth);
+  }
+  if (window.height() < room.height() - 8) {
+    EXPECT_GE(central.height(), kDesignHeight);
+  }
+}
+
+}  // namespace
+
+TEST(WindowRoom, TheFirstShowMakesRoomForTheControlsBesideBothDocks) {
+  QSettings("Tarvelo", "Tarvelo").clear();
+  Started program;
+  QtMainWindow& window = program.Window();
+  ASSERT_NE(window.RegisterDock, nullptr);
+  program.Show();
+  ASSERT_TRUE(window.FlightDock->isVisible());
+  ASSERT_TRUE(window.RegisterDock->isVisible());
+  const QSize room = window.screen()->availableGeometry().size();
+  const QSize central = window.centralWidget()->size();
+  SCOPED_TRACE(testing::Message() << "screen " << room.width() << "x" << room.height()
+                                  << ", window " << window.width() << "x" << window.height()
+                                  << ", controls " << central.width() << "x" << central.height());
+  RecordProperty("controls",
+                 std::to_string(central.width()) + "x" + std::to_string(central.height()));
+  RecordProperty("flight_view_height", window.FlightDock->height());
+  RecordProperty("screen", std::to_string(room.width()) + "x" + std::to_string(room.height()));
+  RecordProperty("window", std::to_string(window.width()) + "x" + std::to_string(window.height()));
+  EXPECT_EQ(window.minimumSize(), QSize(kDesignWidth, kDesignHeight));
+  ExpectOnScreen(window);
+  if (room.width() >= 1280 && room.height() >= 1024) {
+    // A desk's screen: everything side by side, each at a size to read.
+    EXPECT_GE(central.width(), kDesignWidth);
+    EXPECT_GE(central.height(), kDesignHeight);
+    EXPECT_EQ(window.dockWidgetArea(window.RegisterDock), Qt::RightDockWidgetArea);
+    EXPECT_TRUE(window.tabifiedDockWidgets(window.RegisterDock).isEmpty());
+    EXPECT_GE(window.RegisterDock->width(), 400) << "state, id, names and files in sight";
+    EXPECT_GE(window.FlightDock->height(), 200) << "the barogram and the map readable";
+  } else {
+    // A small screen: the controls keep their width, the register going behind the flight
+    // view as a tab; what height they lack, the flight view has given up down to its least.
+    EXPECT_GE(central.width(), kDesignWidth);
+    EXPECT_TRUE(window.tabifiedDockWidgets(window.FlightDock).contains(window.RegisterDock));
+    if (central.height() < kDesignHeight) {
+      EXPECT_LE(window.FlightDock->height(), window.FlightDock->minimumSizeHint().height() + 8);
+    }
+  }
+  EXPECT_EQ(window.LeftPanel->width(), 189);
+}
+
+TEST(WindowRoom, ARememberedLayoutKeepsItsDocks) {
+  QSettings("Tarvelo", "Tarvelo").clear();
+  int rememberedWidth = 0;
+  {
+    Started program;
+    QtMainWindow& window = program.Window();
+    program.Show();
+    // The official moves the register to the left and narrows it; the program ends.
+    window.addDockWidget(Qt::LeftDockWidgetArea, window.RegisterDock);
+    window.resizeDocks({window.RegisterDock}, {250}, Qt::Horizontal);
+    QApplication::processEvents();
+    rememberedWidth = window.RegisterDock->width();
+    window.close();
+  }
+  Started program;
+  QtMainWindow& window = program.Window();
+  program.Show();
+  EXPECT_EQ(window.dockWidgetArea(window.RegisterDock), Qt::LeftDockWidgetArea);
+  EXPECT_TRUE(window.tabifiedDockWidgets(window.RegisterDock).isEmpty());
+  EXPECT_EQ(window.RegisterDock->width(), rememberedWidth);
+  ExpectOnScreen(window);
+  QSettings("Tarvelo", "Tarvelo").clear();
+}
