@@ -80,16 +80,16 @@ bool ToDouble(const char* text, double min, double max, double& value) {
 
 // "P:F[,F...]": pass P (0 for every one), frames F.
 bool ParseDamage(const char* text, std::vector<std::pair<int, int>>& damage) {
-  const std::string spec = text;
-  const size_t colon = spec.find(':');
+  const std::string given = text;
+  const size_t colon = given.find(':');
   if (colon == std::string::npos) return false;
   long long pass = 0;
-  if (!ToLong(spec.substr(0, colon).c_str(), 0, 1 << 20, pass)) return false;
+  if (!ToLong(given.substr(0, colon).c_str(), 0, 1 << 20, pass)) return false;
   size_t at = colon + 1;
   for (;;) {
-    const size_t comma = spec.find(',', at);
+    const size_t comma = given.find(',', at);
     long long frame = 0;
-    if (!ToLong(spec.substr(at, comma - at).c_str(), 0, 255, frame)) return false;
+    if (!ToLong(given.substr(at, comma - at).c_str(), 0, 255, frame)) return false;
     damage.emplace_back(static_cast<int>(pass), static_cast<int>(frame));
     if (comma == std::string::npos) return true;
     at = comma + 1;
