@@ -6,6 +6,8 @@
 #include <random>
 #include <system_error>
 
+#include "types/Utf8.h"
+
 #ifndef _WIN32
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -15,36 +17,7 @@
 namespace tsv {
 
 bool IsUtf8(std::string_view bytes) {
-  size_t i = 0;
-  while (i < bytes.size()) {
-    const auto b = static_cast<unsigned char>(bytes[i]);
-    if (b < 0x80) {
-      ++i;
-      continue;
-    }
-    size_t length;
-    uint32_t code;
-    if ((b & 0xE0) == 0xC0) {
-      length = 2, code = b & 0x1F;
-    } else if ((b & 0xF0) == 0xE0) {
-      length = 3, code = b & 0x0F;
-    } else if ((b & 0xF8) == 0xF0) {
-      length = 4, code = b & 0x07;
-    } else {
-      return false;
-    }
-    if (i + length > bytes.size()) return false;
-    for (size_t k = 1; k < length; ++k) {
-      const auto c = static_cast<unsigned char>(bytes[i + k]);
-      if ((c & 0xC0) != 0x80) return false;
-      code = (code << 6) | (c & 0x3F);
-    }
-    static constexpr uint32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (code < kLeast[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
-      return false;
-    i += length;
-  }
-  return true;
+  return ::IsUtf8(bytes);
 }
 
 bool ReadFile(const std::filesystem::path& file, std::string& bytes) {
