@@ -84,12 +84,18 @@ TEST(CliRegister, JsonOfOneTaskAndOfEveryTask) {
       "{\"id\": \"007\", \"names\": \"A B\", \"serial\": \"0042\", \"state\": \"saved\", "
       "\"saved\": [\"007T01V1_A_B.igc\"], \"automatic\": [\"0042-20240715-180000.igc\"], "
       "\"warnings\": [\"gap\"], "
-      "\"messages\": [\"gap: no fix for 0:02:01, from 10:29:59 to 10:32:00\"]}, "
+      "\"messages\": [\"gap: no fix for 0:02:01, from 10:29:59 to 10:32:00\"], "
+      "\"serials\": [\"0042\"], \"flights\": [{\"file\": \"0042-20240715-180000.igc\", "
+      "\"serial\": \"0042\", \"first\": \"10:00:00\", \"last\": \"11:01:59\", \"percent\": 13}], "
+      "\"other_days\": []}, "
       "{\"id\": \"008\", \"names\": \"C D\", \"serial\": \"0043\", \"state\": \"downloaded\", "
       "\"saved\": [], \"automatic\": [\"0043-20240715-180100.igc\"], \"warnings\": [], "
-      "\"messages\": []}, "
+      "\"messages\": [], \"serials\": [\"0043\"], \"flights\": [{\"file\": "
+      "\"0043-20240715-180100.igc\", \"serial\": \"0043\", \"first\": \"11:00:00\", "
+      "\"last\": \"11:11:59\", \"percent\": 2}], \"other_days\": []}, "
       "{\"id\": \"009\", \"names\": \"E F\", \"serial\": \"0044\", \"state\": \"missing\", "
-      "\"saved\": [], \"automatic\": [], \"warnings\": [], \"messages\": []}], "
+      "\"saved\": [], \"automatic\": [], \"warnings\": [], \"messages\": [], "
+      "\"serials\": [\"0044\"], \"flights\": [], \"other_days\": []}], "
       "\"unlisted\": [{\"serial\": \"9999\", \"automatic\": [\"9999-20240715-181500.igc\"]}]}\n");
   // Without --task: a list of such objects, one a task.
   const TCliRun every = Cli(folder.dir.path(), "register --format=json");
@@ -113,12 +119,15 @@ TEST(CliRegister, TextAndCsv) {
   const TCliRun csv = Cli(folder.dir.path(), "register --format csv --dir .");
   EXPECT_EQ(csv.status, 0);
   EXPECT_EQ(csv.out,
-            "task,id,names,serial,state,newest saved,saved,automatic,warnings\r\n"
+            "task,id,names,serial,state,newest saved,saved,automatic,warnings,"
+            "not saved automatically,automatic other days,flights\r\n"
             "01,007,A B,0042,saved,007T01V1_A_B.igc,007T01V1_A_B.igc,0042-20240715-180000.igc,"
-            "\"no fix for 0:02:01, from 10:29:59 to 10:32:00\"\r\n"
-            "01,008,C D,0043,downloaded,,,0043-20240715-180100.igc,\r\n"
-            "01,009,E F,0044,missing,,,,\r\n"
-            "01,,,9999,unlisted,,,9999-20240715-181500.igc,\r\n");
+            "\"no fix for 0:02:01, from 10:29:59 to 10:32:00\",,,"
+            "\"0042: 10:00:00 to 11:01:59, 13 % of the window\"\r\n"
+            "01,008,C D,0043,downloaded,,,0043-20240715-180100.igc,,,,"
+            "\"0043: 11:00:00 to 11:11:59, 2 % of the window\"\r\n"
+            "01,009,E F,0044,missing,,,,,,,\r\n"
+            "01,,,9999,unlisted,,,9999-20240715-181500.igc,,,,\r\n");
 }
 
 TEST(CliRegister, ExitStatuses) {

@@ -879,9 +879,8 @@ bool QtMainWindow::ConfirmWarnings(const std::vector<std::string>& warnings) {
   return confirmWarnings ? confirmWarnings(warnings) : true;
 }
 
-void QtMainWindow::ShowAutoSave(const std::string& serial, bool /*saved*/,
-                                const std::string& text) {
-  if (RegisterPane) RegisterPane->SetAutoSaveNote(serial, text);
+void QtMainWindow::ShowAutoSave(const std::string& serial, bool saved, const std::string& text) {
+  if (RegisterPane) RegisterPane->SetAutoSaveNote(serial, saved, text);
 }
 
 std::string QtMainWindow::ApplicationTitle() const {
