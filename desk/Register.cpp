@@ -11,7 +11,8 @@
 #include "logdata/IgcFileNames.h"
 #include "types/Gpstime.h"
 
-const char* const kCompetitorStateNames[csCOUNT] = {"missing", "downloaded", "saved"};
+const char* const kCompetitorStateNames[csCOUNT] = {"missing", "incomplete", "downloaded",
+                                                            "saved"};
 
 namespace fs = std::filesystem;
 
@@ -126,6 +127,18 @@ std::string Percent(int value) {
 }  // namespace
 
 bool ParseAutomaticName(std::string_view name, std::string& serial, int32_t& transferTime) {
+  // A name that another download's file had: "-N" before ".igc", N from 2 to 999 as written.
+  if (name.ends_with(".igc")) {
+    const std::string_view stem = name.substr(0, name.size() - 4);
+    const size_t dash = stem.rfind('-');
+    if (dash != std::string_view::npos && stem.size() - dash >= 2 && stem.size() - dash <= 4 &&
+        stem[dash + 1] != '0') {
+      int64_t copy = 0;
+      if (Number(stem, dash + 1, stem.size() - dash - 1, copy) && copy >= 2 &&
+          ParseAutomaticName(std::string(stem.substr(0, dash)) + ".igc", serial, transferTime))
+        return true;
+    }
+  }
   if (name.size() <= kAutomaticSuffix) return false;
   const std::string_view suffix = name.substr(name.size() - kAutomaticSuffix);
   if (suffix[0] != '-' || suffix[9] != '-' || suffix.substr(16) != ".igc") return false;
@@ -189,6 +202,8 @@ bool TRegisterEntry::SeveralLoggers() const {
 std::string CountsText(const TTaskRegister& reg) {
   return "Task " + reg.window.task + ": " + std::to_string(reg.counts.saved) + " saved, " +
          std::to_string(reg.counts.downloaded) + " downloaded, " +
+         (reg.counts.incomplete > 0 ? std::to_string(reg.counts.incomplete) + " incomplete, "
+                                    : std::string()) +
          std::to_string(reg.counts.missing) + " missing";
 }
 
@@ -313,6 +328,7 @@ void TDeskFolder::ReadAutomatic(const std::string& name, TFileEntry& entry) {
       ReadIgcFile(folder_ / name, rmFIRST_AND_LAST, flight, error) && !flight.fixes.empty();
   if (!entry.readOk) return;
   entry.spans = {{flight.fixes.front().time, flight.fixes.back().time}};
+  entry.incomplete = flight.incomplete;
   // Read from its ends only, the last fix has a time of day but no day: it is taken to be on
   // the first fix's day or the next. That holds for the flight of the day downloaded the same
   // day. When the download came on a later day (a logger that kept several days, an old flight
@@ -420,7 +436,11 @@ TTaskRegister TDeskFolder::Register(const std::string& task) {
     std::stable_sort(touching.begin(), touching.end(), [](const auto& a, const auto& b) {
       return a.first != b.first ? a.first < b.first : a.second.file < b.second.file;
     });
+    bool whole = false;
     for (auto& flight : touching) {
+      const TFileEntry& file = files_.at(flight.second.file);
+      if (!file.incomplete) whole = true;
+      entry.incomplete = file.incomplete;  // the newest one's
       entry.automatic.push_back(flight.second.file);
       entry.flights.push_back(std::move(flight.second));
     }
@@ -444,9 +464,12 @@ TTaskRegister TDeskFolder::Register(const std::string& task) {
       entry.check = newest.check;
       entry.readError = newest.readError;
       ++reg.counts.saved;
-    } else if (!entry.automatic.empty()) {
+    } else if (whole) {
       entry.state = csDOWNLOADED;
       ++reg.counts.downloaded;
+    } else if (!entry.automatic.empty()) {
+      entry.state = csINCOMPLETE;
+      ++reg.counts.incomplete;
     } else {
       ++reg.counts.missing;
     }

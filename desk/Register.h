@@ -27,8 +27,10 @@
 #include "lists/TaskList.h"
 
 // The states as data: a new state is a new value before csCOUNT and its name in the table.
-enum TCompetitorState { csMISSING, csDOWNLOADED, csSAVED, csCOUNT };
-// "missing", "downloaded", "saved", in TCompetitorState order.
+// Incomplete: every automatic file of its loggers in the window says that its download did not
+// end whole, and nothing is saved.
+enum TCompetitorState { csMISSING, csINCOMPLETE, csDOWNLOADED, csSAVED, csCOUNT };
+// "missing", "incomplete", "downloaded", "saved", in TCompetitorState order.
 extern const char* const kCompetitorStateNames[csCOUNT];
 
 // One logger's automatic file that touches the task window, and how much of the window its
@@ -55,6 +57,9 @@ struct TRegisterEntry {
   std::vector<TFlightCover> flights;   // the same files, each with its cover of the window
   // Automatic files of its loggers that do not touch the window (other days).
   std::vector<std::string> otherAutomatic;
+  // What the newest of them lacks, in its own words, when it says its download did not end
+  // whole (the state is then incomplete unless another one is whole or a file is saved).
+  std::optional<std::string> incomplete;
   TFlightCheck check;     // of the newest saved file, against the task window
   std::string readError;  // the newest saved file could not be read: why ("line 9: ...")
   // Why the automatic round did not save it, when a desk ran the round and said so.
@@ -71,6 +76,7 @@ struct TUnlistedLogger {
 struct TRegisterCounts {
   int saved = 0;
   int downloaded = 0;
+  int incomplete = 0;
   int missing = 0;
 };
 
@@ -83,14 +89,16 @@ struct TTaskRegister {
   TListEncoding listEncoding = TListEncoding::kUtf8;
 };
 
-// <serial>-YYYYMMDD-HHMMSS.igc, the automatic file of a download: the serial as the name
-// holds it and the transfer time. False for any other name.
+// <serial>-YYYYMMDD-HHMMSS.igc, the automatic file of a download (or <serial>-YYYYMMDD-HHMMSS-N.igc,
+// N from 2 to 999, when that name was taken): the serial as the name holds it and the transfer
+// time. False for any other name.
 bool ParseAutomaticName(std::string_view name, std::string& serial, int32_t& transferTime);
 // The start of every saved file name of competitor `id` for `task`, up to and including "V".
 std::string SavedNamePrefix(const std::string& id, const std::string& task);
 // The serial number as the automatic file names of its logger hold it.
 std::string AutomaticNameSerial(const std::string& serial);
-// "Task 01: 37 saved, 3 downloaded, 72 missing".
+// "Task 01: 37 saved, 3 downloaded, 72 missing", with ", 2 incomplete" after "downloaded" when
+// there are any.
 std::string CountsText(const TTaskRegister& reg);
 // The saved versions of competitor `id` for `task` in `folder`, oldest first: what the
 // automatic round looks at before it saves (a listing of the folder, no file read).
@@ -139,6 +147,7 @@ class TDeskFolder {
     int32_t transferTime = 0;
     bool readOk = false;       // automatic files: their fixes' days are known
     std::vector<TSpan> spans;  // automatic files: their fixes, a span a day
+    std::optional<std::string> incomplete;  // automatic files: what the file says is missing
     // Saved files: the last check, and the window it was made for.
     bool checked = false;
     int32_t checkedFrom = 0, checkedTo = 0;

@@ -10,8 +10,10 @@
 #include "desk/Register.h"
 
 // The warnings of a competitor's newest saved file in words, "; " between them; or why it
-// cannot be read.
+// cannot be read; for an incomplete competitor, IncompleteText.
 std::string WarningsText(const TRegisterEntry& entry);
+// "the download did not end whole: 256 track points missing", from the automatic file.
+std::string IncompleteText(const TRegisterEntry& entry);
 
 // The columns `bytes` take on a terminal: a UTF-8 character one (an East Asian wide one two,
 // a combining mark none), any other byte one, as a character of a single-byte code page.
