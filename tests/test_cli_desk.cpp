@@ -259,12 +259,16 @@ TEST(CliRegister, AnIncompleteDownloadSaysSoInTheRegisterAndTheCheck) {
       << json.out;
   EXPECT_NE(json.out.find("\"state\": \"incomplete\", \"saved\": [], \"automatic\": [\"" + file +
                           "\"], \"warnings\": [], \"messages\": [], \"incomplete\": \"the "
-                          "download did not end whole: 256 track points missing\"}"),
+                          "download did not end whole: 256 track points missing\", "
+                          "\"serials\": [\"0044\"], \"flights\": [{\"file\": \"" + file +
+                          "\", \"serial\": \"0044\", \"first\": \"13:00:00\", \"last\": "
+                          "\"13:00:59\", \"percent\": 0}], \"other_days\": []}"),
             std::string::npos)
       << json.out;
   const TCliRun csv = Cli(dir, "register --dir . --format csv");
   EXPECT_NE(csv.out.find("01,009,E F,0044,incomplete,,," + file +
-                         ",the download did not end whole: 256 track points missing\r\n"),
+                         ",the download did not end whole: 256 track points missing,,,"
+                         "\"0044: 13:00:00 to 13:00:59, 0 % of the window\"\r\n"),
             std::string::npos)
       << csv.out;
 
@@ -281,7 +285,9 @@ TEST(CliRegister, AnIncompleteDownloadSaysSoInTheRegisterAndTheCheck) {
     download("", kJuly15 + 18 * 3600 + 600);
   }
   const TCliRun after = Cli(dir, "register --dir . --format csv");
-  EXPECT_NE(after.out.find("01,009,E F,0044,downloaded,,," + file + " 0044-20240715-181000.igc,\r\n"),
+  EXPECT_NE(after.out.find("01,009,E F,0044,downloaded,,," + file +
+                           " 0044-20240715-181000.igc,,,,\"0044: 13:00:00 to 13:00:59, 0 % of "
+                           "the window; 0044: 13:00:00 to 13:00:59, 0 % of the window\"\r\n"),
             std::string::npos)
       << after.out;
 }

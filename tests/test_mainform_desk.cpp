@@ -209,6 +209,7 @@ TEST_F(DeskLogic, TheSecondLoggerOfACompetitorSavedIsLeftToTheOfficial) {
   form.LogData.segments.clear();
   form.LogData.serialNumber = "654321";
   form.LogData.now = [] { return At(18, 1, 0); };
+  form.LogData.NewDownload();
   Flight(At(10, 0, 0), 27000);
   ASSERT_TRUE(form.LogData.WriteDownloadIgc());
   form.AutoSaveRound(true);
