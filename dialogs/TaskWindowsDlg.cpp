@@ -6,7 +6,6 @@
 #include <QLabel>
 #include <QPushButton>
 
-
 #include "lists/TaskWindow.h"
 
 namespace {

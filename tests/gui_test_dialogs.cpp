@@ -506,8 +506,8 @@ TEST_F(Competition, WindowsAcrossMidnightShowTheirDatesAndAFinishBeforeTheStartI
   QTest::keyClick(editor, Qt::Key_Tab);
   EXPECT_NE(CurrentCell(grid), QPoint(3, 1)) << "taken";
   EXPECT_TRUE(marked(1, 3));
-  EXPECT_TRUE(grid->model()->index(1, 3).data(Qt::ToolTipRole).toString().contains(
-      "before the start"));
+  EXPECT_TRUE(
+      grid->model()->index(1, 3).data(Qt::ToolTipRole).toString().contains("before the start"));
   EXPECT_FALSE(marked(0, 3));
   EditCell(grid, 1, 0);
   EXPECT_EQ(label(),
@@ -520,7 +520,8 @@ TEST_F(Competition, WindowsAcrossMidnightShowTheirDatesAndAFinishBeforeTheStartI
   editor = EditCell(grid, 1, 3);
   Retype(editor, "253000");
   EXPECT_FALSE(marked(1, 3));
-  EXPECT_EQ(label(), "Task 02: 2024/07/16 00:30:00 to 2024/07/16 01:30:00 UTC (both on the next day)");
+  EXPECT_EQ(label(),
+            "Task 02: 2024/07/16 00:30:00 to 2024/07/16 01:30:00 UTC (both on the next day)");
   dlg->OKBtn->click();
   EXPECT_FALSE(dlg->isVisible());
   EXPECT_EQ(TempDir::Read("tasks.tsv"),

@@ -146,8 +146,7 @@ TEST(Checks, EachFaultRaisesItsOwnWarning) {
 
 TEST(Checks, AFlightIsOfTheTasksDayWhenAFixLiesOnItOrInTheWindow) {
   // An hour from 23:30 on the 15th over UTC midnight, dated by its first fix.
-  const TIgcFlight overMidnight =
-      Flight(3600, [](int, TIgcFix& f) { f.time += 13 * 3600 + 1800; });
+  const TIgcFlight overMidnight = Flight(3600, [](int, TIgcFix& f) { f.time += 13 * 3600 + 1800; });
   struct Case {
     const char *legend, *date, *from, *to;
     const char* mismatch;  // the warning's words; nullptr: no date-mismatch

@@ -269,8 +269,8 @@ TEST_F(Selection, WindowReadFromFixedPositionsAsUtc) {
       // Hours of 24 and more carry into the following days.
       {"24:00:00 is midnight at the end of the date", "2004/07/15", "23:00:00", "24:00:00", true,
        1089932400, 1089936000},
-      {"30:00:00 is six the next morning", "2004/07/15", "22:00:00", "30:00:00", true,
-       1089928800, 1089957600},
+      {"30:00:00 is six the next morning", "2004/07/15", "22:00:00", "30:00:00", true, 1089928800,
+       1089957600},
       {"both after midnight", "2004/07/15", "25:30:00", "26:00:00", true, 1089941400, 1089943200},
       {"hour 99", "2004/12/31", "00:00:00", "99:59:59", true, 1104451200, 1104811199},
       {"a finish before the start is left as it is", "2004/07/15", "23:30:00", "01:00:00", true,
@@ -360,9 +360,9 @@ TEST_F(Selection, TimeSaveSavesWholeSegments) {
 
 TEST_F(Selection, WindowsAcrossUtcMidnightTakeTheNextMorning) {
   // An evening flight over midnight, then a morning flight after a break.
-  AddSegment(At(21, 0, 0), At(23, 30, 0), 1800, 0);   // 6 points
-  AddSegment(At(24, 30, 0), At(29, 0, 0), 1800, 1);   // 10 points, the next day
-  AddSegment(At(31, 0, 0), At(32, 0, 0), 1800, 0);    // 3 points
+  AddSegment(At(21, 0, 0), At(23, 30, 0), 1800, 0);  // 6 points
+  AddSegment(At(24, 30, 0), At(29, 0, 0), 1800, 1);  // 10 points, the next day
+  AddSegment(At(31, 0, 0), At(32, 0, 0), 1800, 0);   // 3 points
   struct Case {
     const char *legend, *from, *to, *points;
   };
