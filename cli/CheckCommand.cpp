@@ -3,6 +3,7 @@
 #include <QStringList>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,7 +25,9 @@ const char kCheckHelp[] =
     "inside the task window, from tasks.tsv in D (default: the current directory).\n"
     "\n"
     "Exit status: 0 no file raised a warning; 5 a file raised one; 2 the command line is\n"
-    "wrong or the task is not in tasks.tsv; 6 a file (or tasks.tsv) cannot be read.\n";
+    "wrong or the task is not in tasks.tsv; 6 a file (or tasks.tsv) cannot be read: it is not\n"
+    "there, it is a folder, a pipe or a device rather than a file, or it is larger than\n"
+    "128 MB (8 MB for tasks.tsv).\n";
 
 }  // namespace
 
@@ -52,10 +55,11 @@ int CheckCommand(const QStringList& arguments) {
   if (withTask) {
     const std::filesystem::path dir(DeskBytes(options.Value("--dir", ".")));
     TTaskList tasks;
-    bool readable = true;
-    tasks.LoadTasks([&](const std::string&) { readable = false; }, dir / TTaskList::kFileName);
-    if (!readable) {
-      std::fprintf(stderr, "tarvelo-cli check: %s\n", TTaskList::kCantRead);
+    std::optional<std::string> cantRead;
+    tasks.LoadTasks([&](const std::string& message) { cantRead = message; },
+                    dir / TTaskList::kFileName);
+    if (cantRead) {
+      std::fprintf(stderr, "tarvelo-cli check: %s\n", cantRead->c_str());
       return ceWRITE;
     }
     const std::string task = DeskBytes(options.Value("--task"));
