@@ -18,12 +18,12 @@
 #include <system_error>
 
 #include "adapters/QtSerialPort.h"
+#include "adapters/SignalPipe.h"
 #include "adapters/QtTimer.h"
 #include "cli/CliCommand.h"
 #include "cli/CliView.h"
 #include "cli/Commands.h"
 #include "cli/DownloadResult.h"
-#include "cli/SignalPipe.h"
 #include "desk/Checks.h"
 #include "lists/LoggerList.h"
 #include "lists/TaskList.h"
@@ -69,6 +69,8 @@ const char kDownloadUsage[] =
     "  5    the download is incomplete: the automatic file holds what was verified\n"
     "  6    a file could not be written\n"
     "  7    --task was given but nothing was saved (the message says why)\n"
+    "  129  hung up (SIGHUP: the terminal or the SSH link closed): the transfer was\n"
+    "       cancelled, nothing half-written\n"
     "  130  interrupted (SIGINT): the transfer was cancelled, nothing half-written\n"
     "  143  terminated (SIGTERM): the transfer was cancelled, nothing half-written\n";
 
@@ -155,6 +157,16 @@ constexpr int64_t kBackstopMs = 10000;
 // The logic's status texts start with a blank, for the status line.
 std::string Words(const std::string& status) {
   return !status.empty() && status.front() == ' ' ? status.substr(1) : status;
+}
+
+// Why the run ended on signal `number`.
+std::string SignalWords(int number) {
+#ifndef _WIN32
+  if (number == SIGTERM) return "terminated: the transfer was cancelled";
+  if (number == SIGHUP) return "hung up: the transfer was cancelled";
+#endif
+  (void)number;
+  return "interrupted: the transfer was cancelled";
 }
 
 bool InTransfer(TDownloadState state) {
@@ -276,15 +288,7 @@ int TDownloadRun::Run() {
   TSignalPipe signalPipe;
   signalPipe.onSignal = [this](int number) {
     CancelTransfer();
-#ifndef _WIN32
-    const bool terminated = number == SIGTERM;
-#else
-    const bool terminated = false;
-    (void)number;
-#endif
-    Finish(terminated ? ceSIGTERM : ceSIGINT, terminated
-                                                  ? "terminated: the transfer was cancelled"
-                                                  : "interrupted: the transfer was cancelled");
+    Finish(TSignalPipe::ExitStatus(number), SignalWords(number));
   };
 
   logic_->Create(true);

@@ -485,7 +485,7 @@ TEST(CliDownload, CommandLineRefused) {
   const CliRun help = RunCli({"download", "--help"}, dir.path());
   EXPECT_EQ(help.status, 0);
   for (const char* status :
-       {"  0 ", "  2 ", "  3 ", "  4 ", "  5 ", "  6 ", "  7 ", "  130 ", "  143 "})
+       {"  0 ", "  2 ", "  3 ", "  4 ", "  5 ", "  6 ", "  7 ", "  129 ", "  130 ", "  143 "})
     EXPECT_NE(help.out.find(status), std::string::npos) << status;
 }
 
@@ -498,7 +498,8 @@ TEST(CliDownload, SignalsCancelTheTransferAndWriteNothing) {
     int signal;
     int status;
   };
-  for (const Case& c : {Case{"Ctrl+C", SIGINT, 130}, Case{"kill", SIGTERM, 143}}) {
+  for (const Case& c : {Case{"Ctrl+C", SIGINT, 130}, Case{"kill", SIGTERM, 143},
+                        Case{"terminal closed", SIGHUP, 129}}) {
     SCOPED_TRACE(c.legend);
     const Desk desk;
     const fs::path transcript = desk.dir / "transcript.txt";
