@@ -235,7 +235,7 @@ class TDownloadRun {
 };
 
 void TDownloadRun::Say(const std::string& text) {
-  if (!options_.quiet) std::fprintf(stderr, "tarvelo-cli: %s\n", text.c_str());
+  if (!options_.quiet) std::fprintf(stderr, "tarvelo-cli: %s\n", TerminalText(text).c_str());
 }
 
 void TDownloadRun::LoadLists() {
@@ -274,7 +274,9 @@ int TDownloadRun::Run() {
     if (progress.phase == TTransferProgress::tpTRACK) trackPasses_ = progress.pass;
   };
   if (options_.verbose) {
-    view_.onLog = [](const std::string& line) { std::fprintf(stderr, "log: %s\n", line.c_str()); };
+    view_.onLog = [](const std::string& line) {
+      std::fprintf(stderr, "log: %s\n", TerminalText(line).c_str());
+    };
   }
 
   logic_ = std::make_unique<TMainForm>(view_, port_, modeTimer_, timeoutTimer_, reconnectTimer_);
@@ -332,7 +334,10 @@ void TDownloadRun::PrintResult() const {
 }
 
 void TDownloadRun::OnText(TControl control, const std::string& text) {
-  if (control == TControl::LoggerSN && !text.empty()) answered_ = true;
+  // A logger that gives no serial number has identified itself all the same: its type is
+  // never empty.
+  if ((control == TControl::LoggerSN || control == TControl::LoggerType) && !text.empty())
+    answered_ = true;
   if (control != TControl::InfoPanel) return;
   // The logic sets the status after every event; it is told when it changes, until the outcome
   // has been told.
@@ -568,7 +573,7 @@ void TDownloadRun::Warn(const std::string& text) {
   // Shown even with --quiet: it is the reason for the exit status (unless the status line
   // has just said it).
   if (options_.quiet || text != Words(statusShown_))
-    std::fprintf(stderr, "tarvelo-cli: %s\n", text.c_str());
+    std::fprintf(stderr, "tarvelo-cli: %s\n", TerminalText(text).c_str());
   messages_.push_back(text);
 }
 
