@@ -47,15 +47,52 @@ TSerialNumbersDlg::~TSerialNumbersDlg() {
 void TSerialNumbersDlg::LoadLoggers() {
   SerialNumGrid->Reload([this] { list_.LoadLoggers(ErrorBox()); });
   saved_ = list_.rows;
+  KnownFile(list_.readBytes);
   MarkDuplicates();
 }
 
 void TSerialNumbersDlg::SaveLoggers() {
-  if (list_.SaveLoggers(ErrorBox())) saved_ = list_.rows;
+  if (!list_.SaveLoggers(ErrorBox())) return;
+  saved_ = list_.rows;
+  KnownFile(list_.Bytes());
+}
+
+std::string TSerialNumbersDlg::MergeWithFile() {
+  TLoggerList now;
+  now.LoadLoggers(nullptr);
+  if (!now.readBytes) return TLoggerList::kCantRead;
+  if (now.encoding != list_.encoding)
+    return "loggers.tsv is now written in another character encoding; reload it and enter "
+           "the edits again.";
+  std::vector<TLoggerList::Row> merged =
+      MergeRows(saved_, list_.rows, now.rows, &TLoggerList::IsBlank);
+  SerialNumGrid->Reload([&] {
+    list_.rows = std::move(merged);
+    list_.byteOrderMark = now.byteOrderMark;
+  });
+  saved_ = now.rows;
+  KnownFile(now.readBytes);
+  MarkDuplicates();
+  return {};
 }
 
 bool TSerialNumbersDlg::AddLogger(const TLoggerList::Row& row) {
+  // With no unsaved edits the table follows the file: it is read again with the new row.
+  const bool unedited = TableAsSaved();
+  const bool fileAsKnown = !FileChanged();
   if (!list_.AppendLogger(row, ErrorBox())) return false;
+  if (unedited) {
+    LoadLoggers();
+    return true;
+  }
+  // The edits stay in the table, the new row joins them. The file is now what this editor
+  // knew and the new row, unless someone else changed it before: then OK asks.
+  if (fileAsKnown) {
+    TLoggerList now;
+    now.LoadLoggers(nullptr);
+    saved_ = now.rows;
+    KnownFile(now.readBytes);
+  }
   TGridModel& model = SerialNumGrid->Model();
   // The single blank row of an empty list takes it; otherwise a new last row.
   const int last = model.rowCount() - 1;

@@ -60,11 +60,34 @@ TTaskWindowsDlg::~TTaskWindowsDlg() {
 void TTaskWindowsDlg::LoadTasks() {
   TaskWindowsGrid->Reload([this] { list_.LoadTasks(ErrorBox()); });
   saved_ = list_.rows;
+  KnownFile(list_.readBytes);
   MarkDuplicates();
   if (updateTaskList_) updateTaskList_(list_.TaskNumbers());
 }
 
 void TTaskWindowsDlg::SaveTasks() {
-  if (list_.SaveTasks(ErrorBox())) saved_ = list_.rows;
+  if (list_.SaveTasks(ErrorBox())) {
+    saved_ = list_.rows;
+    KnownFile(list_.Bytes());
+  }
   if (updateTaskList_) updateTaskList_(list_.TaskNumbers());
+}
+
+std::string TTaskWindowsDlg::MergeWithFile() {
+  TTaskList now;
+  now.LoadTasks(nullptr);
+  if (!now.readBytes) return TTaskList::kCantRead;
+  if (now.encoding != list_.encoding)
+    return "tasks.tsv is now written in another character encoding; reload it and enter the "
+           "edits again.";
+  std::vector<TTaskList::Row> merged = MergeRows(saved_, list_.rows, now.rows, &TTaskList::IsBlank);
+  TaskWindowsGrid->Reload([&] {
+    list_.rows = std::move(merged);
+    list_.byteOrderMark = now.byteOrderMark;
+  });
+  saved_ = now.rows;
+  KnownFile(now.readBytes);
+  MarkDuplicates();
+  if (updateTaskList_) updateTaskList_(list_.TaskNumbers());
+  return {};
 }
