@@ -59,6 +59,9 @@ struct TIgcFlight {
   std::optional<TIgcDate> date;  // the flight date of the H record, the date of the first fix
   std::vector<TIgcFix> fixes;    // in file order
   std::vector<TIgcEvent> events;
+  // What the download's own L record says is missing, when the file says its download did not
+  // end whole (this program's automatic files and the saves made from them); empty otherwise.
+  std::optional<std::string> incomplete;
   size_t lines = 0;               // lines read (all of them, unless only the ends were read)
   bool firstAndLastOnly = false;  // fixes holds only the first and the last fix of the file
 };
@@ -87,6 +90,11 @@ bool ParseERecord(std::string_view line, TIgcERecord& event);
 // The flight in `bytes`; false with the line and the reason when a record is damaged or the
 // bytes are not an IGC file.
 bool ReadIgc(std::string_view bytes, TIgcReadMode mode, TIgcFlight& flight, TIgcError& error);
+// The largest IGC file read: a day of fixes every second with long extensions is some 20 MB,
+// the million points of the longest track a logger holds some 40 MB.
+inline constexpr uint64_t kMaxIgcFileBytes = 128 * 1024 * 1024;
 // The same from a file. For rmFIRST_AND_LAST only the head and the tail of the file are read.
+// Only a regular file of at most kMaxIgcFileBytes is read; anything else under the name (a
+// pipe, a folder, a device) is refused at once with line 0 and what it is.
 bool ReadIgcFile(const std::filesystem::path& file, TIgcReadMode mode, TIgcFlight& flight,
                  TIgcError& error);

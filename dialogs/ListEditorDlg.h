@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstddef>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -78,8 +79,11 @@ class TListEditorDlg : public TOKBottomDlg {
   void KnownFile(std::optional<std::string> bytes) { known_ = std::move(bytes); }
   // The file can be read and holds something else than this editor last read or wrote.
   bool FileChanged() const;
-  // Marks the rows that share a key; the derived dialogs call it after each load.
+  // Marks the rows that share a key, and the cells of AddMarks; the derived dialogs call it
+  // after each load.
   void MarkDuplicates();
+  // Further cells a derived editor marks, each with its tool tip: (row, column) from 0.
+  virtual void AddMarks(std::map<std::pair<int, int>, QString>& /*marked*/) const {}
 
   IDialogMessages& Messages() { return *messages_; }
   // A report function for the lists: each message as an error box.

@@ -1,6 +1,9 @@
 #include "dialogs/TaskWindowsDlg.h"
 
+#include <QBoxLayout>
 #include <QFrame>
+#include <QItemSelectionModel>
+#include <QLabel>
 #include <QPushButton>
 
 #include "lists/TaskWindow.h"
@@ -17,9 +20,12 @@ const char* kHelp =
     "cell. Tab moves along the row and on to the next row; from the last cell it goes on to "
     "the buttons. A new row is entered from its first column. Arriving at a cell selects "
     "nothing: what you type is added where the cursor is.\n\n"
-    "Dates and times must be real ones. A task number given twice is marked, and OK refuses "
-    "the list until each task has a number of its own; it also refuses, naming them, rows "
-    "with a date or time but no task number.\n\n"
+    "Dates must be real ones; minutes and seconds run to 59. Hours of 24 and more are on the "
+    "following days, for a window across UTC midnight: 24:00:00 is midnight at the end of the "
+    "date, 30:00:00 is 06:00 the next day. Below the list the window of the cursor's row is "
+    "shown with its dates; a finish before its start is marked, as that window is empty. A task "
+    "number given twice is marked, and OK refuses the list until each task has a number of its "
+    "own; it also refuses, naming them, rows with a date or time but no task number.\n\n"
     "OK writes the list to tasks.tsv in the working directory. Each time the editor is "
     "shown, and whenever the file is changed on disk while nothing is edited here, the list "
     "is read again; when the file was changed under your edits, OK asks whether to reload it "
@@ -56,6 +62,27 @@ TTaskWindowsDlg::TTaskWindowsDlg(QWidget* parent, UpdateTaskListFn updateTaskLis
     return RowKeyAction(list_, key, static_cast<size_t>(row));
   };
 
+  WindowLabel = new QLabel(this);
+  WindowLabel->setObjectName("WindowLabel");
+  WindowLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  if (auto* column = qobject_cast<QBoxLayout*>(layout()))
+    column->insertWidget(column->indexOf(Bevel1) + 1, WindowLabel);
+  // The window follows the cursor and every change of the table, the text being typed too.
+  auto tracked = TaskWindowsGrid->Delegate().onEditText;
+  TaskWindowsGrid->Delegate().onEditText = [this, tracked](int column, int row,
+                                                           const std::string& text) {
+    if (tracked) tracked(column, row, text);
+    MarkDuplicates();
+    ShowWindow();
+  };
+  QAbstractItemModel* model = TaskWindowsGrid->model();
+  connect(model, &QAbstractItemModel::dataChanged, this, [this] { ShowWindow(); });
+  connect(model, &QAbstractItemModel::modelReset, this, [this] { ShowWindow(); });
+  connect(model, &QAbstractItemModel::rowsRemoved, this, [this] { ShowWindow(); });
+  connect(model, &QAbstractItemModel::layoutChanged, this, [this] { ShowWindow(); });
+  connect(TaskWindowsGrid->selectionModel(), &QItemSelectionModel::currentChanged, this,
+          [this] { ShowWindow(); });
+
   LoadTasks();
 }
 
@@ -70,6 +97,26 @@ void TTaskWindowsDlg::LoadTasks() {
   KnownFile(list_.readBytes);
   MarkDuplicates();
   if (updateTaskList_) updateTaskList_(list_.TaskNumbers());
+}
+
+void TTaskWindowsDlg::AddMarks(std::map<std::pair<int, int>, QString>& marked) const {
+  for (size_t row = 0; row < list_.rows.size(); ++row) {
+    const TTaskList::Row& cells = list_.rows[row];
+    const auto window = ReadTaskWindow(cells[1], cells[2], cells[3]);
+    if (window && window->Empty())
+      marked[{static_cast<int>(row), 3}] = "The finish is before the start: the window is empty";
+  }
+}
+
+void TTaskWindowsDlg::ShowWindow() {
+  const int row = TaskWindowsGrid->currentIndex().row();
+  std::string text;
+  if (row >= 0 && static_cast<size_t>(row) < list_.rows.size()) {
+    const TTaskList::Row& cells = list_.rows[static_cast<size_t>(row)];
+    text = WindowText(cells[1], cells[2], cells[3]);
+    if (!text.empty()) text = "Task " + cells[0] + ": " + text;
+  }
+  WindowLabel->setText(CellToQt(text, list_.encoding));
 }
 
 void TTaskWindowsDlg::SaveTasks() {
