@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "desk/Checks.h"
+#include "desk/DeskSettings.h"
 #include "desk/TaskWindow.h"
 #include "lists/LoggerList.h"
 #include "lists/TaskList.h"
@@ -73,6 +74,7 @@ class TDeskFolder {
   const std::filesystem::path& Folder() const { return folder_; }
   const TLoggerList& Loggers() const { return loggers_; }
   const TTaskList& Tasks() const { return tasks_; }
+  const TDeskSettings& Settings() const { return settings_; }
   // The task numbers of the list, in its order, each once, blank ones left out.
   std::vector<std::string> TaskNumbers() const;
   // What could not be read at the last scan (a list file, the folder itself), in words.
@@ -98,6 +100,7 @@ class TDeskFolder {
     bool checked = false;
     int32_t checkedFrom = 0, checkedTo = 0;
     bool checkedReadable = false;
+    int32_t checkedMaxInterval_s = 0;
     TFlightCheck check;
     std::string readError;
   };
@@ -115,7 +118,8 @@ class TDeskFolder {
   std::filesystem::path folder_;
   TLoggerList loggers_;
   TTaskList tasks_;
-  TListStamp loggersStamp_, tasksStamp_;
+  TListStamp loggersStamp_, tasksStamp_, settingsStamp_;
+  TDeskSettings settings_;  // the competition's, for the checks
   bool scanned_ = false;
   std::vector<std::string> notes_;
   std::vector<std::string> listNotes_;
