@@ -9,8 +9,8 @@
 const char* const kWarningNames[wkCOUNT] = {
     "gap",           "too-few-fixes",      "interval",
     "date-mismatch", "window-not-covered", "altitude-range",
-    "speed-spike",   "invalid-fixes",      "time-backwards",
-    "stuck-clock",   "damaged-records",
+    "speed-spike",   "invalid-fixes",      "incomplete",
+    "time-backwards", "stuck-clock",      "damaged-records",
 };
 
 namespace {
@@ -310,6 +310,11 @@ TFlightCheck CheckFlight(const TIgcFlight& flight, const TTaskWindow* task,
   if (invalid > 0) {
     Add(check, wkINVALID_FIXES,
         Count(invalid, "fix", "fixes") + " flagged invalid (V) by the logger", 0, 0, invalid);
+  }
+  if (flight.incomplete) {
+    Add(check, wkINCOMPLETE,
+        "the download did not end whole" +
+            (flight.incomplete->empty() ? std::string() : ": " + *flight.incomplete));
   }
   if (backwards > 0) {
     Add(check, wkTIME_BACKWARDS,

@@ -23,6 +23,7 @@ enum TWarningKind {
   wkALTITUDE_RANGE,      // an altitude outside minAltitude_m..maxAltitude_m
   wkSPEED_SPIKE,         // a fix far off the line of its neighbours, faster than maxSpeed_m_per_s
   wkINVALID_FIXES,       // B records flagged V
+  wkINCOMPLETE,          // the file says its download did not end whole
   wkTIME_BACKWARDS,      // a fix more than maxStepBack_s earlier than the fix before it
   wkSTUCK_CLOCK,         // stuckClockFixes or more fixes in a row with one time
   wkDAMAGED_RECORDS,     // B records the reader skipped

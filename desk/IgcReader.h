@@ -64,6 +64,9 @@ struct TIgcFlight {
   // The lines of damaged B records, skipped (a file whose B records are mostly damaged is
   // refused instead).
   std::vector<size_t> damagedLines;
+  // What the download's own L record says is missing, when the file says its download did not
+  // end whole (this program's automatic files and the saves made from them); empty otherwise.
+  std::optional<std::string> incomplete;
   size_t lines = 0;               // lines read (all of them, unless only the ends were read)
   bool firstAndLastOnly = false;  // fixes holds only the first and the last fix of the file
 };
