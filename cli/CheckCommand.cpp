@@ -14,6 +14,7 @@
 #include "desk/Reports.h"
 #include "desk/TaskWindow.h"
 #include "lists/TaskList.h"
+#include "lists/TaskWindow.h"
 
 namespace {
 
@@ -30,8 +31,12 @@ const char kCheckHelp[] =
     "The maximum interval is --max-interval S (whole seconds, 1 to 3600), else the\n"
     "max-interval of settings.tsv in D, else 10 s.\n"
     "\n"
+    "A window's hours of 24 and more are on the following days (30:00:00 is 06:00 the next\n"
+    "day); the flight date matches when a fix lies on the task's date or inside its window.\n"
+    "\n"
     "Exit status: 0 no file raised a warning; 5 a file raised one; 2 the command line is\n"
-    "wrong or the task is not in tasks.tsv; 6 a file (or tasks.tsv) cannot be read.\n";
+    "wrong, the task is not in tasks.tsv or its window cannot be read; 6 a file (or\n"
+    "tasks.tsv) cannot be read.\n";
 
 }  // namespace
 
@@ -87,10 +92,18 @@ int CheckCommand(const QStringList& arguments) {
       return ceUSAGE;
     }
     if (!window.readable) {
+      // A task check without its window would pass every file: no file is checked.
+      std::string why = WindowText(window.dateText, window.startText, window.finishText);
+      if (why.rfind("No window: ", 0) == 0) {
+        why = " (" + why.substr(11) + ")";
+      } else {
+        why = " (its date or times are not on the time scale)";
+      }
       std::fprintf(stderr,
-                   "tarvelo-cli check: the date or times of task %s cannot be read; its date "
-                   "and window are not checked\n",
-                   task.c_str());
+                   "tarvelo-cli check: the window of task %s in %s cannot be read%s; nothing "
+                   "was checked\n",
+                   task.c_str(), TTaskList::kFileName, why.c_str());
+      return ceUSAGE;
     }
   }
 
