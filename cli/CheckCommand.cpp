@@ -20,8 +20,9 @@ const char kCheckHelp[] =
     "Usage: tarvelo-cli check FILE... [--dir D --task N] [--format text|json]\n"
     "The checks of each IGC file: gaps of more than 50 s, fewer than 50 fixes, a fix interval\n"
     "other than 1 s, altitudes outside -600 to 10000 m, jumps faster than 100 m/s, fixes\n"
-    "flagged invalid. With --task, also the flight date against the task's date and a fix\n"
-    "inside the task window, from tasks.tsv in D (default: the current directory).\n"
+    "flagged invalid, a file that says its download did not end whole (incomplete). With\n"
+    "--task, also the flight date against the task's date and a fix inside the task window,\n"
+    "from tasks.tsv in D (default: the current directory).\n"
     "\n"
     "Exit status: 0 no file raised a warning; 5 a file raised one; 2 the command line is\n"
     "wrong or the task is not in tasks.tsv; 6 a file (or tasks.tsv) cannot be read.\n";

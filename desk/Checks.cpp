@@ -9,7 +9,7 @@
 const char* const kWarningNames[wkCOUNT] = {
     "gap",           "too-few-fixes",      "interval",
     "date-mismatch", "window-not-covered", "altitude-range",
-    "speed-spike",   "invalid-fixes",
+    "speed-spike",   "invalid-fixes",      "incomplete",
 };
 
 namespace {
@@ -202,6 +202,11 @@ TFlightCheck CheckFlight(const TIgcFlight& flight, const TTaskWindow* task,
   if (invalid > 0) {
     Add(check, wkINVALID_FIXES,
         Count(invalid, "fix", "fixes") + " flagged invalid (V) by the logger", 0, 0, invalid);
+  }
+  if (flight.incomplete) {
+    Add(check, wkINCOMPLETE,
+        "the download did not end whole" +
+            (flight.incomplete->empty() ? std::string() : ": " + *flight.incomplete));
   }
   return check;
 }

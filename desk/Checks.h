@@ -22,6 +22,7 @@ enum TWarningKind {
   wkALTITUDE_RANGE,      // an altitude outside minAltitude_m..maxAltitude_m
   wkSPEED_SPIKE,         // two consecutive fixes more than maxSpeed_m_per_s apart
   wkINVALID_FIXES,       // B records flagged V
+  wkINCOMPLETE,          // the file says its download did not end whole
   wkCOUNT
 };
 

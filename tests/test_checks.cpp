@@ -116,6 +116,22 @@ TEST(Checks, EachFaultRaisesItsOwnWarning) {
        }(),
        {"date-mismatch"},
        "the file gives no flight date (task of 2024/07/15)"},
+      {"a download that did not end whole",
+       [] {
+         TIgcFlight f = Flight(3600);
+         f.incomplete = "256 track points missing";
+         return f;
+       }(),
+       {"incomplete"},
+       "the download did not end whole: 256 track points missing"},
+      {"a download that did not end whole, nothing more known",
+       [] {
+         TIgcFlight f = Flight(3600);
+         f.incomplete = "";
+         return f;
+       }(),
+       {"incomplete"},
+       "the download did not end whole"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.legend);

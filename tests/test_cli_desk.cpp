@@ -80,7 +80,7 @@ TEST(CliRegister, JsonOfOneTaskAndOfEveryTask) {
   EXPECT_EQ(
       one.out,
       "{\"task\": \"01\", \"date\": \"2024/07/15\", \"window\": [\"10:00:00\", \"17:30:00\"], "
-      "\"counts\": {\"saved\": 1, \"downloaded\": 1, \"missing\": 1}, \"competitors\": ["
+      "\"counts\": {\"saved\": 1, \"downloaded\": 1, \"incomplete\": 0, \"missing\": 1}, \"competitors\": ["
       "{\"id\": \"007\", \"names\": \"A B\", \"serial\": \"0042\", \"state\": \"saved\", "
       "\"saved\": [\"007T01V1_A_B.igc\"], \"automatic\": [\"0042-20240715-180000.igc\"], "
       "\"warnings\": [\"gap\"], "
@@ -205,4 +205,74 @@ TEST(CliCheck, JsonTextAndExitStatuses) {
     SCOPED_TRACE(c.legend);
     EXPECT_EQ(Cli(dir, c.arguments).status, c.status);
   }
+}
+
+// A download that did not end whole: its competitor is incomplete in the register until a
+// whole download or a save, and check warns of it with exit 5.
+TEST(CliRegister, AnIncompleteDownloadSaysSoInTheRegisterAndTheCheck) {
+  Folder folder;
+  const std::filesystem::path& dir = folder.dir.path();
+  const auto download = [](const std::string& incomplete, int32_t transfer) {
+    TMlrLogData log;
+    log.serialNumber = "0044";
+    log.loggerType = "MLR";
+    log.incomplete = incomplete;
+    log.now = [transfer] { return transfer; };
+    for (int i = 0; i < 60; ++i) {
+      MlrTrackPoint p;
+      p.time = kJuly15 + 13 * 3600 + i;
+      p.latitude = 45.0;
+      p.longitude = 6.0;
+      p.altitude = 1000;
+      log.AddTrackPoint(p);
+    }
+    log.FinishTrack();
+    ASSERT_TRUE(log.WriteDownloadIgc());
+  };
+  {
+    ScopedCurrentDir here(dir);
+    download("256 track points missing", kJuly15 + 18 * 3600 + 120);
+  }
+  const std::string file = "0044-20240715-180200.igc";
+  const TCliRun text = Cli(dir, "register --dir .");
+  EXPECT_EQ(text.status, 0);
+  EXPECT_EQ(text.out.substr(0, text.out.find('\n')),
+            "Task 01: 1 saved, 1 downloaded, 1 incomplete, 0 missing");
+  EXPECT_NE(text.out.find("009  E F    0044    incomplete  " + file +
+                          "\n    incomplete: the download did not end whole: 256 track points "
+                          "missing\n"),
+            std::string::npos)
+      << text.out;
+  const TCliRun json = Cli(dir, "register --dir . --format json");
+  EXPECT_NE(json.out.find("\"counts\": {\"saved\": 1, \"downloaded\": 1, \"incomplete\": 1, "
+                          "\"missing\": 0}"),
+            std::string::npos)
+      << json.out;
+  EXPECT_NE(json.out.find("\"state\": \"incomplete\", \"saved\": [], \"automatic\": [\"" + file +
+                          "\"], \"warnings\": [], \"messages\": [], \"incomplete\": \"the "
+                          "download did not end whole: 256 track points missing\"}"),
+            std::string::npos)
+      << json.out;
+  const TCliRun csv = Cli(dir, "register --dir . --format csv");
+  EXPECT_NE(csv.out.find("01,009,E F,0044,incomplete,,," + file +
+                         ",the download did not end whole: 256 track points missing\r\n"),
+            std::string::npos)
+      << csv.out;
+
+  const TCliRun check = Cli(dir, "check " + file);
+  EXPECT_EQ(check.status, 5);
+  EXPECT_EQ(check.out, file +
+                           ": 60 fixes, 2024/07/15 13:00:00 to 13:00:59, a fix every 1 s\n"
+                           "  incomplete: the download did not end whole: 256 track points "
+                           "missing\n");
+
+  // A whole download of the same logger later: downloaded.
+  {
+    ScopedCurrentDir here(dir);
+    download("", kJuly15 + 18 * 3600 + 600);
+  }
+  const TCliRun after = Cli(dir, "register --dir . --format csv");
+  EXPECT_NE(after.out.find("01,009,E F,0044,downloaded,,," + file + " 0044-20240715-181000.igc,\r\n"),
+            std::string::npos)
+      << after.out;
 }

@@ -293,6 +293,12 @@ TEST(Register, AutomaticNames) {
       {"month 13", "0042-20241315-180000.igc", false, "", 0},
       {"no serial", "-20240715-180000.igc", false, "", 0},
       {"upper-case extension", "0042-20240715-180000.IGC", false, "", 0},
+      {"the name was taken", "0042-20240715-180000-2.igc", true, "0042", kJuly15 + 18 * kHour},
+      {"the 999th of a second", "A-1-20240715-000001-999.igc", true, "A-1", kJuly15 + 1},
+      {"no copy 1", "0042-20240715-180000-1.igc", false, "", 0},
+      {"a copy with a leading zero", "0042-20240715-180000-02.igc", false, "", 0},
+      {"a copy beyond 999", "0042-20240715-180000-1000.igc", false, "", 0},
+      {"a dash and nothing", "0042-20240715-180000-.igc", false, "", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.legend);

@@ -12,6 +12,7 @@ unsigned StatusColour(TBannerLook look) {
     case blCOMPLETE:
       return 0x1B7D3A;
     case blINCOMPLETE:
+    case blNOTSAVED:
       return 0xA85A00;  // the banner's amber, dark enough to read on the window's grey
     case blFAILED:
     case blNOPORT:

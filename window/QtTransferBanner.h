@@ -16,7 +16,16 @@ class QLabel;
 
 // What the banner shows, and in which colours (kBannerLooks).
 // blNOPORT: the serial port cannot be opened (or was lost), so nothing can be downloaded.
-enum TBannerLook { blWAITING, blPROGRESS, blCOMPLETE, blINCOMPLETE, blFAILED, blCANCELLED, blNOPORT };
+enum TBannerLook {
+  blWAITING,
+  blPROGRESS,
+  blCOMPLETE,
+  blINCOMPLETE,
+  blFAILED,
+  blCANCELLED,
+  blNOTSAVED,
+  blNOPORT,
+};
 
 struct TBannerLookInfo {
   const char* name;
