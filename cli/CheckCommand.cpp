@@ -3,6 +3,7 @@
 #include <QStringList>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "desk/Reports.h"
 #include "desk/TaskWindow.h"
 #include "lists/TaskList.h"
+#include "lists/TaskWindow.h"
 
 namespace {
 
@@ -24,8 +26,13 @@ const char kCheckHelp[] =
     "--task, also the flight date against the task's date and a fix inside the task window,\n"
     "from tasks.tsv in D (default: the current directory).\n"
     "\n"
+    "A window's hours of 24 and more are on the following days (30:00:00 is 06:00 the next\n"
+    "day); the flight date matches when a fix lies on the task's date or inside its window.\n"
+    "\n"
     "Exit status: 0 no file raised a warning; 5 a file raised one; 2 the command line is\n"
-    "wrong or the task is not in tasks.tsv; 6 a file (or tasks.tsv) cannot be read.\n";
+    "wrong, the task is not in tasks.tsv or its window cannot be read; 6 a file (or\n"
+    "tasks.tsv) cannot be read: it is not there, it is a folder, a pipe or a device rather\n"
+    "than a file, or it is larger than 128 MB (8 MB for tasks.tsv).\n";
 
 }  // namespace
 
@@ -53,10 +60,11 @@ int CheckCommand(const QStringList& arguments) {
   if (withTask) {
     const std::filesystem::path dir(DeskBytes(options.Value("--dir", ".")));
     TTaskList tasks;
-    bool readable = true;
-    tasks.LoadTasks([&](const std::string&) { readable = false; }, dir / TTaskList::kFileName);
-    if (!readable) {
-      std::fprintf(stderr, "tarvelo-cli check: %s\n", TTaskList::kCantRead);
+    std::optional<std::string> cantRead;
+    tasks.LoadTasks([&](const std::string& message) { cantRead = message; },
+                    dir / TTaskList::kFileName);
+    if (cantRead) {
+      std::fprintf(stderr, "tarvelo-cli check: %s\n", cantRead->c_str());
       return ceWRITE;
     }
     const std::string task = DeskBytes(options.Value("--task"));
@@ -67,10 +75,18 @@ int CheckCommand(const QStringList& arguments) {
       return ceUSAGE;
     }
     if (!window.readable) {
+      // A task check without its window would pass every file: no file is checked.
+      std::string why = WindowText(window.dateText, window.startText, window.finishText);
+      if (why.rfind("No window: ", 0) == 0) {
+        why = " (" + why.substr(11) + ")";
+      } else {
+        why = " (its date or times are not on the time scale)";
+      }
       std::fprintf(stderr,
-                   "tarvelo-cli check: the date or times of task %s cannot be read; its date "
-                   "and window are not checked\n",
-                   task.c_str());
+                   "tarvelo-cli check: the window of task %s in %s cannot be read%s; nothing "
+                   "was checked\n",
+                   task.c_str(), TTaskList::kFileName, why.c_str());
+      return ceUSAGE;
     }
   }
 

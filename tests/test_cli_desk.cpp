@@ -1,6 +1,7 @@
 // tarvelo-cli register and check, run as the real program on folders in a temporary place:
 // their outputs in each format and their exit statuses.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -19,10 +20,11 @@ struct TCliRun {
   std::string out;
 };
 
-// The program with `arguments` (shell words) in `dir`; standard error is dropped.
-TCliRun Cli(const std::filesystem::path& dir, const std::string& arguments) {
-  const std::string command =
-      "cd '" + dir.string() + "' && '" TARVELO_CLI_PATH "' " + arguments + " 2>/dev/null";
+// The program with `arguments` (shell words) in `dir`; standard error is dropped, or with
+// `errors` taken in place of standard output.
+TCliRun Cli(const std::filesystem::path& dir, const std::string& arguments, bool errors = false) {
+  const std::string command = "cd '" + dir.string() + "' && '" TARVELO_CLI_PATH "' " + arguments +
+                              (errors ? " 2>&1 >/dev/null" : " 2>/dev/null");
   TCliRun run;
   FILE* pipe = popen(command.c_str(), "r");
   if (!pipe) return run;
@@ -200,11 +202,76 @@ TEST(CliCheck, JsonTextAndExitStatuses) {
       {"task not in the list", "check clean.igc --task 07", 2},
       {"a file that is not there", "check nothere.igc", 6},
       {"tasks.tsv not there", "check clean.igc --dir /nonexistent --task 01", 6},
+      // Names that are no file end at once, read as unreadable files.
+      {"a pipe", "check clean.igc pipe.igc", 6},
+      {"a folder", "check folder.igc clean.igc", 6},
+      {"tasks.tsv a device", "check clean.igc --dir zero --task 01", 6},
   };
+  ASSERT_EQ(mkfifo((dir / "pipe.igc").c_str(), 0644), 0);
+  std::filesystem::create_directory(dir / "folder.igc");
+  std::filesystem::create_directory(dir / "zero");
+  std::filesystem::create_symlink("/dev/zero", dir / "zero" / "tasks.tsv");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.legend);
     EXPECT_EQ(Cli(dir, c.arguments).status, c.status);
   }
+}
+
+TEST(CliCheck, WindowsAcrossUtcMidnight) {
+  TempDir dir;
+  // An hour from 23:30:00 on 15 July 2024 over UTC midnight, a fix a second.
+  std::string igc = "AXXX\r\nHFDTE150724\r\n";
+  for (int i = 0; i < 3600; ++i) {
+    const int t = (23 * 3600 + 1800 + i) % 86400;
+    char line[64];
+    std::snprintf(line, sizeof line, "B%02d%02d%02d4500000N00600000EA0100001000\r\n", t / 3600,
+                  t / 60 % 60, t % 60);
+    igc += line;
+  }
+  TempDir::Write(dir / "night.igc", igc);
+  TempDir::Write(dir / "tasks.tsv",
+                 "01\t2024/07/15\t22:00:00\t30:00:00\r\n"
+                 "02\t2024/07/15\t23:00:00\t24:00:00\r\n"
+                 "03\t2024/07/16\t00:00:00\t01:00:00\r\n"
+                 "04\t2024/07/16\t10:00:00\t11:00:00\r\n"
+                 "05\t2024/07/17\t10:00:00\t11:00:00\r\n"
+                 "06\t2024/07/15\t23:00:00\t24:61:00\r\n"
+                 "07\t1970/01/01\t00:00:00\t01:00:00\r\n");
+  const char* head = "night.igc: 3600 fixes, 2024/07/15 23:30:00 to 00:29:59, a fix every 1 s";
+  struct Case {
+    const char* task;
+    int status;
+    std::string out;
+  };
+  const Case cases[] = {
+      {"01", 0, std::string(head) + ": no warning\n"},
+      {"02", 0, std::string(head) + ": no warning\n"},
+      {"03", 0, std::string(head) + ": no warning\n"},  // the day after midnight
+      {"04", 5,
+       std::string(head) +
+           "\n  window-not-covered: no fix in the task window 10:00:00-11:00:00 (the track runs "
+           "23:30:00-00:29:59)\n"},
+      {"05", 5,
+       std::string(head) +
+           "\n  date-mismatch: flight of 2024/07/15 to 2024/07/16, task of 2024/07/17\n"
+           "  window-not-covered: no fix in the task window 10:00:00-11:00:00 (the track runs "
+           "23:30:00-00:29:59)\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.task);
+    const TCliRun run = Cli(dir.path(), std::string("check night.igc --task ") + c.task);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.out, c.out);
+  }
+  // A window that cannot be read checks nothing and says why, with the usage status.
+  const TCliRun minutes = Cli(dir.path(), "check night.igc --task 06", true);
+  EXPECT_EQ(minutes.status, 2);
+  EXPECT_EQ(minutes.out,
+            "tarvelo-cli check: the window of task 06 in tasks.tsv cannot be read (minutes run "
+            "from 00 to 59); nothing was checked\n");
+  const TCliRun epoch = Cli(dir.path(), "check night.igc --task 07");
+  EXPECT_EQ(epoch.status, 2);
+  EXPECT_EQ(epoch.out, "");
 }
 
 // A download that did not end whole: its competitor is incomplete in the register until a

@@ -189,6 +189,8 @@ bool ShootVerdicts(const QString& file) {
   add()->ShowProgress(progress);
   const std::pair<TVerdict, const char*> verdicts[] = {
       {TVerdict::vdCOMPLETE, " Download complete. You may save track..."},
+      {TVerdict::vdNOTSAVED,
+       " Download complete, not saved automatically: a fix every 5 s (every 1 s expected)"},
       {TVerdict::vdINCOMPLETE,
        " Download incomplete: 256 track points missing; it is downloaded again when it answers"},
       {TVerdict::vdFAILED,
