@@ -269,6 +269,7 @@ bool TakeScreenshots(TTarvelo& tarvelo, const QString& dir) {
     window.Logic().WindowTaskChange();
     window.ShowRegisterBeside(QSize(1600, 760));
     window.RegisterPane->Refresh();
+    window.RegisterPane->WaitForRegister();
     ok = Shoot(window, into.filePath("register.png")) && ok;
     window.RegisterPane->MissingOnly->setChecked(true);
     window.RegisterPane->Table->scrollToTop();
