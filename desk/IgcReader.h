@@ -90,6 +90,9 @@ bool ParseERecord(std::string_view line, TIgcERecord& event);
 // The flight in `bytes`; false with the line and the reason when a record is damaged or the
 // bytes are not an IGC file.
 bool ReadIgc(std::string_view bytes, TIgcReadMode mode, TIgcFlight& flight, TIgcError& error);
-// The same from a file. For rmFIRST_AND_LAST only the head and the tail of the file are read.
+// The same from a file. For rmFIRST_AND_LAST only the head and the tail of the file are read:
+// the last fix of a long file is dated by the date records of its tail, or else by the first
+// fix's day and the next; a date record between them (a memory of several days) is not seen,
+// so a caller that may meet one reads the file whole.
 bool ReadIgcFile(const std::filesystem::path& file, TIgcReadMode mode, TIgcFlight& flight,
                  TIgcError& error);
