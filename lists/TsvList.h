@@ -61,14 +61,19 @@ class TTsvList {
   }
 
   // The table becomes the file's rows; when the file cannot be read, one blank row and
-  // `cantRead` reported.
+  // `cantRead` reported (followed by what the name is, when it is no list: a pipe, a folder,
+  // a device, a file beyond kMaxListBytes).
   void Load(const Report& report, const std::filesystem::path& file, const char* cantRead) {
     rows.assign(1, Row{});
     encoding = TListEncoding::kUtf8;
     byteOrderMark = false;
-    std::string bytes;
-    if (!tsv::ReadFile(file, bytes)) {
-      if (report) report(cantRead);
+    std::string bytes, refused;
+    if (!tsv::ReadFile(file, bytes, &refused)) {
+      // A name that is there but is no list says what it is instead.
+      if (report)
+        report(refused.empty() ? std::string(cantRead)
+                               : std::string(cantRead) + ": " + file.filename().string() + " " +
+                                     refused);
       return;
     }
     rows = tsv::ParseRows<N>(bytes);
@@ -93,8 +98,12 @@ class TTsvList {
     std::vector<Row> onDisk;
     std::error_code ec;
     if (std::filesystem::exists(file, ec)) {
-      if (!tsv::ReadFile(file, bytes)) {
-        if (report) report(cantWrite);
+      std::string refused;
+      if (!tsv::ReadFile(file, bytes, &refused)) {
+        if (report)
+          report(refused.empty() ? std::string(cantWrite)
+                                 : std::string(cantWrite) + ": " + file.filename().string() + " " +
+                                       refused);
         return false;
       }
       onDisk = tsv::ParseRows<N>(bytes);

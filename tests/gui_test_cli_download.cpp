@@ -316,6 +316,52 @@ TEST(CliDownload, TextResultAndProgressOnStandardErrorUnlessQuiet) {
   EXPECT_EQ(IgcFiles(desk.work).size(), 2u);  // two downloads, two automatic files
 }
 
+// What the logger says of itself is shown, never obeyed: control bytes in its serial number
+// (an escape sequence that would retitle and clear the terminal) reach neither output.
+TEST(CliDownload, ControlBytesFromTheLoggerReachNoTerminal) {
+  const Desk desk;
+  const std::string serial = "\x1b]0;T\x07\x9b" "42";
+  TSimProcess sim({"--igc", desk.flight.string(), "--serial", serial, "--no-pace", "--idle-exit",
+                   "20"});
+  ASSERT_FALSE(sim.path().empty());
+  const CliRun run = RunCli(
+      {"download", "--port", QString::fromStdString(sim.path()), "--task", "01", "--verbose"},
+      desk.work);
+  EXPECT_EQ(run.status, 7) << run.err;  // not in the list: nothing saved, and said so
+  EXPECT_NE(run.err.find("logger ?]0;T??42 is not in loggers.tsv"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("log: $PMLR,IDGPS,"), std::string::npos) << run.err;
+  for (const std::string* text : {&run.err, &run.out}) {
+    for (size_t i = 0; i < text->size(); ++i) {
+      const auto b = static_cast<unsigned char>((*text)[i]);
+      const bool c1 = b == 0xc2 && i + 1 < text->size() &&
+                      static_cast<unsigned char>((*text)[i + 1]) < 0xa0;  // U+0080 to U+009F
+      ASSERT_FALSE((b < 0x20 && b != '\n') || b == 0x7f || c1)
+          << "byte " << int(b) << " at " << i << " of\n" << *text;
+    }
+  }
+  EXPECT_NE(run.out.find("serial: ?]0;T??42\n"), std::string::npos) << run.out;
+}
+
+// A logger that gives no serial number is downloaded and reported as the window shows it,
+// into a file whose name a command line takes.
+TEST(CliDownload, ALoggerWithoutASerialNumber) {
+  const Desk desk;
+  TSimProcess sim({"--igc", desk.flight.string(), "--serial", "", "--no-pace", "--idle-exit",
+                   "20"});
+  ASSERT_FALSE(sim.path().empty());
+  const CliRun run = RunCli(
+      {"download", "--port", QString::fromStdString(sim.path()), "--format", "json"}, desk.work);
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.json.value("serial").toString(), "") << run.out;
+  EXPECT_EQ(run.json.value("type").toString(), "MLR SIM 24") << run.out;
+  EXPECT_EQ(run.json.value("points").toInt(), 600) << run.out;
+  EXPECT_EQ(run.json.value("events").toInt(), 2) << run.out;
+  EXPECT_TRUE(run.json.value("complete").toBool()) << run.out;
+  const std::string automatic = run.json.value("automatic").toString().toStdString();
+  EXPECT_EQ(automatic.rfind("no-serial-", 0), 0u) << run.out;
+  EXPECT_EQ(IgcFiles(desk.work), std::vector<fs::path>{automatic});
+}
+
 TEST(CliDownload, ALoggerWithoutATrackIsWholeWithNoFile) {
   const Desk desk;
   TSimProcess sim({"--generate", "0", "--no-pace", "--serial", kSerial, "--idle-exit", "20"});
@@ -545,7 +591,7 @@ TEST(CliDownload, CommandLineRefused) {
   const CliRun help = RunCli({"download", "--help"}, dir.path());
   EXPECT_EQ(help.status, 0);
   for (const char* status :
-       {"  0 ", "  2 ", "  3 ", "  4 ", "  5 ", "  6 ", "  7 ", "  130 ", "  143 "})
+       {"  0 ", "  2 ", "  3 ", "  4 ", "  5 ", "  6 ", "  7 ", "  129 ", "  130 ", "  143 "})
     EXPECT_NE(help.out.find(status), std::string::npos) << status;
 }
 
@@ -558,7 +604,8 @@ TEST(CliDownload, SignalsCancelTheTransferAndWriteNothing) {
     int signal;
     int status;
   };
-  for (const Case& c : {Case{"Ctrl+C", SIGINT, 130}, Case{"kill", SIGTERM, 143}}) {
+  for (const Case& c : {Case{"Ctrl+C", SIGINT, 130}, Case{"kill", SIGTERM, 143},
+                        Case{"terminal closed", SIGHUP, 129}}) {
     SCOPED_TRACE(c.legend);
     const Desk desk;
     const fs::path transcript = desk.dir / "transcript.txt";

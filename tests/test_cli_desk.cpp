@@ -1,6 +1,7 @@
 // tarvelo-cli register and check, run as the real program on folders in a temporary place:
 // their outputs in each format and their exit statuses.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -201,7 +202,15 @@ TEST(CliCheck, JsonTextAndExitStatuses) {
       {"task not in the list", "check clean.igc --task 07", 2},
       {"a file that is not there", "check nothere.igc", 6},
       {"tasks.tsv not there", "check clean.igc --dir /nonexistent --task 01", 6},
+      // Names that are no file end at once, read as unreadable files.
+      {"a pipe", "check clean.igc pipe.igc", 6},
+      {"a folder", "check folder.igc clean.igc", 6},
+      {"tasks.tsv a device", "check clean.igc --dir zero --task 01", 6},
   };
+  ASSERT_EQ(mkfifo((dir / "pipe.igc").c_str(), 0644), 0);
+  std::filesystem::create_directory(dir / "folder.igc");
+  std::filesystem::create_directory(dir / "zero");
+  std::filesystem::create_symlink("/dev/zero", dir / "zero" / "tasks.tsv");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.legend);
     EXPECT_EQ(Cli(dir, c.arguments).status, c.status);
