@@ -17,6 +17,7 @@ TEST(CliDownload, NotBuilt) {
 #include <unistd.h>
 
 #include <QComboBox>
+#include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -515,7 +516,63 @@ TEST(CliDownload, IncompleteDownloadsAfterTheLogicsOwnTries) {
     EXPECT_EQ(run.json.value("serial").toString(), "CLI042");
     EXPECT_EQ(run.json.value("passes").toInt(), c.passes) << c.expect.legend;
     EXPECT_LT(run.json.value("points").toInt(), 600) << c.expect.legend;
+    if (!c.expect.automaticWritten) continue;
+    // Every try of the download fell short: one automatic file, which says so, and the desk
+    // reads it as such.
+    SCOPED_TRACE(c.expect.legend);
+    const std::vector<fs::path> files = IgcFiles(desk.work);
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(files[0].string(), run.json.value("automatic").toString().toStdString());
+    // How many points are missing is not known when the last frame of records is the one lost.
+    const std::string missing = "track points missing";
+    const std::string igc = TempDir::Read(desk.work / files[0]);
+    const size_t record = igc.find("\r\nLBRLSINCDOWNLOADINCOMPLETE:");
+    ASSERT_NE(record, std::string::npos);
+    EXPECT_NE(igc.substr(record, igc.find('\r', record + 2) - record).find(missing),
+              std::string::npos);
+    const CliRun reg = RunCli({"register", "--task", "01", "--format", "csv"}, desk.work);
+    EXPECT_EQ(reg.status, 0) << reg.err;
+    EXPECT_NE(reg.out.find("01,007,Anna Example,CLI042,incomplete,,," + files[0].string() +
+                           ",the download did not end whole: " + missing),
+              std::string::npos)
+        << reg.out;
+    const CliRun check = RunCli({"check", QString::fromStdString(files[0].string())}, desk.work);
+    EXPECT_EQ(check.status, 5) << check.err;
+    EXPECT_NE(check.out.find("  incomplete: the download did not end whole: " + missing),
+              std::string::npos)
+        << check.out;
   }
+}
+
+// Files planted under the names the automatic file would take (the next seconds, and the
+// copies of each) are another download's: every one of them survives, and the flight takes the
+// next free name, which the result names.
+TEST(CliDownload, FilesAtTheAutomaticNamesSurviveADownload) {
+  const Desk desk;
+  const int64_t start = QDateTime::currentSecsSinceEpoch();
+  std::vector<fs::path> planted;
+  for (int64_t t = start; t < start + 30; ++t) {
+    const std::string stem = QDateTime::fromSecsSinceEpoch(t, Qt::UTC)
+                                 .toString(QStringLiteral("'CLI042-'yyyyMMdd-HHmmss"))
+                                 .toStdString();
+    for (int copy = 1; copy <= 5; ++copy) {
+      planted.push_back(stem + (copy > 1 ? "-" + std::to_string(copy) : "") + ".igc");
+      TempDir::Write(desk.work / planted.back(), "planted " + planted.back().string());
+    }
+  }
+  ASSERT_EQ(planted.size(), 150u);
+  TSimProcess sim(desk.SimArgs());
+  ASSERT_FALSE(sim.path().empty());
+  const CliRun run =
+      RunCli({"download", "--port", QString::fromStdString(sim.path()), "--format", "json"},
+             desk.work);
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string automatic = run.json.value("automatic").toString().toStdString();
+  EXPECT_TRUE(automatic.ends_with("-6.igc")) << automatic;
+  EXPECT_NE(TempDir::Read(desk.work / automatic).find("AXXXXXX"), std::string::npos);
+  for (const fs::path& name : planted)
+    EXPECT_EQ(TempDir::Read(desk.work / name), "planted " + name.string());
+  EXPECT_EQ(IgcFiles(desk.work).size(), 151u);
 }
 
 TEST(CliDownload, AFolderThatCannotBeWritten) {
