@@ -13,6 +13,7 @@
 #include "desk/Reports.h"
 #include "desk/TaskWindow.h"
 #include "lists/TaskList.h"
+#include "lists/TaskWindow.h"
 
 namespace {
 
@@ -20,11 +21,16 @@ const char kCheckHelp[] =
     "Usage: tarvelo-cli check FILE... [--dir D --task N] [--format text|json]\n"
     "The checks of each IGC file: gaps of more than 50 s, fewer than 50 fixes, a fix interval\n"
     "other than 1 s, altitudes outside -600 to 10000 m, jumps faster than 100 m/s, fixes\n"
-    "flagged invalid. With --task, also the flight date against the task's date and a fix\n"
-    "inside the task window, from tasks.tsv in D (default: the current directory).\n"
+    "flagged invalid, a file that says its download did not end whole (incomplete). With\n"
+    "--task, also the flight date against the task's date and a fix inside the task window,\n"
+    "from tasks.tsv in D (default: the current directory).\n"
+    "\n"
+    "A window's hours of 24 and more are on the following days (30:00:00 is 06:00 the next\n"
+    "day); the flight date matches when a fix lies on the task's date or inside its window.\n"
     "\n"
     "Exit status: 0 no file raised a warning; 5 a file raised one; 2 the command line is\n"
-    "wrong or the task is not in tasks.tsv; 6 a file (or tasks.tsv) cannot be read.\n";
+    "wrong, the task is not in tasks.tsv or its window cannot be read; 6 a file (or\n"
+    "tasks.tsv) cannot be read.\n";
 
 }  // namespace
 
@@ -66,10 +72,18 @@ int CheckCommand(const QStringList& arguments) {
       return ceUSAGE;
     }
     if (!window.readable) {
+      // A task check without its window would pass every file: no file is checked.
+      std::string why = WindowText(window.dateText, window.startText, window.finishText);
+      if (why.rfind("No window: ", 0) == 0) {
+        why = " (" + why.substr(11) + ")";
+      } else {
+        why = " (its date or times are not on the time scale)";
+      }
       std::fprintf(stderr,
-                   "tarvelo-cli check: the date or times of task %s cannot be read; its date "
-                   "and window are not checked\n",
-                   task.c_str());
+                   "tarvelo-cli check: the window of task %s in %s cannot be read%s; nothing "
+                   "was checked\n",
+                   task.c_str(), TTaskList::kFileName, why.c_str());
+      return ceUSAGE;
     }
   }
 

@@ -352,6 +352,9 @@ void TDownloadRun::OnVerdict(TVerdict verdict, const std::string& text) {
     case TVerdict::vdNONE:
       failedAtMs_.reset();
       break;
+    case TVerdict::vdNOTSAVED:
+      // The window's automatic round; the task is saved here with --task.
+      break;
     case TVerdict::vdCOMPLETE:
       // The save comes once the logic has finished the event that completed the download, as
       // the official's click does; meanwhile nothing more is received.

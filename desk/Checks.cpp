@@ -5,11 +5,12 @@
 #include <cstdio>
 
 #include "desk/TaskWindow.h"
+#include "types/Gpstime.h"
 
 const char* const kWarningNames[wkCOUNT] = {
     "gap",           "too-few-fixes",      "interval",
     "date-mismatch", "window-not-covered", "altitude-range",
-    "speed-spike",   "invalid-fixes",
+    "speed-spike",   "invalid-fixes",      "incomplete",
 };
 
 namespace {
@@ -25,6 +26,12 @@ std::string Format(const char* format, auto... values) {
 
 std::string Clock(int32_t t) {
   return ClockText(t);
+}
+
+// "yyyy/mm/dd" of a time, UTC.
+std::string DayOf(int32_t t) {
+  const TUtcFields utc = UtcFields(t);
+  return DateText(TIgcDate{utc.year, utc.month, utc.day});
 }
 
 // "1 fix", "2 fixes".
@@ -153,9 +160,24 @@ TFlightCheck CheckFlight(const TIgcFlight& flight, const TTaskWindow* task,
     if (!flight.date) {
       Add(check, wkDATE_MISMATCH,
           "the file gives no flight date (task of " + DateText(task->date) + ")");
-    } else if (!(*flight.date == task->date)) {
-      Add(check, wkDATE_MISMATCH,
-          "flight of " + DateText(*flight.date) + ", task of " + DateText(task->date));
+    } else {
+      // A flight of another day is one with no fix on the task's date nor inside its window:
+      // a flight that took off before UTC midnight still belongs to a task of the next day,
+      // and a window that runs past midnight takes the fixes of the next morning.
+      const int64_t midnight =
+          DaysFromCivil(task->date.year, static_cast<unsigned>(task->date.month),
+                        static_cast<unsigned>(task->date.day)) *
+          86400;
+      const bool onTheDay = std::any_of(fixes.begin(), fixes.end(), [&](const TIgcFix& f) {
+        return (f.time >= midnight && f.time < midnight + 86400) ||
+               (f.time >= task->from && f.time <= task->to);
+      });
+      if (!onTheDay) {
+        std::string days = fixes.empty() ? DateText(*flight.date) : DayOf(fixes.front().time);
+        if (!fixes.empty() && DayOf(fixes.back().time) != days)
+          days += " to " + DayOf(fixes.back().time);
+        Add(check, wkDATE_MISMATCH, "flight of " + days + ", task of " + DateText(task->date));
+      }
     }
     const bool covered = std::any_of(fixes.begin(), fixes.end(), [task](const TIgcFix& f) {
       return f.time >= task->from && f.time <= task->to;
@@ -202,6 +224,11 @@ TFlightCheck CheckFlight(const TIgcFlight& flight, const TTaskWindow* task,
   if (invalid > 0) {
     Add(check, wkINVALID_FIXES,
         Count(invalid, "fix", "fixes") + " flagged invalid (V) by the logger", 0, 0, invalid);
+  }
+  if (flight.incomplete) {
+    Add(check, wkINCOMPLETE,
+        "the download did not end whole" +
+            (flight.incomplete->empty() ? std::string() : ": " + *flight.incomplete));
   }
   return check;
 }

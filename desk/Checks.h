@@ -17,11 +17,12 @@ enum TWarningKind {
   wkGAP,                 // more than maxGap_s between two fixes
   wkTOO_FEW_FIXES,       // fewer than minFixes
   wkINTERVAL,            // the median fix interval is not expectedInterval_s
-  wkDATE_MISMATCH,       // the flight date is not the task's date
+  wkDATE_MISMATCH,       // no fix on the task's date, nor inside its window
   wkWINDOW_NOT_COVERED,  // no fix inside the task window
   wkALTITUDE_RANGE,      // an altitude outside minAltitude_m..maxAltitude_m
   wkSPEED_SPIKE,         // two consecutive fixes more than maxSpeed_m_per_s apart
   wkINVALID_FIXES,       // B records flagged V
+  wkINCOMPLETE,          // the file says its download did not end whole
   wkCOUNT
 };
 

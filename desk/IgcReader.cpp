@@ -6,6 +6,7 @@
 #include <fstream>
 #include <limits>
 
+#include "logdata/IgcRecords.h"
 #include "types/Gpstime.h"
 
 namespace {
@@ -209,8 +210,13 @@ bool ReadLine(TReadState& state, std::string_view line, size_t number) {
       }
       return true;
     }
+    case 'L':
+      // The one L record the desk reads: a download that did not end whole says so.
+      if (line.starts_with(kIgcIncompletePrefix) && !state.flight.incomplete)
+        state.flight.incomplete = std::string(line.substr(kIgcIncompletePrefix.size()));
+      return true;
     default:
-      // Every other record (C, D, F, G, I, J, K, L, other H) and lines that are no record
+      // Every other record (C, D, F, G, I, J, K, other L and H) and lines that are no record
       // at all carry nothing the desk needs.
       return true;
   }

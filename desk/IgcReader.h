@@ -59,6 +59,9 @@ struct TIgcFlight {
   std::optional<TIgcDate> date;  // the flight date of the H record, the date of the first fix
   std::vector<TIgcFix> fixes;    // in file order
   std::vector<TIgcEvent> events;
+  // What the download's own L record says is missing, when the file says its download did not
+  // end whole (this program's automatic files and the saves made from them); empty otherwise.
+  std::optional<std::string> incomplete;
   size_t lines = 0;               // lines read (all of them, unless only the ends were read)
   bool firstAndLastOnly = false;  // fixes holds only the first and the last fix of the file
 };

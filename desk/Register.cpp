@@ -9,7 +9,8 @@
 #include "logdata/IgcFileNames.h"
 #include "types/Gpstime.h"
 
-const char* const kCompetitorStateNames[csCOUNT] = {"missing", "downloaded", "saved"};
+const char* const kCompetitorStateNames[csCOUNT] = {"missing", "incomplete", "downloaded",
+                                                            "saved"};
 
 namespace fs = std::filesystem;
 
@@ -50,6 +51,18 @@ bool IsVersion(char c) {
 }  // namespace
 
 bool ParseAutomaticName(std::string_view name, std::string& serial, int32_t& transferTime) {
+  // A name that another download's file had: "-N" before ".igc", N from 2 to 999 as written.
+  if (name.ends_with(".igc")) {
+    const std::string_view stem = name.substr(0, name.size() - 4);
+    const size_t dash = stem.rfind('-');
+    if (dash != std::string_view::npos && stem.size() - dash >= 2 && stem.size() - dash <= 4 &&
+        stem[dash + 1] != '0') {
+      int64_t copy = 0;
+      if (Number(stem, dash + 1, stem.size() - dash - 1, copy) && copy >= 2 &&
+          ParseAutomaticName(std::string(stem.substr(0, dash)) + ".igc", serial, transferTime))
+        return true;
+    }
+  }
   if (name.size() <= kAutomaticSuffix) return false;
   const std::string_view suffix = name.substr(name.size() - kAutomaticSuffix);
   if (suffix[0] != '-' || suffix[9] != '-' || suffix.substr(16) != ".igc") return false;
@@ -79,6 +92,8 @@ std::string AutomaticNameSerial(const std::string& serial) {
 std::string CountsText(const TTaskRegister& reg) {
   return "Task " + reg.window.task + ": " + std::to_string(reg.counts.saved) + " saved, " +
          std::to_string(reg.counts.downloaded) + " downloaded, " +
+         (reg.counts.incomplete > 0 ? std::to_string(reg.counts.incomplete) + " incomplete, "
+                                    : std::string()) +
          std::to_string(reg.counts.missing) + " missing";
 }
 
@@ -164,6 +179,7 @@ void TDeskFolder::ReadAutomatic(const std::string& name, TFileEntry& entry) {
   if (!entry.readOk) return;
   entry.first = flight.fixes.front().time;
   entry.last = flight.fixes.back().time;
+  entry.incomplete = flight.incomplete;
   // Read from its ends only, the last fix has a time of day but no day: it is taken to be on
   // the first fix's day or the next. That holds for the flight of the day downloaded the same
   // day; when the download came on a later day (a logger that kept several days, a flight over
@@ -231,8 +247,14 @@ TTaskRegister TDeskFolder::Register(const std::string& task) {
     entry.names = row[2];
     const std::string serial = AutomaticNameSerial(row[0]);
     listed.insert(serial);
+    bool whole = false;
     if (auto found = automatic.find(serial); found != automatic.end()) {
-      for (const std::string* name : found->second) entry.automatic.push_back(*name);
+      for (const std::string* name : found->second) {
+        entry.automatic.push_back(*name);
+        const TFileEntry& file = files_.at(*name);
+        if (!file.incomplete) whole = true;
+        entry.incomplete = file.incomplete;
+      }
     }
 
     // Saved versions: the prefix, one version character, then the names or the extension.
@@ -257,9 +279,12 @@ TTaskRegister TDeskFolder::Register(const std::string& task) {
       entry.check = newest.check;
       entry.readError = newest.readError;
       ++reg.counts.saved;
-    } else if (!entry.automatic.empty()) {
+    } else if (whole) {
       entry.state = csDOWNLOADED;
       ++reg.counts.downloaded;
+    } else if (!entry.automatic.empty()) {
+      entry.state = csINCOMPLETE;
+      ++reg.counts.incomplete;
     } else {
       ++reg.counts.missing;
     }

@@ -18,8 +18,10 @@
 #include "lists/LoggerList.h"
 #include "lists/TaskList.h"
 
-enum TCompetitorState { csMISSING, csDOWNLOADED, csSAVED, csCOUNT };
-// "missing", "downloaded", "saved", in TCompetitorState order.
+// Incomplete: every automatic file of its logger in the window says that its download did not
+// end whole, and nothing is saved.
+enum TCompetitorState { csMISSING, csINCOMPLETE, csDOWNLOADED, csSAVED, csCOUNT };
+// "missing", "incomplete", "downloaded", "saved", in TCompetitorState order.
 extern const char* const kCompetitorStateNames[csCOUNT];
 
 struct TRegisterEntry {
@@ -27,6 +29,9 @@ struct TRegisterEntry {
   TCompetitorState state = csMISSING;
   std::vector<std::string> saved;      // every saved version for the task, oldest first
   std::vector<std::string> automatic;  // automatic files of its logger touching the window
+  // What the newest of them lacks, in its own words, when it says its download did not end
+  // whole (the state is then incomplete unless another one is whole or a file is saved).
+  std::optional<std::string> incomplete;
   TFlightCheck check;                  // of the newest saved file, against the task window
   std::string readError;  // the newest saved file could not be read: why ("line 9: ...")
 };
@@ -39,6 +44,7 @@ struct TUnlistedLogger {
 struct TRegisterCounts {
   int saved = 0;
   int downloaded = 0;
+  int incomplete = 0;
   int missing = 0;
 };
 
@@ -51,14 +57,16 @@ struct TTaskRegister {
   TListEncoding listEncoding = TListEncoding::kUtf8;
 };
 
-// <serial>-YYYYMMDD-HHMMSS.igc, the automatic file of a download: the serial as the name
-// holds it and the transfer time. False for any other name.
+// <serial>-YYYYMMDD-HHMMSS.igc, the automatic file of a download (or <serial>-YYYYMMDD-HHMMSS-N.igc,
+// N from 2 to 999, when that name was taken): the serial as the name holds it and the transfer
+// time. False for any other name.
 bool ParseAutomaticName(std::string_view name, std::string& serial, int32_t& transferTime);
 // The start of every saved file name of competitor `id` for `task`, up to and including "V".
 std::string SavedNamePrefix(const std::string& id, const std::string& task);
 // The serial number as the automatic file names of its logger hold it.
 std::string AutomaticNameSerial(const std::string& serial);
-// "Task 01: 37 saved, 3 downloaded, 72 missing".
+// "Task 01: 37 saved, 3 downloaded, 72 missing", with ", 2 incomplete" after "downloaded" when
+// there are any.
 std::string CountsText(const TTaskRegister& reg);
 
 class TDeskFolder {
@@ -93,6 +101,7 @@ class TDeskFolder {
     std::string serial;  // automatic files: the serial part of the name
     int32_t transferTime = 0;
     bool readOk = false;  // automatic files: the first and the last fix were read
+    std::optional<std::string> incomplete;  // automatic files: what the file says is missing
     int32_t first = 0, last = 0;
     // Saved files: the last check, and the window it was made for.
     bool checked = false;

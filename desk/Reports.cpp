@@ -103,7 +103,13 @@ std::string JsonString(const std::string& bytes) {
   return out + "\"";
 }
 
+std::string IncompleteText(const TRegisterEntry& entry) {
+  const std::string words = entry.incomplete.value_or(std::string());
+  return "the download did not end whole" + (words.empty() ? std::string() : ": " + words);
+}
+
 std::string WarningsText(const TRegisterEntry& entry) {
+  if (entry.state == csINCOMPLETE) return IncompleteText(entry);
   if (!entry.readError.empty()) return "cannot be read: " + entry.readError;
   std::vector<std::string> texts;
   for (const TWarning& w : entry.check.warnings) texts.push_back(w.text);
@@ -140,6 +146,7 @@ std::string RegisterText(const TTaskRegister& reg) {
     out += line + "\n";
     if (r == 0) continue;
     const TRegisterEntry& e = reg.competitors[r - 1];
+    if (e.state == csINCOMPLETE) out += "    incomplete: " + IncompleteText(e) + "\n";
     if (!e.readError.empty()) out += "    cannot be read: " + e.readError + "\n";
     for (const TWarning& warning : e.check.warnings)
       out += "    " + std::string(warning.Name()) + ": " + warning.text + "\n";
@@ -177,6 +184,7 @@ std::string RegisterJson(const TTaskRegister& reg) {
                     ", \"window\": [" + JsonString(w.startText) + ", " + JsonString(w.finishText) +
                     "], \"counts\": {\"saved\": " + std::to_string(reg.counts.saved) +
                     ", \"downloaded\": " + std::to_string(reg.counts.downloaded) +
+                    ", \"incomplete\": " + std::to_string(reg.counts.incomplete) +
                     ", \"missing\": " + std::to_string(reg.counts.missing) +
                     "}, \"competitors\": [";
   for (size_t i = 0; i < reg.competitors.size(); ++i) {
@@ -188,6 +196,7 @@ std::string RegisterJson(const TTaskRegister& reg) {
            ", \"saved\": " + JsonList(e.saved) + ", \"automatic\": " + JsonList(e.automatic) +
            ", \"warnings\": " + JsonList(e.check.WarningNames()) +
            ", \"messages\": " + JsonList(Messages(e.check));
+    if (e.state == csINCOMPLETE) out += ", \"incomplete\": " + JsonString(IncompleteText(e));
     if (!e.readError.empty()) out += ", \"error\": " + JsonString(e.readError);
     out += "}";
   }

@@ -9,8 +9,10 @@
 #include "desk/Register.h"
 
 // The warnings of a competitor's newest saved file in words, "; " between them; or why it
-// cannot be read.
+// cannot be read; for an incomplete competitor, IncompleteText.
 std::string WarningsText(const TRegisterEntry& entry);
+// "the download did not end whole: 256 track points missing", from the automatic file.
+std::string IncompleteText(const TRegisterEntry& entry);
 
 std::string RegisterText(const TTaskRegister& reg);
 // One header line, then one line per competitor; unlisted loggers follow as rows of their own

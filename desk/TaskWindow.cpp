@@ -18,7 +18,8 @@ TTaskWindow TaskWindowOf(const std::string& task, const std::string& date, const
   window.readable = true;
   window.from = times->from;
   window.to = times->to;
-  const TUtcFields utc = UtcFields(times->from);
+  // The task's date as written, also for a window that starts after its midnight (24:00:00).
+  const TUtcFields utc = UtcFields(times->date);
   window.date = TIgcDate{utc.year, utc.month, utc.day};
   return window;
 }

@@ -1,6 +1,7 @@
 // A task's date and time window with its texts, for the desk: read by the main window's own
 // reading of a task list row (lists/TaskWindow.h), so that the desk and the Task window page
-// always agree on which fixes belong to a task.
+// always agree on which fixes belong to a task. Hours of 24 and more are on the following
+// days: a window may cross UTC midnight.
 #pragma once
 
 #include <cstdint>
@@ -15,7 +16,7 @@ struct TTaskWindow {
   std::string dateText, startText, finishText;  // the list's texts
   bool found = false;                           // the task is in the list
   bool readable = false;                        // its date and times could be read
-  TIgcDate date;                                // the date of the window's start
+  TIgcDate date;                                // the task's date (a window may run past it)
   int32_t from = 0;                             // the window, on the time scale
   int32_t to = 0;
   // The times [first, last] overlap the window.

@@ -102,6 +102,7 @@ void TListEditorDlg::MarkDuplicates() {
     for (size_t row : group)
       marked[{static_cast<int>(row), 0}] = "Given in more than one row (rows " + rows + ")";
   }
+  AddMarks(marked);
   grid_->Model().SetMarkedCells(std::move(marked));
 }
 

@@ -8,6 +8,7 @@
 // Each editor gives its grid, its load and save, its keys' message and its layout's texts.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -52,8 +53,11 @@ class TListEditorDlg : public TOKBottomDlg {
   virtual bool TableAsSaved() const = 0;
   virtual std::vector<std::vector<size_t>> DuplicateKeys() const = 0;
   virtual std::string DuplicatesText() const = 0;
-  // Marks the rows that share a key; the derived dialogs call it after each load.
+  // Marks the rows that share a key, and the cells of AddMarks; the derived dialogs call it
+  // after each load.
   void MarkDuplicates();
+  // Further cells a derived editor marks, each with its tool tip: (row, column) from 0.
+  virtual void AddMarks(std::map<std::pair<int, int>, QString>& /*marked*/) const {}
 
   IDialogMessages& Messages() { return *messages_; }
   // A report function for the lists: each message as an error box.

@@ -1,6 +1,9 @@
 #include "dialogs/TaskWindowsDlg.h"
 
+#include <QBoxLayout>
 #include <QFrame>
+#include <QItemSelectionModel>
+#include <QLabel>
 #include <QPushButton>
 
 #include "lists/TaskWindow.h"
@@ -14,8 +17,12 @@ const char* kHelp =
     "adds a blank row above the cursor, Delete row (Ctrl+-) removes the cursor's row. A click "
     "on a column title sorts the rows by it; Find moves to the first row holding the text "
     "(Enter: the next). Tab moves from cell to cell.\n\n"
-    "Dates and times must be real ones. A task number given twice is marked, and OK refuses "
-    "the list until each task has a number of its own.\n\n"
+    "Dates must be real ones; minutes and seconds run to 59. Hours of 24 and more are on the "
+    "following days, for a window across UTC midnight: 24:00:00 is midnight at the end of the "
+    "date, 30:00:00 is 06:00 the next day. Below the list the window of the cursor's row is "
+    "shown with its dates; a finish before its start is marked, as that window is empty. A task "
+    "number given twice is marked, and OK refuses the list until each task has a number of its "
+    "own.\n\n"
     "OK writes the list to tasks.tsv in the working directory. Cancel offers to discard the "
     "changes and read the file again. The main window uses the list as it stands, saved or "
     "not.";
@@ -49,6 +56,27 @@ TTaskWindowsDlg::TTaskWindowsDlg(QWidget* parent, UpdateTaskListFn updateTaskLis
     return RowKeyAction(list_, key, static_cast<size_t>(row));
   };
 
+  WindowLabel = new QLabel(this);
+  WindowLabel->setObjectName("WindowLabel");
+  WindowLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  if (auto* column = qobject_cast<QBoxLayout*>(layout()))
+    column->insertWidget(column->indexOf(Bevel1) + 1, WindowLabel);
+  // The window follows the cursor and every change of the table, the text being typed too.
+  auto tracked = TaskWindowsGrid->Delegate().onEditText;
+  TaskWindowsGrid->Delegate().onEditText = [this, tracked](int column, int row,
+                                                           const std::string& text) {
+    if (tracked) tracked(column, row, text);
+    MarkDuplicates();
+    ShowWindow();
+  };
+  QAbstractItemModel* model = TaskWindowsGrid->model();
+  connect(model, &QAbstractItemModel::dataChanged, this, [this] { ShowWindow(); });
+  connect(model, &QAbstractItemModel::modelReset, this, [this] { ShowWindow(); });
+  connect(model, &QAbstractItemModel::rowsRemoved, this, [this] { ShowWindow(); });
+  connect(model, &QAbstractItemModel::layoutChanged, this, [this] { ShowWindow(); });
+  connect(TaskWindowsGrid->selectionModel(), &QItemSelectionModel::currentChanged, this,
+          [this] { ShowWindow(); });
+
   LoadTasks();
 }
 
@@ -62,6 +90,26 @@ void TTaskWindowsDlg::LoadTasks() {
   saved_ = list_.rows;
   MarkDuplicates();
   if (updateTaskList_) updateTaskList_(list_.TaskNumbers());
+}
+
+void TTaskWindowsDlg::AddMarks(std::map<std::pair<int, int>, QString>& marked) const {
+  for (size_t row = 0; row < list_.rows.size(); ++row) {
+    const TTaskList::Row& cells = list_.rows[row];
+    const auto window = ReadTaskWindow(cells[1], cells[2], cells[3]);
+    if (window && window->Empty())
+      marked[{static_cast<int>(row), 3}] = "The finish is before the start: the window is empty";
+  }
+}
+
+void TTaskWindowsDlg::ShowWindow() {
+  const int row = TaskWindowsGrid->currentIndex().row();
+  std::string text;
+  if (row >= 0 && static_cast<size_t>(row) < list_.rows.size()) {
+    const TTaskList::Row& cells = list_.rows[static_cast<size_t>(row)];
+    text = WindowText(cells[1], cells[2], cells[3]);
+    if (!text.empty()) text = "Task " + cells[0] + ": " + text;
+  }
+  WindowLabel->setText(CellToQt(text, list_.encoding));
 }
 
 void TTaskWindowsDlg::SaveTasks() {

@@ -11,6 +11,8 @@
 #include "dialogs/ListEditorDlg.h"
 #include "lists/TaskList.h"
 
+class QLabel;
+
 class TTaskWindowsDlg : public TListEditorDlg {
   Q_OBJECT
  public:
@@ -29,6 +31,9 @@ class TTaskWindowsDlg : public TListEditorDlg {
   void SaveTasks();
 
   TEditGrid* TaskWindowsGrid;
+  // Below the grid: the window of the cursor's row as moments, its dates worked out (30:00:00
+  // is 06:00 the next day), while it is being typed.
+  QLabel* WindowLabel;
 
  protected:
   void LoadList() override { LoadTasks(); }
@@ -36,10 +41,14 @@ class TTaskWindowsDlg : public TListEditorDlg {
   bool TableAsSaved() const override { return list_.rows == saved_; }
   std::vector<std::vector<size_t>> DuplicateKeys() const override { return list_.DuplicateKeys(); }
   std::string DuplicatesText() const override { return list_.DuplicatesText(); }
+  // A finish before its start is marked: that window is empty.
+  void AddMarks(std::map<std::pair<int, int>, QString>& marked) const override;
 
  private:
   TTaskList list_;
   std::vector<TTaskList::Row> saved_;  // the table as last read or written
   TRowsOf<TTaskList> rows_{list_};
   UpdateTaskListFn updateTaskList_;
+
+  void ShowWindow();
 };

@@ -58,15 +58,17 @@ std::string SafeFileName(std::string_view name) {
   return safe;
 }
 
-std::string DownloadFileName(std::string_view serialNumber, int32_t transferTime) {
+std::string DownloadFileName(std::string_view serialNumber, int32_t transferTime, int copy) {
   const TUtcFields utc = UtcFields(transferTime);
   // A name longer than file systems allow would leave the flight without a file: the serial
   // number is cut in the name (after it is made safe, which may lengthen it), the A and H
   // records keep it whole.
-  static_assert(kMaxSerialInFileName + 20 <= kMaxFileNameBytes);
+  static_assert(kMaxSerialInFileName + 24 <= kMaxFileNameBytes);
+  static_assert(kMaxDownloadFileCopies <= 999);
   return SafeFileName(serialNumber).substr(0, kMaxSerialInFileName) + "-" +
          ZeroPadded(utc.year, 4) + ZeroPadded(utc.month, 2) + ZeroPadded(utc.day, 2) + "-" +
-         ZeroPadded(utc.hour, 2) + ZeroPadded(utc.minute, 2) + ZeroPadded(utc.second, 2) + ".igc";
+         ZeroPadded(utc.hour, 2) + ZeroPadded(utc.minute, 2) + ZeroPadded(utc.second, 2) +
+         (copy > 1 ? "-" + std::to_string(copy) : std::string()) + ".igc";
 }
 
 std::string SavedFileName(std::string_view competitorId, std::string_view taskNumber, char version,

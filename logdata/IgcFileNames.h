@@ -21,8 +21,10 @@ constexpr size_t kMaxFileNameBytes = 100;
 
 // The automatic file: serial number "-" yyyymmdd "-" hhmmss ".igc", the moment broken down as
 // UTC; a serial number longer than kMaxSerialInFileName bytes gives only its first ones.
+// `copy` 2 and on, for a name that another download's file has: "-" copy before ".igc".
 inline constexpr size_t kMaxSerialInFileName = 64;
-std::string DownloadFileName(std::string_view serialNumber, int32_t transferTime);
+inline constexpr int kMaxDownloadFileCopies = 999;
+std::string DownloadFileName(std::string_view serialNumber, int32_t transferTime, int copy = 1);
 
 // A saved file: competitor id "T" task "V" version, then "_" and the pilot names when there
 // are any, blanks turned into "_", ".igc", made safe as above. The names are shortened (then

@@ -128,6 +128,10 @@ std::array<std::string, kIgcHeaderLines> IgcHeaderLines(const TIgcHeaderFields& 
   };
 }
 
+std::string IncompleteRecord(std::string_view missing) {
+  return std::string(kIgcIncompletePrefix) + RecordText(missing);
+}
+
 namespace {
 
 // A value brought into the range its field can show; NaN, which no field can show, as 0.

@@ -37,6 +37,11 @@ inline constexpr size_t kIgcHeaderLines = 17;
 // The A, H and L records that open every file, in order, without line ends.
 std::array<std::string, kIgcHeaderLines> IgcHeaderLines(const TIgcHeaderFields& fields);
 
+// The L record of a flight whose download did not end whole, in the form of the other L
+// records; what follows the prefix says what is missing, in words.
+inline constexpr std::string_view kIgcIncompletePrefix = "LBRLSINCDOWNLOADINCOMPLETE:";
+std::string IncompleteRecord(std::string_view missing);
+
 // "B" hhmmss, latitude ddmmmmm N/S, longitude dddmmmmm E/W, "A", altitude twice (5 digits,
 // metres truncated): the record's text in `line`, 35 characters whatever the values.
 std::string_view FixRecord(const MlrPoint& fix, TIgcLine line);

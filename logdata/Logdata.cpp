@@ -65,6 +65,7 @@ void TMlrLogData::Clear() {
   pilotNames.clear();
   competitorId.clear();
   taskNumber.clear();
+  incomplete.clear();
 }
 
 TWindowSegments TMlrLogData::FindWindowSegments(int32_t from, int32_t to) const {
@@ -110,6 +111,7 @@ bool TMlrLogData::WriteIgcRange(int32_t from, int32_t to, bool wholeTrack) {
   const TIgcHeaderFields header{loggerType, serialNumber, firmwareVersion, pilotNames, competitorId,
                                 taskNumber, from,         transferTime};
   for (const std::string& line : IgcHeaderLines(header)) WriteLine(line);
+  if (!incomplete.empty()) WriteLine(IncompleteRecord(incomplete));
 
   // The arrays are taken in stored order; the first entry at or after `from` starts each. The
   // whole track goes on to its last point whatever the times (a damaged logger clock must not
@@ -132,15 +134,41 @@ bool TMlrLogData::WriteIgcRange(int32_t from, int32_t to, bool wholeTrack) {
 }
 
 bool TMlrLogData::WriteDownloadIgc() {
-  transferTime = static_cast<int32_t>(now());
+  const bool again = !downloadFile_.empty();
+  if (!again) transferTime = static_cast<int32_t>(now());
   downloadFileName.clear();
   if (track.empty()) return false;
-  downloadFileName = DownloadFileName(serialNumber, transferTime);
+  const auto write = [this] {
+    WriteIgcRange(track.front().time, track.back().time, true);
+    return files->Close() && writeOk_;
+  };
   writeOk_ = false;
-  if (!files->OpenTruncate(downloadFileName)) return false;
-  WriteIgcRange(track.front().time, track.back().time, true);
-  if (!files->Close()) writeOk_ = false;
-  return writeOk_;
+  if (again) {
+    // The file of an earlier round of this download: the flight read now takes its place.
+    downloadFileName = downloadFile_;
+    if (!files->OpenTruncate(downloadFileName)) return false;
+    if (!write()) writeOk_ = false;
+    return writeOk_;
+  }
+  for (int copy = 1; copy <= kMaxDownloadFileCopies; ++copy) {
+    downloadFileName = DownloadFileName(serialNumber, transferTime, copy);
+    // A name that is there (or appears while this file is written) is another download's.
+    switch (files->OpenExclusive(downloadFileName)) {
+      case TIgcFileSystem::orOPENED:
+        if (write()) {
+          downloadFile_ = downloadFileName;
+          return true;
+        }
+        writeOk_ = false;
+        if (!files->NameTaken()) return false;
+        break;
+      case TIgcFileSystem::orFAILED:
+        return false;
+      case TIgcFileSystem::orEXISTS:
+        break;
+    }
+  }
+  return false;
 }
 
 bool TMlrLogData::SaveIgc(int32_t from, int32_t to) {

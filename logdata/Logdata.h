@@ -34,9 +34,13 @@ class TMlrLogData {
   std::vector<TLogSegment> segments;  // closed segments, in time order
   TLogSegment current;                // the segment being built
 
-  int32_t transferTime = 0;      // moment of the last automatic file; in every file's L records
+  int32_t transferTime = 0;      // moment of the download's automatic file; in every file's L records
   std::string fileName;          // the file the last save tried
-  std::string downloadFileName;  // the automatic file last tried; empty when none was
+  std::string downloadFileName;  // the automatic file last tried (or written); empty when none was
+  // What the flight lacks, in words ("24400 track points missing"), when its download did not
+  // end whole: every file of it, automatic or saved, says so in an L record. Empty for a whole
+  // flight.
+  std::string incomplete;
   std::string serialNumber;
   std::string loggerType;
   std::string firmwareVersion;
@@ -64,7 +68,16 @@ class TMlrLogData {
   // their times. False when it could not be written whole (`files->ErrorText()` says why),
   // and when the flight has no track point (no file is then written). With the real file
   // system a file that could not be written whole leaves nothing under its name.
+  // One download has one automatic file: the first write of a download takes the transfer
+  // time and a name no file has (the plain name, else "-2", "-3", ... before ".igc": a file of
+  // that name is another download's, of a logger with the same serial number or a clock set
+  // back, and is never replaced); each later write of the same download (a round that read
+  // more of the flight) replaces that file under the same name and transfer time.
   bool WriteDownloadIgc();
+  // The next automatic file belongs to a new download.
+  void NewDownload() { downloadFile_.clear(); }
+  // The file this download wrote; empty until it has one.
+  const std::string& DownloadFile() const { return downloadFile_; }
   // A chosen range under the competitor's name with the next free version; `fileName` names
   // the file tried. False also when every version from 1 to Z is taken. A failed save leaves
   // no file, so its version stays free for the next save.
@@ -84,6 +97,7 @@ class TMlrLogData {
   bool WriteIgcRange(int32_t from, int32_t to, bool wholeTrack);
 
   uint32_t nextWayPoint_ = 0;
+  std::string downloadFile_;  // the automatic file this download wrote
   char lineBuffer_[kIgcLineSize] = {};  // the B or E record being written
   bool writeOk_ = false;
 };

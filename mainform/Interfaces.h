@@ -56,6 +56,8 @@ enum class TVerdict {
   vdINCOMPLETE,  // part of the flight could not be read; the file holds what was verified
   vdFAILED,      // the download ended without a usable flight (stall, lost port, write error)
   vdCANCELLED,   // the operator cancelled
+  vdNOTSAVED,    // the whole flight is stored and written, but Save automatically did not save
+                 // it: the text says why
 };
 
 // Who carries a logger, as the official gives it before a save: the competitor id (three
@@ -110,6 +112,14 @@ class IMainView {
   // official sees them in words and answers whether to save all the same. Views that cannot
   // ask save.
   virtual bool ConfirmWarnings(const std::vector<std::string>& /*warnings*/) { return true; }
+  // Before a save of a flight whose download did not end whole (cancelled, or frames that
+  // could not be read): the official sees that it is incomplete, what is missing and the
+  // warnings of the range, and answers whether to save it all the same. Views that cannot ask
+  // save nothing.
+  virtual bool ConfirmIncomplete(const std::string& /*missing*/,
+                                 const std::vector<std::string>& /*warnings*/) {
+    return false;
+  }
   // The automatic round's outcome for the logger of a download: saved (the text names the
   // file) or not, and why; the register shows it beside the competitor.
   virtual void ShowAutoSave(const std::string& /*serial*/, bool /*saved*/,

@@ -164,7 +164,15 @@ class TMainForm {
   void Stalled();
   void AbandonDownload(const std::string& text);
   void DropPartialFlight();
-  void EndNotWhole(TVerdict verdict, const std::string& text, bool countsAsTry);
+  // `after` follows the words on trying again.
+  void EndNotWhole(TVerdict verdict, const std::string& text, bool countsAsTry,
+                   const std::string& after = std::string());
+  // An incomplete round of a download: the best flight of its rounds so far is kept (the one
+  // with the fewest frames missing, then the most records), and shown and written again when
+  // this round read less.
+  void KeepBestFlight();
+  // The automatic file written: the log names it, and the status when its name was taken.
+  std::string WrittenFileText();
   void ShowTransferProgress();
   void DrawSegmentRow(int row, const TLogSegment& segment);
   void RedrawSegmentRows();
@@ -192,6 +200,16 @@ class TMainForm {
   int missingTrackFrames_ = 0;
   std::optional<int64_t> missingTrackPoints_;
   std::optional<int64_t> missingEvents_;
+  // The best flight of the incomplete rounds of this download.
+  struct TRoundFlight {
+    std::vector<MlrWayPoint> events;
+    std::vector<MlrTrackPoint> track;
+    int missingEventFrames = 0;
+    int missingTrackFrames = 0;
+    std::optional<int64_t> missingEvents;
+    std::optional<int64_t> missingTrackPoints;
+  };
+  std::optional<TRoundFlight> bestRound_;
   // The idle status after a download that ended early (cancel, stall, lost port).
   std::string idleText_;
   int failedTries_ = 0;

@@ -58,6 +58,8 @@ void TMainForm::AutoSaveRound(bool whole) {
     const std::string text = "not saved automatically: " + why;
     view_.AppendLog("Logger " + serial + " " + text);
     view_.ShowAutoSave(serial, false, text);
+    // A whole flight that waits for the official looks different from one that was saved.
+    if (whole) view_.ShowVerdict(TVerdict::vdNOTSAVED, " Download complete, " + text);
   };
   if (!whole) return notSaved("the download is incomplete, or its file could not be written");
   if (LogData.track.empty()) return notSaved("the logger holds no track");

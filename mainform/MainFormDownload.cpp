@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "lists/ListEdit.h"
+#include "logdata/IgcFileNames.h"
 #include "lists/LoggerList.h"
 #include "mainform/MainForm.h"
 #include "mainform/SegmentColumns.h"
@@ -78,7 +79,14 @@ void TMainForm::ApplyEvent(TDownloadEvent event, bool trace) {
     StatusText = idleText_ = kCancelled;
     DownloadHeldAgain = false;
     failedTries_ = 0;
-    if (Downloading(before)) view_.ShowVerdict(TVerdict::vdCANCELLED, kCancelled);
+    if (Downloading(before)) {
+      // What was read before the cancel stays on screen as an incomplete flight of its own
+      // transfer: a save of it says so, in its file too.
+      LogData.incomplete = "cancelled after " + IntText(static_cast<long long>(LogData.track.size())) +
+                           " track points; the rest of the flight was not read";
+      LogData.transferTime = static_cast<int32_t>(LogData.now());
+      view_.ShowVerdict(TVerdict::vdCANCELLED, kCancelled);
+    }
   } else if (action == acUNEXP) {
     idleText_.clear();
     if (Downloading(before)) {
@@ -495,22 +503,73 @@ std::string TMainForm::MissingText() const {
   return text;
 }
 
+void TMainForm::KeepBestFlight() {
+  const int missing = missingEventFrames_ + missingTrackFrames_;
+  const size_t records = LogData.track.size() + LogData.wayPoints.size();
+  if (bestRound_) {
+    const int bestMissing = bestRound_->missingEventFrames + bestRound_->missingTrackFrames;
+    const size_t bestRecords = bestRound_->track.size() + bestRound_->events.size();
+    if (missing > bestMissing || (missing == bestMissing && records <= bestRecords)) {
+      // The automatic file keeps the better flight, and the window shows what it holds.
+      view_.AppendLog("This download read no more than an earlier round: the flight of that "
+                      "round is kept");
+      LogData.ClearTrack();
+      LogData.wayPoints = bestRound_->events;
+      CurrentSegment = nullptr;
+      for (const MlrTrackPoint& point : bestRound_->track)
+        CurrentSegment = &LogData.AddTrackPoint(point);
+      RedrawSegmentRows();
+      LogData.FinishTrack();
+      missingEventFrames_ = bestRound_->missingEventFrames;
+      missingTrackFrames_ = bestRound_->missingTrackFrames;
+      missingEvents_ = bestRound_->missingEvents;
+      missingTrackPoints_ = bestRound_->missingTrackPoints;
+      return;
+    }
+  }
+  bestRound_ = TRoundFlight{LogData.wayPoints,  LogData.track,  missingEventFrames_,
+                            missingTrackFrames_, missingEvents_, missingTrackPoints_};
+}
+
+std::string TMainForm::WrittenFileText() {
+  const std::string& name = LogData.downloadFileName;
+  const std::string plain = DownloadFileName(LogData.serialNumber, LogData.transferTime);
+  if (name == plain) {
+    view_.AppendLog("Automatic file " + name + " written");
+    return std::string();
+  }
+  // Another download's file has the name (a logger with the same serial number in the same
+  // second, a clock set back): it is kept, and this flight's file is named here.
+  view_.AppendLog("Automatic file " + name + " written (" + plain + " is another download's)");
+  return " Automatic file " + name + " (" + plain + " is another download's)";
+}
+
 void TMainForm::CompleteDownload() {
   LogData.FinishTrack();
+  const bool whole = missingEventFrames_ == 0 && missingTrackFrames_ == 0;
+  if (whole) {
+    bestRound_.reset();
+  } else {
+    KeepBestFlight();
+  }
+  // The automatic file (and any save) of a flight that is not whole says what it lacks.
+  LogData.incomplete = whole ? std::string() : MissingText();
   const bool written = LogData.WriteDownloadIgc();
   const bool noTrack = LogData.track.empty();
   ShowSelectionsOnNewFlight();
-  std::string fileProblem;
-  if (!written && !noTrack) {
+  std::string fileProblem, fileText;
+  if (written) {
+    fileText = WrittenFileText();
+  } else if (!noTrack) {
     fileProblem = "the automatic file couldn't be written";
     const std::string reason = LogData.files ? LogData.files->ErrorText() : std::string();
     if (!reason.empty()) fileProblem += ": " + reason;
     view_.AppendLog("Automatic file " + LogData.downloadFileName + ": " + fileProblem);
   }
-  if (missingEventFrames_ > 0 || missingTrackFrames_ > 0) {
+  if (!whole) {
     std::string text = " Download incomplete: " + MissingText();
     if (!fileProblem.empty()) text += "; " + fileProblem;
-    EndNotWhole(TVerdict::vdINCOMPLETE, text, true);
+    EndNotWhole(TVerdict::vdINCOMPLETE, text, true, fileText.empty() ? "" : "." + fileText);
   } else if (!fileProblem.empty()) {
     // A whole flight that could not be kept: downloading it again would not help.
     StatusText = " Download complete, but " + fileProblem;
@@ -518,8 +577,9 @@ void TMainForm::CompleteDownload() {
     failedTries_ = 0;
     view_.ShowVerdict(TVerdict::vdFAILED, StatusText);
   } else {
-    StatusText = noTrack ? " Download complete: the logger holds no track"
-                         : " Download complete. You may save track...";
+    StatusText = (noTrack ? " Download complete: the logger holds no track"
+                          : " Download complete. You may save track...") +
+                 fileText;
     DownloadHeldAgain = false;
     failedTries_ = 0;
     view_.ShowVerdict(TVerdict::vdCOMPLETE, StatusText);
@@ -538,10 +598,11 @@ void TMainForm::DropPartialFlight() {
   ClearSelection();
 }
 
-void TMainForm::EndNotWhole(TVerdict verdict, const std::string& text, bool countsAsTry) {
+void TMainForm::EndNotWhole(TVerdict verdict, const std::string& text, bool countsAsTry,
+                            const std::string& after) {
   if (countsAsTry) ++failedTries_;
   DownloadHeldAgain = !countsAsTry || failedTries_ < kMaxTries;
-  StatusText = text + (DownloadHeldAgain ? kAgain : kPressForce);
+  StatusText = text + (DownloadHeldAgain ? kAgain : kPressForce) + after;
   view_.ShowVerdict(verdict, StatusText);
 }
 
@@ -644,6 +705,11 @@ void TMainForm::IdentifyLogger() {
     return;
   }
   if (serial != LogData.serialNumber) failedTries_ = 0;  // another logger: tries of its own
+  if (failedTries_ == 0) {
+    // A new download, not another round of one that fell short: a file of its own.
+    LogData.NewDownload();
+    bestRound_.reset();
+  }
   DownloadHeldAgain = false;
   idleText_.clear();
   view_.ShowVerdict(TVerdict::vdNONE, std::string());

@@ -17,6 +17,7 @@ namespace {
 constexpr const char* kNothingToSave = " Nothing saved: the choice holds no track point";
 constexpr const char* kNoCompetitor = " Nothing saved: no competitor id given";
 constexpr const char* kWarningsDeclined = " Nothing saved: the flight's warnings were not accepted";
+constexpr const char* kIncompleteDeclined = " Nothing saved: the flight is incomplete";
 
 }  // namespace
 
@@ -115,11 +116,19 @@ bool TMainForm::SaveSelection(const std::string& task, int32_t first, int32_t la
     return false;
   }
   // What the file would raise is shown before it is written (the automatic round saves only
-  // what raises nothing).
+  // what raises nothing). A flight that is not whole is saved only when the official has seen
+  // that it is incomplete and said so, in one answer with its warnings.
+  const bool incomplete = !LogData.incomplete.empty();
+  if (incomplete && autoRound_) return false;
   if (!autoRound_) {
     std::vector<std::string> words;
     for (const TWarning& warning : SaveWarnings(task, first, last)) words.push_back(warning.text);
-    if (!words.empty() && !view_.ConfirmWarnings(words)) {
+    if (incomplete && !view_.ConfirmIncomplete(LogData.incomplete, words)) {
+      StatusText = kIncompleteDeclined;
+      view_.SetText(TControl::InfoPanel, StatusText);
+      return false;
+    }
+    if (!incomplete && !words.empty() && !view_.ConfirmWarnings(words)) {
       StatusText = kWarningsDeclined;
       view_.SetText(TControl::InfoPanel, StatusText);
       return false;

@@ -4,6 +4,7 @@
 #include <QFontMetrics>
 #include <QFrame>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -452,7 +453,8 @@ TEST_F(Competition, DatesAndTimesMustBeRealAndTheToolTipSaysWhy) {
       {1, "20241345", "months run from 01 to 12"},
       {1, "20030229", "that month has 28 days"},
       {1, "20040229", nullptr},
-      {2, "259999", "hours run from 00 to 23"},
+      {2, "259999", "minutes run from 00 to 59"},
+      {2, "300000", nullptr},  // 06:00 the next day
       {3, "236000", "minutes run from 00 to 59"},
       {3, "235960", "seconds run from 00 to 59"},
       {3, "235959", nullptr},
@@ -472,7 +474,58 @@ TEST_F(Competition, DatesAndTimesMustBeRealAndTheToolTipSaysWhy) {
       EXPECT_NE(CurrentCell(grid), QPoint(c.column, 0)) << "taken";
     }
   }
-  EXPECT_EQ(dlg->List().rows[0], (TTaskList::Row{"01", "2004/02/29", "10:00:00", "23:59:59"}));
+  EXPECT_EQ(dlg->List().rows[0], (TTaskList::Row{"01", "2004/02/29", "30:00:00", "23:59:59"}));
+}
+
+TEST_F(Competition, WindowsAcrossMidnightShowTheirDatesAndAFinishBeforeTheStartIsMarked) {
+  auto dlg = Tasks("01\t2024/07/15\t22:00:00\t23:00:00\r\n02\t2024/07/15\t23:00:00\t24:00:00\r\n");
+  TEditGrid* grid = dlg->TaskWindowsGrid;
+  auto marked = [grid](int row, int column) {
+    return grid->model()->index(row, column).data(Qt::BackgroundRole).isValid();
+  };
+  auto label = [&dlg] { return dlg->WindowLabel->text().toStdString(); };
+
+  // The date beside the cell follows what is typed, before the cell is left.
+  QLineEdit* editor = EditCell(grid, 0, 3);
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(label(), "Task 01: 2024/07/15 22:00:00 to 2024/07/15 23:00:00 UTC");
+  Retype(editor, "300000");
+  EXPECT_EQ(label(),
+            "Task 01: 2024/07/15 22:00:00 to 2024/07/16 06:00:00 UTC (the finish on the next day)");
+  QTest::keyClick(editor, Qt::Key_Tab);
+  EXPECT_NE(CurrentCell(grid), QPoint(3, 0)) << "taken";
+
+  EditCell(grid, 1, 2);
+  EXPECT_EQ(label(),
+            "Task 02: 2024/07/15 23:00:00 to 2024/07/16 00:00:00 UTC (the finish on the next day)");
+  EXPECT_FALSE(marked(1, 3));
+
+  // A finish before the start is taken as typed, and marked: that window is empty.
+  editor = EditCell(grid, 1, 3);
+  Retype(editor, "013000");
+  QTest::keyClick(editor, Qt::Key_Tab);
+  EXPECT_NE(CurrentCell(grid), QPoint(3, 1)) << "taken";
+  EXPECT_TRUE(marked(1, 3));
+  EXPECT_TRUE(
+      grid->model()->index(1, 3).data(Qt::ToolTipRole).toString().contains("before the start"));
+  EXPECT_FALSE(marked(0, 3));
+  EditCell(grid, 1, 0);
+  EXPECT_EQ(label(),
+            "Task 02: 2024/07/15 23:00:00 to 2024/07/15 01:30:00 UTC: the finish is before the "
+            "start, the window is empty");
+
+  // Both after midnight; the mark goes with the fault.
+  editor = EditCell(grid, 1, 2);
+  Retype(editor, "243000");
+  editor = EditCell(grid, 1, 3);
+  Retype(editor, "253000");
+  EXPECT_FALSE(marked(1, 3));
+  EXPECT_EQ(label(),
+            "Task 02: 2024/07/16 00:30:00 to 2024/07/16 01:30:00 UTC (both on the next day)");
+  dlg->OKBtn->click();
+  EXPECT_FALSE(dlg->isVisible());
+  EXPECT_EQ(TempDir::Read("tasks.tsv"),
+            "01\t2024/07/15\t22:00:00\t30:00:00\r\n02\t2024/07/15\t24:30:00\t25:30:00\r\n");
 }
 
 TEST_F(Competition, KeysGivenTwiceAreMarkedAndRefusedByOkWithTheRowsNamed) {

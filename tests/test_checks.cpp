@@ -116,6 +116,22 @@ TEST(Checks, EachFaultRaisesItsOwnWarning) {
        }(),
        {"date-mismatch"},
        "the file gives no flight date (task of 2024/07/15)"},
+      {"a download that did not end whole",
+       [] {
+         TIgcFlight f = Flight(3600);
+         f.incomplete = "256 track points missing";
+         return f;
+       }(),
+       {"incomplete"},
+       "the download did not end whole: 256 track points missing"},
+      {"a download that did not end whole, nothing more known",
+       [] {
+         TIgcFlight f = Flight(3600);
+         f.incomplete = "";
+         return f;
+       }(),
+       {"incomplete"},
+       "the download did not end whole"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.legend);
@@ -124,6 +140,40 @@ TEST(Checks, EachFaultRaisesItsOwnWarning) {
     if (!c.warnings.empty()) {
       ASSERT_FALSE(check.warnings.empty());
       EXPECT_EQ(check.warnings.front().text, c.firstText);
+    }
+  }
+}
+
+TEST(Checks, AFlightIsOfTheTasksDayWhenAFixLiesOnItOrInTheWindow) {
+  // An hour from 23:30 on the 15th over UTC midnight, dated by its first fix.
+  const TIgcFlight overMidnight = Flight(3600, [](int, TIgcFix& f) { f.time += 13 * 3600 + 1800; });
+  struct Case {
+    const char *legend, *date, *from, *to;
+    const char* mismatch;  // the warning's words; nullptr: no date-mismatch
+  };
+  const Case cases[] = {
+      {"the day it took off", "2024/07/15", "10:00:00", "17:30:00", nullptr},
+      {"the day after midnight", "2024/07/16", "10:00:00", "17:30:00", nullptr},
+      {"a window over midnight", "2024/07/15", "22:00:00", "30:00:00", nullptr},
+      {"a window of the day before, run past its midnight", "2024/07/14", "12:00:00", "48:00:00",
+       nullptr},
+      {"two days later", "2024/07/17", "10:00:00", "17:30:00",
+       "flight of 2024/07/15 to 2024/07/16, task of 2024/07/17"},
+      {"the day before", "2024/07/14", "10:00:00", "17:30:00",
+       "flight of 2024/07/15 to 2024/07/16, task of 2024/07/14"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.legend);
+    const TTaskWindow window = TaskWindowOf("01", c.date, c.from, c.to);
+    ASSERT_TRUE(window.readable);
+    const TFlightCheck check = CheckFlight(overMidnight, &window);
+    const auto found = std::find_if(check.warnings.begin(), check.warnings.end(),
+                                    [](const TWarning& w) { return w.kind == wkDATE_MISMATCH; });
+    if (c.mismatch) {
+      ASSERT_NE(found, check.warnings.end());
+      EXPECT_EQ(found->text, c.mismatch);
+    } else {
+      EXPECT_EQ(found, check.warnings.end()) << found->text;
     }
   }
 }

@@ -19,10 +19,11 @@ struct TCliRun {
   std::string out;
 };
 
-// The program with `arguments` (shell words) in `dir`; standard error is dropped.
-TCliRun Cli(const std::filesystem::path& dir, const std::string& arguments) {
-  const std::string command =
-      "cd '" + dir.string() + "' && '" TARVELO_CLI_PATH "' " + arguments + " 2>/dev/null";
+// The program with `arguments` (shell words) in `dir`; standard error is dropped, or with
+// `errors` taken in place of standard output.
+TCliRun Cli(const std::filesystem::path& dir, const std::string& arguments, bool errors = false) {
+  const std::string command = "cd '" + dir.string() + "' && '" TARVELO_CLI_PATH "' " + arguments +
+                              (errors ? " 2>&1 >/dev/null" : " 2>/dev/null");
   TCliRun run;
   FILE* pipe = popen(command.c_str(), "r");
   if (!pipe) return run;
@@ -80,7 +81,7 @@ TEST(CliRegister, JsonOfOneTaskAndOfEveryTask) {
   EXPECT_EQ(
       one.out,
       "{\"task\": \"01\", \"date\": \"2024/07/15\", \"window\": [\"10:00:00\", \"17:30:00\"], "
-      "\"counts\": {\"saved\": 1, \"downloaded\": 1, \"missing\": 1}, \"competitors\": ["
+      "\"counts\": {\"saved\": 1, \"downloaded\": 1, \"incomplete\": 0, \"missing\": 1}, \"competitors\": ["
       "{\"id\": \"007\", \"names\": \"A B\", \"serial\": \"0042\", \"state\": \"saved\", "
       "\"saved\": [\"007T01V1_A_B.igc\"], \"automatic\": [\"0042-20240715-180000.igc\"], "
       "\"warnings\": [\"gap\"], "
@@ -205,4 +206,131 @@ TEST(CliCheck, JsonTextAndExitStatuses) {
     SCOPED_TRACE(c.legend);
     EXPECT_EQ(Cli(dir, c.arguments).status, c.status);
   }
+}
+
+TEST(CliCheck, WindowsAcrossUtcMidnight) {
+  TempDir dir;
+  // An hour from 23:30:00 on 15 July 2024 over UTC midnight, a fix a second.
+  std::string igc = "AXXX\r\nHFDTE150724\r\n";
+  for (int i = 0; i < 3600; ++i) {
+    const int t = (23 * 3600 + 1800 + i) % 86400;
+    char line[64];
+    std::snprintf(line, sizeof line, "B%02d%02d%02d4500000N00600000EA0100001000\r\n", t / 3600,
+                  t / 60 % 60, t % 60);
+    igc += line;
+  }
+  TempDir::Write(dir / "night.igc", igc);
+  TempDir::Write(dir / "tasks.tsv",
+                 "01\t2024/07/15\t22:00:00\t30:00:00\r\n"
+                 "02\t2024/07/15\t23:00:00\t24:00:00\r\n"
+                 "03\t2024/07/16\t00:00:00\t01:00:00\r\n"
+                 "04\t2024/07/16\t10:00:00\t11:00:00\r\n"
+                 "05\t2024/07/17\t10:00:00\t11:00:00\r\n"
+                 "06\t2024/07/15\t23:00:00\t24:61:00\r\n"
+                 "07\t1970/01/01\t00:00:00\t01:00:00\r\n");
+  const char* head = "night.igc: 3600 fixes, 2024/07/15 23:30:00 to 00:29:59, a fix every 1 s";
+  struct Case {
+    const char* task;
+    int status;
+    std::string out;
+  };
+  const Case cases[] = {
+      {"01", 0, std::string(head) + ": no warning\n"},
+      {"02", 0, std::string(head) + ": no warning\n"},
+      {"03", 0, std::string(head) + ": no warning\n"},  // the day after midnight
+      {"04", 5,
+       std::string(head) +
+           "\n  window-not-covered: no fix in the task window 10:00:00-11:00:00 (the track runs "
+           "23:30:00-00:29:59)\n"},
+      {"05", 5,
+       std::string(head) +
+           "\n  date-mismatch: flight of 2024/07/15 to 2024/07/16, task of 2024/07/17\n"
+           "  window-not-covered: no fix in the task window 10:00:00-11:00:00 (the track runs "
+           "23:30:00-00:29:59)\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.task);
+    const TCliRun run = Cli(dir.path(), std::string("check night.igc --task ") + c.task);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.out, c.out);
+  }
+  // A window that cannot be read checks nothing and says why, with the usage status.
+  const TCliRun minutes = Cli(dir.path(), "check night.igc --task 06", true);
+  EXPECT_EQ(minutes.status, 2);
+  EXPECT_EQ(minutes.out,
+            "tarvelo-cli check: the window of task 06 in tasks.tsv cannot be read (minutes run "
+            "from 00 to 59); nothing was checked\n");
+  const TCliRun epoch = Cli(dir.path(), "check night.igc --task 07");
+  EXPECT_EQ(epoch.status, 2);
+  EXPECT_EQ(epoch.out, "");
+}
+
+// A download that did not end whole: its competitor is incomplete in the register until a
+// whole download or a save, and check warns of it with exit 5.
+TEST(CliRegister, AnIncompleteDownloadSaysSoInTheRegisterAndTheCheck) {
+  Folder folder;
+  const std::filesystem::path& dir = folder.dir.path();
+  const auto download = [](const std::string& incomplete, int32_t transfer) {
+    TMlrLogData log;
+    log.serialNumber = "0044";
+    log.loggerType = "MLR";
+    log.incomplete = incomplete;
+    log.now = [transfer] { return transfer; };
+    for (int i = 0; i < 60; ++i) {
+      MlrTrackPoint p;
+      p.time = kJuly15 + 13 * 3600 + i;
+      p.latitude = 45.0;
+      p.longitude = 6.0;
+      p.altitude = 1000;
+      log.AddTrackPoint(p);
+    }
+    log.FinishTrack();
+    ASSERT_TRUE(log.WriteDownloadIgc());
+  };
+  {
+    ScopedCurrentDir here(dir);
+    download("256 track points missing", kJuly15 + 18 * 3600 + 120);
+  }
+  const std::string file = "0044-20240715-180200.igc";
+  const TCliRun text = Cli(dir, "register --dir .");
+  EXPECT_EQ(text.status, 0);
+  EXPECT_EQ(text.out.substr(0, text.out.find('\n')),
+            "Task 01: 1 saved, 1 downloaded, 1 incomplete, 0 missing");
+  EXPECT_NE(text.out.find("009  E F    0044    incomplete  " + file +
+                          "\n    incomplete: the download did not end whole: 256 track points "
+                          "missing\n"),
+            std::string::npos)
+      << text.out;
+  const TCliRun json = Cli(dir, "register --dir . --format json");
+  EXPECT_NE(json.out.find("\"counts\": {\"saved\": 1, \"downloaded\": 1, \"incomplete\": 1, "
+                          "\"missing\": 0}"),
+            std::string::npos)
+      << json.out;
+  EXPECT_NE(json.out.find("\"state\": \"incomplete\", \"saved\": [], \"automatic\": [\"" + file +
+                          "\"], \"warnings\": [], \"messages\": [], \"incomplete\": \"the "
+                          "download did not end whole: 256 track points missing\"}"),
+            std::string::npos)
+      << json.out;
+  const TCliRun csv = Cli(dir, "register --dir . --format csv");
+  EXPECT_NE(csv.out.find("01,009,E F,0044,incomplete,,," + file +
+                         ",the download did not end whole: 256 track points missing\r\n"),
+            std::string::npos)
+      << csv.out;
+
+  const TCliRun check = Cli(dir, "check " + file);
+  EXPECT_EQ(check.status, 5);
+  EXPECT_EQ(check.out, file +
+                           ": 60 fixes, 2024/07/15 13:00:00 to 13:00:59, a fix every 1 s\n"
+                           "  incomplete: the download did not end whole: 256 track points "
+                           "missing\n");
+
+  // A whole download of the same logger later: downloaded.
+  {
+    ScopedCurrentDir here(dir);
+    download("", kJuly15 + 18 * 3600 + 600);
+  }
+  const TCliRun after = Cli(dir, "register --dir . --format csv");
+  EXPECT_NE(after.out.find("01,009,E F,0044,downloaded,,," + file + " 0044-20240715-181000.igc,\r\n"),
+            std::string::npos)
+      << after.out;
 }

@@ -155,13 +155,13 @@ TEST(IgcFiles, DownloadFileHoldsTheWholeFlight) {
   TempDir dir;
   ScopedCurrentDir here(dir.path());
   const std::string name = "12345-20240512-010203.igc";
-  TempDir::Write(dir / name, std::string(5000, 'x'));  // emptied, not appended to
 
   TMlrLogData log;
   LoadFlight(log);
   ASSERT_TRUE(log.WriteDownloadIgc());
   EXPECT_TRUE(log.WriteOk());
   EXPECT_EQ(log.transferTime, kTransfer);
+  EXPECT_EQ(log.downloadFileName, name);
   EXPECT_EQ(FilesIn(dir.path()), std::vector<std::string>{name});
   EXPECT_EQ(TempDir::Read(dir / name),
             Header({"110524", "", "", "120524", "010203", ""}) + kDownloadBody + kG);
@@ -353,8 +353,8 @@ TEST(IgcFiles, RealWriteFailureIsReported) {
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   // Small enough to stay in the output buffer until the file is closed.
   class DevFull : public TRealFileSystem {
-    bool OpenTruncate(const std::string&) override {
-      return TRealFileSystem::OpenTruncate("/dev/full");
+    TOpenResult OpenExclusive(const std::string&) override {
+      return TRealFileSystem::OpenTruncate("/dev/full") ? orOPENED : orFAILED;
     }
   };
   TMlrLogData log;
@@ -528,6 +528,7 @@ TEST(IgcFiles, NamesKeepToTheWorkingDirectory) {
   // A serial number longer than a file name may be: cut in the name, whole in the records.
   TempDir longDir;
   ScopedCurrentDir inLong(longDir.path());
+  log.NewDownload();
   log.serialNumber = std::string(300, 'S');
   ASSERT_TRUE(log.WriteDownloadIgc());
   const std::string shortened = std::string(kMaxSerialInFileName, 'S') + "-20240512-010203.igc";
@@ -652,10 +653,10 @@ TEST(IgcFiles, WriteFailureLeavesNothingUnderTheName) {
   };
   const Case cases[] = {
       {"automatic file", false, {}, automatic},
-      {"automatic file replacing an older one: the older one stays whole until then",
+      {"automatic file beside another one of its name, which stays as it was",
        false,
        {{automatic, "older"}},
-       automatic},
+       "12345-20240512-010203-2.igc"},
       {"first save", true, {}, "007T01V1_A_B.igc"},
       {"save after a kept version", true, {{"007T01V1_A_B.igc", "kept"}}, "007T01V2_A_B.igc"},
   };
@@ -773,40 +774,98 @@ TEST(IgcFiles, SaveNeverReplacesAFileThatAppearedWhileItWasWritten) {
   }
 }
 
-TEST(IgcFiles, AutomaticFileReplacesWhatHasItsName) {
+// Whatever has the automatic file's name is another download's (a second logger with the same
+// serial number in the same second, a clock set back): it stays as it is, and the flight takes
+// the next free name. Later rounds of the same download replace its own file.
+TEST(IgcFiles, AutomaticFileNeverReplacesAnotherDownloadsFile) {
   TempDir dir;
+  TempDir elsewhere;
   ScopedCurrentDir here(dir.path());
-  const std::string name = "12345-20240512-010203.igc";
-  const std::string clean = CleanBytes(false);
+  const std::string stem = "12345-20240512-010203";
+  const auto copy = [&stem](int n) { return stem + (n > 1 ? "-" + std::to_string(n) : "") + ".igc"; };
+  // What stands under the first names: a file, a link to a file elsewhere, a dangling link, a
+  // folder, then 150 more files.
+  TempDir::Write(dir / copy(1), "older");
+  TempDir::Write(elsewhere / "flight.igc", "linked");
+  fs::create_symlink(elsewhere / "flight.igc", dir / copy(2));
+  fs::create_symlink(elsewhere / "gone.igc", dir / copy(3));
+  fs::create_directory(dir / copy(4));
+  for (int n = 5; n < 155; ++n) TempDir::Write(dir / copy(n), "planted " + std::to_string(n));
+  const std::vector<std::string> planted = FilesIn(dir.path());
+
   TMlrLogData log;
   LoadLongFlight(log);
-
-  // An older file of that name (a second download within the second): replaced, with its
-  // permissions.
-  TempDir::Write(dir / name, "older");
-  ASSERT_EQ(::chmod(name.c_str(), 0640), 0);
   ASSERT_TRUE(log.WriteDownloadIgc());
-  EXPECT_EQ(TempDir::Read(dir / name), clean);
-  struct stat st {};
-  ASSERT_EQ(::stat(name.c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_EQ(log.downloadFileName, copy(155));
+  EXPECT_EQ(log.DownloadFile(), copy(155));
+  EXPECT_EQ(TempDir::Read(dir / copy(155)), CleanBytes(false));
+  EXPECT_EQ(TempDir::Read(dir / copy(1)), "older");
+  EXPECT_EQ(TempDir::Read(elsewhere / "flight.igc"), "linked");
+  EXPECT_TRUE(fs::is_symlink(dir / copy(3)));
+  EXPECT_FALSE(fs::exists(elsewhere / "gone.igc"));
+  EXPECT_TRUE(fs::is_directory(dir / copy(4)));
+  for (int n = 5; n < 155; ++n) EXPECT_EQ(TempDir::Read(dir / copy(n)), "planted " + std::to_string(n));
 
-  // A link to a file elsewhere: the link stays, its target gets the flight.
-  TempDir elsewhere;
-  TempDir::Write(elsewhere / "flight.igc", "older");
-  fs::remove(dir / name);
-  fs::create_symlink(elsewhere / "flight.igc", dir / name);
+  // A later round of the same download, with more read and a minute later: the same file, the
+  // same transfer time.
+  log.now = [] { return kTransfer + 60; };
+  log.AddTrackPoint(TrackPoint({kTen + 400, 46.5, 7.0, 900.0}));
   ASSERT_TRUE(log.WriteDownloadIgc());
-  EXPECT_TRUE(fs::is_symlink(dir / name));
-  EXPECT_EQ(TempDir::Read(elsewhere / "flight.igc"), clean);
-  EXPECT_EQ(FilesIn(elsewhere.path()), std::vector<std::string>{"flight.igc"});
+  EXPECT_EQ(log.downloadFileName, copy(155));
+  EXPECT_EQ(log.transferTime, kTransfer);
+  std::vector<std::string> now = planted;
+  now.push_back(copy(155));
+  std::sort(now.begin(), now.end());
+  EXPECT_EQ(FilesIn(dir.path()), now) << "no file added, none replaced but its own";
+  EXPECT_NE(TempDir::Read(dir / copy(155)).find("B100640"), std::string::npos);
 
-  // A folder of that name cannot be replaced: refused before anything is written.
-  fs::remove(dir / name);
-  fs::create_directory(dir / name);
-  EXPECT_FALSE(log.WriteDownloadIgc());
-  EXPECT_EQ(log.files->ErrorText(), std::strerror(EISDIR));
-  EXPECT_EQ(FilesIn(dir.path()), std::vector<std::string>{name});
+  // A new download takes a new name at its own time.
+  log.NewDownload();
+  ASSERT_TRUE(log.WriteDownloadIgc());
+  EXPECT_EQ(log.downloadFileName, "12345-20240512-010303.igc");
+  EXPECT_EQ(log.transferTime, kTransfer + 60);
+
+  // A file that takes the name while this one is written keeps it.
+  auto files = std::make_shared<FakeFiles>();
+  files->appearing = {copy(1), copy(2)};
+  log.files = files;
+  log.now = [] { return kTransfer; };
+  log.NewDownload();
+  ASSERT_TRUE(log.WriteDownloadIgc());
+  EXPECT_EQ(log.downloadFileName, copy(3));
+  EXPECT_EQ(files->opened, std::vector<std::string>{copy(3)});
+}
+
+// A flight whose download did not end whole says so in every file made of it, in the form of
+// the other L records, right after them.
+TEST(IgcFiles, AnIncompleteFlightSaysSoInItsFiles) {
+  TMlrLogData log;
+  LoadFlight(log);
+  log.incomplete = "2 track points missing";
+  log.competitorId = "007";
+  log.taskNumber = "01";
+  log.pilotNames = "A B";
+  for (bool save : {false, true}) {
+    SCOPED_TRACE(save ? "saved file" : "automatic file");
+    auto files = std::make_shared<FakeFiles>();
+    log.files = files;
+    ASSERT_TRUE(save ? log.SaveIgc(kTen, kTen + 15) : log.WriteDownloadIgc());
+    ASSERT_GT(files->writes.size(), 2u * 18);
+    EXPECT_EQ(files->writes[2 * 16], "LBRLSTZNTIMEZONEOFFSET:+0000");
+    EXPECT_EQ(files->writes[2 * 17], "LBRLSINCDOWNLOADINCOMPLETE:2 track points missing");
+    EXPECT_EQ(files->writes[2 * 18].substr(0, 1), "B") << "the fixes follow";
+  }
+  // Its words cannot end the record early.
+  log.incomplete = "cancelled\r\nB";
+  auto files = std::make_shared<FakeFiles>();
+  log.files = files;
+  ASSERT_TRUE(log.SaveIgc(kTen, kTen + 15));
+  EXPECT_EQ(files->writes[2 * 17], "LBRLSINCDOWNLOADINCOMPLETE:cancelled  B");
+  // A whole flight has no such record.
+  log.incomplete.clear();
+  files->writes.clear();
+  ASSERT_TRUE(log.SaveIgc(kTen, kTen + 15));
+  EXPECT_EQ(files->Text().find("INCOMPLETE"), std::string::npos);
 }
 
 TEST(IgcFiles, AFileNeverClosedIsDropped) {

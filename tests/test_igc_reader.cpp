@@ -2,7 +2,9 @@
 // lines, and hand-written files for each record form and each kind of line end.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -318,4 +320,42 @@ TEST(IgcReader, LongFileReadFromItsEndsFallsBackToTheWholeFileForADamagedEnd) {
   EXPECT_EQ(flight.fixes[1].time, kJuly15 + 36000 + 19999);
   ASSERT_FALSE(ReadIgcFile(dir / "bad.igc", rmFIRST_AND_LAST, flight, error));
   EXPECT_EQ(error.line, 20002u);
+}
+
+// The L record of a download that did not end whole, in a short file and at the head of one
+// long enough to be read from its ends only.
+TEST(IgcReader, AnIncompleteDownloadIsReadFromItsLRecord) {
+  struct Case {
+    const char* legend;
+    const char* record;
+    std::optional<std::string> incomplete;
+  };
+  const Case cases[] = {
+      {"what is missing", "LBRLSINCDOWNLOADINCOMPLETE:256 track points missing",
+       "256 track points missing"},
+      {"nothing known", "LBRLSINCDOWNLOADINCOMPLETE:", ""},
+      {"another maker's record", "LXXXSINCDOWNLOADINCOMPLETE:1", std::nullopt},
+      {"another record of ours", "LBRLOTSKTASKNUMBER:01", std::nullopt},
+  };
+  std::vector<std::string> fixes;
+  for (int i = 0; i < 20000; ++i) {
+    char line[40];
+    std::snprintf(line, sizeof line, "B%02d%02d%02d4530000N00315000WA0123401234", 10 + i / 3600,
+                  i / 60 % 60, i % 60);
+    fixes.push_back(line);
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.legend);
+    for (size_t count : {size_t{3}, fixes.size()}) {
+      std::vector<std::string> records = {"AXXXXXXMLR GPS,12345", "HFDTE150724", c.record};
+      records.insert(records.end(), fixes.begin(), fixes.begin() + static_cast<long>(count));
+      const std::string bytes = Lines(records, "\r\n");
+      for (TIgcReadMode mode : {rmWHOLE, rmFIRST_AND_LAST}) {
+        TIgcFlight flight;
+        TIgcError error;
+        ASSERT_TRUE(ReadIgc(bytes, mode, flight, error)) << error.Text();
+        EXPECT_EQ(flight.incomplete, c.incomplete) << count << " fixes, mode " << mode;
+      }
+    }
+  }
 }

@@ -159,6 +159,16 @@ TEST_F(DeskLogic, TheAutomaticRoundSavesOnlyWhatNeedsNoLook) {
     }
     const bool saved = std::string(c.legend) == "clean";
     EXPECT_EQ(std::filesystem::exists(folder / "007T01V1_A_B.igc"), saved);
+    // A whole flight left for the official has a verdict of its own, with the reason.
+    const std::string outcome = c.outcome;
+    if (!saved && c.whole && !outcome.empty()) {
+      ASSERT_EQ(view.verdicts.size(), 1u);
+      EXPECT_EQ(view.verdicts[0].first, TVerdict::vdNOTSAVED);
+      EXPECT_EQ(view.verdicts[0].second,
+                " Download complete, " + outcome.substr(outcome.find(": ") + 2));
+    } else if (!saved) {
+      EXPECT_TRUE(view.verdicts.empty());
+    }
     if (saved) {
       ASSERT_FALSE(view.verdicts.empty());
       EXPECT_EQ(view.verdicts.back().first, TVerdict::vdCOMPLETE);

@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "lists/LoggerList.h"
+#include "lists/TaskList.h"
+#include "logdata/IgcFileNames.h"
 #include "mainform/MainForm.h"
 #include "proto/MlrEncoder.h"
 #include "support/Fakes.h"
@@ -168,6 +170,17 @@ struct Rig {
   }
   void WholeDownload() {
     ReachTrk();
+    Hear(TrackTransfer(kTrack));
+  }
+  // The same logger downloaded again whole, after Force download.
+  void WholeDownloadAgain() {
+    Hear(kZda);
+    Hear(IdSentence(kSerial));
+    timeout.Tick();
+    mode.Tick();
+    Hear(WayTransfer(kEvents));
+    Hear(kZda);
+    mode.Tick();
     Hear(TrackTransfer(kTrack));
   }
   // The logger answers an identification request: the rest of a download, the logger
@@ -357,6 +370,7 @@ TEST_F(Download, AWholeDownloadThroughThePort) {
       "TrkPt: 2 1714557904 47.010500 8.010200 991.2 ",
       "evTND",
       "5",
+      "Automatic file " + DownloadFileName(kSerial, form.LogData.transferTime) + " written",
       "Requesting CANCEL",
       "6",
   };
@@ -559,6 +573,9 @@ TEST_F(Download, DamagedFramesAreReadAgain) {
   const std::vector<std::string> frames = TrackFrames(kSix, 2);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.legend);
+    // Each case is a download of its own, within the same second: its file is not the last's.
+    for (const auto& file : std::filesystem::directory_iterator(dir.path()))
+      std::filesystem::remove(file.path());
     form.DownloadButtonClick();  // "Force download": the whole download again
     view.verdicts.clear();
     ReachTrk();
@@ -741,6 +758,136 @@ TEST(Numbering, FramesLostWholeOrSentTwiceAreReadAgain) {
     ASSERT_EQ(rig.form.DownloadState, stDONE);
     EXPECT_EQ(Words(rig.form.LogData.track), (std::vector<int32_t>{0, 1, 2, 3, 4, 5}));
     EXPECT_EQ(rig.Info(), whole);
+  }
+}
+
+// The rounds of one download that fell short write one automatic file: each round replaces it
+// with the best flight read so far, under the same name, and the file says what is missing.
+TEST_F(Download, TheRoundsOfADownloadKeepOneFileWithTheBestFlight) {
+  int64_t now = T0 + 3600;
+  form.LogData.now = [&now] { return now; };
+  const std::vector<std::string> frames = TrackFrames(kSix, 2);
+  const std::string name = kSerial + "-20240501-110000.igc";
+  const auto igcFiles = [this] {
+    std::vector<std::string> names;
+    for (const auto& file : std::filesystem::directory_iterator(dir.path()))
+      if (file.path().extension() == ".igc") names.push_back(file.path().filename().string());
+    return names;
+  };
+  struct Round {
+    const char* legend;
+    std::vector<size_t> damaged;  // frames damaged in every pass
+    std::vector<int32_t> stored;  // what the window and the file hold afterwards
+    const char* missing;          // the file's words; "" for a whole flight
+  };
+  const Round rounds[] = {
+      {"one frame lost", {2}, {0, 1, 4, 5}, "2 track points missing"},
+      {"two frames lost: the first round's flight is kept", {1, 2}, {0, 1, 4, 5},
+       "2 track points missing"},
+      {"whole at last", {}, {0, 1, 2, 3, 4, 5}, ""},
+  };
+  for (const Round& r : rounds) {
+    SCOPED_TRACE(r.legend);
+    if (&r == &rounds[0]) {
+      ReachTrk();
+    } else {
+      now += 60;  // the next round, a minute later
+      Hear(kZda);
+      Hear(IdSentence(kSerial));
+      ASSERT_EQ(form.DownloadState, stIDENT) << "downloaded again";
+      timeout.Tick();
+      mode.Tick();
+      Hear(WayTransfer(kEvents));
+      Hear(kZda);
+      mode.Tick();
+    }
+    for (int pass = 1; pass <= (r.damaged.empty() ? 1 : 3); ++pass) {
+      if (pass > 1) {
+        timeout.Tick();
+        mode.Tick();
+      }
+      for (size_t place = 0; place < frames.size(); ++place) {
+        const bool bad = std::find(r.damaged.begin(), r.damaged.end(), place) != r.damaged.end();
+        Hear(bad ? Damaged(frames[place]) : frames[place]);
+      }
+    }
+    ASSERT_EQ(form.DownloadState, stDONE);
+    EXPECT_EQ(Words(form.LogData.track), r.stored);
+    EXPECT_EQ(form.LogData.downloadFileName, name);
+    EXPECT_EQ(igcFiles(), std::vector<std::string>{name});
+    const std::string igc = TempDir::Read(dir / name);
+    EXPECT_NE(igc.find("LBRLSTSTDATATRANSFERTIME:110000\r\n"), std::string::npos);
+    // Each pilot event in the range is an E record and a B record of its own fix.
+    const auto count = [&igc](const char* record) {
+      size_t n = 0;
+      for (size_t at = igc.find(record); at != std::string::npos; at = igc.find(record, at + 1)) ++n;
+      return n;
+    };
+    EXPECT_EQ(count("\nB") - count("\nE"), r.stored.size()) << igc;
+    if (*r.missing) {
+      EXPECT_NE(igc.find("LBRLSTZNTIMEZONEOFFSET:+0000\r\nLBRLSINCDOWNLOADINCOMPLETE:" +
+                         std::string(r.missing) + "\r\nB"),
+                std::string::npos)
+          << igc;
+      EXPECT_EQ(Info(), " Download incomplete: " + std::string(r.missing) +
+                            "; it is downloaded again when it answers");
+    } else {
+      EXPECT_EQ(igc.find("INCOMPLETE"), std::string::npos);
+      EXPECT_EQ(Info(), " Download complete. You may save track...");
+    }
+  }
+  // A new download of the same logger (Force download) gets a file of its own.
+  form.DownloadButtonClick();
+  WholeDownloadAgain();
+  EXPECT_EQ(igcFiles().size(), 2u);
+}
+
+// After a whole download, a Force download cancelled in mid-track leaves what it read on
+// screen: neither Save writes it unless the official confirms that it is incomplete, and a file
+// saved so says it is, with the moment of its own transfer.
+TEST_F(Download, APartialFlightIsSavedOnlyWhenTheOfficialConfirmsIt) {
+  TTaskList tasks;
+  tasks.rows = {{"01", "2024/05/01", "10:00:00", "11:00:00"}};
+  form.SetTaskList(&tasks);
+  view.texts[TControl::WindowTask] = "01";
+  view.texts[TControl::ManTask] = "01";
+  form.LogData.now = [] { return int64_t{T0 + 3600}; };
+  WholeDownload();
+  ASSERT_EQ(form.DownloadState, stDONE);
+  ASSERT_TRUE(form.LogData.incomplete.empty());
+
+  form.LogData.now = [] { return int64_t{T0 + 7322}; };  // 12:02:02
+  form.DownloadButtonClick();  // Force download
+  ReachTrk();
+  const std::vector<std::string> frames = TrackFrames(kTrack, 2);
+  for (size_t place = 0; place + 1 < frames.size(); ++place) Hear(frames[place]);  // no end
+  ASSERT_EQ(form.DownloadState, stTRK);
+  form.DownloadButtonClick();  // Cancel download
+  ASSERT_EQ(form.DownloadState, stIDLE);
+  ASSERT_EQ(form.LogData.track.size(), kTrack.size());
+  const std::string missing = "cancelled after 4 track points; the rest of the flight was not read";
+  EXPECT_EQ(form.LogData.incomplete, missing);
+
+  const std::string saved = "042T01V1_Ann_Pilot.igc";
+  const auto saves = [this] {
+    form.SegmentsGridSelectCell(0, 1);
+    form.ManSaveClick();
+    form.TimeSaveClick();
+  };
+  saves();
+  EXPECT_EQ(view.incompleteQuestions, (std::vector<std::string>{missing, missing}));
+  EXPECT_EQ(Info(), " Nothing saved: the flight is incomplete");
+  EXPECT_FALSE(std::filesystem::exists(dir / saved));
+
+  view.incompleteAnswer = true;
+  saves();
+  EXPECT_EQ(view.incompleteQuestions.size(), 4u);
+  EXPECT_EQ(Info(), " 042T01V2_Ann_Pilot.igc saved");
+  for (const std::string& file : {saved, std::string("042T01V2_Ann_Pilot.igc")}) {
+    SCOPED_TRACE(file);
+    const std::string igc = TempDir::Read(dir / file);
+    EXPECT_NE(igc.find("LBRLSTSTDATATRANSFERTIME:120202\r\n"), std::string::npos) << igc;
+    EXPECT_NE(igc.find("\r\nLBRLSINCDOWNLOADINCOMPLETE:" + missing + "\r\n"), std::string::npos);
   }
 }
 
@@ -935,18 +1082,48 @@ TEST_F(Download, ProgressDuringATransferAndTheVerdictAtItsEnd) {
 }
 
 TEST_F(Download, AnAutomaticFileThatCannotBeWrittenIsReported) {
+  // The disk is full.
+  class DevFull : public TRealFileSystem {
+    TOpenResult OpenExclusive(const std::string&) override {
+      return TRealFileSystem::OpenTruncate("/dev/full") ? orOPENED : orFAILED;
+    }
+  };
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   form.LogData.now = [] { return int64_t{T0}; };
-  std::filesystem::create_directory(dir / (kSerial + "-20240501-100000.igc"));
+  form.LogData.files = std::make_shared<DevFull>();
   WholeDownload();
   const std::string status =
-      " Download complete, but the automatic file couldn't be written: Is a directory";
+      " Download complete, but the automatic file couldn't be written: No space left on device";
   EXPECT_EQ(Info(), status);
   EXPECT_EQ(view.verdicts.back(), std::make_pair(TVerdict::vdFAILED, status));
   EXPECT_NE(std::find(view.log.begin(), view.log.end(),
                       "Automatic file " + kSerial +
-                          "-20240501-100000.igc: the automatic file couldn't be written: Is a "
-                          "directory"),
+                          "-20240501-100000.igc: the automatic file couldn't be written: No space "
+                          "left on device"),
             view.log.end());
+}
+
+// Files that have the automatic file's name are another download's (a logger with the same
+// serial number in the same second, a clock set back): they stay, and the status and the log
+// name the file that was written.
+TEST_F(Download, AFileUnderTheAutomaticNameIsKept) {
+  form.LogData.now = [] { return int64_t{T0}; };
+  const std::string plain = kSerial + "-20240501-100000.igc";
+  std::filesystem::create_directory(dir / plain);
+  TempDir::Write(dir / (kSerial + "-20240501-100000-2.igc"), "theirs");
+  WholeDownload();
+  const std::string written = kSerial + "-20240501-100000-3.igc";
+  const std::string status = " Download complete. You may save track... Automatic file " +
+                             written + " (" + plain + " is another download's)";
+  EXPECT_EQ(Info(), status);
+  EXPECT_EQ(view.verdicts.back(), std::make_pair(TVerdict::vdCOMPLETE, status));
+  EXPECT_EQ(form.LogData.downloadFileName, written);
+  EXPECT_NE(std::find(view.log.begin(), view.log.end(),
+                      "Automatic file " + written + " written (" + plain + " is another download's)"),
+            view.log.end());
+  EXPECT_TRUE(std::filesystem::is_directory(dir / plain));
+  EXPECT_EQ(TempDir::Read(dir / (kSerial + "-20240501-100000-2.igc")), "theirs");
+  EXPECT_NE(TempDir::Read(dir / written).find("AXXXXXX"), std::string::npos);
 }
 
 // The last record frame, the end marker and the next sentence in one arrival: the frames go to
@@ -967,8 +1144,16 @@ TEST_F(Download, ABatchIsSplitWhereTheStateChanges) {
   const size_t beforeTrack = view.log.size();
   Hear(TrackTransfer(kTrack) + kZda);
   EXPECT_EQ(form.DownloadState, stIDREQ);
-  const Lines tail = {"evTND",  "5", "Requesting CANCEL", "6", Logged(kZda),
-                      "evTIME", "6", "Requesting ID",     "1"};
+  const Lines tail = {"evTND",
+                      "5",
+                      "Automatic file " + form.LogData.downloadFileName + " written",
+                      "Requesting CANCEL",
+                      "6",
+                      Logged(kZda),
+                      "evTIME",
+                      "6",
+                      "Requesting ID",
+                      "1"};
   const Lines got = LogSince(beforeTrack);
   ASSERT_GE(got.size(), tail.size());
   EXPECT_EQ(Lines(got.end() - tail.size(), got.end()), tail);

@@ -266,9 +266,18 @@ TEST_F(Selection, WindowReadFromFixedPositionsAsUtc) {
       {"a plus sign", "2004/07/15", "10:00:00", "+9:00:00", true, 1089885600, 1089882000},
       {"the last second of a leap day", "2004/02/29", "00:00:00", "23:59:59", true, 1078012800,
        1078099199},
-      // Dates and times that are not real are no window (no carrying over).
+      // Hours of 24 and more carry into the following days.
+      {"24:00:00 is midnight at the end of the date", "2004/07/15", "23:00:00", "24:00:00", true,
+       1089932400, 1089936000},
+      {"30:00:00 is six the next morning", "2004/07/15", "22:00:00", "30:00:00", true, 1089928800,
+       1089957600},
+      {"both after midnight", "2004/07/15", "25:30:00", "26:00:00", true, 1089941400, 1089943200},
+      {"hour 99", "2004/12/31", "00:00:00", "99:59:59", true, 1104451200, 1104811199},
+      {"a finish before the start is left as it is", "2004/07/15", "23:30:00", "01:00:00", true,
+       1089934200, 1089853200},
+      // Dates, minutes and seconds that are not real are no window.
       {"negative minutes", "2004/07/15", "10:-1:00", "11:00:00", false, 0, 0},
-      {"hour 24", "2004/07/15", "23:59:59", "24:00:00", false, 0, 0},
+      {"negative hours", "2004/07/15", "-1:00:00", "11:00:00", false, 0, 0},
       {"month 13", "2004/13/01", "00:00:01", "00:00:02", false, 0, 0},
       {"2024/13/45 and 25:99:99", "2024/13/45", "25:99:99", "25:99:99", false, 0, 0},
       {"the 31st of April", "2004/04/31", "10:00:00", "11:00:00", false, 0, 0},
@@ -346,6 +355,38 @@ TEST_F(Selection, TimeSaveSavesWholeSegments) {
   EXPECT_EQ(view.Text(TControl::InfoPanel), " 007T02V1_A_B.igc saved");
   const std::vector<std::string> expected = {"093006", "093506", "094006", "094506",
                                              "095006", "095506", "100006"};
+  EXPECT_EQ(BTimes(dir / "007T02V1_A_B.igc"), expected);
+}
+
+TEST_F(Selection, WindowsAcrossUtcMidnightTakeTheNextMorning) {
+  // An evening flight over midnight, then a morning flight after a break.
+  AddSegment(At(21, 0, 0), At(23, 30, 0), 1800, 0);  // 6 points
+  AddSegment(At(24, 30, 0), At(29, 0, 0), 1800, 1);  // 10 points, the next day
+  AddSegment(At(31, 0, 0), At(32, 0, 0), 1800, 0);   // 3 points
+  struct Case {
+    const char *legend, *from, *to, *points;
+  };
+  const Case cases[] = {
+      {"22:00:00 to 30:00:00", "22:00:00", "30:00:00", "16"},
+      {"23:00:00 to 24:00:00", "23:00:00", "24:00:00", "6"},
+      {"after midnight only", "24:00:00", "25:00:00", "10"},
+      {"the next day's morning", "30:30:00", "31:00:00", "3"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.legend);
+    ShowWindow("2004/07/15", c.from, c.to);
+    EXPECT_EQ(view.Text(TControl::TimePoints), c.points);
+    EXPECT_TRUE(view.enabled[TControl::TimeSave]);
+  }
+  // Saved, the file holds both days' fixes in order.
+  tasks.rows = {{"02", "2004/07/15", "22:00:00", "30:00:00"}};
+  view.texts[TControl::WindowTask] = "02";
+  form.WindowTaskChange();
+  form.TimeSaveClick();
+  EXPECT_EQ(view.Text(TControl::InfoPanel), " 007T02V1_A_B.igc saved");
+  const std::vector<std::string> expected = {
+      "210000", "213000", "220000", "223000", "230000", "233000", "003000", "010000",
+      "013000", "020000", "023000", "030000", "033000", "040000", "043000", "050000"};
   EXPECT_EQ(BTimes(dir / "007T02V1_A_B.igc"), expected);
 }
 

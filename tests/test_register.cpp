@@ -258,6 +258,39 @@ TEST(Register, ALoggerHoldingSeveralDaysCountsForTheDayOfItsLastFix) {
   EXPECT_EQ(Row(desk.Register("01"), "007").state, csDOWNLOADED);
 }
 
+TEST(Register, WindowsAcrossUtcMidnight) {
+  Folder folder;
+  TempDir::Write(folder.dir / "tasks.tsv",
+                 "03\t2024/07/15\t22:00:00\t30:00:00\r\n04\t2024/07/15\t23:00:00\t24:00:00\r\n");
+  const int32_t july16 = kJuly15 + 24 * kHour;
+  // 007 flew from 23:30 over midnight and saved for task 03; 008 flew after midnight only;
+  // 009 after the window's end at 06:00 the next morning.
+  Desk a("0042", kJuly15 + 23 * kHour + 1800, 3600, july16 + 8 * kHour);
+  ASSERT_TRUE(a.log.WriteDownloadIgc());
+  EXPECT_EQ(a.Save("007", "A B", "03"), "007T03V1_A_B.igc");
+  Desk b("0043", july16 + 1 * kHour, 600, july16 + 8 * kHour + 60);
+  ASSERT_TRUE(b.log.WriteDownloadIgc());
+  Desk c("0044", july16 + 7 * kHour, 600, july16 + 8 * kHour + 120);
+  ASSERT_TRUE(c.log.WriteDownloadIgc());
+
+  TDeskFolder desk(folder.dir.path());
+  desk.Rescan();
+  const TTaskRegister night = desk.Register("03");
+  ASSERT_TRUE(night.window.readable);
+  EXPECT_EQ(night.window.to - night.window.from, 8 * kHour);
+  EXPECT_EQ(Row(night, "007").state, csSAVED);
+  // The saved flight runs into the next day: no date-mismatch, nothing else either.
+  EXPECT_TRUE(Row(night, "007").check.warnings.empty()) << WarningsText(Row(night, "007"));
+  EXPECT_EQ(Row(night, "008").state, csDOWNLOADED);
+  EXPECT_EQ(Row(night, "009").state, csMISSING);
+  EXPECT_EQ(CountsText(night), "Task 03: 1 saved, 1 downloaded, 1 missing");
+
+  // Up to midnight: 007's automatic file touches it; 008 flew after it.
+  const TTaskRegister evening = desk.Register("04");
+  EXPECT_EQ(Row(evening, "007").state, csDOWNLOADED);
+  EXPECT_EQ(Row(evening, "008").state, csMISSING);
+}
+
 TEST(Register, MissingListsAndUnreadableWindow) {
   TempDir dir;
   TDeskFolder desk(dir.path());
@@ -293,6 +326,12 @@ TEST(Register, AutomaticNames) {
       {"month 13", "0042-20241315-180000.igc", false, "", 0},
       {"no serial", "-20240715-180000.igc", false, "", 0},
       {"upper-case extension", "0042-20240715-180000.IGC", false, "", 0},
+      {"the name was taken", "0042-20240715-180000-2.igc", true, "0042", kJuly15 + 18 * kHour},
+      {"the 999th of a second", "A-1-20240715-000001-999.igc", true, "A-1", kJuly15 + 1},
+      {"no copy 1", "0042-20240715-180000-1.igc", false, "", 0},
+      {"a copy with a leading zero", "0042-20240715-180000-02.igc", false, "", 0},
+      {"a copy beyond 999", "0042-20240715-180000-1000.igc", false, "", 0},
+      {"a dash and nothing", "0042-20240715-180000-.igc", false, "", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.legend);

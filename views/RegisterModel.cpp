@@ -24,15 +24,19 @@ QString StateText(const TRegisterEntry& e) {
   return QString::fromLatin1(kCompetitorStateNames[e.state]);
 }
 
+// Missing, incomplete (to be downloaded again), downloaded, saved with warnings, saved, then
+// the loggers not in the list.
 int SortRank(const TRegisterEntry* e) {
-  if (!e) return 4;
+  if (!e) return 5;
   switch (e->state) {
     case csMISSING:
       return 0;
-    case csDOWNLOADED:
+    case csINCOMPLETE:
       return 1;
+    case csDOWNLOADED:
+      return 2;
     default:
-      return e->check.warnings.empty() && e->readError.empty() ? 3 : 2;
+      return e->check.warnings.empty() && e->readError.empty() ? 4 : 3;
   }
 }
 
@@ -76,10 +80,12 @@ QColor QtRegisterModel::StateColour(const TRegisterEntry* entry) {
     case 0:
       return QColor(0xF6, 0xC9, 0xC9);  // missing: red
     case 1:
-      return QColor(0xCF, 0xE0, 0xFA);  // downloaded, not saved: blue
+      return QColor(0xF8, 0xC8, 0x96);  // incomplete: orange
     case 2:
-      return QColor(0xFB, 0xE3, 0xA6);  // saved with warnings: amber
+      return QColor(0xCF, 0xE0, 0xFA);  // downloaded, not saved: blue
     case 3:
+      return QColor(0xFB, 0xE3, 0xA6);  // saved with warnings: amber
+    case 4:
       return QColor(0xCD, 0xEE, 0xC6);  // saved: green
     default:
       return QColor(0xE2, 0xE2, 0xE2);  // a logger not in the list: grey
@@ -150,6 +156,7 @@ QVariant QtRegisterModel::data(const QModelIndex& index, int role) const {
     case rcAUTOMATIC:
       return e->automatic.empty() ? QString() : QtText(e->automatic.back());
     case rcWARNINGS:
+      if (e->state == csINCOMPLETE && Note(e->serial).empty()) return QtText(WarningsText(*e));
       return QtText(e->state == csSAVED ? WarningsText(*e) : Note(e->serial));
     default:
       return {};

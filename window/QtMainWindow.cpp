@@ -879,6 +879,11 @@ bool QtMainWindow::ConfirmWarnings(const std::vector<std::string>& warnings) {
   return confirmWarnings ? confirmWarnings(warnings) : true;
 }
 
+bool QtMainWindow::ConfirmIncomplete(const std::string& missing,
+                                     const std::vector<std::string>& warnings) {
+  return confirmIncomplete && confirmIncomplete(missing, warnings);
+}
+
 void QtMainWindow::ShowAutoSave(const std::string& serial, bool /*saved*/,
                                 const std::string& text) {
   if (RegisterPane) RegisterPane->SetAutoSaveNote(serial, text);

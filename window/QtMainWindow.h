@@ -113,6 +113,8 @@ class QtMainWindow : public QMainWindow, public IMainView {
   std::function<bool()> namesInUtf8;
   // Answers whether a save that raises warnings goes ahead (set by the start-up; null: it does).
   std::function<bool(const std::vector<std::string>&)> confirmWarnings;
+  // The question before a save of an incomplete flight; unset: nothing incomplete is saved.
+  std::function<bool(const std::string&, const std::vector<std::string>&)> confirmIncomplete;
   // Replaces Qt's directory dialog (tests, a text prompt).
   FolderChooser chooseFolder;
 
@@ -145,6 +147,8 @@ class QtMainWindow : public QMainWindow, public IMainView {
   std::optional<TCompetitorEntry> AskCompetitor(const TCompetitorEntry& proposal) override;
   bool AddLogger(const TCompetitorEntry& entry) override;
   bool ConfirmWarnings(const std::vector<std::string>& warnings) override;
+  bool ConfirmIncomplete(const std::string& missing,
+                         const std::vector<std::string>& warnings) override;
   void ShowAutoSave(const std::string& serial, bool saved, const std::string& text) override;
   void ShowTaskWindowsDialog() override;
   void ShowSerialNumbersDialog() override;

@@ -103,6 +103,14 @@ TTarvelo::TTarvelo(const TStartOptions& options, std::unique_ptr<ISerialPort> po
     for (const std::string& warning : warnings) text += "\n- " + warning;
     return ask->Confirm(text + "\n\nSave it all the same?");
   };
+  window_->confirmIncomplete = [ask](const std::string& missing,
+                                     const std::vector<std::string>& warnings) {
+    std::string text = "This flight is incomplete: its download did not end whole (" + missing +
+                       "). The file will say so.";
+    if (!warnings.empty()) text += "\n\nIt also raises warnings:\n";
+    for (const std::string& warning : warnings) text += "\n- " + warning;
+    return ask->Confirm(text + "\n\nSave the incomplete flight all the same?");
+  };
 
   window_->showTaskWindows = [this] { tasks_->ShowDialog(); };
   window_->showSerialNumbers = [this] { loggers_->ShowDialog(); };
@@ -122,6 +130,7 @@ TTarvelo::~TTarvelo() {
   window_->addLogger = nullptr;
   window_->namesInUtf8 = nullptr;
   window_->confirmWarnings = nullptr;
+  window_->confirmIncomplete = nullptr;
   window_->Logic().SetTaskList(nullptr);
   window_->Logic().SetLoggerList(nullptr);
   loggers_.reset();

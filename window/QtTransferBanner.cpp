@@ -9,8 +9,9 @@
 #include "mainform/TransferFrames.h"
 #include "proto/LineTiming.h"
 
-// Green only for a whole flight; amber and red for the two kinds of trouble; grey for the
-// official's own cancel. Each headline starts with a sign of its own for those who do not
+// Green only for a whole flight that needs nothing more; amber for a flight that is not whole
+// and for a whole one that Save automatically left for the official; red for a failure; grey
+// for the official's own cancel. Each headline starts with a sign of its own for those who do not
 // tell the colours apart.
 const TBannerLookInfo kBannerLooks[] = {
     {"waiting", "Waiting for a logger", 0xE4E4E4, 0x505050},
@@ -19,6 +20,7 @@ const TBannerLookInfo kBannerLooks[] = {
     {"incomplete", "\u26A0  Incomplete \u2013 not whole", 0xF0A30A, 0x1A1A1A},
     {"failed", "\u2716  Failed", 0xC62828, 0xFFFFFF},
     {"cancelled", "Cancelled \u2013 not downloaded", 0x6E6E6E, 0xFFFFFF},
+    {"not-saved", "\u26A0  Complete \u2013 not saved", 0xF0A30A, 0x1A1A1A},
 };
 
 namespace {
@@ -53,6 +55,8 @@ TBannerLook LookOfVerdict(TVerdict verdict) {
       return blFAILED;
     case TVerdict::vdCANCELLED:
       return blCANCELLED;
+    case TVerdict::vdNOTSAVED:
+      return blNOTSAVED;
   }
   return blFAILED;  // never the colour of success for a verdict not known here
 }

@@ -15,7 +15,15 @@
 class QLabel;
 
 // What the banner shows, and in which colours (kBannerLooks).
-enum TBannerLook { blWAITING, blPROGRESS, blCOMPLETE, blINCOMPLETE, blFAILED, blCANCELLED };
+enum TBannerLook {
+  blWAITING,
+  blPROGRESS,
+  blCOMPLETE,
+  blINCOMPLETE,
+  blFAILED,
+  blCANCELLED,
+  blNOTSAVED,
+};
 
 struct TBannerLookInfo {
   const char* name;

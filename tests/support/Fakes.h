@@ -40,6 +40,9 @@ class FakeView : public IMainView {
   // AddLogger: each entry added, and whether the list file takes it.
   std::vector<TCompetitorEntry> loggersAdded;
   bool addLoggerWorks = true;
+  // ConfirmIncomplete: what is missing, each time it is asked, and the answer given.
+  std::vector<std::string> incompleteQuestions;
+  bool incompleteAnswer = false;
 
   void SetText(TControl c, const std::string& t) override { texts[c] = t; }
   std::string Text(TControl c) const override {
@@ -71,6 +74,10 @@ class FakeView : public IMainView {
   bool AddLogger(const TCompetitorEntry& entry) override {
     loggersAdded.push_back(entry);
     return addLoggerWorks;
+  }
+  bool ConfirmIncomplete(const std::string& missing, const std::vector<std::string>&) override {
+    incompleteQuestions.push_back(missing);
+    return incompleteAnswer;
   }
   void ShowTaskWindowsDialog() override { ++taskDialogShown; }
   void ShowSerialNumbersDialog() override { ++loggerDialogShown; }
