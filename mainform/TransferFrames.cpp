@@ -35,6 +35,7 @@ bool TTransferFrames::Same(int a, int b) const {
 bool TTransferFrames::AddVerified(TFrame frame) {
   TPass& pass = passes_.back();
   frames_.push_back(std::move(frame));
+  passOf_.push_back(static_cast<int>(passes_.size()) - 1);
   const int index = static_cast<int>(frames_.size()) - 1;
   const bool again = !pass.arrivals.empty() && pass.arrivals.back() >= 0 && Same(pass.arrivals.back(), index);
   pass.arrivals.push_back(index);
@@ -225,10 +226,12 @@ std::optional<std::vector<int>> TTransferFrames::Merge(const TPass& a, const TPa
   std::vector<int> merged;
   size_t i = 0, j = 0;
   // The frames of `from` from `at` up to the frame `anchor` (or to its end), none damaged.
+  // A frame read in one pass alone fills a gap once a third pass read it the same.
   auto fill = [&](const std::vector<int>& from, size_t& at, int anchor) {
     for (; at < from.size(); ++at) {
       if (from[at] < 0) return false;
       if (anchor >= 0 && Same(from[at], anchor)) return true;
+      if (!Confirmed(from[at])) return false;
       merged.push_back(from[at]);
     }
     return anchor < 0;
@@ -268,12 +271,29 @@ void TTransferFrames::FlightFromPlaces() {
   missingRecords_ = PlacedMissingRecords();
 }
 
+bool TTransferFrames::Confirmed(int frame) const {
+  for (size_t other = 0; other < frames_.size(); ++other)
+    if (passOf_[other] != passOf_[static_cast<size_t>(frame)] &&
+        Same(static_cast<int>(other), frame))
+      return true;
+  return false;
+}
+
 void TTransferFrames::BestUnplacedFlight() {
+  // The pass with the fewest damaged frames, of its frames those another pass read the same.
   const TPass* best = &passes_.front();
   for (const TPass& pass : passes_)
     if (pass.damaged <= best->damaged) best = &pass;
-  flight_ = RecordsOf(Tokens(*best));
-  missingFrames_ = std::max(1, best->damaged);
+  flight_.clear();
+  int unconfirmed = 0;
+  for (int frame : RecordsOf(Tokens(*best))) {
+    if (Confirmed(frame)) {
+      flight_.push_back(frame);
+    } else {
+      ++unconfirmed;
+    }
+  }
+  missingFrames_ = std::max(1, best->damaged + unconfirmed);
   missingRecords_.reset();
 }
 

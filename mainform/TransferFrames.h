@@ -13,7 +13,8 @@
 //   places only.
 // - Under one fixed number nothing is told apart by its number: a pass in which every frame
 //   verified is the flight, or two passes that agree frame for frame (every frame verified in
-//   one of them, the same where both verified it). Numbers that move but never by one follow
+//   one of them, the same where both verified it, and the frames only one of them verified
+//   read the same in a third). Numbers that move but never by one follow
 //   no rule a pass could be checked by: such a pass is the flight once another agrees with it.
 // A frame read in a pass with a fault counts once another pass read it the same (the frame's
 // additive checksum lets two opposite flips of one bit through). A frame identical to the one
@@ -95,6 +96,8 @@ class TTransferFrames {
   };
 
   bool Same(int a, int b) const;
+  // Another pass read the frame the same.
+  bool Confirmed(int frame) const;
   // The pass's frames in order, damaged runs as one -1 each.
   std::vector<int> Tokens(const TPass& pass) const;
   bool PlaceByNumbers(int passIndex);
@@ -106,6 +109,7 @@ class TTransferFrames {
   std::optional<int64_t> PlacedMissingRecords() const;
 
   std::vector<TFrame> frames_;  // every frame verified, in any pass
+  std::vector<int> passOf_;     // the pass each was read in
   std::vector<TPass> passes_ = std::vector<TPass>(1);
   std::vector<int> shown_;  // frames of records shown in pass 1
   std::map<uint32_t, TPlace> places_;

@@ -147,8 +147,9 @@ TEST(TransferFrames, DamagedFramesAreToldApartByTheirPlacesOrByTheFramesAroundTh
        "abc",
        0,
        0},
-      {"one fixed number: two passes damaged at other frames agree",
-       {"D0 0a x 0c 0d F0", "D0 0a 0b 0c x F0"},
+      // A frame only one of two passes read counts once a third read it the same.
+      {"one fixed number: passes damaged at other frames agree",
+       {"D0 0a x 0c 0d F0", "D0 0a 0b 0c x F0", "D0 x 0b 0c 0d F0"},
        TF::tvWHOLE,
        "abcd",
        0,
