@@ -1,31 +1,40 @@
-// The desk at the size of a competition: the register of a folder of 2,000 five-hour IGC files
-// and 200 competitors, built first and then again after one new file; the checks of a
-// 40,000-fix flight. Each reports its time against its goal (of_goal: 1 is the goal, less is
-// better) and against a baseline of the same run: listing the folder with the size and time
-// of every file (for the register), reading the flight's bytes (for the checks).
+// The desk at the size of a competition: the register of a folder of 2,000 and of 20,000
+// five-hour IGC files (200 and 2,000 competitors, five tasks), with automatic files downloaded
+// the day after their flight among them: the first scan, a rescan after one new file, a rescan
+// of an unchanged folder, and the longest time the caller (the window's thread) is blocked
+// while the scanner keeps the register on its own thread; and the checks of a 40,000-fix
+// flight. Each reports its time against its goal (of_goal: 1 is the goal, less is better) and
+// against a baseline of the same run: listing the folder with the size and time of every file
+// (for the register), reading the flight's bytes (for the checks).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <memory>
 #include <random>
 #include <string>
 #include <system_error>
+#include <thread>
 
 #include "desk/Checks.h"
 #include "desk/IgcReader.h"
 #include "desk/Register.h"
+#include "desk/RegisterScanner.h"
 #include "desk/TaskWindow.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kCompetitors = 200;
 constexpr int kTasks = 5;  // each competitor: one automatic and one saved file a task day
+constexpr int kNextDayEvery = 5;  // one competitor in five downloaded the morning after
 constexpr int kFixesPerFile = 5 * 3600;
 constexpr double kRescanGoal_ms = 50;
+constexpr double kBlockedGoal_ms = 50;
 constexpr double kChecksGoal_ms = 10;
 
 std::string Two(int v) {
@@ -56,30 +65,37 @@ std::string Header(int day) {
   return "AXXXXXXMLR GPS,1\r\nHFDTE" + Two(day) + "0724\r\nHFPLTPILOT:A B\r\n";
 }
 
-// The folder of an evening after five tasks, made once.
+// The folder of an evening after five tasks, made once per size. Files of one day share their
+// bytes (hard links), so that 20,000 five-hour files fit on any disk; each is still a file of
+// its own name, size and time to the register.
 struct TEveningFolder {
   fs::path dir;
-  TEveningFolder() {
-    dir = fs::temp_directory_path() /
-          ("tarvelo-bench-desk-" + std::to_string(std::random_device{}()));
-    fs::create_directories(dir);
+  int competitors;
+  int nextDay = 0;  // automatic files named the day after their flight
+  explicit TEveningFolder(int count) : competitors(count) {
+    dir = fs::temp_directory_path() / ("tarvelo-bench-desk-" + std::to_string(count) + "-" +
+                                       std::to_string(std::random_device{}()));
+    fs::create_directories(dir / "days");
     std::string tasks, loggers;
-    for (int t = 1; t <= kTasks; ++t)
+    for (int t = 1; t <= kTasks; ++t) {
       tasks += Two(t) + "\t2024/07/" + Two(14 + t) + "\t10:00:00\t17:30:00\r\n";
-    const std::string fixes = Fixes(kFixesPerFile);
-    for (int c = 1; c <= kCompetitors; ++c) {
-      char id[8];
-      std::snprintf(id, sizeof id, "%03d", c);
-      const std::string serial = std::to_string(5000 + c);
+      std::ofstream(dir / "days" / (Two(t) + ".igc"), std::ios::binary)
+          << Header(14 + t) + Fixes(kFixesPerFile);
+    }
+    for (int c = 1; c <= competitors; ++c) {
+      // Ids of four digits: 2,000 competitors are more than three digits hold.
+      char id[16];
+      std::snprintf(id, sizeof id, "%04d", c % 10000);
+      const std::string serial = std::to_string(50000 + c);
       loggers += serial + "\t" + id + "\tPilot " + id + "\r\n";
       for (int t = 1; t <= kTasks; ++t) {
-        const std::string file = Header(14 + t) + fixes;
-        std::ofstream(dir / (serial + "-202407" + Two(14 + t) + "-18" + Two(c % 60) + "00.igc"),
-                      std::ios::binary)
-            << file;
-        std::ofstream(dir / (std::string(id) + "T" + Two(t) + "V1_Pilot_" + id + ".igc"),
-                      std::ios::binary)
-            << file;
+        const fs::path day = dir / "days" / (Two(t) + ".igc");
+        const bool late = c % kNextDayEvery == 0;
+        nextDay += late ? 1 : 0;
+        const std::string transfer =
+            late ? "202407" + Two(15 + t) + "-09" : "202407" + Two(14 + t) + "-18";
+        fs::create_hard_link(day, dir / (serial + "-" + transfer + Two(c % 60) + "00.igc"));
+        fs::create_hard_link(day, dir / (std::string(id) + "T" + Two(t) + "V1_Pilot_" + id + ".igc"));
       }
     }
     std::ofstream(dir / "tasks.tsv", std::ios::binary) << tasks;
@@ -89,11 +105,17 @@ struct TEveningFolder {
     std::error_code ec;
     fs::remove_all(dir, ec);
   }
+  // The folder's time as it stands long after the last file was written.
+  void Settle() const {
+    fs::last_write_time(dir, fs::file_time_type::clock::now() - std::chrono::hours(1));
+  }
 };
 
-TEveningFolder& Evening() {
-  static TEveningFolder folder;
-  return folder;
+TEveningFolder& Evening(int competitors) {
+  static std::map<int, std::unique_ptr<TEveningFolder>> folders;
+  auto& folder = folders[competitors];
+  if (!folder) folder = std::make_unique<TEveningFolder>(competitors);
+  return *folder;
 }
 
 double Ms(std::chrono::steady_clock::duration d) {
@@ -113,55 +135,136 @@ double ListingMs(const fs::path& dir) {
   return Ms(std::chrono::steady_clock::now() - t0);
 }
 
+void Describe(benchmark::State& state, const TEveningFolder& evening, size_t files) {
+  state.counters["files"] = static_cast<double>(files);
+  state.counters["next_day_files"] = evening.nextDay;
+}
+
 void BM_RegisterFirstScan(benchmark::State& state) {
-  const fs::path dir = Evening().dir;
+  const TEveningFolder& evening = Evening(static_cast<int>(state.range(0)));
   double ms = 0;
   size_t files = 0;
   for (auto _ : state) {
     const auto t0 = std::chrono::steady_clock::now();
-    TDeskFolder folder(dir);
+    TDeskFolder folder(evening.dir);
     folder.Rescan();
     const TTaskRegister reg = folder.Register("01");
     ms += Ms(std::chrono::steady_clock::now() - t0);
     files = folder.Files();
-    if (reg.counts.saved != kCompetitors) state.SkipWithError("not every competitor saved");
+    if (reg.counts.saved != evening.competitors) state.SkipWithError("not every competitor saved");
   }
   ms /= static_cast<double>(state.iterations());
-  state.counters["files"] = static_cast<double>(files);
+  Describe(state, evening, files);
   state.counters["ms"] = ms;
-  state.counters["of_listing"] = ms / ListingMs(dir);
+  state.counters["of_listing"] = ms / ListingMs(evening.dir);
 }
-BENCHMARK(BM_RegisterFirstScan)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_RegisterFirstScan)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 void BM_RegisterRescanAfterOneNewFile(benchmark::State& state) {
-  const fs::path dir = Evening().dir;
+  const TEveningFolder& evening = Evening(static_cast<int>(state.range(0)));
+  const fs::path dir = evening.dir;
   TDeskFolder folder(dir);
   folder.Rescan();
   folder.Register("01");
   const std::string file = Header(15) + Fixes(kFixesPerFile);
-  double ms = 0;
+  double ms = 0, worst = 0;
   int n = 0;
   for (auto _ : state) {
     state.PauseTiming();
     // A competitor's automatic file of the day, just written by the download.
-    const fs::path added = dir / ("5001-20240715-1900" + Two(n++ % 60) + ".igc");
+    const fs::path added = dir / ("50001-20240715-1900" + Two(n++ % 60) + ".igc");
     std::ofstream(added, std::ios::binary) << file;
     state.ResumeTiming();
     const auto t0 = std::chrono::steady_clock::now();
     if (!folder.Rescan()) state.SkipWithError("the new file was not seen");
     benchmark::DoNotOptimize(folder.Register("01"));
-    ms += Ms(std::chrono::steady_clock::now() - t0);
+    const double one = Ms(std::chrono::steady_clock::now() - t0);
+    ms += one;
+    worst = std::max(worst, one);
     state.PauseTiming();
     fs::remove(added);
     folder.Rescan();
     state.ResumeTiming();
   }
   ms /= static_cast<double>(state.iterations());
+  Describe(state, evening, folder.Files());
   state.counters["ms"] = ms;
+  state.counters["worst_ms"] = worst;
   state.counters["of_goal"] = ms / kRescanGoal_ms;
   state.counters["of_listing"] = ms / ListingMs(dir);
 }
-BENCHMARK(BM_RegisterRescanAfterOneNewFile)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_RegisterRescanAfterOneNewFile)
+    ->Arg(200)
+    ->Arg(2000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20);
+
+// The 2-second tick on a folder where nothing happened.
+void BM_RegisterRescanUnchanged(benchmark::State& state) {
+  const TEveningFolder& evening = Evening(static_cast<int>(state.range(0)));
+  evening.Settle();
+  TDeskFolder folder(evening.dir);
+  folder.Rescan();
+  folder.Register("01");
+  double ms = 0;
+  for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
+    if (folder.Rescan()) benchmark::DoNotOptimize(folder.Register("01"));
+    ms += Ms(std::chrono::steady_clock::now() - t0);
+  }
+  ms /= static_cast<double>(state.iterations());
+  Describe(state, evening, folder.Files());
+  state.counters["ms"] = ms;
+  state.counters["of_goal"] = ms / kRescanGoal_ms;
+  state.counters["of_listing"] = ms / ListingMs(evening.dir);
+}
+BENCHMARK(BM_RegisterRescanUnchanged)
+    ->Arg(200)
+    ->Arg(2000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(TDeskFolder::kFullListingEvery * 2);
+
+// The caller's side of the scanner as the window uses it: it asks, goes on with its event
+// loop (here: a millisecond's sleep), and takes the result when it is there; the first scan,
+// then a rescan after one new file. Reported: the longest single call of the caller.
+void BM_RegisterCallerBlocked(benchmark::State& state) {
+  const TEveningFolder& evening = Evening(static_cast<int>(state.range(0)));
+  double worst = 0, firstMs = 0, rescanMs = 0;
+  int n = 0;
+  for (auto _ : state) {
+    TRegisterScanner scanner(evening.dir, nullptr);
+    const auto call = [&](auto&& f) {
+      const auto t0 = std::chrono::steady_clock::now();
+      auto result = f();
+      worst = std::max(worst, Ms(std::chrono::steady_clock::now() - t0));
+      return result;
+    };
+    const auto serve = [&](bool force) {
+      const auto t0 = std::chrono::steady_clock::now();
+      call([&] {
+        scanner.Request("01", force);
+        return 0;
+      });
+      for (;;) {
+        if (call([&] { return scanner.Take(); })) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+      return Ms(std::chrono::steady_clock::now() - t0);
+    };
+    firstMs += serve(true);
+    const fs::path added = evening.dir / ("50002-20240715-1910" + Two(n++ % 60) + ".igc");
+    std::ofstream(added, std::ios::binary) << Header(15) + Fixes(600);
+    rescanMs += serve(false);
+    fs::remove(added);
+  }
+  const auto iterations = static_cast<double>(state.iterations());
+  Describe(state, evening, 0);
+  state.counters["first_scan_ms"] = firstMs / iterations;
+  state.counters["rescan_ms"] = rescanMs / iterations;
+  state.counters["max_blocked_ms"] = worst;
+  state.counters["of_goal"] = worst / kBlockedGoal_ms;
+}
+BENCHMARK(BM_RegisterCallerBlocked)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 void BM_ChecksOf40000Fixes(benchmark::State& state) {
   const std::string bytes = Header(15) + Fixes(40000);

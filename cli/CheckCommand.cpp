@@ -3,6 +3,7 @@
 #include <QStringList>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,7 +31,8 @@ const char kCheckHelp[] =
     "\n"
     "Exit status: 0 no file raised a warning; 5 a file raised one; 2 the command line is\n"
     "wrong, the task is not in tasks.tsv or its window cannot be read; 6 a file (or\n"
-    "tasks.tsv) cannot be read.\n";
+    "tasks.tsv) cannot be read: it is not there, it is a folder, a pipe or a device rather\n"
+    "than a file, or it is larger than 128 MB (8 MB for tasks.tsv).\n";
 
 }  // namespace
 
@@ -58,10 +60,11 @@ int CheckCommand(const QStringList& arguments) {
   if (withTask) {
     const std::filesystem::path dir(DeskBytes(options.Value("--dir", ".")));
     TTaskList tasks;
-    bool readable = true;
-    tasks.LoadTasks([&](const std::string&) { readable = false; }, dir / TTaskList::kFileName);
-    if (!readable) {
-      std::fprintf(stderr, "tarvelo-cli check: %s\n", TTaskList::kCantRead);
+    std::optional<std::string> cantRead;
+    tasks.LoadTasks([&](const std::string& message) { cantRead = message; },
+                    dir / TTaskList::kFileName);
+    if (cantRead) {
+      std::fprintf(stderr, "tarvelo-cli check: %s\n", cantRead->c_str());
       return ceWRITE;
     }
     const std::string task = DeskBytes(options.Value("--task"));

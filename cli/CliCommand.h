@@ -15,6 +15,7 @@ enum TCliExit : int {
   ceINCOMPLETE = 5,  // the download is incomplete, or a check raised a warning
   ceWRITE = 6,       // a file could not be written (or read, for check)
   ceNOT_SAVED = 7,   // --task was given but nothing was saved
+  ceSIGHUP = 129,    // hung up (the terminal closed, the SSH link lost): the transfer was cancelled
   ceSIGINT = 130,    // interrupted (Ctrl+C): the transfer was cancelled
   ceSIGTERM = 143,   // terminated: the transfer was cancelled
 };

@@ -18,12 +18,12 @@
 #include <system_error>
 
 #include "adapters/QtSerialPort.h"
+#include "adapters/SignalPipe.h"
 #include "adapters/QtTimer.h"
 #include "cli/CliCommand.h"
 #include "cli/CliView.h"
 #include "cli/Commands.h"
 #include "cli/DownloadResult.h"
-#include "cli/SignalPipe.h"
 #include "desk/Checks.h"
 #include "lists/LoggerList.h"
 #include "lists/TaskList.h"
@@ -69,6 +69,8 @@ const char kDownloadUsage[] =
     "  5    the download is incomplete: the automatic file holds what was verified\n"
     "  6    a file could not be written\n"
     "  7    --task was given but nothing was saved (the message says why)\n"
+    "  129  hung up (SIGHUP: the terminal or the SSH link closed): the transfer was\n"
+    "       cancelled, nothing half-written\n"
     "  130  interrupted (SIGINT): the transfer was cancelled, nothing half-written\n"
     "  143  terminated (SIGTERM): the transfer was cancelled, nothing half-written\n";
 
@@ -157,6 +159,16 @@ std::string Words(const std::string& status) {
   return !status.empty() && status.front() == ' ' ? status.substr(1) : status;
 }
 
+// Why the run ended on signal `number`.
+std::string SignalWords(int number) {
+#ifndef _WIN32
+  if (number == SIGTERM) return "terminated: the transfer was cancelled";
+  if (number == SIGHUP) return "hung up: the transfer was cancelled";
+#endif
+  (void)number;
+  return "interrupted: the transfer was cancelled";
+}
+
 bool InTransfer(TDownloadState state) {
   return state == stIDENT || state == stWPT || state == stWPTEND || state == stTRK;
 }
@@ -223,7 +235,7 @@ class TDownloadRun {
 };
 
 void TDownloadRun::Say(const std::string& text) {
-  if (!options_.quiet) std::fprintf(stderr, "tarvelo-cli: %s\n", text.c_str());
+  if (!options_.quiet) std::fprintf(stderr, "tarvelo-cli: %s\n", TerminalText(text).c_str());
 }
 
 void TDownloadRun::LoadLists() {
@@ -262,7 +274,9 @@ int TDownloadRun::Run() {
     if (progress.phase == TTransferProgress::tpTRACK) trackPasses_ = progress.pass;
   };
   if (options_.verbose) {
-    view_.onLog = [](const std::string& line) { std::fprintf(stderr, "log: %s\n", line.c_str()); };
+    view_.onLog = [](const std::string& line) {
+      std::fprintf(stderr, "log: %s\n", TerminalText(line).c_str());
+    };
   }
 
   logic_ = std::make_unique<TMainForm>(view_, port_, modeTimer_, timeoutTimer_, reconnectTimer_);
@@ -276,15 +290,7 @@ int TDownloadRun::Run() {
   TSignalPipe signalPipe;
   signalPipe.onSignal = [this](int number) {
     CancelTransfer();
-#ifndef _WIN32
-    const bool terminated = number == SIGTERM;
-#else
-    const bool terminated = false;
-    (void)number;
-#endif
-    Finish(terminated ? ceSIGTERM : ceSIGINT, terminated
-                                                  ? "terminated: the transfer was cancelled"
-                                                  : "interrupted: the transfer was cancelled");
+    Finish(TSignalPipe::ExitStatus(number), SignalWords(number));
   };
 
   logic_->Create(true);
@@ -328,7 +334,10 @@ void TDownloadRun::PrintResult() const {
 }
 
 void TDownloadRun::OnText(TControl control, const std::string& text) {
-  if (control == TControl::LoggerSN && !text.empty()) answered_ = true;
+  // A logger that gives no serial number has identified itself all the same: its type is
+  // never empty.
+  if ((control == TControl::LoggerSN || control == TControl::LoggerType) && !text.empty())
+    answered_ = true;
   if (control != TControl::InfoPanel) return;
   // The logic sets the status after every event; it is told when it changes, until the outcome
   // has been told.
@@ -567,7 +576,7 @@ void TDownloadRun::Warn(const std::string& text) {
   // Shown even with --quiet: it is the reason for the exit status (unless the status line
   // has just said it).
   if (options_.quiet || text != Words(statusShown_))
-    std::fprintf(stderr, "tarvelo-cli: %s\n", text.c_str());
+    std::fprintf(stderr, "tarvelo-cli: %s\n", TerminalText(text).c_str());
   messages_.push_back(text);
 }
 

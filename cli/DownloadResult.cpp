@@ -10,12 +10,16 @@ std::string JsonOptional(const std::optional<std::string>& text) {
   return text ? JsonString(*text) : std::string("null");
 }
 
-// Latin-1 bytes as UTF-8, control characters as "?" so that a line stays one line.
-std::string TextValue(const std::string& latin1) {
+}  // namespace
+
+std::string TerminalText(const std::string& latin1) {
   std::string out;
+  out.reserve(latin1.size());
   for (const char c : latin1) {
     const auto b = static_cast<unsigned char>(c);
-    if (b < 0x20 || b == 0x7f) {
+    // C0, DEL and C1 (0x80 to 0x9F, whose 0x9B a terminal may read as the start of an escape
+    // sequence): none of them is shown.
+    if (b < 0x20 || (b >= 0x7f && b < 0xa0)) {
       out += '?';
     } else if (b >= 0x80) {
       out += static_cast<char>(0xc0 | (b >> 6));
@@ -26,8 +30,6 @@ std::string TextValue(const std::string& latin1) {
   }
   return out;
 }
-
-}  // namespace
 
 std::string DownloadResultJson(const TDownloadResult& r) {
   std::string out = "{\"serial\": " + JsonString(r.serial);
@@ -56,17 +58,17 @@ std::string DownloadResultText(const TDownloadResult& r) {
     out += value;
     out += '\n';
   };
-  line("serial", TextValue(r.serial));
-  line("type", TextValue(r.type));
-  line("automatic", r.automatic ? TextValue(*r.automatic) : "-");
-  line("saved", r.saved ? TextValue(*r.saved) : "-");
+  line("serial", TerminalText(r.serial));
+  line("type", TerminalText(r.type));
+  line("automatic", r.automatic ? TerminalText(*r.automatic) : "-");
+  line("saved", r.saved ? TerminalText(*r.saved) : "-");
   line("events", std::to_string(r.events));
   line("points", std::to_string(r.points));
   line("complete", r.complete ? "yes" : "no");
   line("passes", std::to_string(r.passes));
   std::string names;
   for (const std::string& name : r.warnings) names += (names.empty() ? "" : ", ") + name;
-  line("warnings", names.empty() ? "-" : TextValue(names));
-  for (const std::string& message : r.messages) line("message", TextValue(message));
+  line("warnings", names.empty() ? "-" : TerminalText(names));
+  for (const std::string& message : r.messages) line("message", TerminalText(message));
   return out;
 }

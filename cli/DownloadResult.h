@@ -29,3 +29,8 @@ std::string DownloadResultJson(const TDownloadResult& result);
 // One "name: value" line each, in the same order ("warnings: gap, interval" or "warnings: -"),
 // then one "message: ..." line per message.
 std::string DownloadResultText(const TDownloadResult& result);
+
+// Latin-1 bytes as UTF-8 for a terminal, each control character (C0, DEL, C1) as "?": text
+// from the logger (its serial number, its sentences) can then neither break a line nor send
+// the terminal an escape sequence. Standard output and standard error both go through it.
+std::string TerminalText(const std::string& latin1);

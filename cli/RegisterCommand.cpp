@@ -21,7 +21,8 @@ const char kRegisterHelp[] =
     "folder D (default: the current directory): for each competitor of loggers.tsv, saved\n"
     "(with the warnings of the newest saved file), downloaded (an automatic file of its\n"
     "logger touches the task window) or missing; the loggers seen that are not in the list;\n"
-    "the counts.\n"
+    "the counts. Rows of loggers.tsv with one competitor id are one competitor with several\n"
+    "loggers, counted once, with each flight's cover of the task window.\n"
     "\n"
     "Exit status: 0 done; 2 the command line is wrong or the task is not in tasks.tsv;\n"
     "6 the folder, loggers.tsv or tasks.tsv cannot be read.\n";

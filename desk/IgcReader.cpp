@@ -3,11 +3,11 @@
 #include "desk/IgcReader.h"
 
 #include <cstdio>
-#include <fstream>
 #include <limits>
 
 #include "logdata/IgcRecords.h"
 #include "types/Gpstime.h"
+#include "types/RegularFile.h"
 
 namespace {
 
@@ -278,16 +278,6 @@ bool ReadFirstAndLast(std::string_view bytes, TIgcFlight& flight, TIgcError& err
   return PlaceOnDate(flight, state.dateLine, error);
 }
 
-bool ReadAll(std::ifstream& in, std::string& bytes) {
-  in.seekg(0, std::ios::end);
-  const std::streamoff size = in.tellg();
-  if (size < 0) return false;
-  bytes.resize(static_cast<size_t>(size));
-  in.seekg(0);
-  in.read(bytes.data(), size);
-  return in.gcount() == size;
-}
-
 }  // namespace
 
 std::string DateText(const TIgcDate& date) {
@@ -370,34 +360,32 @@ bool ReadIgcFile(const std::filesystem::path& file, TIgcReadMode mode, TIgcFligh
                  TIgcError& error) {
   flight = TIgcFlight{};
   error = TIgcError{};
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return Fail(error, 0, "cannot be opened");
-  in.seekg(0, std::ios::end);
-  const std::streamoff size = in.tellg();
-  if (size < 0) return Fail(error, 0, "cannot be read");
+  // Only a regular file within the limit is read: a pipe, a folder or a device named .igc is
+  // refused at once, before anything waits or reads without end.
+  TRegularFile in;
+  if (!in.Open(file, kMaxIgcFileBytes)) return Fail(error, 0, in.Why());
+  const uint64_t size = in.Size();
   std::string bytes;
-  if (mode == rmFIRST_AND_LAST && static_cast<size_t>(size) > 4 * (kHeadBytes + kTailBytes)) {
+  if (mode == rmFIRST_AND_LAST && size > 4 * (kHeadBytes + kTailBytes)) {
     // The head up to its last whole line and the tail from its first whole line: enough for
     // the header, the first and the last fix of any ordinary file. Whatever they do not
     // settle (a header longer than the head, a damaged record) is read again from the whole
     // file, so that a damaged record is named by its line.
-    std::string head(kHeadBytes, '\0'), tail(kTailBytes, '\0');
-    in.seekg(0);
-    in.read(head.data(), static_cast<std::streamsize>(head.size()));
-    in.seekg(size - static_cast<std::streamoff>(tail.size()));
-    in.read(tail.data(), static_cast<std::streamsize>(tail.size()));
-    const size_t headEnd = head.find_last_of("\r\n");
-    const size_t tailStart = tail.find_first_of("\r\n");
-    if (in && headEnd != std::string::npos && tailStart != std::string::npos) {
-      head.resize(headEnd + 1);
-      bytes = head + tail.substr(tailStart);
-      if (ReadFirstAndLast(bytes, flight, error) && flight.date && flight.fixes.size() == 2)
-        return true;
+    std::string head, tail;
+    if (in.ReadAt(0, kHeadBytes, head) && in.ReadAt(size - kTailBytes, kTailBytes, tail) &&
+        head.size() == kHeadBytes && tail.size() == kTailBytes) {
+      const size_t headEnd = head.find_last_of("\r\n");
+      const size_t tailStart = tail.find_first_of("\r\n");
+      if (headEnd != std::string::npos && tailStart != std::string::npos) {
+        head.resize(headEnd + 1);
+        bytes = head + tail.substr(tailStart);
+        if (ReadFirstAndLast(bytes, flight, error) && flight.date && flight.fixes.size() == 2)
+          return true;
+      }
     }
     flight = TIgcFlight{};
     error = TIgcError{};
-    in.clear();
   }
-  if (!ReadAll(in, bytes)) return Fail(error, 0, "cannot be read");
+  if (!in.ReadAll(bytes)) return Fail(error, 0, in.Why());
   return ReadIgc(bytes, mode, flight, error);
 }

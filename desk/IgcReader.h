@@ -90,6 +90,11 @@ bool ParseERecord(std::string_view line, TIgcERecord& event);
 // The flight in `bytes`; false with the line and the reason when a record is damaged or the
 // bytes are not an IGC file.
 bool ReadIgc(std::string_view bytes, TIgcReadMode mode, TIgcFlight& flight, TIgcError& error);
+// The largest IGC file read: a day of fixes every second with long extensions is some 20 MB,
+// the million points of the longest track a logger holds some 40 MB.
+inline constexpr uint64_t kMaxIgcFileBytes = 128 * 1024 * 1024;
 // The same from a file. For rmFIRST_AND_LAST only the head and the tail of the file are read.
+// Only a regular file of at most kMaxIgcFileBytes is read; anything else under the name (a
+// pipe, a folder, a device) is refused at once with line 0 and what it is.
 bool ReadIgcFile(const std::filesystem::path& file, TIgcReadMode mode, TIgcFlight& flight,
                  TIgcError& error);

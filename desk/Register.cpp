@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
+#include <fstream>
+#include <iterator>
 #include <system_error>
-#include <unordered_map>
 #include <unordered_set>
 
 #include "logdata/IgcFileNames.h"
@@ -48,6 +50,80 @@ bool IsVersion(char c) {
   return (c >= '1' && c <= '9') || (c >= 'A' && c <= 'Z');
 }
 
+// A saved file of the competitor and task whose names start with `prefix`: one version
+// character, then the names or the extension.
+bool IsSavedVersion(const std::string& name, const std::string& prefix) {
+  if (name.size() < prefix.size() + 5 || name.compare(0, prefix.size(), prefix) != 0) return false;
+  const std::string rest = name.substr(prefix.size() + 1);
+  return IsVersion(name[prefix.size()]) && (rest == ".igc" || rest[0] == '_');
+}
+
+// A folder time this close to the listing may still move within the same tick of the file
+// system's clock: such a time does not tell that nothing changed since.
+constexpr auto kFolderTimeSettled = std::chrono::seconds(2);
+
+// The time of day stepping back by more than this is the next day (as the reader takes it).
+constexpr int32_t kMidnightBackStep_s = 600;
+
+// The days of an automatic file's fixes from its time column alone: the date record dates the
+// fixes after it, wherever it stands, and otherwise the time of day stepping back is the next
+// day. One span a day, each from its first to its last fix. Tolerance of a logger's memory of
+// several days: its ends alone cannot tell on which day the last fix lies, and the fixes
+// themselves (positions, altitudes) are not needed to know.
+std::vector<std::pair<int32_t, int32_t>> DaySpans(std::string_view bytes) {
+  std::vector<std::pair<int32_t, int32_t>> spans;
+  int64_t day = -1;
+  int32_t lastTimeOfDay = -1;
+  bool open = false;
+  size_t start = 0;
+  while (start < bytes.size()) {
+    size_t end = bytes.find('\n', start);
+    if (end == std::string_view::npos) end = bytes.size();
+    std::string_view line = bytes.substr(start, end - start);
+    start = end + 1;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (line.empty()) continue;
+    if (line[0] == 'H') {
+      TIgcDate date;
+      if (!IsDateRecord(line) || !ParseDateRecord(line, date)) continue;
+      const int64_t dated = UtcFromFields(date.year, date.month, date.day, 0, 0, 0);
+      if (dated != day) {
+        day = dated;
+        lastTimeOfDay = -1;
+        open = false;
+      }
+      continue;
+    }
+    if (line[0] != 'B' || line.size() < 7 || day < 0) continue;
+    int32_t timeOfDay = 0;
+    bool digits = true;
+    for (size_t i = 1; i < 7; ++i) {
+      digits = digits && line[i] >= '0' && line[i] <= '9';
+      timeOfDay = timeOfDay * 10 + (line[i] - '0');
+    }
+    if (!digits) continue;
+    timeOfDay = (timeOfDay / 10000) * 3600 + (timeOfDay / 100 % 100) * 60 + timeOfDay % 100;
+    if (lastTimeOfDay >= 0 && timeOfDay + kMidnightBackStep_s < lastTimeOfDay) {
+      day += kDay_s;
+      open = false;
+    }
+    lastTimeOfDay = timeOfDay;
+    const auto time = static_cast<int32_t>(day + timeOfDay);
+    if (!open) {
+      spans.emplace_back(time, time);
+      open = true;
+    } else {
+      spans.back().first = std::min(spans.back().first, time);
+      spans.back().second = std::max(spans.back().second, time);
+    }
+  }
+  return spans;
+}
+
+std::string Percent(int value) {
+  return std::to_string(value) + " %";
+}
+
 }  // namespace
 
 bool ParseAutomaticName(std::string_view name, std::string& serial, int32_t& transferTime) {
@@ -89,6 +165,40 @@ std::string AutomaticNameSerial(const std::string& serial) {
   return name.substr(0, name.size() - kAutomaticSuffix);
 }
 
+std::vector<std::string> SavedVersions(const fs::path& folder, const std::string& id,
+                                       const std::string& task) {
+  const std::string prefix = SavedNamePrefix(id, task);
+  std::vector<std::pair<char, std::string>> versions;
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec); !ec && it != fs::directory_iterator();
+       it.increment(ec)) {
+    std::string name = it->path().filename().string();
+    if (IsSavedVersion(name, prefix)) versions.emplace_back(name[prefix.size()], std::move(name));
+  }
+  std::sort(versions.begin(), versions.end());
+  std::vector<std::string> names;
+  for (auto& version : versions) names.push_back(std::move(version.second));
+  return names;
+}
+
+int TFlightCover::Percent() const {
+  if (window_s <= 0) return 0;
+  return static_cast<int>(int64_t{covered_s} * 100 / window_s);
+}
+
+std::string TFlightCover::Text() const {
+  std::string text = serial + ": " + ClockText(first) + " to " + ClockText(last);
+  if (window_s > 0) text += ", " + ::Percent(Percent()) + " of the window";
+  return text;
+}
+
+bool TRegisterEntry::SeveralLoggers() const {
+  for (const TFlightCover& flight : flights) {
+    if (flight.serial != flights.front().serial) return true;
+  }
+  return false;
+}
+
 std::string CountsText(const TTaskRegister& reg) {
   return "Task " + reg.window.task + ": " + std::to_string(reg.counts.saved) + " saved, " +
          std::to_string(reg.counts.downloaded) + " downloaded, " +
@@ -113,7 +223,7 @@ bool TDeskFolder::Rescan() {
   bool changed = !scanned_;
   scanned_ = true;
   filesRead_ = 0;
-  std::vector<std::string> notes;
+  listed_ = false;
 
   // The lists, reloaded when they changed. A missing list reads as an empty one.
   const TListStamp loggers = Stamp(folder_ / TLoggerList::kFileName);
@@ -127,14 +237,39 @@ bool TDeskFolder::Rescan() {
     tasksStamp_ = tasks;
     changed = true;
   }
-  notes = listNotes_;
 
-  // The IGC files: new and changed ones read, vanished ones forgotten.
+  // The IGC files, listed again only when the folder's time moved (a file added, removed or
+  // renamed in it), or at every kFullListingEvery-th rescan.
+  std::error_code ec;
+  const fs::file_time_type folderTime = fs::last_write_time(folder_, ec);
+  const bool same = !ec && folderTime_ && *folderTime_ == folderTime;
+  if (!same || ++sinceListing_ >= kFullListingEvery) {
+    sinceListing_ = 0;
+    std::vector<std::string> folderNotes;
+    changed = List(folderNotes) || changed;
+    folderNotes_ = std::move(folderNotes);
+    folderTime_.reset();
+    if (!ec && fs::file_time_type::clock::now() - folderTime > kFolderTimeSettled)
+      folderTime_ = folderTime;
+  }
+
+  std::vector<std::string> notes = listNotes_;
+  notes.insert(notes.end(), folderNotes_.begin(), folderNotes_.end());
+  if (notes != notes_) changed = true;
+  notes_ = std::move(notes);
+  return changed;
+}
+
+bool TDeskFolder::List(std::vector<std::string>& notes) {
+  listed_ = true;
+  bool changed = false;
+  // New and changed files read, vanished ones forgotten.
   std::unordered_set<std::string> seen;
   std::error_code ec;
   fs::directory_iterator it(folder_, ec);
   if (ec) notes.push_back("The folder " + folder_.string() + " cannot be read");
   for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+    if (stop_ && *stop_) return changed;
     std::string name = it->path().filename().string();
     if (!IsIgcName(name)) continue;
     std::error_code fileError;
@@ -152,22 +287,37 @@ bool TDeskFolder::Rescan() {
     entry.modified = modified;
     entry.automatic = ParseAutomaticName(name, entry.serial, entry.transferTime);
     if (entry.automatic) ReadAutomatic(name, entry);
-    files_[name] = std::move(entry);
+    if (found != files_.end()) Forget(found);
+    Add(name, std::move(entry));
     changed = true;
   }
   if (!ec) {
     for (auto file = files_.begin(); file != files_.end();) {
+      auto next = std::next(file);
       if (seen.count(file->first) == 0) {
-        file = files_.erase(file);
+        Forget(file);
         changed = true;
-      } else {
-        ++file;
       }
+      file = next;
     }
   }
-  if (notes != notes_) changed = true;
-  notes_ = std::move(notes);
   return changed;
+}
+
+void TDeskFolder::Add(const std::string& name, TFileEntry entry) {
+  if (entry.automatic) automaticBySerial_[entry.serial].insert(name);
+  files_[name] = std::move(entry);
+}
+
+void TDeskFolder::Forget(std::map<std::string, TFileEntry>::iterator file) {
+  if (file->second.automatic) {
+    auto found = automaticBySerial_.find(file->second.serial);
+    if (found != automaticBySerial_.end()) {
+      found->second.erase(file->first);
+      if (found->second.empty()) automaticBySerial_.erase(found);
+    }
+  }
+  files_.erase(file);
 }
 
 void TDeskFolder::ReadAutomatic(const std::string& name, TFileEntry& entry) {
@@ -177,18 +327,19 @@ void TDeskFolder::ReadAutomatic(const std::string& name, TFileEntry& entry) {
   entry.readOk =
       ReadIgcFile(folder_ / name, rmFIRST_AND_LAST, flight, error) && !flight.fixes.empty();
   if (!entry.readOk) return;
-  entry.first = flight.fixes.front().time;
-  entry.last = flight.fixes.back().time;
+  entry.spans = {{flight.fixes.front().time, flight.fixes.back().time}};
   entry.incomplete = flight.incomplete;
   // Read from its ends only, the last fix has a time of day but no day: it is taken to be on
   // the first fix's day or the next. That holds for the flight of the day downloaded the same
-  // day; when the download came on a later day (a logger that kept several days, a flight over
-  // midnight, an old flight downloaded late) the days are known only from the fixes between,
-  // and the whole file is read.
-  if (entry.transferTime / kDay_s > entry.first / kDay_s &&
-      ReadIgcFile(folder_ / name, rmWHOLE, flight, error) && !flight.fixes.empty()) {
-    entry.last = flight.fixes.back().time;
-  }
+  // day. When the download came on a later day (a logger that kept several days, an old flight
+  // downloaded late) the days are known only from the fixes between: their times are looked
+  // at, not the fixes themselves.
+  if (entry.transferTime / kDay_s <= entry.spans.front().first / kDay_s) return;
+  std::ifstream in(folder_ / name, std::ios::binary);
+  const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  std::vector<TSpan> spans = DaySpans(bytes);
+  if (in.bad() || spans.empty()) return;  // what the ends said stands
+  entry.spans = std::move(spans);
 }
 
 void TDeskFolder::CheckSaved(const std::string& name, TFileEntry& entry,
@@ -227,47 +378,81 @@ TTaskRegister TDeskFolder::Register(const std::string& task) {
   reg.window = FindTaskWindow(tasks_, task);
   reg.listEncoding = loggers_.encoding;
   const TTaskWindow& window = reg.window;
+  const int32_t window_s = window.readable && window.to > window.from ? window.to - window.from : 0;
 
-  // The automatic files that touch the window, by the serial part of their names.
-  std::unordered_map<std::string, std::vector<const std::string*>> automatic;
-  std::vector<std::string> serialOrder;
-  for (const auto& [name, entry] : files_) {
-    if (!entry.automatic || !entry.readOk || !window.Touches(entry.first, entry.last)) continue;
-    auto& names = automatic[entry.serial];
-    if (names.empty()) serialOrder.push_back(entry.serial);
-    names.push_back(&name);
+  // One competitor per id: the rows that give the same id are its loggers. A row without an
+  // id is a competitor of its own.
+  std::unordered_map<std::string, size_t> byId;
+  for (const TLoggerList::Row& row : loggers_.rows) {
+    if (IsBlank(row[0]) && IsBlank(row[1]) && IsBlank(row[2])) continue;
+    auto found = IsBlank(row[1]) ? byId.end() : byId.find(row[1]);
+    if (found == byId.end()) {
+      if (!IsBlank(row[1])) byId.emplace(row[1], reg.competitors.size());
+      TRegisterEntry entry;
+      entry.serial = row[0];
+      entry.id = row[1];
+      entry.names = row[2];
+      reg.competitors.push_back(std::move(entry));
+      found = byId.end();
+    }
+    TRegisterEntry& entry =
+        found == byId.end() ? reg.competitors.back() : reg.competitors[found->second];
+    if (std::find(entry.serials.begin(), entry.serials.end(), row[0]) == entry.serials.end())
+      entry.serials.push_back(row[0]);
   }
 
   std::unordered_set<std::string> listed;
-  for (const TLoggerList::Row& row : loggers_.rows) {
-    if (IsBlank(row[0]) && IsBlank(row[1]) && IsBlank(row[2])) continue;
-    TRegisterEntry entry;
-    entry.serial = row[0];
-    entry.id = row[1];
-    entry.names = row[2];
-    const std::string serial = AutomaticNameSerial(row[0]);
-    listed.insert(serial);
-    bool whole = false;
-    if (auto found = automatic.find(serial); found != automatic.end()) {
-      for (const std::string* name : found->second) {
-        entry.automatic.push_back(*name);
-        const TFileEntry& file = files_.at(*name);
-        if (!file.incomplete) whole = true;
-        entry.incomplete = file.incomplete;
+  for (TRegisterEntry& entry : reg.competitors) {
+    // Its loggers' automatic files, in the order of their downloads.
+    std::vector<std::pair<int32_t, TFlightCover>> touching;
+    for (const std::string& serial : entry.serials) {
+      const std::string nameSerial = AutomaticNameSerial(serial);
+      listed.insert(nameSerial);
+      auto found = automaticBySerial_.find(nameSerial);
+      if (found == automaticBySerial_.end()) continue;
+      for (const std::string& name : found->second) {
+        const TFileEntry& file = files_.at(name);
+        TFlightCover cover;
+        cover.file = name;
+        cover.serial = serial;
+        cover.window_s = window_s;
+        bool touches = false;
+        for (const TSpan& span : file.readOk ? file.spans : std::vector<TSpan>{}) {
+          if (!window.Touches(span.first, span.second)) continue;
+          cover.first = touches ? std::min(cover.first, span.first) : span.first;
+          cover.last = touches ? std::max(cover.last, span.second) : span.second;
+          touches = true;
+          if (window_s > 0)
+            cover.covered_s += std::max(0, std::min(span.second, window.to) -
+                                               std::max(span.first, window.from));
+        }
+        if (touches) {
+          touching.emplace_back(file.transferTime, std::move(cover));
+        } else {
+          entry.otherAutomatic.push_back(name);
+        }
       }
     }
+    std::stable_sort(touching.begin(), touching.end(), [](const auto& a, const auto& b) {
+      return a.first != b.first ? a.first < b.first : a.second.file < b.second.file;
+    });
+    bool whole = false;
+    for (auto& flight : touching) {
+      const TFileEntry& file = files_.at(flight.second.file);
+      if (!file.incomplete) whole = true;
+      entry.incomplete = file.incomplete;  // the newest one's
+      entry.automatic.push_back(flight.second.file);
+      entry.flights.push_back(std::move(flight.second));
+    }
+    std::sort(entry.otherAutomatic.begin(), entry.otherAutomatic.end());
 
     // Saved versions: the prefix, one version character, then the names or the extension.
-    const std::string prefix = SavedNamePrefix(row[1], task);
+    const std::string prefix = SavedNamePrefix(entry.id, task);
     std::vector<std::pair<char, std::string>> versions;
     for (auto file = files_.lower_bound(prefix);
          file != files_.end() && file->first.compare(0, prefix.size(), prefix) == 0; ++file) {
-      const std::string& name = file->first;
-      if (file->second.automatic || name.size() < prefix.size() + 5) continue;
-      const char version = name[prefix.size()];
-      const std::string rest = name.substr(prefix.size() + 1);
-      if (!IsVersion(version) || (rest != ".igc" && rest[0] != '_')) continue;
-      versions.emplace_back(version, name);
+      if (file->second.automatic || !IsSavedVersion(file->first, prefix)) continue;
+      versions.emplace_back(file->first[prefix.size()], file->first);
     }
     std::sort(versions.begin(), versions.end());
     for (const auto& version : versions) entry.saved.push_back(version.second);
@@ -288,15 +473,29 @@ TTaskRegister TDeskFolder::Register(const std::string& task) {
     } else {
       ++reg.counts.missing;
     }
-    reg.competitors.push_back(std::move(entry));
   }
 
-  for (const std::string& serial : serialOrder) {
+  // Loggers not in the list, in the order of their first file touching the window.
+  std::vector<std::pair<std::string, TUnlistedLogger>> unlisted;
+  for (const auto& [serial, names] : automaticBySerial_) {
     if (listed.count(serial)) continue;
     TUnlistedLogger logger;
     logger.serial = serial;
-    for (const std::string* name : automatic[serial]) logger.automatic.push_back(*name);
-    reg.unlisted.push_back(std::move(logger));
+    for (const std::string& name : names) {
+      const TFileEntry& file = files_.at(name);
+      if (!file.readOk) continue;
+      for (const TSpan& span : file.spans) {
+        if (!window.Touches(span.first, span.second)) continue;
+        logger.automatic.push_back(name);
+        break;
+      }
+    }
+    if (logger.automatic.empty()) continue;
+    std::string first = logger.automatic.front();
+    unlisted.emplace_back(std::move(first), std::move(logger));
   }
+  std::sort(unlisted.begin(), unlisted.end(),
+            [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (auto& logger : unlisted) reg.unlisted.push_back(std::move(logger.second));
   return reg;
 }

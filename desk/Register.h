@@ -1,16 +1,24 @@
 // The register of a task: who has been downloaded, who has been saved, who is still missing.
 // It is built from the working folder alone (the two lists and the IGC files in it), so it
-// survives a restart and two desks sharing one folder see each other's work. A rescan
-// rereads only the files whose name, size or modification time changed.
+// survives a restart and two desks sharing one folder see each other's work. It is a register
+// of competitors: the rows of the logger list that give one competitor id (a competitor with
+// two loggers) are one competitor, with the flights of every one of its loggers.
+// A rescan costs what changed: an unchanged folder is not listed again, a listing rereads only
+// the files whose name, size or modification time changed, and the register of a task looks
+// up each competitor's files instead of going through the folder.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "desk/Checks.h"
@@ -18,22 +26,46 @@
 #include "lists/LoggerList.h"
 #include "lists/TaskList.h"
 
-// Incomplete: every automatic file of its logger in the window says that its download did not
+// The states as data: a new state is a new value before csCOUNT and its name in the table.
+// Incomplete: every automatic file of its loggers in the window says that its download did not
 // end whole, and nothing is saved.
 enum TCompetitorState { csMISSING, csINCOMPLETE, csDOWNLOADED, csSAVED, csCOUNT };
 // "missing", "incomplete", "downloaded", "saved", in TCompetitorState order.
 extern const char* const kCompetitorStateNames[csCOUNT];
 
+// One logger's automatic file that touches the task window, and how much of the window its
+// fixes span.
+struct TFlightCover {
+  std::string file;    // the automatic file
+  std::string serial;  // the logger list's serial number of its logger
+  int32_t first = 0;   // its first and last fix inside the days that touch the window
+  int32_t last = 0;
+  int32_t covered_s = 0;  // seconds of the window between its fixes
+  int32_t window_s = 0;   // the window's length; 0 when it has none
+  // Whole percent of the window covered, rounded down (100 only when all of it).
+  int Percent() const;
+  // "0042: 10:02:00 to 17:30:00, 98 % of the window".
+  std::string Text() const;
+};
+
 struct TRegisterEntry {
-  std::string serial, id, names;  // the logger list's row
+  std::string serial, id, names;  // the logger list's row (its first, for several loggers)
+  std::vector<std::string> serials;  // every logger of the competitor, in list order
   TCompetitorState state = csMISSING;
   std::vector<std::string> saved;      // every saved version for the task, oldest first
-  std::vector<std::string> automatic;  // automatic files of its logger touching the window
+  std::vector<std::string> automatic;  // automatic files of its loggers touching the window
+  std::vector<TFlightCover> flights;   // the same files, each with its cover of the window
+  // Automatic files of its loggers that do not touch the window (other days).
+  std::vector<std::string> otherAutomatic;
   // What the newest of them lacks, in its own words, when it says its download did not end
   // whole (the state is then incomplete unless another one is whole or a file is saved).
   std::optional<std::string> incomplete;
-  TFlightCheck check;                  // of the newest saved file, against the task window
+  TFlightCheck check;     // of the newest saved file, against the task window
   std::string readError;  // the newest saved file could not be read: why ("line 9: ...")
+  // Why the automatic round did not save it, when a desk ran the round and said so.
+  std::string notSavedReason;
+  // Flights of more than one of its loggers touch the window: the official chooses.
+  bool SeveralLoggers() const;
 };
 
 struct TUnlistedLogger {
@@ -52,7 +84,7 @@ struct TTaskRegister {
   TTaskWindow window;                       // the task, its texts and its window
   std::vector<TRegisterEntry> competitors;  // in the logger list's order, blank rows left out
   std::vector<TUnlistedLogger> unlisted;    // loggers seen in the window but not in the list
-  TRegisterCounts counts;
+  TRegisterCounts counts;                   // each competitor once
   // The logger list's encoding, which its ids and names keep (their bytes are the file's).
   TListEncoding listEncoding = TListEncoding::kUtf8;
 };
@@ -68,6 +100,10 @@ std::string AutomaticNameSerial(const std::string& serial);
 // "Task 01: 37 saved, 3 downloaded, 72 missing", with ", 2 incomplete" after "downloaded" when
 // there are any.
 std::string CountsText(const TTaskRegister& reg);
+// The saved versions of competitor `id` for `task` in `folder`, oldest first: what the
+// automatic round looks at before it saves (a listing of the folder, no file read).
+std::vector<std::string> SavedVersions(const std::filesystem::path& folder, const std::string& id,
+                                       const std::string& task);
 
 class TDeskFolder {
  public:
@@ -75,8 +111,11 @@ class TDeskFolder {
 
   // Looks at the folder again: reloads a list file that changed and rereads the IGC files
   // that are new or changed (name, size or modification time); forgets those gone. True when
-  // anything differs from the last scan.
+  // anything differs from the last scan. A folder whose own modification time has not moved
+  // since a listing is not listed again, but every kFullListingEvery-th rescan lists it
+  // whatever its time says (a file rewritten in place, a share that keeps folder times badly).
   bool Rescan();
+  static constexpr int kFullListingEvery = 15;
 
   const std::filesystem::path& Folder() const { return folder_; }
   const TLoggerList& Loggers() const { return loggers_; }
@@ -88,21 +127,27 @@ class TDeskFolder {
   // IGC files in the folder, and files read by the last Rescan and the Register calls since.
   size_t Files() const { return files_.size(); }
   size_t FilesRead() const { return filesRead_; }
+  // Whether the last Rescan listed the folder.
+  bool Listed() const { return listed_; }
+  // A listing stops at the next file once `*stop` is true (the folder is going away).
+  void SetStop(const std::atomic<bool>* stop) { stop_ = stop; }
 
   // The register of `task` as the folder stood at the last Rescan. The newest saved file of
   // each competitor is read and checked once, and again only when it changes.
   TTaskRegister Register(const std::string& task);
 
  private:
+  // The fixes of an automatic file on one day (or across one midnight), first and last.
+  using TSpan = std::pair<int32_t, int32_t>;
   struct TFileEntry {
     uintmax_t size = 0;
     std::filesystem::file_time_type modified{};
     bool automatic = false;
     std::string serial;  // automatic files: the serial part of the name
     int32_t transferTime = 0;
-    bool readOk = false;  // automatic files: the first and the last fix were read
+    bool readOk = false;       // automatic files: their fixes' days are known
+    std::vector<TSpan> spans;  // automatic files: their fixes, a span a day
     std::optional<std::string> incomplete;  // automatic files: what the file says is missing
-    int32_t first = 0, last = 0;
     // Saved files: the last check, and the window it was made for.
     bool checked = false;
     int32_t checkedFrom = 0, checkedTo = 0;
@@ -118,6 +163,9 @@ class TDeskFolder {
   };
 
   TListStamp Stamp(const std::filesystem::path& file) const;
+  bool List(std::vector<std::string>& notes);
+  void Add(const std::string& name, TFileEntry entry);
+  void Forget(std::map<std::string, TFileEntry>::iterator file);
   void ReadAutomatic(const std::string& name, TFileEntry& entry);
   void CheckSaved(const std::string& name, TFileEntry& entry, const TTaskWindow& window);
 
@@ -126,8 +174,16 @@ class TDeskFolder {
   TTaskList tasks_;
   TListStamp loggersStamp_, tasksStamp_;
   bool scanned_ = false;
+  bool listed_ = false;
+  int sinceListing_ = 0;
+  // The folder's own time at the last listing, when it can be trusted to show a change.
+  std::optional<std::filesystem::file_time_type> folderTime_;
   std::vector<std::string> notes_;
   std::vector<std::string> listNotes_;
+  std::vector<std::string> folderNotes_;
   std::map<std::string, TFileEntry> files_;  // by name, so that a name prefix is a range
+  // The automatic files by the serial part of their names.
+  std::unordered_map<std::string, std::set<std::string>> automaticBySerial_;
   size_t filesRead_ = 0;
+  const std::atomic<bool>* stop_ = nullptr;
 };

@@ -1,6 +1,7 @@
 #include "desk/Reports.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 
 namespace {
@@ -29,6 +30,30 @@ size_t Utf8Length(const std::string& s, size_t i) {
   if (c == 0xF0 && byte(i + 1) < 0x90) return 0;
   if (c == 0xF4 && byte(i + 1) >= 0x90) return 0;
   return length;
+}
+
+// The code point of the valid UTF-8 sequence of `length` bytes at `i`.
+uint32_t CodePoint(const std::string& s, size_t i, size_t length) {
+  static constexpr unsigned char kLead[] = {0, 0x7F, 0x1F, 0x0F, 0x07};
+  uint32_t c = static_cast<unsigned char>(s[i]) & kLead[length];
+  for (size_t k = 1; k < length; ++k) c = (c << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+  return c;
+}
+
+// Columns a code point takes on a terminal: combining marks none, East Asian wide and full-
+// width characters two, every other one.
+int Columns(uint32_t c) {
+  if ((c >= 0x0300 && c <= 0x036F) || (c >= 0x1AB0 && c <= 0x1AFF) ||
+      (c >= 0x1DC0 && c <= 0x1DFF) || (c >= 0x20D0 && c <= 0x20FF) ||
+      (c >= 0xFE20 && c <= 0xFE2F) || c == 0x200B || c == 0x200D)
+    return 0;
+  if ((c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0xA4CF && c != 0x303F) ||
+      (c >= 0xAC00 && c <= 0xD7A3) || (c >= 0xF900 && c <= 0xFAFF) ||
+      (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFF60) ||
+      (c >= 0xFFE0 && c <= 0xFFE6) || (c >= 0x1F300 && c <= 0x1F64F) ||
+      (c >= 0x1F900 && c <= 0x1F9FF) || (c >= 0x20000 && c <= 0x3FFFD))
+    return 2;
+  return 1;
 }
 
 std::string JsonList(const std::vector<std::string>& items) {
@@ -103,6 +128,29 @@ std::string JsonString(const std::string& bytes) {
   return out + "\"";
 }
 
+size_t DisplayWidth(const std::string& bytes) {
+  size_t width = 0;
+  for (size_t i = 0; i < bytes.size();) {
+    if (static_cast<unsigned char>(bytes[i]) < 0x80) {
+      ++width;
+      ++i;
+    } else if (const size_t length = Utf8Length(bytes, i)) {
+      width += static_cast<size_t>(Columns(CodePoint(bytes, i, length)));
+      i += length;
+    } else {
+      ++width;  // a byte of a single-byte code page: one character
+      ++i;
+    }
+  }
+  return width;
+}
+
+std::string FlightsText(const TRegisterEntry& entry) {
+  std::vector<std::string> texts;
+  for (const TFlightCover& flight : entry.flights) texts.push_back(flight.Text());
+  return Join(texts, "; ");
+}
+
 std::string IncompleteText(const TRegisterEntry& entry) {
   const std::string words = entry.incomplete.value_or(std::string());
   return "the download did not end whole" + (words.empty() ? std::string() : ": " + words);
@@ -130,17 +178,23 @@ std::string RegisterText(const TTaskRegister& reg) {
     std::string file = !e.saved.empty()       ? e.saved.back()
                        : !e.automatic.empty() ? e.automatic.back()
                                               : "";
-    rows.push_back({e.id, e.names, e.serial, kCompetitorStateNames[e.state], file});
+    rows.push_back({e.id, e.names, Join(e.serials, " "), kCompetitorStateNames[e.state], file});
   }
+  // Columns line up on a terminal: each cell padded to the widest by the columns it shows; a
+  // list in a single-byte code page shows one character a byte.
+  const auto width = [&reg](const std::string& cell) {
+    return reg.listEncoding == TListEncoding::kLatin1 ? cell.size() : DisplayWidth(cell);
+  };
   std::vector<size_t> widths(5, 0);
   for (const auto& row : rows) {
-    for (size_t i = 0; i < row.size(); ++i) widths[i] = std::max(widths[i], row[i].size());
+    for (size_t i = 0; i < row.size(); ++i) widths[i] = std::max(widths[i], width(row[i]));
   }
   for (size_t r = 0; r < rows.size(); ++r) {
     std::string line;
     for (size_t i = 0; i < rows[r].size(); ++i) {
       line += rows[r][i];
-      if (i + 1 < rows[r].size()) line += std::string(widths[i] - rows[r][i].size() + 2, ' ');
+      if (i + 1 < rows[r].size())
+        line += std::string(widths[i] - width(rows[r][i]) + 2, ' ');
     }
     while (!line.empty() && line.back() == ' ') line.pop_back();
     out += line + "\n";
@@ -150,6 +204,11 @@ std::string RegisterText(const TTaskRegister& reg) {
     if (!e.readError.empty()) out += "    cannot be read: " + e.readError + "\n";
     for (const TWarning& warning : e.check.warnings)
       out += "    " + std::string(warning.Name()) + ": " + warning.text + "\n";
+    if (e.SeveralLoggers()) {
+      for (const TFlightCover& flight : e.flights)
+        out += "    flight " + flight.Text() + " (" + flight.file + ")\n";
+    }
+    if (!e.notSavedReason.empty()) out += "    " + e.notSavedReason + "\n";
   }
   for (const TUnlistedLogger& logger : reg.unlisted) {
     out += "not in the logger list: " + logger.serial + " (" + Join(logger.automatic, ", ") + ")\n";
@@ -158,8 +217,8 @@ std::string RegisterText(const TTaskRegister& reg) {
 }
 
 std::string RegisterCsvHeader() {
-  return CsvLine(
-      {"task", "id", "names", "serial", "state", "newest saved", "saved", "automatic", "warnings"});
+  return CsvLine({"task", "id", "names", "serial", "state", "newest saved", "saved", "automatic",
+                  "warnings", "not saved automatically", "automatic other days", "flights"});
 }
 
 std::string RegisterCsvRows(const TTaskRegister& reg) {
@@ -167,13 +226,14 @@ std::string RegisterCsvRows(const TTaskRegister& reg) {
   for (const TRegisterEntry& e : reg.competitors) {
     std::vector<std::string> names;
     for (const TWarning& w : e.check.warnings) names.push_back(w.Name());
-    out += CsvLine({reg.window.task, e.id, e.names, e.serial, kCompetitorStateNames[e.state],
-                    e.saved.empty() ? "" : e.saved.back(), Join(e.saved, " "),
-                    Join(e.automatic, " "), WarningsText(e)});
+    out += CsvLine({reg.window.task, e.id, e.names, Join(e.serials, " "),
+                    kCompetitorStateNames[e.state], e.saved.empty() ? "" : e.saved.back(),
+                    Join(e.saved, " "), Join(e.automatic, " "), WarningsText(e), e.notSavedReason,
+                    Join(e.otherAutomatic, " "), FlightsText(e)});
   }
   for (const TUnlistedLogger& logger : reg.unlisted) {
     out += CsvLine({reg.window.task, "", "", logger.serial, "unlisted", "", "",
-                    Join(logger.automatic, " "), ""});
+                    Join(logger.automatic, " "), "", "", "", ""});
   }
   return out;
 }
@@ -197,7 +257,19 @@ std::string RegisterJson(const TTaskRegister& reg) {
            ", \"warnings\": " + JsonList(e.check.WarningNames()) +
            ", \"messages\": " + JsonList(Messages(e.check));
     if (e.state == csINCOMPLETE) out += ", \"incomplete\": " + JsonString(IncompleteText(e));
+    out += ", \"serials\": " + JsonList(e.serials) + ", \"flights\": [";
+    for (size_t f = 0; f < e.flights.size(); ++f) {
+      const TFlightCover& flight = e.flights[f];
+      if (f > 0) out += ", ";
+      out += "{\"file\": " + JsonString(flight.file) + ", \"serial\": " + JsonString(flight.serial) +
+             ", \"first\": " + JsonString(ClockText(flight.first)) +
+             ", \"last\": " + JsonString(ClockText(flight.last)) +
+             ", \"percent\": " + (flight.window_s > 0 ? std::to_string(flight.Percent()) : "null") +
+             "}";
+    }
+    out += "], \"other_days\": " + JsonList(e.otherAutomatic);
     if (!e.readError.empty()) out += ", \"error\": " + JsonString(e.readError);
+    if (!e.notSavedReason.empty()) out += ", \"not_saved\": " + JsonString(e.notSavedReason);
     out += "}";
   }
   out += "], \"unlisted\": [";

@@ -2,6 +2,7 @@
 // programs. Stateless renderers handed their data, shared by the command line and the pane.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,12 @@
 std::string WarningsText(const TRegisterEntry& entry);
 // "the download did not end whole: 256 track points missing", from the automatic file.
 std::string IncompleteText(const TRegisterEntry& entry);
+
+// The columns `bytes` take on a terminal: a UTF-8 character one (an East Asian wide one two,
+// a combining mark none), any other byte one, as a character of a single-byte code page.
+size_t DisplayWidth(const std::string& bytes);
+// Each flight of a competitor with its cover of the window, "; " between them.
+std::string FlightsText(const TRegisterEntry& entry);
 
 std::string RegisterText(const TTaskRegister& reg);
 // One header line, then one line per competitor; unlisted loggers follow as rows of their own

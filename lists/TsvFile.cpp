@@ -6,6 +6,7 @@
 #include <random>
 #include <system_error>
 
+#include "types/RegularFile.h"
 #include "types/Utf8.h"
 
 #ifndef _WIN32
@@ -20,17 +21,11 @@ bool IsUtf8(std::string_view bytes) {
   return ::IsUtf8(bytes);
 }
 
-bool ReadFile(const std::filesystem::path& file, std::string& bytes) {
-  bytes.clear();
-  std::FILE* in = std::fopen(file.string().c_str(), "rb");
-  if (!in) return false;
-  char buffer[4096];
-  size_t got;
-  while ((got = std::fread(buffer, 1, sizeof buffer, in)) > 0) bytes.append(buffer, got);
-  // A folder opens on some systems and fails only at the first read.
-  bool ok = !std::ferror(in);
-  std::fclose(in);
-  if (!ok) bytes.clear();
+bool ReadFile(const std::filesystem::path& file, std::string& bytes, std::string* refused) {
+  std::string why;
+  bool isRefused = false;
+  const bool ok = ReadRegularFile(file, kMaxListBytes, bytes, why, &isRefused);
+  if (refused) *refused = isRefused ? why : std::string();
   return ok;
 }
 

@@ -13,6 +13,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -108,8 +109,16 @@ std::string FormatRows(const std::vector<TListRow<N>>& rows, bool byteOrderMark 
   return out;
 }
 
-// The whole content of a file, byte for byte; false when it cannot be opened or read.
-bool ReadFile(const std::filesystem::path& file, std::string& bytes);
+// The largest list read: a competition's lists are a few kB; anything near this is not a list
+// (a name linked to a log file or a disk image), and is refused before it fills the memory.
+inline constexpr uint64_t kMaxListBytes = 8 * 1024 * 1024;
+
+// The whole content of a file, byte for byte; false when it cannot be opened or read. Only a
+// regular file of at most kMaxListBytes is read: a pipe, a folder or a device under the list's
+// name is refused at once (nothing waits for a writer or reads without end), and `refused`
+// then says why, in words that follow the file's name ("is a pipe, not a file").
+bool ReadFile(const std::filesystem::path& file, std::string& bytes,
+              std::string* refused = nullptr);
 
 // Replaces the content of `file` with `bytes` so that a failure leaves the old content whole:
 // - the bytes go to a new temporary file beside it, created exclusively under a random name

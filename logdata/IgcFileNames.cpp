@@ -65,7 +65,13 @@ std::string DownloadFileName(std::string_view serialNumber, int32_t transferTime
   // records keep it whole.
   static_assert(kMaxSerialInFileName + 24 <= kMaxFileNameBytes);
   static_assert(kMaxDownloadFileCopies <= 999);
-  return SafeFileName(serialNumber).substr(0, kMaxSerialInFileName) + "-" +
+  std::string serial = SafeFileName(serialNumber).substr(0, kMaxSerialInFileName);
+  // A name starting with "-" is taken for an option on a command line, one starting with a
+  // blank loses it in most file lists: a logger that gives no serial number, or one that
+  // starts so, gets a name that starts with a letter or "_".
+  if (serial.empty()) serial = kNoSerialInFileName;
+  if (serial[0] == '-' || serial[0] == ' ') serial[0] = '_';
+  return serial + "-" +
          ZeroPadded(utc.year, 4) + ZeroPadded(utc.month, 2) + ZeroPadded(utc.day, 2) + "-" +
          ZeroPadded(utc.hour, 2) + ZeroPadded(utc.minute, 2) + ZeroPadded(utc.second, 2) +
          (copy > 1 ? "-" + std::to_string(copy) : std::string()) + ".igc";

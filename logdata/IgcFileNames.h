@@ -20,9 +20,12 @@ std::string SafeFileName(std::string_view name);
 constexpr size_t kMaxFileNameBytes = 100;
 
 // The automatic file: serial number "-" yyyymmdd "-" hhmmss ".igc", the moment broken down as
-// UTC; a serial number longer than kMaxSerialInFileName bytes gives only its first ones.
+// UTC; a serial number longer than kMaxSerialInFileName bytes gives only its first ones. No
+// name starts with "-" or a blank: an empty serial number is written kNoSerialInFileName, a
+// leading "-" or blank "_".
 // `copy` 2 and on, for a name that another download's file has: "-" copy before ".igc".
 inline constexpr size_t kMaxSerialInFileName = 64;
+inline constexpr char kNoSerialInFileName[] = "no-serial";
 inline constexpr int kMaxDownloadFileCopies = 999;
 std::string DownloadFileName(std::string_view serialNumber, int32_t transferTime, int copy = 1);
 

@@ -92,6 +92,13 @@ void TMainForm::FormCloseQuery() {
   if (port_.Connected()) port_.Close();
 }
 
+bool TMainForm::CancelForExit() {
+  reconnectTimer_.SetEnabled(false);
+  if (!Downloading(DownloadState)) return false;
+  ApplyEvent(evCAN, true);
+  return true;
+}
+
 void TMainForm::ShowLinkOpen() {
   view_.SetText(TControl::InfoPanel, kPortOpen);
   view_.SetText(TControl::Caption, view_.ApplicationTitle() + " on port " + port_.Port());

@@ -45,6 +45,11 @@ class TMainForm {
   // both competition files.
   void SettleWorkingDirectory();
   void FormCloseQuery();
+  // The program is to end now (a signal): a transfer under way is ended with the cancel, sent
+  // at 4800 bit/s as the operator's Cancel sends it, so that the logger stops sending and
+  // nothing partial is kept. True when a cancel went out (the caller lets it cross the line
+  // before the port closes).
+  bool CancelForExit();
 
   void PortNameChange();
   void SendCommand(const std::string& command, const char* caption);

@@ -1,6 +1,8 @@
 // The desk in the main window's logic: the checks of what a save would write, shown before it
 // is written, and the automatic round, which saves a whole download by itself when nothing in
-// it needs the official's eye and otherwise says why it did not.
+// it needs the official's eye and otherwise says why it did not. The round saves a competitor's
+// first whole flight of a task; a later one (the competitor's second logger, or the same
+// logger again) is left to the official, who keeps the better of the two.
 #include <algorithm>
 #include <cstdint>
 #include <optional>
@@ -9,6 +11,7 @@
 
 #include "desk/Checks.h"
 #include "desk/IgcReader.h"
+#include "desk/Register.h"
 #include "desk/TaskWindow.h"
 #include "lists/LoggerList.h"
 #include "lists/TaskList.h"
@@ -76,6 +79,22 @@ void TMainForm::AutoSaveRound(bool whole) {
   if (!warnings.empty()) {
     std::string words;
     for (const TWarning& warning : warnings) words += (words.empty() ? "" : "; ") + warning.text;
+    return notSaved(words);
+  }
+  const std::string id = view_.Text(TControl::CompetNo);
+  if (const std::vector<std::string> saved = SavedVersions(".", id, task); !saved.empty()) {
+    std::string words = id + " is already saved for task " + task + " (" + saved.back() +
+                        "): press Save to keep this flight instead";
+    if (taskList_) {
+      // Its cover of the window, beside the register's cover of the flights downloaded.
+      const TTaskWindow task_window = FindTaskWindow(*taskList_, task);
+      const int64_t window_s = int64_t{task_window.to} - task_window.from;
+      const int64_t covered_s = std::min<int64_t>(window->last, task_window.to) -
+                                std::max<int64_t>(window->first, task_window.from);
+      if (task_window.readable && window_s > 0 && covered_s >= 0) {
+        words += ", it covers " + std::to_string(covered_s * 100 / window_s) + " % of the window";
+      }
+    }
     return notSaved(words);
   }
 

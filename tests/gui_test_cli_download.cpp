@@ -17,6 +17,7 @@ TEST(CliDownload, NotBuilt) {
 #include <unistd.h>
 
 #include <QComboBox>
+#include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -257,6 +258,52 @@ TEST(CliDownload, TextResultAndProgressOnStandardErrorUnlessQuiet) {
   EXPECT_EQ(IgcFiles(desk.work).size(), 2u);  // two downloads, two automatic files
 }
 
+// What the logger says of itself is shown, never obeyed: control bytes in its serial number
+// (an escape sequence that would retitle and clear the terminal) reach neither output.
+TEST(CliDownload, ControlBytesFromTheLoggerReachNoTerminal) {
+  const Desk desk;
+  const std::string serial = "\x1b]0;T\x07\x9b" "42";
+  TSimProcess sim({"--igc", desk.flight.string(), "--serial", serial, "--no-pace", "--idle-exit",
+                   "20"});
+  ASSERT_FALSE(sim.path().empty());
+  const CliRun run = RunCli(
+      {"download", "--port", QString::fromStdString(sim.path()), "--task", "01", "--verbose"},
+      desk.work);
+  EXPECT_EQ(run.status, 7) << run.err;  // not in the list: nothing saved, and said so
+  EXPECT_NE(run.err.find("logger ?]0;T??42 is not in loggers.tsv"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("log: $PMLR,IDGPS,"), std::string::npos) << run.err;
+  for (const std::string* text : {&run.err, &run.out}) {
+    for (size_t i = 0; i < text->size(); ++i) {
+      const auto b = static_cast<unsigned char>((*text)[i]);
+      const bool c1 = b == 0xc2 && i + 1 < text->size() &&
+                      static_cast<unsigned char>((*text)[i + 1]) < 0xa0;  // U+0080 to U+009F
+      ASSERT_FALSE((b < 0x20 && b != '\n') || b == 0x7f || c1)
+          << "byte " << int(b) << " at " << i << " of\n" << *text;
+    }
+  }
+  EXPECT_NE(run.out.find("serial: ?]0;T??42\n"), std::string::npos) << run.out;
+}
+
+// A logger that gives no serial number is downloaded and reported as the window shows it,
+// into a file whose name a command line takes.
+TEST(CliDownload, ALoggerWithoutASerialNumber) {
+  const Desk desk;
+  TSimProcess sim({"--igc", desk.flight.string(), "--serial", "", "--no-pace", "--idle-exit",
+                   "20"});
+  ASSERT_FALSE(sim.path().empty());
+  const CliRun run = RunCli(
+      {"download", "--port", QString::fromStdString(sim.path()), "--format", "json"}, desk.work);
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.json.value("serial").toString(), "") << run.out;
+  EXPECT_EQ(run.json.value("type").toString(), "MLR SIM 24") << run.out;
+  EXPECT_EQ(run.json.value("points").toInt(), 600) << run.out;
+  EXPECT_EQ(run.json.value("events").toInt(), 2) << run.out;
+  EXPECT_TRUE(run.json.value("complete").toBool()) << run.out;
+  const std::string automatic = run.json.value("automatic").toString().toStdString();
+  EXPECT_EQ(automatic.rfind("no-serial-", 0), 0u) << run.out;
+  EXPECT_EQ(IgcFiles(desk.work), std::vector<fs::path>{automatic});
+}
+
 TEST(CliDownload, ALoggerWithoutATrackIsWholeWithNoFile) {
   const Desk desk;
   TSimProcess sim({"--generate", "0", "--no-pace", "--serial", kSerial, "--idle-exit", "20"});
@@ -410,6 +457,31 @@ TEST(CliDownload, IncompleteDownloadsAfterTheLogicsOwnTries) {
     EXPECT_EQ(run.json.value("serial").toString(), "CLI042");
     EXPECT_EQ(run.json.value("passes").toInt(), c.passes) << c.expect.legend;
     EXPECT_LT(run.json.value("points").toInt(), 600) << c.expect.legend;
+    if (!c.expect.automaticWritten) continue;
+    // Every try of the download fell short: one automatic file, which says so, and the desk
+    // reads it as such.
+    SCOPED_TRACE(c.expect.legend);
+    const std::vector<fs::path> files = IgcFiles(desk.work);
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(files[0].string(), run.json.value("automatic").toString().toStdString());
+    // How many points are missing is not known when the last frame of records is the one lost.
+    const std::string missing = "track points missing";
+    const std::string igc = TempDir::Read(desk.work / files[0]);
+    const size_t record = igc.find("\r\nLBRLSINCDOWNLOADINCOMPLETE:");
+    ASSERT_NE(record, std::string::npos);
+    EXPECT_NE(igc.substr(record, igc.find('\r', record + 2) - record).find(missing),
+              std::string::npos);
+    const CliRun reg = RunCli({"register", "--task", "01", "--format", "csv"}, desk.work);
+    EXPECT_EQ(reg.status, 0) << reg.err;
+    EXPECT_NE(reg.out.find("01,007,Anna Example,CLI042,incomplete,,," + files[0].string() +
+                           ",the download did not end whole: " + missing),
+              std::string::npos)
+        << reg.out;
+    const CliRun check = RunCli({"check", QString::fromStdString(files[0].string())}, desk.work);
+    EXPECT_EQ(check.status, 5) << check.err;
+    EXPECT_NE(check.out.find("  incomplete: the download did not end whole: " + missing),
+              std::string::npos)
+        << check.out;
   }
 }
 
@@ -480,6 +552,37 @@ TEST(CliDownload, EveryNumberingOfTheLoggerOnEveryFaultOfTheLine) {
     if (reference.empty()) reference = WithoutTransferMoment(file);
     EXPECT_EQ(WithoutTransferMoment(file), reference);
   }
+}
+
+// Files planted under the names the automatic file would take (the next seconds, and the
+// copies of each) are another download's: every one of them survives, and the flight takes the
+// next free name, which the result names.
+TEST(CliDownload, FilesAtTheAutomaticNamesSurviveADownload) {
+  const Desk desk;
+  const int64_t start = QDateTime::currentSecsSinceEpoch();
+  std::vector<fs::path> planted;
+  for (int64_t t = start; t < start + 30; ++t) {
+    const std::string stem = QDateTime::fromSecsSinceEpoch(t, Qt::UTC)
+                                 .toString(QStringLiteral("'CLI042-'yyyyMMdd-HHmmss"))
+                                 .toStdString();
+    for (int copy = 1; copy <= 5; ++copy) {
+      planted.push_back(stem + (copy > 1 ? "-" + std::to_string(copy) : "") + ".igc");
+      TempDir::Write(desk.work / planted.back(), "planted " + planted.back().string());
+    }
+  }
+  ASSERT_EQ(planted.size(), 150u);
+  TSimProcess sim(desk.SimArgs());
+  ASSERT_FALSE(sim.path().empty());
+  const CliRun run =
+      RunCli({"download", "--port", QString::fromStdString(sim.path()), "--format", "json"},
+             desk.work);
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string automatic = run.json.value("automatic").toString().toStdString();
+  EXPECT_TRUE(automatic.ends_with("-6.igc")) << automatic;
+  EXPECT_NE(TempDir::Read(desk.work / automatic).find("AXXXXXX"), std::string::npos);
+  for (const fs::path& name : planted)
+    EXPECT_EQ(TempDir::Read(desk.work / name), "planted " + name.string());
+  EXPECT_EQ(IgcFiles(desk.work).size(), 151u);
 }
 
 TEST(CliDownload, AFolderThatCannotBeWritten) {
@@ -555,7 +658,7 @@ TEST(CliDownload, CommandLineRefused) {
   const CliRun help = RunCli({"download", "--help"}, dir.path());
   EXPECT_EQ(help.status, 0);
   for (const char* status :
-       {"  0 ", "  2 ", "  3 ", "  4 ", "  5 ", "  6 ", "  7 ", "  130 ", "  143 "})
+       {"  0 ", "  2 ", "  3 ", "  4 ", "  5 ", "  6 ", "  7 ", "  129 ", "  130 ", "  143 "})
     EXPECT_NE(help.out.find(status), std::string::npos) << status;
 }
 
@@ -568,7 +671,8 @@ TEST(CliDownload, SignalsCancelTheTransferAndWriteNothing) {
     int signal;
     int status;
   };
-  for (const Case& c : {Case{"Ctrl+C", SIGINT, 130}, Case{"kill", SIGTERM, 143}}) {
+  for (const Case& c : {Case{"Ctrl+C", SIGINT, 130}, Case{"kill", SIGTERM, 143},
+                        Case{"terminal closed", SIGHUP, 129}}) {
     SCOPED_TRACE(c.legend);
     const Desk desk;
     const fs::path transcript = desk.dir / "transcript.txt";

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "dialogs/DialogMessages.h"
 #include "support/TempDir.h"
 #include "window/QtMainWindow.h"
 #include "window/QtStartup.h"
@@ -167,11 +168,24 @@ class Simulator {
   QString tty_;
 };
 
+// The answers to the window's questions, each question kept.
+struct AskedMessages : IDialogMessages {
+  void Error(const std::string& text) override { errors.push_back(text); }
+  bool Confirm(const std::string& text) override {
+    questions.push_back(text);
+    return answer;
+  }
+  void Inform(const std::string&) override {}
+  std::vector<std::string> errors, questions;
+  bool answer = false;
+};
+
 class EndToEnd : public ::testing::Test {
  protected:
   TempDir dir;
   ScopedCurrentDir cd{dir.path()};
   Simulator sim;
+  AskedMessages messages;
   std::unique_ptr<TTarvelo> app;
 
   void SetUp() override {
@@ -197,7 +211,7 @@ class EndToEnd : public ::testing::Test {
     TStartOptions options;
     options.hasArguments = true;
     options.port = port.isEmpty() ? sim.Tty() : port;
-    app = std::make_unique<TTarvelo>(options);
+    app = std::make_unique<TTarvelo>(options, nullptr, QtMainWindow::FolderChooser{}, &messages);
     ASSERT_TRUE(Window().Port().Connected()) << Window().Port().ErrorText();
   }
   QtMainWindow& Window() { return app->MainWindow(); }
@@ -397,15 +411,34 @@ TEST_F(EndToEnd, FramesDamagedInEveryPassLeaveOnlyWhatTheLoggerHolds) {
                               return std::find(lost.begin(), lost.end(), r) != lost.end();
                             }),
              want.end());
+  // Three downloads, one automatic file, which says what it lacks.
   const auto files = IgcFiles();
-  ASSERT_FALSE(files.empty());
-  for (const auto& file : files) {
-    SCOPED_TRACE(file.filename().string());
-    const std::vector<std::string> got = FixAndEventRecords(TempDir::Read(file));
-    ASSERT_EQ(got.size(), want.size());
-    for (size_t i = 0; i < got.size(); ++i)
-      ASSERT_TRUE(SameRecord(got[i], want[i])) << "record " << i << ": " << got[i];
-  }
+  ASSERT_EQ(files.size(), 1u);
+  const std::string igc = TempDir::Read(files[0]);
+  EXPECT_NE(igc.find("\r\nLBRLSINCDOWNLOADINCOMPLETE:256 track points missing\r\n"),
+            std::string::npos);
+  const std::vector<std::string> got = FixAndEventRecords(igc);
+  ASSERT_EQ(got.size(), want.size());
+  for (size_t i = 0; i < got.size(); ++i)
+    ASSERT_TRUE(SameRecord(got[i], want[i])) << "record " << i << ": " << got[i];
+
+  // Save asks first, in a box that says the flight is incomplete; no is nothing saved.
+  Window().SelectionControl->setCurrentWidget(Window().TabMan);
+  Logic().SegmentsGridSelectCell(0, 1);
+  ASSERT_TRUE(Window().ManSave->isEnabled());
+  QTest::mouseClick(Window().ManSave, Qt::LeftButton);
+  ASSERT_EQ(messages.questions.size(), 1u);
+  EXPECT_NE(messages.questions[0].find("This flight is incomplete"), std::string::npos)
+      << messages.questions[0];
+  EXPECT_NE(messages.questions[0].find("256 track points missing"), std::string::npos);
+  EXPECT_EQ(Info(), " Nothing saved: the flight is incomplete");
+  EXPECT_EQ(IgcFiles().size(), 1u);
+  messages.answer = true;
+  QTest::mouseClick(Window().ManSave, Qt::LeftButton);
+  EXPECT_EQ(Info(), " 042T01V1_Ann_Pilot.igc saved");
+  EXPECT_NE(TempDir::Read(dir / "042T01V1_Ann_Pilot.igc")
+                .find("\r\nLBRLSINCDOWNLOADINCOMPLETE:256 track points missing\r\n"),
+            std::string::npos);
 }
 
 }  // namespace

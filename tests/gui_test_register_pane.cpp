@@ -99,12 +99,16 @@ struct Desk {
   }
   QtMainWindow& Window() { return tarvelo->MainWindow(); }
   QtRegisterPane& Pane() { return *Window().RegisterPane; }
-  void ChooseTask(const QString& task) {
+  // The task chosen, and (unless `wait` is false) its register shown once the folder is read.
+  void ChooseTask(const QString& task, bool wait = true) {
     QComboBox& combo = *Window().WindowTask;
     const int index = combo.findText(task);
     ASSERT_GE(index, 0);
     combo.setCurrentIndex(index);
     emit combo.activated(index);
+    if (wait) {
+      ASSERT_TRUE(Pane().WaitForRegister());
+    }
   }
 };
 
@@ -121,7 +125,11 @@ TEST(RegisterPane, FollowsTheTaskAndSeesAFileSavedWhileItIsOpen) {
   EXPECT_TRUE(window.RegisterDock->isVisible());
   EXPECT_EQ(S(desk.Pane().Counts->text()), "No task chosen");
 
-  desk.ChooseTask("01");
+  // The window goes on at once; the register follows when the folder has been read.
+  desk.ChooseTask("01", false);
+  EXPECT_EQ(S(desk.Pane().Counts->text()), "Task 01: reading the folder...");
+  EXPECT_EQ(desk.Pane().Table->model()->rowCount(), 0);
+  ASSERT_TRUE(desk.Pane().WaitForRegister());
   EXPECT_EQ(S(desk.Pane().Counts->text()), "Task 01: 0 saved, 0 downloaded, 3 missing");
   EXPECT_EQ(desk.Pane().Table->model()->rowCount(), 3);
 
@@ -317,6 +325,7 @@ TEST(RegisterPane, TheAutomaticRoundSavesAWholeCleanDownloadWithNoClick) {
     desk.Window().FlightDock->hide();
     desk.Window().ShowRegisterBeside(QSize(1600, 760));
     desk.Pane().Refresh();
+    desk.Pane().WaitForRegister();
     // Anna's row, just saved, in sight.
     QTableView& table = *desk.Pane().Table;
     for (int row = 0; row < table.model()->rowCount(); ++row) {

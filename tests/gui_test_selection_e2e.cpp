@@ -117,7 +117,10 @@ const char* GuideShots() {
 void Picture(QtMainWindow& window, const char* name) {
   if (!GuideShots()) return;
   // The register as it stands once its folder settles: the file just saved counted.
-  if (window.RegisterPane) window.RegisterPane->Refresh();
+  if (window.RegisterPane) {
+    window.RegisterPane->Refresh();
+    window.RegisterPane->WaitForRegister();
+  }
   QApplication::processEvents();
   window.grab().save(QString::fromLocal8Bit(GuideShots()) + "/" + name);
 }

@@ -82,6 +82,9 @@ TEST(TransferBanner, EachVerdictInItsOwnWordsAndColour) {
       {"stalled transfer", TVerdict::vdFAILED,
        " Download stopped: no data from the logger for 5 seconds", "failed", "\u2716  Failed",
        kRed},
+      {"a whole flight that Save automatically left for the official", TVerdict::vdNOTSAVED,
+       " Download complete, not saved automatically: the logger is not in the logger list",
+       "not-saved", "\u26A0  Complete \u2013 not saved", kAmber},
       {"the operator's cancel", TVerdict::vdCANCELLED, " Download cancelled", "cancelled",
        "Cancelled \u2013 not downloaded", kGrey},
       {"a new download has begun", TVerdict::vdNONE, " A new logger", "waiting",
@@ -335,6 +338,18 @@ TEST_F(BannerDownload, AFrameDamagedInEveryPassIsIncompleteInAmber) {
   EXPECT_TRUE(HasHue(Background(Banner()), kAmber));
   EXPECT_TRUE(Banner().Detail().startsWith("Download incomplete: 256 track points missing"))
       << Banner().Detail().toStdString();
+}
+
+TEST_F(BannerDownload, AWholeFlightNotSavedAutomaticallyIsAmberWithItsReason) {
+  Logic().AutoSave = true;  // and no logger list: the logger is not in it
+  const std::vector<std::string> frames = Frames();
+  UpToTheTrack();
+  for (const std::string& frame : frames) port->Receive(frame);
+  EXPECT_EQ(Banner().Look(), blNOTSAVED);
+  EXPECT_TRUE(HasHue(Background(Banner()), kAmber));
+  EXPECT_EQ(Banner().Headline(), QString::fromUtf8("\u26A0  Complete \u2013 not saved"));
+  EXPECT_EQ(Banner().Detail(),
+            "Download complete, not saved automatically: the logger is not in the logger list");
 }
 
 TEST_F(BannerDownload, TheOperatorsCancelIsGrey) {

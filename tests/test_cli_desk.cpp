@@ -1,6 +1,7 @@
 // tarvelo-cli register and check, run as the real program on folders in a temporary place:
 // their outputs in each format and their exit statuses.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -85,12 +86,18 @@ TEST(CliRegister, JsonOfOneTaskAndOfEveryTask) {
       "{\"id\": \"007\", \"names\": \"A B\", \"serial\": \"0042\", \"state\": \"saved\", "
       "\"saved\": [\"007T01V1_A_B.igc\"], \"automatic\": [\"0042-20240715-180000.igc\"], "
       "\"warnings\": [\"gap\"], "
-      "\"messages\": [\"gap: no fix for 0:02:01, from 10:29:59 to 10:32:00\"]}, "
+      "\"messages\": [\"gap: no fix for 0:02:01, from 10:29:59 to 10:32:00\"], "
+      "\"serials\": [\"0042\"], \"flights\": [{\"file\": \"0042-20240715-180000.igc\", "
+      "\"serial\": \"0042\", \"first\": \"10:00:00\", \"last\": \"11:01:59\", \"percent\": 13}], "
+      "\"other_days\": []}, "
       "{\"id\": \"008\", \"names\": \"C D\", \"serial\": \"0043\", \"state\": \"downloaded\", "
       "\"saved\": [], \"automatic\": [\"0043-20240715-180100.igc\"], \"warnings\": [], "
-      "\"messages\": []}, "
+      "\"messages\": [], \"serials\": [\"0043\"], \"flights\": [{\"file\": "
+      "\"0043-20240715-180100.igc\", \"serial\": \"0043\", \"first\": \"11:00:00\", "
+      "\"last\": \"11:11:59\", \"percent\": 2}], \"other_days\": []}, "
       "{\"id\": \"009\", \"names\": \"E F\", \"serial\": \"0044\", \"state\": \"missing\", "
-      "\"saved\": [], \"automatic\": [], \"warnings\": [], \"messages\": []}], "
+      "\"saved\": [], \"automatic\": [], \"warnings\": [], \"messages\": [], "
+      "\"serials\": [\"0044\"], \"flights\": [], \"other_days\": []}], "
       "\"unlisted\": [{\"serial\": \"9999\", \"automatic\": [\"9999-20240715-181500.igc\"]}]}\n");
   // Without --task: a list of such objects, one a task.
   const TCliRun every = Cli(folder.dir.path(), "register --format=json");
@@ -114,12 +121,15 @@ TEST(CliRegister, TextAndCsv) {
   const TCliRun csv = Cli(folder.dir.path(), "register --format csv --dir .");
   EXPECT_EQ(csv.status, 0);
   EXPECT_EQ(csv.out,
-            "task,id,names,serial,state,newest saved,saved,automatic,warnings\r\n"
+            "task,id,names,serial,state,newest saved,saved,automatic,warnings,"
+            "not saved automatically,automatic other days,flights\r\n"
             "01,007,A B,0042,saved,007T01V1_A_B.igc,007T01V1_A_B.igc,0042-20240715-180000.igc,"
-            "\"no fix for 0:02:01, from 10:29:59 to 10:32:00\"\r\n"
-            "01,008,C D,0043,downloaded,,,0043-20240715-180100.igc,\r\n"
-            "01,009,E F,0044,missing,,,,\r\n"
-            "01,,,9999,unlisted,,,9999-20240715-181500.igc,\r\n");
+            "\"no fix for 0:02:01, from 10:29:59 to 10:32:00\",,,"
+            "\"0042: 10:00:00 to 11:01:59, 13 % of the window\"\r\n"
+            "01,008,C D,0043,downloaded,,,0043-20240715-180100.igc,,,,"
+            "\"0043: 11:00:00 to 11:11:59, 2 % of the window\"\r\n"
+            "01,009,E F,0044,missing,,,,,,,\r\n"
+            "01,,,9999,unlisted,,,9999-20240715-181500.igc,,,,\r\n");
 }
 
 TEST(CliRegister, ExitStatuses) {
@@ -201,7 +211,15 @@ TEST(CliCheck, JsonTextAndExitStatuses) {
       {"task not in the list", "check clean.igc --task 07", 2},
       {"a file that is not there", "check nothere.igc", 6},
       {"tasks.tsv not there", "check clean.igc --dir /nonexistent --task 01", 6},
+      // Names that are no file end at once, read as unreadable files.
+      {"a pipe", "check clean.igc pipe.igc", 6},
+      {"a folder", "check folder.igc clean.igc", 6},
+      {"tasks.tsv a device", "check clean.igc --dir zero --task 01", 6},
   };
+  ASSERT_EQ(mkfifo((dir / "pipe.igc").c_str(), 0644), 0);
+  std::filesystem::create_directory(dir / "folder.igc");
+  std::filesystem::create_directory(dir / "zero");
+  std::filesystem::create_symlink("/dev/zero", dir / "zero" / "tasks.tsv");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.legend);
     EXPECT_EQ(Cli(dir, c.arguments).status, c.status);
@@ -308,12 +326,16 @@ TEST(CliRegister, AnIncompleteDownloadSaysSoInTheRegisterAndTheCheck) {
       << json.out;
   EXPECT_NE(json.out.find("\"state\": \"incomplete\", \"saved\": [], \"automatic\": [\"" + file +
                           "\"], \"warnings\": [], \"messages\": [], \"incomplete\": \"the "
-                          "download did not end whole: 256 track points missing\"}"),
+                          "download did not end whole: 256 track points missing\", "
+                          "\"serials\": [\"0044\"], \"flights\": [{\"file\": \"" + file +
+                          "\", \"serial\": \"0044\", \"first\": \"13:00:00\", \"last\": "
+                          "\"13:00:59\", \"percent\": 0}], \"other_days\": []}"),
             std::string::npos)
       << json.out;
   const TCliRun csv = Cli(dir, "register --dir . --format csv");
   EXPECT_NE(csv.out.find("01,009,E F,0044,incomplete,,," + file +
-                         ",the download did not end whole: 256 track points missing\r\n"),
+                         ",the download did not end whole: 256 track points missing,,,"
+                         "\"0044: 13:00:00 to 13:00:59, 0 % of the window\"\r\n"),
             std::string::npos)
       << csv.out;
 
@@ -330,7 +352,9 @@ TEST(CliRegister, AnIncompleteDownloadSaysSoInTheRegisterAndTheCheck) {
     download("", kJuly15 + 18 * 3600 + 600);
   }
   const TCliRun after = Cli(dir, "register --dir . --format csv");
-  EXPECT_NE(after.out.find("01,009,E F,0044,downloaded,,," + file + " 0044-20240715-181000.igc,\r\n"),
+  EXPECT_NE(after.out.find("01,009,E F,0044,downloaded,,," + file +
+                           " 0044-20240715-181000.igc,,,,\"0044: 13:00:00 to 13:00:59, 0 % of "
+                           "the window; 0044: 13:00:00 to 13:00:59, 0 % of the window\"\r\n"),
             std::string::npos)
       << after.out;
 }

@@ -542,6 +542,21 @@ TEST(IgcFiles, NamesKeepToTheWorkingDirectory) {
   EXPECT_EQ(SafeFileName("a.."), "a..");
 }
 
+TEST(IgcFiles, NoAutomaticFileNameStartsWithADashOrABlank) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"", "no-serial-20240512-010203.igc"},  // the logger gave no serial number
+      {"-42", "_42-20240512-010203.igc"},
+      {"--help", "_-help-20240512-010203.igc"},
+      {" 42", "_42-20240512-010203.igc"},
+      {"  ", "_ -20240512-010203.igc"},
+      {"4 2-", "4 2--20240512-010203.igc"},  // only the start is at stake
+  };
+  for (const auto& [serial, name] : cases) {
+    SCOPED_TRACE("serial '" + serial + "'");
+    EXPECT_EQ(DownloadFileName(serial, static_cast<int32_t>(kTransfer)), name);
+  }
+}
+
 TEST(IgcFiles, RecordStringsCannotSplitARecord) {
   struct Case {
     const char* legend;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "desk/IgcReader.h"
+#include "support/NotAFile.h"
 #include "support/TempDir.h"
 
 namespace fs = std::filesystem;
@@ -297,7 +298,27 @@ TEST(IgcReader, ErrorsNameTheirLine) {
   TIgcFlight flight;
   TIgcError error;
   EXPECT_FALSE(ReadIgcFile("/nonexistent/x.igc", rmWHOLE, flight, error));
-  EXPECT_EQ(error.Text(), "cannot be opened");
+  EXPECT_EQ(error.Text(), "cannot be opened: No such file or directory");
+}
+
+TEST(IgcReader, ANameThatIsNoFileIsRefusedAtOnce) {
+  const TempDir dir;
+  int made = 0;
+  for (const TNotAFile& c : NotAFileCases(kMaxIgcFileBytes)) {
+    for (const TIgcReadMode mode : {rmWHOLE, rmFIRST_AND_LAST}) {
+      SCOPED_TRACE(std::string(c.legend) + (mode == rmWHOLE ? ", whole" : ", first and last"));
+      const fs::path file = dir / ("flight" + std::to_string(++made) + ".igc");
+      c.make(file);
+      TIgcFlight flight;
+      TIgcError error;
+      bool read = true;
+      EXPECT_TRUE(ReturnsAtOnce(file, [&] { read = ReadIgcFile(file, mode, flight, error); }));
+      EXPECT_FALSE(read);
+      EXPECT_EQ(error.line, 0u);
+      EXPECT_NE(error.Text().find(c.what), std::string::npos) << error.Text();
+      EXPECT_TRUE(flight.fixes.empty());
+    }
+  }
 }
 
 TEST(IgcReader, LongFileReadFromItsEndsFallsBackToTheWholeFileForADamagedEnd) {

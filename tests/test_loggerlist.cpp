@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "lists/LoggerList.h"
+#include "support/NotAFile.h"
 #include "support/TempDir.h"
 
 namespace fs = std::filesystem;
@@ -151,21 +152,36 @@ TEST_F(LoggerListFile, LoadThenSaveGivesTheSameBytes) {
 
 TEST_F(LoggerListFile, UnreadableFileLeavesOneBlankRow) {
   struct Case {
-    const char* legend;
+    std::string legend;
     std::function<void()> setup;
-  } cases[] = {
-      {"missing", [] {}},
-      {"a folder", [] { fs::create_directory("loggers.tsv"); }},
+    std::string message;
   };
+  std::vector<Case> cases = {{"missing", [] {}, "Can't read Loggers file"}};
+  // A name that is there but is no list says what it is, at once.
+  for (const TNotAFile& c : NotAFileCases(tsv::kMaxListBytes))
+    cases.push_back({c.legend, [make = c.make] { make("loggers.tsv"); },
+                     "Can't read Loggers file: loggers.tsv " + c.what});
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.legend);
     fs::remove_all("loggers.tsv");
     c.setup();
     messages.clear();
     list.rows = {{"S1", "001", "A"}, {"S2", "002", "B"}};
-    list.LoadLoggers(report);
-    EXPECT_EQ(list.rows, std::vector<Row>{Row{}}) << c.legend;
-    EXPECT_EQ(messages, std::vector<std::string>{"Can't read Loggers file"}) << c.legend;
-    EXPECT_EQ(list.FindCompetitorId("S1"), std::nullopt) << c.legend;
+    EXPECT_TRUE(ReturnsAtOnce("loggers.tsv", [&] { list.LoadLoggers(report); }));
+    EXPECT_EQ(list.rows, std::vector<Row>{Row{}});
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].substr(0, c.message.size()), c.message);
+    EXPECT_EQ(list.FindCompetitorId("S1"), std::nullopt);
+    // Adding a logger to such a name writes nothing, and says why.
+    if (c.legend != "missing") {
+      messages.clear();
+      bool added = true;
+      EXPECT_TRUE(ReturnsAtOnce("loggers.tsv",
+                                [&] { added = list.AppendLogger(Row{"S3", "003", "C"}, report); }));
+      EXPECT_FALSE(added);
+      ASSERT_EQ(messages.size(), 1u);
+      EXPECT_NE(messages[0].find("loggers.tsv "), std::string::npos) << messages[0];
+    }
   }
 }
 

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "desk/Register.h"
+#include "desk/Reports.h"
 #include "lists/LoggerList.h"
 #include "lists/TaskList.h"
 #include "mainform/MainForm.h"
@@ -136,6 +138,15 @@ TEST_F(DeskLogic, TheAutomaticRoundSavesOnlyWhatNeedsNoLook) {
        "123456 not saved: not saved automatically: the window of task 01 holds no track point"},
       {"warnings", [](DeskLogic& t) { t.Flight(At(10, 0, 0), 120, 5); }, true,
        "123456 not saved: not saved automatically: a fix every 5 s (every 1 s expected)"},
+      {"saved before",
+       [](DeskLogic& t) {
+         TempDir::Write(std::filesystem::path("007T01V1_A_B.igc"), "AXXX\r\n");
+         t.Flight(At(10, 0, 0), 600);
+       },
+       true,
+       "123456 not saved: not saved automatically: 007 is already saved for task 01 "
+       "(007T01V1_A_B.igc): press Save to keep this flight instead, it covers 2 % of the "
+       "window"},
       {"clean", clean, true, "123456 saved: saved automatically as 007T01V1_A_B.igc"},
   };
   for (const Case& c : cases) {
@@ -158,7 +169,9 @@ TEST_F(DeskLogic, TheAutomaticRoundSavesOnlyWhatNeedsNoLook) {
       EXPECT_EQ(view.outcomes, std::vector<std::string>{c.outcome});
     }
     const bool saved = std::string(c.legend) == "clean";
-    EXPECT_EQ(std::filesystem::exists(folder / "007T01V1_A_B.igc"), saved);
+    EXPECT_EQ(std::filesystem::exists(folder / "007T01V1_A_B.igc"),
+              saved || std::string(c.legend) == "saved before");
+    EXPECT_FALSE(std::filesystem::exists(folder / "007T01V2_A_B.igc"));
     // A whole flight left for the official has a verdict of its own, with the reason.
     const std::string outcome = c.outcome;
     if (!saved && c.whole && !outcome.empty()) {
@@ -176,4 +189,53 @@ TEST_F(DeskLogic, TheAutomaticRoundSavesOnlyWhatNeedsNoLook) {
       EXPECT_EQ(view.Text(TControl::InfoPanel), " 007T01V1_A_B.igc saved");
     }
   }
+}
+
+// A competitor with two loggers: the round saves the first whole flight, leaves the second to
+// the official (who keeps the better one with Save), and the register has one competitor with
+// both flights.
+TEST_F(DeskLogic, TheSecondLoggerOfACompetitorSavedIsLeftToTheOfficial) {
+  loggers.rows = {{"123456", "007", "A B"}, {"654321", "007", "A B"}};
+  form.AutoSave = true;
+  // The first logger: 10:00 to 11:00, downloaded at 18:00.
+  form.LogData.now = [] { return At(18, 0, 0); };
+  Flight(At(10, 0, 0), 3600);
+  ASSERT_TRUE(form.LogData.WriteDownloadIgc());
+  form.AutoSaveRound(true);
+  ASSERT_EQ(view.outcomes, std::vector<std::string>{"123456 saved: saved automatically as "
+                                                    "007T01V1_A_B.igc"});
+  // The second: the whole window, downloaded a minute later.
+  form.LogData.track.clear();
+  form.LogData.segments.clear();
+  form.LogData.serialNumber = "654321";
+  form.LogData.now = [] { return At(18, 1, 0); };
+  form.LogData.NewDownload();
+  Flight(At(10, 0, 0), 27000);
+  ASSERT_TRUE(form.LogData.WriteDownloadIgc());
+  form.AutoSaveRound(true);
+  ASSERT_EQ(view.outcomes.size(), 2u);
+  EXPECT_EQ(view.outcomes[1],
+            "654321 not saved: not saved automatically: 007 is already saved for task 01 "
+            "(007T01V1_A_B.igc): press Save to keep this flight instead, it covers 99 % of the "
+            "window");
+  EXPECT_FALSE(std::filesystem::exists(dir / "007T01V2_A_B.igc"));
+
+  TempDir::Write(dir / "tasks.tsv", "01\t2004/07/15\t10:00:00\t17:30:00\r\n");
+  TempDir::Write(dir / "loggers.tsv", "123456\t007\tA B\r\n654321\t007\tA B\r\n");
+  TDeskFolder folder(dir.path());
+  folder.Rescan();
+  const TTaskRegister reg = folder.Register("01");
+  ASSERT_EQ(reg.competitors.size(), 1u);
+  EXPECT_EQ(CountsText(reg), "Task 01: 1 saved, 0 downloaded, 0 missing");
+  const TRegisterEntry& e = reg.competitors[0];
+  EXPECT_EQ(e.saved, std::vector<std::string>{"007T01V1_A_B.igc"});
+  ASSERT_EQ(e.flights.size(), 2u);
+  EXPECT_EQ(FlightsText(e),
+            "123456: 10:00:00 to 10:59:59, 13 % of the window; "
+            "654321: 10:00:00 to 17:29:59, 99 % of the window");
+
+  // The official keeps the better flight: Save writes it as the newest version.
+  form.TimeSaveClick();
+  folder.Rescan();
+  EXPECT_EQ(folder.Register("01").competitors[0].saved.back(), "007T01V2_A_B.igc");
 }

@@ -380,3 +380,36 @@ TEST(PortLost, IgnoredWhileThePortIsClosed) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---- The program told to end (a signal) ----------------------------------------------------
+
+TEST(CancelForExit, ATransferUnderWayIsCancelledAt4800AndNothingElse) {
+  struct Case {
+    TDownloadState state;
+    bool cancelled;
+  };
+  for (const Case c : {Case{stTRK, true}, Case{stWPT, true}, Case{stIDENT, true},
+                       Case{stIDLE, false}, Case{stDONE, false}}) {
+    SCOPED_TRACE(static_cast<int>(c.state));
+    Logic logic;
+    logic.form.PortNameChange();
+    logic.port.SetBaudRate(38400);  // the line in fast mode
+    logic.form.DownloadState = c.state;
+    logic.port.writes.clear();
+    EXPECT_EQ(logic.form.CancelForExit(), c.cancelled);
+    if (c.cancelled) {
+      ASSERT_EQ(logic.port.writes.size(), 1u);
+      EXPECT_EQ(logic.port.writes[0].first, 4800);
+      EXPECT_EQ(logic.port.writes[0].second, "$PMLR,06,00,02A9\r\n");
+      EXPECT_FALSE(TMainForm::Downloading(logic.form.DownloadState));
+    } else {
+      EXPECT_TRUE(logic.port.writes.empty());
+      EXPECT_EQ(logic.form.DownloadState, c.state);
+    }
+    EXPECT_FALSE(logic.reconnectTimer.enabled);
+  }
+}
+
+}  // namespace

@@ -1,15 +1,23 @@
 // The register of a task, built from real folders: files written by the real IGC writer, two
-// desks saving into one folder, and rescans that reread only what changed.
+// desks saving into one folder, a competitor with two loggers, rescans that reread only what
+// changed, and the scanner that keeps it off the caller's thread.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "desk/Register.h"
+#include "desk/RegisterScanner.h"
 #include "desk/Reports.h"
 #include "logdata/IgcFileSystem.h"
 #include "logdata/Logdata.h"
@@ -343,4 +351,226 @@ TEST(Register, AutomaticNames) {
     EXPECT_EQ(transfer, c.transfer);
   }
   EXPECT_EQ(SavedNamePrefix("0 7", "01"), "0_7T01V");
+}
+
+// Two rows of the logger list with one id are one competitor with two loggers: one row with
+// both flights and their cover of the window, counted once, one save for both.
+TEST(Register, ACompetitorWithTwoLoggersIsOneRowWithBothFlights) {
+  Folder folder;
+  TempDir::Write(folder.dir / "loggers.tsv",
+                 "0042\t007\tA B\r\n0043\t008\tC D\r\n0045\t007\tA B\r\n0044\t009\tE F\r\n");
+  // 0042: 10:00:00 to 11:29:59; 0045 (downloaded first): 10:00:00 to 17:29:59.
+  Desk a("0042", kJuly15 + 10 * kHour, 5400, kJuly15 + 18 * kHour + 60);
+  Desk b("0045", kJuly15 + 10 * kHour, 27000, kJuly15 + 18 * kHour);
+  ASSERT_TRUE(a.log.WriteDownloadIgc());
+  ASSERT_TRUE(b.log.WriteDownloadIgc());
+  TDeskFolder desk(folder.dir.path());
+  desk.Rescan();
+  const TTaskRegister downloaded = desk.Register("01");
+  ASSERT_EQ(downloaded.competitors.size(), 3u);
+  EXPECT_EQ(CountsText(downloaded), "Task 01: 0 saved, 1 downloaded, 2 missing");
+  const TRegisterEntry& e = Row(downloaded, "007");
+  EXPECT_EQ(e.serials, (std::vector<std::string>{"0042", "0045"}));
+  EXPECT_EQ(e.state, csDOWNLOADED);
+  // In the order of their downloads.
+  EXPECT_EQ(e.automatic, (std::vector<std::string>{"0045-20240715-180000.igc",
+                                                   "0042-20240715-180100.igc"}));
+  ASSERT_EQ(e.flights.size(), 2u);
+  EXPECT_TRUE(e.SeveralLoggers());
+  EXPECT_EQ(e.flights[0].Text(), "0045: 10:00:00 to 17:29:59, 99 % of the window");
+  EXPECT_EQ(e.flights[1].Text(), "0042: 10:00:00 to 11:29:59, 19 % of the window");
+  EXPECT_EQ(FlightsText(e), e.flights[0].Text() + "; " + e.flights[1].Text());
+
+  a.Save("007", "A B", "01");
+  desk.Rescan();
+  const TTaskRegister saved = desk.Register("01");
+  EXPECT_EQ(CountsText(saved), "Task 01: 1 saved, 0 downloaded, 2 missing");
+  EXPECT_EQ(Row(saved, "007").saved, std::vector<std::string>{"007T01V1_A_B.igc"});
+  const std::string text = RegisterText(saved);
+  EXPECT_NE(text.find("007  A B    0042 0045  saved    007T01V1_A_B.igc\n"
+                      "    flight 0045: 10:00:00 to 17:29:59, 99 % of the window "
+                      "(0045-20240715-180000.igc)\n"
+                      "    flight 0042: 10:00:00 to 11:29:59, 19 % of the window "
+                      "(0042-20240715-180100.igc)\n"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(RegisterCsvRows(saved).find(
+                "01,007,A B,0042 0045,saved,007T01V1_A_B.igc,007T01V1_A_B.igc,"
+                "0045-20240715-180000.igc 0042-20240715-180100.igc,,,,"
+                "\"0045: 10:00:00 to 17:29:59, 99 % of the window; "
+                "0042: 10:00:00 to 11:29:59, 19 % of the window\"\r\n"),
+            std::string::npos)
+      << RegisterCsvRows(saved);
+}
+
+// A download on a later day than the flight: the days of the fixes come from their times,
+// with or without date records, so that each day's window sees only that day's fixes.
+TEST(Register, AFileOfALaterDayIsDatedByItsFixTimes) {
+  const auto b = [](int h, int m) {
+    char line[64];
+    std::snprintf(line, sizeof line, "B%02d%02d004500000N00600000EA0120001200\r\n", h, m);
+    return std::string(line);
+  };
+  // Every ten minutes from `from` to `to` (hours).
+  const auto day = [&](int from, int to) {
+    std::string fixes;
+    for (int h = from; h < to; ++h)
+      for (int m = 0; m < 60; m += 10) fixes += b(h, m);
+    return fixes;
+  };
+  struct Case {
+    const char* legend;
+    std::string body;  // after the header dated 14 July
+    const char* name;
+    std::vector<TCompetitorState> states;  // for task 01 (the 15th) and 02 (the 16th)
+  };
+  const Case cases[] = {
+      {"two days, no date record", day(10, 15) + day(10, 15), "0042-20240715-180000.igc",
+       {csDOWNLOADED, csMISSING}},
+      {"a day left out, with a date record", day(10, 15) + "HFDTE160724\r\n" + day(10, 15),
+       "0042-20240716-180000.igc", {csMISSING, csDOWNLOADED}},
+      {"the 14th alone, downloaded two days later", day(10, 15), "0042-20240716-090000.igc",
+       {csMISSING, csMISSING}},
+      {"across midnight into the 15th", day(20, 24) + day(0, 11), "0042-20240715-120000.igc",
+       {csDOWNLOADED, csMISSING}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.legend);
+    Folder folder;
+    TempDir::Write(folder.dir / c.name, "AXXXMLR\r\nHFDTE140724\r\n" + c.body);
+    TDeskFolder desk(folder.dir.path());
+    desk.Rescan();
+    const TTaskRegister first = desk.Register("01");
+    EXPECT_EQ(Row(first, "007").state, c.states[0]);
+    EXPECT_EQ(Row(desk.Register("02"), "007").state, c.states[1]);
+    // A file that touches neither window is still the competitor's.
+    if (c.states[0] == csMISSING) {
+      EXPECT_EQ(Row(first, "007").otherAutomatic, std::vector<std::string>{c.name});
+    }
+  }
+}
+
+// An unchanged folder is not listed again; a file added or removed moves the folder's time
+// and is seen at once; a file rewritten in place is seen at the next full listing.
+TEST(Register, AnUnchangedFolderIsNotListedAgain) {
+  Folder folder;
+  Desk a("0042", kJuly15 + 10 * kHour, 600, kJuly15 + 18 * kHour);
+  ASSERT_TRUE(a.log.WriteDownloadIgc());
+  const fs::path dir = folder.dir.path();
+  const auto settle = [&] {
+    fs::last_write_time(dir, fs::file_time_type::clock::now() - std::chrono::hours(1));
+  };
+  settle();
+  TDeskFolder desk(dir);
+  ASSERT_TRUE(desk.Rescan());
+  EXPECT_TRUE(desk.Listed());
+  EXPECT_FALSE(desk.Rescan());
+  EXPECT_FALSE(desk.Listed());
+
+  Desk b("0043", kJuly15 + 11 * kHour, 600, kJuly15 + 18 * kHour + 60);
+  ASSERT_TRUE(b.log.WriteDownloadIgc());
+  EXPECT_TRUE(desk.Rescan());
+  EXPECT_TRUE(desk.Listed());
+  EXPECT_EQ(Row(desk.Register("01"), "008").state, csDOWNLOADED);
+  // The folder's time now is too close to the listing to be trusted: listed once more.
+  EXPECT_FALSE(desk.Rescan());
+  EXPECT_TRUE(desk.Listed());
+
+  settle();
+  desk.Rescan();
+  {
+    std::ofstream cut(dir / "0043-20240715-180100.igc", std::ios::binary | std::ios::trunc);
+    cut << "AXXX\r\n";
+  }
+  settle();
+  int rescans = 0;
+  while (!desk.Rescan()) {
+    EXPECT_FALSE(desk.Listed());
+    ASSERT_LT(++rescans, TDeskFolder::kFullListingEvery);
+  }
+  EXPECT_TRUE(desk.Listed());
+  EXPECT_EQ(Row(desk.Register("01"), "008").state, csMISSING);
+}
+
+// The text's columns line up on a terminal whatever the names hold.
+TEST(Register, TextColumnsAlignByWhatATerminalShows) {
+  TTaskRegister reg;
+  reg.window = TaskWindowOf("01", "2024/07/15", "10:00:00", "17:30:00");
+  const auto competitor = [](const char* id, const char* names, const char* serial) {
+    TRegisterEntry e;
+    e.id = id;
+    e.names = names;
+    e.serial = serial;
+    e.serials = {serial};
+    return e;
+  };
+  reg.competitors = {competitor("001", "S\xC3\xB8ren \xC3\x98" "deg\xC3\xA5rd", "11"),
+                     competitor("002", "Zoe\xCC\x88 Li", "12"),  // e and a combining diaeresis
+                     competitor("003", "\xE7\x8E\x8B\xE8\x8A\xB3", "13"),  // two wide ones
+                     competitor("004", "Ann", "14")};
+  reg.counts.missing = 4;
+  EXPECT_EQ(RegisterText(reg),
+            "Task 01: 0 saved, 0 downloaded, 4 missing\n"
+            "  date 2024/07/15, window 10:00:00 to 17:30:00\n"
+            "id   names          serial  state    file\n"
+            "001  S\xC3\xB8ren \xC3\x98" "deg\xC3\xA5rd  11      missing\n"
+            "002  Zoe\xCC\x88 Li         12      missing\n"
+            "003  \xE7\x8E\x8B\xE8\x8A\xB3           13      missing\n"
+            "004  Ann            14      missing\n");
+  // A list in a single-byte code page: one character a byte.
+  reg.listEncoding = TListEncoding::kLatin1;
+  reg.competitors = {competitor("001", "S\xF8ren", "11"), competitor("002", "Bo", "12")};
+  reg.counts.missing = 2;
+  EXPECT_NE(RegisterText(reg).find("001  S\xF8ren  11      missing\n"), std::string::npos);
+  EXPECT_NE(RegisterText(reg).find("002  Bo     12      missing\n"), std::string::npos) << RegisterText(reg);
+}
+
+// The scanner reads the folder on its own thread: the caller's calls never wait for a scan
+// (here the scanner is held inside its hand-over, and every call still returns), requests made
+// meanwhile are served by one scan after it, and the newest result is the one taken.
+TEST(RegisterScanner, TheCallerNeverWaitsForTheFolder) {
+  Folder folder;
+  Desk a("0042", kJuly15 + 10 * kHour, 600, kJuly15 + 18 * kHour);
+  ASSERT_TRUE(a.log.WriteDownloadIgc());
+  std::mutex mutex;
+  std::condition_variable changed;
+  int ready = 0;
+  bool release = false;
+  std::thread::id scannerThread;
+  TRegisterScanner scanner(folder.dir.path(), [&] {
+    std::unique_lock<std::mutex> lock(mutex);
+    scannerThread = std::this_thread::get_id();
+    ++ready;
+    changed.notify_all();
+    changed.wait(lock, [&] { return release; });  // the scanner held here
+  });
+  const auto waitReady = [&](int count) {
+    std::unique_lock<std::mutex> lock(mutex);
+    return changed.wait_for(lock, std::chrono::seconds(20), [&] { return ready >= count; });
+  };
+  scanner.Request("01", true);
+  ASSERT_TRUE(waitReady(1));
+  EXPECT_NE(scannerThread, std::this_thread::get_id());
+  // While the scanner is held: asking, taking and looking all return.
+  Desk b("0043", kJuly15 + 11 * kHour, 600, kJuly15 + 18 * kHour + 60);
+  ASSERT_TRUE(b.log.WriteDownloadIgc());
+  scanner.Request("02", false);
+  scanner.Request("01", false);
+  EXPECT_TRUE(scanner.Busy());
+  std::optional<TRegisterResult> first = scanner.Take();
+  ASSERT_TRUE(first);
+  EXPECT_TRUE(first->changed);
+  EXPECT_EQ(CountsText(first->reg), "Task 01: 0 saved, 1 downloaded, 2 missing");
+  EXPECT_FALSE(scanner.Take());
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    release = true;
+  }
+  changed.notify_all();
+  ASSERT_TRUE(waitReady(2));
+  std::optional<TRegisterResult> second = scanner.Take();
+  ASSERT_TRUE(second);
+  EXPECT_EQ(second->task, "01");
+  EXPECT_TRUE(second->changed);  // the task asked in between makes it new
+  EXPECT_EQ(CountsText(second->reg), "Task 01: 0 saved, 2 downloaded, 1 missing");
 }

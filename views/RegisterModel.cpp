@@ -1,6 +1,7 @@
 #include "views/RegisterModel.h"
 
 #include <QStringList>
+#include <algorithm>
 
 #include "adapters/QtText.h"
 #include "desk/Reports.h"
@@ -8,7 +9,7 @@
 namespace {
 
 const char* const kHeaders[QtRegisterModel::rcCOUNT] = {
-    "State", "Id", "Names", "Warnings", "Saved", "Automatic file", "Serial",
+    "State", "Id", "Names", "Warnings", "Saved", "Automatic file", "Flights", "Serial",
 };
 
 // A cell of the logger list in the list's own encoding.
@@ -45,17 +46,46 @@ int SortRank(const TRegisterEntry* e) {
 void QtRegisterModel::SetRegister(TTaskRegister reg) {
   beginResetModel();
   reg_ = std::move(reg);
+  for (TRegisterEntry& e : reg_.competitors) e.notSavedReason = NotSavedReason(e);
   endResetModel();
 }
 
-void QtRegisterModel::SetNote(const std::string& serial, const std::string& text) {
-  notes_[serial] = text;
+void QtRegisterModel::SetNote(const std::string& serial, bool saved, const std::string& text) {
+  TNote note{++sequence_, saved, text, 0};
+  for (TRegisterEntry& e : reg_.competitors) {
+    if (std::find(e.serials.begin(), e.serials.end(), serial) == e.serials.end()) continue;
+    note.savedVersions = e.saved.size();
+    notes_[serial] = note;
+    e.notSavedReason = NotSavedReason(e);
+  }
+  notes_[serial] = note;
   if (rowCount() > 0) emit dataChanged(index(0, 0), index(rowCount() - 1, rcCOUNT - 1));
 }
 
 std::string QtRegisterModel::Note(const std::string& serial) const {
   auto found = notes_.find(serial);
-  return found == notes_.end() ? std::string() : found->second;
+  return found == notes_.end() ? std::string() : found->second.text;
+}
+
+const QtRegisterModel::TNote* QtRegisterModel::NewestNote(const TRegisterEntry& entry) const {
+  const TNote* newest = nullptr;
+  for (const std::string& serial : entry.serials) {
+    auto found = notes_.find(serial);
+    if (found != notes_.end() && (!newest || found->second.sequence > newest->sequence))
+      newest = &found->second;
+  }
+  return newest;
+}
+
+std::string QtRegisterModel::Note(const TRegisterEntry& entry) const {
+  const TNote* note = NewestNote(entry);
+  return note ? note->text : std::string();
+}
+
+std::string QtRegisterModel::NotSavedReason(const TRegisterEntry& entry) const {
+  const TNote* note = NewestNote(entry);
+  if (!note || note->saved || entry.saved.size() > note->savedVersions) return {};
+  return note->text;
 }
 
 const TRegisterEntry* QtRegisterModel::Entry(int row) const {
@@ -120,7 +150,9 @@ QVariant QtRegisterModel::data(const QModelIndex& index, int role) const {
     for (const std::string& name : e->saved) lines << QtText(name);
     if (!e->readError.empty()) lines << QStringLiteral("cannot be read: ") + QtText(e->readError);
     for (const TWarning& w : e->check.warnings) lines << QtText(w.text);
-    if (!Note(e->serial).empty()) lines << QtText(Note(e->serial));
+    for (const TFlightCover& flight : e->flights)
+      lines << QtText(flight.Text()) + QStringLiteral(" (") + QtText(flight.file) + ')';
+    if (!Note(*e).empty()) lines << QtText(Note(*e));
     return lines.join(QLatin1Char('\n'));
   }
   if (role != Qt::DisplayRole && role != kSortRole) return {};
@@ -147,17 +179,35 @@ QVariant QtRegisterModel::data(const QModelIndex& index, int role) const {
       return ListText(e->id, reg_.listEncoding);
     case rcNAMES:
       return ListText(e->names, reg_.listEncoding);
-    case rcSERIAL:
-      return ListText(e->serial, reg_.listEncoding);
+    case rcSERIAL: {
+      QStringList serials;
+      for (const std::string& serial : e->serials) serials << ListText(serial, reg_.listEncoding);
+      return serials.join(QLatin1Char(' '));
+    }
+    case rcFLIGHTS: {
+      // Each flight's cover of the window, so that the official can keep the better one.
+      QStringList covers;
+      for (const TFlightCover& flight : e->flights) {
+        covers << (flight.window_s > 0 ? QStringLiteral("%1 %2 %").arg(QtText(flight.serial)).arg(flight.Percent())
+                                       : QtText(flight.serial));
+      }
+      return role == kSortRole && !e->flights.empty() ? QVariant(e->flights.back().Percent())
+                                                      : QVariant(covers.join(QStringLiteral(", ")));
+    }
     case rcSAVED:
       if (e->saved.empty()) return QString();
       if (e->saved.size() == 1) return QtText(e->saved.back());
       return QStringLiteral("%1 (%2 versions)").arg(QtText(e->saved.back())).arg(e->saved.size());
     case rcAUTOMATIC:
       return e->automatic.empty() ? QString() : QtText(e->automatic.back());
-    case rcWARNINGS:
-      if (e->state == csINCOMPLETE && Note(e->serial).empty()) return QtText(WarningsText(*e));
-      return QtText(e->state == csSAVED ? WarningsText(*e) : Note(e->serial));
+    case rcWARNINGS: {
+      if (e->state == csINCOMPLETE && Note(*e).empty()) return QtText(WarningsText(*e));
+      if (e->state != csSAVED) return QtText(Note(*e));
+      // A later logger not saved beside its saved flight: both said.
+      std::string text = WarningsText(*e);
+      if (!e->notSavedReason.empty()) text += (text.empty() ? "" : "; ") + e->notSavedReason;
+      return QtText(text);
+    }
     default:
       return {};
   }

@@ -1,5 +1,5 @@
 // The register of a task as a table for Qt's views: one row per competitor of the logger
-// list, then one per logger seen that is not in it. It only shows what the desk core worked
+// list (one for all the loggers of a competitor), then one per logger seen that is not in it. It only shows what the desk core worked
 // out (desk/Register.h); the widgets reach the register through it alone.
 #pragma once
 
@@ -13,7 +13,17 @@
 class QtRegisterModel : public QAbstractTableModel {
   Q_OBJECT
  public:
-  enum TColumn { rcSTATE, rcID, rcNAMES, rcWARNINGS, rcSAVED, rcAUTOMATIC, rcSERIAL, rcCOUNT };
+  enum TColumn {
+    rcSTATE,
+    rcID,
+    rcNAMES,
+    rcWARNINGS,
+    rcSAVED,
+    rcAUTOMATIC,
+    rcFLIGHTS,
+    rcSERIAL,
+    rcCOUNT
+  };
   // Sorting by this role orders the states missing, downloaded, saved with warnings, saved.
   static constexpr int kSortRole = Qt::UserRole + 1;
   // The row's state name ("missing", ..., "unlisted"), for the filter.
@@ -21,12 +31,19 @@ class QtRegisterModel : public QAbstractTableModel {
 
   using QAbstractTableModel::QAbstractTableModel;
 
+  // The register shown; each competitor's reason not to have been saved automatically is
+  // filled from the notes.
   void SetRegister(TTaskRegister reg);
   const TTaskRegister& Register() const { return reg_; }
-  // A note on a logger (what the automatic round did), by serial number; shown in the
-  // warnings column of a competitor not saved, and of a logger not in the list.
-  void SetNote(const std::string& serial, const std::string& text);
+  // A note on a logger (what the automatic round did, `saved` or not), by serial number;
+  // shown in the warnings column of a competitor not saved, and of a logger not in the list.
+  // A note that the round did not save stays beside a saved competitor until a version is
+  // saved after it.
+  void SetNote(const std::string& serial, bool saved, const std::string& text);
+  void SetNote(const std::string& serial, const std::string& text) { SetNote(serial, false, text); }
   std::string Note(const std::string& serial) const;
+  // The newest note on any of the competitor's loggers.
+  std::string Note(const TRegisterEntry& entry) const;
 
   // The competitor of a row; null for a row of an unlisted logger.
   const TRegisterEntry* Entry(int row) const;
@@ -42,6 +59,17 @@ class QtRegisterModel : public QAbstractTableModel {
   QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
  private:
+  struct TNote {
+    long sequence = 0;
+    bool saved = false;
+    std::string text;
+    size_t savedVersions = 0;  // of its competitor when it was given
+  };
+  const TNote* NewestNote(const TRegisterEntry& entry) const;
+  // Why the round did not save the competitor, while no version was saved after it.
+  std::string NotSavedReason(const TRegisterEntry& entry) const;
+
   TTaskRegister reg_;
-  std::map<std::string, std::string> notes_;
+  std::map<std::string, TNote> notes_;
+  long sequence_ = 0;
 };

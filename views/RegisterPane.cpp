@@ -1,6 +1,8 @@
 #include "views/RegisterPane.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -14,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include "adapters/QtText.h"
+#include "desk/RegisterScanner.h"
 #include "desk/Reports.h"
 #include "views/RegisterModel.h"
 
@@ -56,7 +59,7 @@ QtRegisterPane::QtRegisterPane(QWidget* parent) : QWidget(parent) {
   Table->verticalHeader()->hide();
   Table->verticalHeader()->setDefaultSectionSize(Table->fontMetrics().height() + 6);
   Table->horizontalHeader()->setStretchLastSection(true);
-  const int widths[] = {126, 36, 150, 260, 190, 170};
+  const int widths[] = {126, 36, 150, 260, 190, 170, 110};
   for (int c = 0; c < QtRegisterModel::rcSERIAL; ++c) Table->setColumnWidth(c, widths[c]);
 
   auto* controls = new QHBoxLayout;
@@ -89,15 +92,57 @@ QtRegisterPane::QtRegisterPane(QWidget* parent) : QWidget(parent) {
   connect(&watcher_, &QFileSystemWatcher::fileChanged, this, changed);
 }
 
-QtRegisterPane::~QtRegisterPane() = default;
+// The scanner goes first: a scan in progress stops at its next file, and no result is
+// handed over after.
+QtRegisterPane::~QtRegisterPane() { scanner_.reset(); }
 
 void QtRegisterPane::SetFolder(const QString& folder) {
   folderPath_ = QDir(folder).absolutePath();
-  folder_ = std::make_unique<TDeskFolder>(std::filesystem::path(TextBytes(folderPath_)));
+  scanner_.reset();
+  // Called on the scanner's thread: the results are taken on the window's, in its event loop.
+  scanner_ = std::make_unique<TRegisterScanner>(
+      std::filesystem::path(TextBytes(folderPath_)),
+      [this] { QMetaObject::invokeMethod(this, [this] { TakeResults(); }, Qt::QueuedConnection); });
   Watch();
-  folder_->Rescan();
-  Rebuild();
+  Request(true);
   rescan_.start();
+}
+
+void QtRegisterPane::Request(bool force) {
+  if (!scanner_) return;
+  ++asked_;
+  scanner_->Request(TextBytes(task_), force);
+}
+
+void QtRegisterPane::TakeResults() {
+  if (!scanner_) return;
+  while (std::optional<TRegisterResult> result = scanner_->Take()) Show(*result);
+  if (!scanner_->Busy()) {
+    shown_ = asked_;
+    emit RegisterShown();
+  }
+}
+
+void QtRegisterPane::Show(TRegisterResult& result) {
+  // A result of the task chosen before: the one asked for since is on its way.
+  if (result.task != TextBytes(task_) || !result.changed) return;
+  if (task_.isEmpty() || task_ == QLatin1String("--")) {
+    model_->SetRegister(TTaskRegister{});
+    Counts->setText(QStringLiteral("No task chosen"));
+    return;
+  }
+  model_->SetRegister(std::move(result.reg));
+  Counts->setText(model_->CountsText());
+  Counts->setToolTip(folderPath_);
+}
+
+bool QtRegisterPane::WaitForRegister(int timeout_ms) {
+  const QDeadlineTimer deadline(timeout_ms);
+  while (scanner_ && (shown_ < asked_ || scanner_->Busy())) {
+    if (deadline.hasExpired()) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  }
+  return true;
 }
 
 void QtRegisterPane::Watch() {
@@ -115,32 +160,26 @@ void QtRegisterPane::Watch() {
 void QtRegisterPane::SetTask(const QString& task) {
   if (task == task_) return;
   task_ = task;
-  if (folder_) folder_->Rescan();  // the folder as it is now, not as the last tick saw it
-  Rebuild();
+  // The other task's register is not shown under this one's name while this one is read.
+  model_->SetRegister(TTaskRegister{});
+  if (task_.isEmpty() || task_ == QLatin1String("--")) {
+    Counts->setText(QStringLiteral("No task chosen"));
+  } else {
+    Counts->setText(QStringLiteral("Task %1: reading the folder...").arg(task_));
+  }
+  Request(true);  // the folder as it is now, not as the last tick saw it
 }
 
-bool QtRegisterPane::Refresh() {
-  if (!folder_) return false;
+void QtRegisterPane::Refresh() {
+  if (!scanner_) return;
   // A list saved by replacing it ends the watch on the old file: watch again.
   if (watcher_.files().size() < 2) Watch();
-  if (!folder_->Rescan()) return false;
-  Rebuild();
-  return true;
+  Request(false);
 }
 
-void QtRegisterPane::Rebuild() {
-  if (!folder_ || task_.isEmpty() || task_ == QLatin1String("--")) {
-    model_->SetRegister(TTaskRegister{});
-    Counts->setText(QStringLiteral("No task chosen"));
-    return;
-  }
-  model_->SetRegister(folder_->Register(TextBytes(task_)));
-  Counts->setText(model_->CountsText());
-  Counts->setToolTip(QtText(folder_->Folder().string()));
-}
-
-void QtRegisterPane::SetAutoSaveNote(const std::string& serial, const std::string& text) {
-  model_->SetNote(serial, text);
+void QtRegisterPane::SetAutoSaveNote(const std::string& serial, bool saved,
+                                     const std::string& text) {
+  model_->SetNote(serial, saved, text);
   // The file just saved, or the register as it stands, without waiting for the next tick.
   Refresh();
 }
@@ -166,7 +205,7 @@ void QtRegisterPane::ExportClicked() {
 
 void QtRegisterPane::RowActivated(const QModelIndex& index) {
   const TRegisterEntry* entry = model_->Entry(Proxy->mapToSource(index).row());
-  if (!entry || entry->saved.empty() || !folder_) return;
+  if (!entry || entry->saved.empty()) return;
   const TTaskWindow& window = model_->Register().window;
   emit ShowFileRequested(QDir(folderPath_).filePath(QtText(entry->saved.back())), window.from,
                          window.to, window.readable);

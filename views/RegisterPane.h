@@ -2,8 +2,10 @@
 // on the Task window page, kept up to date from the working folder while the desk works. It
 // rescans when the folder changes (and every 2 s, for folders whose change notices do not
 // arrive, such as network shares), colours each competitor by state, gives the warnings in
-// words, filters the missing ones, exports CSV for the scorer, and asks the flight view to
-// show a saved file on a double-click.
+// words and each flight's cover of the window, filters the missing ones, exports CSV for the
+// scorer, and asks the flight view to show a saved file on a double-click.
+// The folder is scanned on a thread of its own (desk/RegisterScanner.h): the pane only asks
+// and shows the results as they are handed to it, so the window never waits for the folder.
 #pragma once
 
 #include <QFileSystemWatcher>
@@ -14,6 +16,9 @@
 #include <memory>
 
 #include "desk/Register.h"
+
+class TRegisterScanner;
+struct TRegisterResult;
 
 class QCheckBox;
 class QLabel;
@@ -33,15 +38,21 @@ class QtRegisterPane : public QWidget {
   // The task chosen on the Task window page ("--" or empty: none).
   void SetTask(const QString& task);
   const QString& Task() const { return task_; }
-  // Rescans now; true when the register shown changed.
-  bool Refresh();
-  // What the automatic round did with a logger's download, shown beside its competitor.
-  void SetAutoSaveNote(const std::string& serial, const std::string& text);
+  // Asks for a rescan now; the register shown changes when its result arrives.
+  void Refresh();
+  // Runs the event loop until every rescan asked for has been shown, or `timeout_ms` passed;
+  // false on the timeout. For tests and pictures: the window itself never waits.
+  bool WaitForRegister(int timeout_ms = 10000);
+  // What the automatic round did with a logger's download (`saved` or not), shown beside its
+  // competitor.
+  void SetAutoSaveNote(const std::string& serial, bool saved, const std::string& text);
+  void SetAutoSaveNote(const std::string& serial, const std::string& text) {
+    SetAutoSaveNote(serial, false, text);
+  }
   // The register as CSV into `file`; false when it cannot be written.
   bool ExportCsv(const QString& file) const;
 
   QtRegisterModel& Model() { return *model_; }
-  TDeskFolder* Folder() { return folder_.get(); }
 
   // Asks where the CSV goes (null: Qt's file dialog); tests replace it.
   std::function<QString(const QString& proposed)> chooseCsvFile;
@@ -61,15 +72,20 @@ class QtRegisterPane : public QWidget {
   // A competitor's newest saved file, to be shown in the flight view.
   void ShowFileRequested(const QString& path, int32_t windowFrom, int32_t windowTo,
                          bool windowReadable);
+  // A register handed over by the scanner has been shown.
+  void RegisterShown();
 
  private:
-  void Rebuild();
+  void Request(bool force);
+  void TakeResults();
+  void Show(TRegisterResult& result);
   void Watch();
   void ExportClicked();
   void RowActivated(const QModelIndex& index);
 
-  std::unique_ptr<TDeskFolder> folder_;
+  std::unique_ptr<TRegisterScanner> scanner_;
   QString folderPath_;
+  int asked_ = 0, shown_ = 0;  // requests made, and answered
   QString task_;
   QtRegisterModel* model_;
   QFileSystemWatcher watcher_;

@@ -884,9 +884,8 @@ bool QtMainWindow::ConfirmIncomplete(const std::string& missing,
   return confirmIncomplete && confirmIncomplete(missing, warnings);
 }
 
-void QtMainWindow::ShowAutoSave(const std::string& serial, bool /*saved*/,
-                                const std::string& text) {
-  if (RegisterPane) RegisterPane->SetAutoSaveNote(serial, text);
+void QtMainWindow::ShowAutoSave(const std::string& serial, bool saved, const std::string& text) {
+  if (RegisterPane) RegisterPane->SetAutoSaveNote(serial, saved, text);
 }
 
 std::string QtMainWindow::ApplicationTitle() const {

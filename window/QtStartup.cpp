@@ -16,7 +16,9 @@
 #include <exception>
 #include <vector>
 
+#include "adapters/QtSerialPort.h"
 #include "adapters/QtText.h"
+#include "adapters/SignalPipe.h"
 #include "dialogs/CompetitorDlg.h"
 #include "dialogs/SerialNumbersDlg.h"
 #include "dialogs/TaskWindowsDlg.h"
@@ -189,6 +191,8 @@ bool ShootVerdicts(const QString& file) {
   add()->ShowProgress(progress);
   const std::pair<TVerdict, const char*> verdicts[] = {
       {TVerdict::vdCOMPLETE, " Download complete. You may save track..."},
+      {TVerdict::vdNOTSAVED,
+       " Download complete, not saved automatically: a fix every 5 s (every 1 s expected)"},
       {TVerdict::vdINCOMPLETE,
        " Download incomplete: 256 track points missing; it is downloaded again when it answers"},
       {TVerdict::vdFAILED,
@@ -267,6 +271,7 @@ bool TakeScreenshots(TTarvelo& tarvelo, const QString& dir) {
     window.Logic().WindowTaskChange();
     window.ShowRegisterBeside(QSize(1600, 760));
     window.RegisterPane->Refresh();
+    window.RegisterPane->WaitForRegister();
     ok = Shoot(window, into.filePath("register.png")) && ok;
     window.RegisterPane->MissingOnly->setChecked(true);
     window.RegisterPane->Table->scrollToTop();
@@ -277,6 +282,28 @@ bool TakeScreenshots(TTarvelo& tarvelo, const QString& dir) {
 }
 
 namespace {
+
+// The cancel is given this long to cross the line and be read (16 bytes take 33 ms at
+// 4800 bit/s) before the port closes.
+constexpr int kCancelLingerMs = 300;
+
+// SIGINT, SIGTERM or SIGHUP (a desktop's log-out, `kill`, a closed terminal): the program ends
+// as the official's close ends it, after the transfer under way has been cancelled, so that
+// the logger stops sending, nothing partial is written and the port is closed (a port left
+// open leaves its lock file behind).
+void EndOnSignal(QtMainWindow& window) {
+  ISerialPort& port = window.Port();
+  const bool cancelled = window.Logic().CancelForExit();
+  port.OnRxChar = nullptr;  // what the logger still sends is not read
+  if (auto* serial = dynamic_cast<QtSerialPort*>(&port);
+      serial && serial->Device().bytesToWrite() > 0)
+    serial->Device().waitForBytesWritten(1000);
+  // A dialog open over the window (a question, the competitor prompt) is answered "no".
+  while (QWidget* modal = QApplication::activeModalWidget()) {
+    if (!modal->close()) break;
+  }
+  QTimer::singleShot(cancelled ? kCancelLingerMs : 0, &window, [&window] { window.close(); });
+}
 
 // The arguments without the toolkit's own options (which QApplication takes for itself), so
 // that ours can be judged before the toolkit starts and needs a display.
@@ -357,17 +384,25 @@ int TarveloMain(int argc, char** argv) {
   }
   commandLine.options.hasArguments = hasArguments;
 
+  int status = 0;
   try {
     TTarvelo tarvelo(commandLine.options);
     if (!commandLine.options.screenshotDir.isEmpty())
       return TakeScreenshots(tarvelo, commandLine.options.screenshotDir) ? 0 : 1;
     QtMainWindow& window = tarvelo.MainWindow();
     QObject::connect(&window, &QtMainWindow::Closed, &app, &QApplication::quit);
+    TSignalPipe signalPipe;
+    signalPipe.onSignal = [&window, &status](int number) {
+      if (status != 0) return;  // already ending
+      status = TSignalPipe::ExitStatus(number);
+      EndOnSignal(window);
+    };
     window.show();
     QApplication::exec();
   } catch (const std::exception& error) {
     QMessageBox::critical(nullptr, QApplication::applicationDisplayName(),
                           QString::fromLocal8Bit(error.what()));
   }
-  return 0;
+  // Ended by a signal: the shell's status of it (130, 143, 129); otherwise 0.
+  return status;
 }

@@ -1,5 +1,5 @@
-// Ctrl+C and `kill` must not end the program in the middle of a write: a signal handler may do
-// almost nothing safely. Here the handler only writes the signal's number into a pipe; the
+// Ctrl+C, `kill` and a closed terminal must not end a program in the middle of a write or of a
+// transfer: a signal handler may do almost nothing safely. Here the handler only writes the signal's number into a pipe; the
 // event loop reads it between two events, when nothing is half-done, and hands it on.
 // POSIX only; elsewhere the object does nothing and the system's default stays.
 #pragma once
@@ -13,7 +13,7 @@ class QSocketNotifier;
 class TSignalPipe : public QObject {
   Q_OBJECT
  public:
-  // Catches SIGINT and SIGTERM for the lifetime of the object.
+  // Catches SIGINT, SIGTERM and SIGHUP for the lifetime of the object.
   TSignalPipe();
   ~TSignalPipe() override;
   TSignalPipe(const TSignalPipe&) = delete;
@@ -21,6 +21,10 @@ class TSignalPipe : public QObject {
 
   // Called on the thread of the event loop with the signal's number.
   std::function<void(int)> onSignal;
+
+  // The exit status of a program that ends on `number`, as a shell reports a program that the
+  // signal ended: 128 + the number (130 SIGINT, 143 SIGTERM, 129 SIGHUP).
+  static int ExitStatus(int number) { return 128 + number; }
 
  private:
   void Read();

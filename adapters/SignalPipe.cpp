@@ -1,4 +1,4 @@
-#include "cli/SignalPipe.h"
+#include "adapters/SignalPipe.h"
 
 #include <QSocketNotifier>
 
@@ -8,12 +8,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <iterator>
 
 namespace {
 
 int gPipe[2] = {-1, -1};
-struct sigaction gOldInt;
-struct sigaction gOldTerm;
+constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+struct sigaction gOld[std::size(kSignals)];
 
 void OnSignal(int number) {
   const int saved = errno;
@@ -37,14 +38,12 @@ TSignalPipe::TSignalPipe() {
   action.sa_handler = OnSignal;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
-  sigaction(SIGINT, &action, &gOldInt);
-  sigaction(SIGTERM, &action, &gOldTerm);
+  for (size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], &action, &gOld[i]);
 }
 
 TSignalPipe::~TSignalPipe() {
   if (gPipe[0] < 0) return;
-  sigaction(SIGINT, &gOldInt, nullptr);
-  sigaction(SIGTERM, &gOldTerm, nullptr);
+  for (size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], &gOld[i], nullptr);
   notifier_.reset();
   for (int& fd : gPipe) {
     close(fd);
