@@ -200,6 +200,8 @@ TEST(CliDownload, WritesTheWindowsAutomaticFileAndSavesTheTaskAsTheTaskWindowDoe
   ASSERT_EQ(window.saved, "007T01V1_Anna_Example.igc");
 
   const Desk cliDesk;
+  // A competition that wants a fix every second: the download's checks read its settings.
+  TempDir::Write(cliDesk.work / "settings.tsv", "max-interval\t1\n");
   TSimProcess sim(cliDesk.SimArgs());
   ASSERT_FALSE(sim.path().empty());
   const CliRun run =
