@@ -67,8 +67,12 @@ void TMainForm::AutoSaveRound(bool whole) {
     const std::string text = "not saved automatically: " + why;
     view_.AppendLog("Logger " + serial + " " + text);
     view_.ShowAutoSave(serial, false, text);
-    // A whole flight that waits for the official looks different from one that was saved.
-    if (whole) view_.ShowVerdict(TVerdict::vdNOTSAVED, " Download complete, " + text);
+    // A whole flight that waits for the official looks different from one that was saved,
+    // and the status line says why, as it names the file of one that was.
+    if (!whole) return;
+    StatusText = " Download complete, " + text;
+    view_.SetText(TControl::InfoPanel, StatusText);
+    view_.ShowVerdict(TVerdict::vdNOTSAVED, StatusText);
   };
   if (!whole) return notSaved("the download is incomplete, or its file could not be written");
   if (LogData.track.empty()) return notSaved("the logger holds no track");
