@@ -924,6 +924,15 @@ void QtMainWindow::ShowPortProblem(const std::string& port, const std::string& r
   InfoPanel->SetLook(blNOPORT);
 }
 
+void QtMainWindow::ShowIdentifying(bool identifying) {
+  if (identifying) {
+    TransferBanner->ShowIdentifying();
+  } else {
+    TransferBanner->ShowVerdict(verdict_, verdictText_);
+  }
+  InfoPanel->SetLook(TransferBanner->Look());
+}
+
 void QtMainWindow::ShowSaveResult(bool saved, const std::string& /*fileName*/) {
   if (saved) {
     // A save made good after a failed one: the download's own verdict again.

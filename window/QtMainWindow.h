@@ -154,6 +154,7 @@ class QtMainWindow : public QMainWindow, public IMainView {
   void ShowAutoSave(const std::string& serial, bool saved, const std::string& text) override;
   void ShowPortProblem(const std::string& port, const std::string& reason) override;
   void ShowSaveResult(bool saved, const std::string& fileName) override;
+  void ShowIdentifying(bool identifying) override;
   void ShowTaskWindowsDialog() override;
   void ShowSerialNumbersDialog() override;
   std::string ApplicationTitle() const override;
