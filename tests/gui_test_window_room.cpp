@@ -12,12 +12,14 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QSettings>
+#include <QTableView>
 #include <QTest>
 #include <filesystem>
 #include <memory>
 #include <string>
 
 #include "support/TempDir.h"
+#include "views/RegisterModel.h"
 #include "views/RegisterPane.h"
 #include "window/QtMainWindow.h"
 #include "window/QtStartup.h"
@@ -31,9 +33,9 @@ constexpr int kDesignHeight = 485;
 
 // The program as it starts in a working folder, the register pane added, nothing shown yet.
 struct Started {
-  Started() {
+  explicit Started(const std::string& loggers = "123456\t042\tAnna Example\r\n") {
     TempDir::Write(dir / "tasks.tsv", "01\t2004/07/15\t09:00:00\t17:30:00\r\n");
-    TempDir::Write(dir / "loggers.tsv", "123456\t042\tAnna Example\r\n");
+    TempDir::Write(dir / "loggers.tsv", loggers);
     in = std::make_unique<ScopedCurrentDir>(dir.path());
     TStartOptions options;
     options.hasArguments = true;
@@ -171,4 +173,41 @@ TEST(WindowRoom, TheTitleNamesTheWorkingFolder) {
   window.SetText(TControl::Caption, "Tarvelo on port /dev/ttyUSB0");
   EXPECT_EQ(window.windowTitle(), "Tarvelo on port /dev/ttyUSB0 \u2013 " + folder);
   EXPECT_EQ(window.Text(TControl::Caption), "Tarvelo on port /dev/ttyUSB0");
+}
+
+// The register follows the logger on the desk: its row is scrolled into sight when the logger
+// is identified, and stays in sight when the register is worked out again.
+TEST(WindowRoom, TheRegisterShowsTheRowOfTheLoggerOnTheDesk) {
+  QSettings("Tarvelo", "Tarvelo").clear();
+  std::string loggers;
+  for (int n = 1; n <= 120; ++n)
+    loggers += std::to_string(100000 + n) + "\t" + (n < 10 ? "00" : n < 100 ? "0" : "") +
+               std::to_string(n) + "\tPilot " + std::to_string(n) + "\r\n";
+  Started program(loggers);
+  QtMainWindow& window = program.Window();
+  program.Show();
+  window.RegisterPane->SetTask("01");
+  window.RegisterPane->Refresh();
+  ASSERT_TRUE(window.RegisterPane->WaitForRegister());
+  QApplication::processEvents();
+  QTableView& table = *window.RegisterPane->Table;
+  const auto rowInSight = [&](const QString& serial) {
+    const QModelIndexList found =
+        table.model()->match(table.model()->index(0, QtRegisterModel::rcSERIAL), Qt::DisplayRole,
+                             serial, 1, Qt::MatchExactly);
+    if (found.isEmpty()) return false;
+    const QRect row = table.visualRect(found.first());
+    return table.viewport()->rect().contains(row.center());
+  };
+  ASSERT_FALSE(rowInSight("100118")) << "the test needs a row out of sight first";
+  window.SetText(TControl::LoggerSN, "100118");
+  QApplication::processEvents();
+  EXPECT_TRUE(rowInSight("100118"));
+  // Sorted anew, or rebuilt: still in sight.
+  table.sortByColumn(QtRegisterModel::rcID, Qt::DescendingOrder);
+  QApplication::processEvents();
+  table.sortByColumn(QtRegisterModel::rcID, Qt::AscendingOrder);
+  QApplication::processEvents();
+  EXPECT_TRUE(rowInSight("100118"));
+  QSettings("Tarvelo", "Tarvelo").clear();
 }

@@ -703,9 +703,12 @@ void QtMainWindow::AddRegisterPane(const QString& folder) {
 void QtMainWindow::ScrollRegisterToLogger() {
   if (!RegisterPane || LoggerSN->text().isEmpty()) return;
   QAbstractItemModel* rows = RegisterPane->Table->model();
+  // A competitor's cell lists each of its loggers, separated by blanks.
+  const QRegularExpression serial(QStringLiteral("(^| )%1( |$)")
+                                      .arg(QRegularExpression::escape(LoggerSN->text())));
   const QModelIndexList found = rows->match(rows->index(0, QtRegisterModel::rcSERIAL),
-                                            Qt::DisplayRole, LoggerSN->text(), 1,
-                                            Qt::MatchExactly);
+                                            Qt::DisplayRole, serial, 1,
+                                            Qt::MatchRegularExpression);
   if (!found.isEmpty())
     RegisterPane->Table->scrollTo(found.first(), QAbstractItemView::EnsureVisible);
 }
