@@ -13,6 +13,7 @@
 #include <QScreen>
 #include <QSettings>
 #include <QTableView>
+#include <QHeaderView>
 #include <QTest>
 #include <filesystem>
 #include <memory>
@@ -98,10 +99,17 @@ TEST(WindowRoom, TheFirstShowMakesRoomForTheControlsBesideBothDocks) {
     EXPECT_GE(window.RegisterDock->width(), 400) << "state, id, names and files in sight";
     EXPECT_GE(window.FlightDock->height(), 200) << "the barogram and the map readable";
   } else {
-    // A small screen: the controls keep their width, the register going behind the flight
-    // view as a tab; what height they lack, the flight view has given up down to its least.
+    // A smaller screen: the controls keep their width, the register beside them when there
+    // is room for both docks (a laptop's 1366 × 768), or else going behind the flight view as
+    // a tab; what height they lack, the flight view has given up down to its least.
     EXPECT_GE(central.width(), kDesignWidth);
-    EXPECT_TRUE(window.tabifiedDockWidgets(window.FlightDock).contains(window.RegisterDock));
+    const bool tabbed =
+        window.tabifiedDockWidgets(window.FlightDock).contains(window.RegisterDock);
+    if (!tabbed) {
+      EXPECT_EQ(window.dockWidgetArea(window.RegisterDock), Qt::RightDockWidgetArea);
+      EXPECT_GE(central.height(), kDesignHeight);
+      EXPECT_GE(window.RegisterDock->width(), 400) << "state, id, names and files in sight";
+    }
     if (central.height() < kDesignHeight) {
       EXPECT_LE(window.FlightDock->height(), window.FlightDock->minimumSizeHint().height() + 8);
     }
@@ -209,5 +217,30 @@ TEST(WindowRoom, TheRegisterShowsTheRowOfTheLoggerOnTheDesk) {
   table.sortByColumn(QtRegisterModel::rcID, Qt::AscendingOrder);
   QApplication::processEvents();
   EXPECT_TRUE(rowInSight("100118"));
+  QSettings("Tarvelo", "Tarvelo").clear();
+}
+
+// On every screen, a netbook's 1024 × 600 included, the whole window is on the screen and the
+// register, brought to the front of its dock, shows at least 8 competitors, the controls
+// keeping their design room beside it.
+TEST(WindowRoom, TheRegisterShowsEightRowsOnEveryScreen) {
+  QSettings("Tarvelo", "Tarvelo").clear();
+  Started program;
+  QtMainWindow& window = program.Window();
+  program.Show();
+  window.RegisterDock->raise();
+  QApplication::processEvents();
+  const QRect room = window.screen()->availableGeometry();
+  SCOPED_TRACE(testing::Message() << "screen " << room.width() << "x" << room.height());
+  EXPECT_TRUE(room.contains(window.frameGeometry()));
+  // A desk's screen is 1024 px wide at the least (the window alone takes 716).
+  if (room.width() < 1024) GTEST_SKIP() << "narrower than any desk's screen";
+  ASSERT_TRUE(window.RegisterDock->isVisible());
+  const QTableView& table = *window.RegisterPane->Table;
+  ASSERT_TRUE(table.isVisible());
+  EXPECT_GE(table.viewport()->height() / table.verticalHeader()->defaultSectionSize(), 8)
+      << "the register's table is " << table.viewport()->height() << " px high";
+  EXPECT_GE(window.centralWidget()->width(), kDesignWidth);
+  EXPECT_GE(window.centralWidget()->height(), kDesignHeight);
   QSettings("Tarvelo", "Tarvelo").clear();
 }

@@ -246,6 +246,9 @@ class QtMainWindow : public QMainWindow, public IMainView {
   void BuildDocks();
   void FitControlsBesideDocks();
   QSize ControlsLack();  // what the central widget lacks of the design size, laid out now
+  // The window manager's frame (title bar and border) around the window, or what it will be.
+  QSize FrameSize() const;
+  void KeepOnScreen();
   void WireControls();
   QWidget* Widget(TControl control) const;
   // CompetNo and PilotNames while the logger list is in UTF-8.
