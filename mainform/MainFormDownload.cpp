@@ -331,12 +331,13 @@ void TMainForm::FeedFrameByte(uint8_t b) {
   TMlrPacket& parser = *MlrParser;
   const int32_t before = parser.state;
   const bool packet = parser.ParseChar(b);
-  if (before != msSTART || parser.state != msSTART) {
-    // A byte of a frame: the logger is sending.
+  if ((before != msSTART || parser.state != msSTART) && !timeoutRestarted_) {
+    // A byte of a frame: the logger is sending. Once for the bytes that arrived together.
     silentTicks_ = 0;
     timeoutTimer_.SetEnabled(false);
     timeoutTimer_.SetInterval(kTimeoutTimerInterval);
     timeoutTimer_.SetEnabled(true);
+    timeoutRestarted_ = true;
   }
   if (before == msSTART && parser.state == msSEQ) {
     // A frame begins: whatever an unfinished one left is not kept.
@@ -633,6 +634,7 @@ void TMainForm::AbandonDownload(const std::string& text) {
 void TMainForm::ComPortRxChar(size_t count) {
   const size_t got = port_.ReadStr(rxBuffer_, count);
   const size_t read = std::min(got, rxBuffer_.size());
+  timeoutRestarted_ = false;
   for (size_t i = 0; i < read; ++i) {
     const auto b = static_cast<uint8_t>(rxBuffer_[i]);
     // Asked again for every byte: a packet or sentence handled here may change the state or
