@@ -50,6 +50,9 @@ const char kRetryFolderTitle[] = "Sorry, you can't use that directroy. Select a 
 
 const char kPortOpen[] = " Serial port open";
 const char kPortFailed[] = " Can't open selected port";
+// A port that cannot be opened (not plugged in yet, held by another program a moment) is tried
+// again every second, as one that was lost: the status says so.
+const char kPortWaiting[] = " Can't open selected port; waiting for it";
 
 // A competition file is usable when it is there or can be made there. Append mode creates a
 // missing file and, should one appear meanwhile, leaves its bytes alone.
@@ -106,7 +109,7 @@ void TMainForm::ShowLinkOpen() {
 }
 
 void TMainForm::ShowLinkClosed() {
-  view_.SetText(TControl::InfoPanel, kPortFailed);
+  view_.SetText(TControl::InfoPanel, reconnectTimer_.Enabled() ? kPortWaiting : kPortFailed);
   view_.SetText(TControl::Caption, view_.ApplicationTitle());
   view_.SetLamp(false);
 }
@@ -124,8 +127,12 @@ void TMainForm::PortNameChange() {
   if (port_.Open()) {
     ShowLinkOpen();
   } else {
+    // Not there yet, or held by another program for a moment: tried again every second until
+    // it opens, as a port that was lost.
+    reconnectTimer_.SetEnabled(true);
     ShowLinkClosed();
-    view_.AppendLog("Can't open port " + port_.Port() + ": " + port_.ErrorText());
+    view_.AppendLog("Can't open port " + port_.Port() + ": " + port_.ErrorText() +
+                    "; trying again every second");
   }
 }
 
@@ -147,6 +154,7 @@ void TMainForm::PortLost(const std::string& reason) {
   port_.Close();
   // The device comes back talking sentences: the line opens at their speed.
   port_.SetBaudRate(4800);
+  reconnectTimer_.SetEnabled(true);
   ShowLinkClosed();
   view_.AppendLog("Serial port " + port_.Port() + " lost: " + reason);
   // Nothing is asked of a line that is not there; identification is asked again when it is.
@@ -159,7 +167,6 @@ void TMainForm::PortLost(const std::string& reason) {
     AbandonDownload(" Download abandoned: the serial port was lost");
     view_.SetText(TControl::InfoPanel, StatusText);
   }
-  reconnectTimer_.SetEnabled(true);
 }
 
 void TMainForm::ReconnectTimerTimer() {

@@ -480,7 +480,7 @@ TEST_F(MainWindowTest, PortOpensOnThePseudoTerminalAndFailsOnAMissingOne) {
   emit window.PortName->activated(window.PortName->currentIndex());
   EXPECT_FALSE(window.Port().Connected());
   EXPECT_FALSE(window.ComLed1->Lit());
-  EXPECT_EQ(window.InfoPanel->text(), " Can't open selected port");
+  EXPECT_EQ(window.InfoPanel->text(), " Can't open selected port; waiting for it");
   EXPECT_EQ(window.windowTitle(), "Tarvelo");
   const QStringList log = window.LogLines();
   ASSERT_EQ(log.size(), 1);
@@ -553,7 +553,7 @@ TEST_F(MainWindowTest, VanishedDeviceIsReopenedWhenItIsBack) {
   pty.CloseMaster();
   ASSERT_TRUE(QTest::qWaitFor([&] { return !window.Port().Connected(); }));
   EXPECT_FALSE(window.ComLed1->Lit());
-  EXPECT_EQ(window.InfoPanel->text(), " Can't open selected port");
+  EXPECT_EQ(window.InfoPanel->text(), " Can't open selected port; waiting for it");
   EXPECT_EQ(window.windowTitle(), "Tarvelo");
   EXPECT_EQ(window.LogLines(),
             QStringList({Q("Serial port " + link.string() + " lost: " + "the line was hung up")}));
