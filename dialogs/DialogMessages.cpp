@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QPushButton>
 
 #include "adapters/QtText.h"
 
@@ -28,4 +29,16 @@ bool TMessageBoxes::Confirm(const std::string& text) {
 
 void TMessageBoxes::Inform(const std::string& text) {
   QMessageBox::information(parent_, Title(), Text(text), QMessageBox::Ok);
+}
+
+IDialogMessages::TChangedFile TMessageBoxes::ChangedOnDisk(const std::string& text) {
+  QMessageBox box(QMessageBox::Warning, Title(), Text(text), QMessageBox::NoButton, parent_);
+  QPushButton* reload = box.addButton("&Reload", QMessageBox::DestructiveRole);
+  QPushButton* merge = box.addButton("&Merge", QMessageBox::AcceptRole);
+  box.addButton(QMessageBox::Cancel);
+  box.setDefaultButton(QMessageBox::Cancel);
+  box.exec();
+  if (box.clickedButton() == reload) return TChangedFile::kReload;
+  if (box.clickedButton() == merge) return TChangedFile::kMerge;
+  return TChangedFile::kKeepEditing;
 }

@@ -14,6 +14,15 @@ class IDialogMessages {
   virtual bool Confirm(const std::string& text) = 0;
   // An information box with the button OK (the editors' help).
   virtual void Inform(const std::string& text) = 0;
+
+  // The list's file was changed on disk while the table holds unsaved edits: a warning box
+  // with the buttons Reload (the file as it is now; the edits are lost), Merge (the edited
+  // rows carried into the file as it is now) and Cancel (keep editing; nothing written).
+  // Answers that do not know the question keep editing: nothing is written, nothing lost.
+  enum class TChangedFile { kReload, kMerge, kKeepEditing };
+  virtual TChangedFile ChangedOnDisk(const std::string& /*text*/) {
+    return TChangedFile::kKeepEditing;
+  }
 };
 
 // The real boxes (QMessageBox), modal over `parent`, titled with the application's name.
@@ -23,6 +32,7 @@ class TMessageBoxes : public IDialogMessages {
   void Error(const std::string& text) override;
   bool Confirm(const std::string& text) override;
   void Inform(const std::string& text) override;
+  TChangedFile ChangedOnDisk(const std::string& text) override;
 
  private:
   QWidget* parent_;

@@ -188,7 +188,21 @@ void TMaskDelegate::setEditorData(QWidget* widget, const QModelIndex& index) con
   }
   if (!masked) editor->setText(CellToQt(open_.original, model_.Encoding()));
   editor->setModified(false);
-  editor->selectAll();
+  PlaceCursor();
+}
+
+void TMaskDelegate::PlaceCursor() const {
+  QLineEdit* editor = Editor();
+  if (!editor) return;
+  // Nothing selected, the cursor after the text (at the first position of an emptied mask):
+  // arriving at a cell changes nothing, and a key typed there adds to the text instead of
+  // replacing it.
+  editor->deselect();
+  if (!editor->inputMask().isEmpty() && open_.original.empty()) {
+    editor->setCursorPosition(0);
+  } else {
+    editor->end(false);
+  }
 }
 
 void TMaskDelegate::setModelData(QWidget* widget, QAbstractItemModel*,
@@ -363,7 +377,7 @@ TEditGrid::TEditGrid(TGridRows& rows, std::vector<TGridColumn> columns, QWidget*
   horizontalHeader()->setStretchLastSection(true);
   horizontalHeader()->setSectionsClickable(true);
   horizontalHeader()->setToolTip("Click a title to sort the rows by that column");
-  delegate_->onKey = [this](QKeyEvent* event) { return RowCommandKey(event); };
+  delegate_->onKey = [this](QKeyEvent* event) { return RowCommandKey(event) || EdgeTab(event); };
   connect(horizontalHeader(), &QHeaderView::sectionClicked, this,
           [this](int column) { SortByColumn(column); });
   setCurrentIndex(model_->index(0, 0));
@@ -379,9 +393,43 @@ void TEditGrid::FinishOrRevertEdit() {
 
 void TEditGrid::Reload(const std::function<void()>& load) {
   QModelIndex current = currentIndex();
+  // An editor opens again only where the official is: a list read again while the focus is
+  // in the search box, or in another window, leaves the focus there.
+  const bool here = HasFocusWithin();
   model_->Reload(load);
   int row = std::min(std::max(current.row(), 0), model_->rowCount() - 1);
-  setCurrentIndex(model_->index(row, std::max(current.column(), 0)));
+  MoveCursor(model_->index(row, std::max(current.column(), 0)), !here);
+}
+
+bool TEditGrid::HasFocusWithin() const {
+  const QWidget* focus = window() ? window()->focusWidget() : nullptr;
+  return focus && (focus == this || isAncestorOf(focus));
+}
+
+void TEditGrid::MoveCursor(const QModelIndex& index, bool withoutEditor) {
+  const bool quiet = quietMove_;
+  quietMove_ = withoutEditor;
+  setCurrentIndex(index);
+  quietMove_ = quiet;
+  scrollTo(index);
+}
+
+void TEditGrid::EditAtCursor() {
+  setFocus(Qt::OtherFocusReason);
+  if (!delegate_->Editor() && currentIndex().isValid()) edit(currentIndex());
+}
+
+bool TEditGrid::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) {
+  if (quietMove_ && trigger == CurrentChanged) return false;
+  // A key typed on a cell without an editor opens one and goes in after the text: as in an
+  // open editor, it adds to the text and replaces nothing.
+  const bool typed = trigger == AnyKeyPressed && event && event->type() == QEvent::KeyPress;
+  if (!QTableView::edit(index, trigger, typed ? nullptr : event)) return false;
+  // The view selects a line editor's whole text when it opens it; arriving at a cell
+  // selects nothing.
+  delegate_->PlaceCursor();
+  if (typed && delegate_->Editor()) QCoreApplication::sendEvent(delegate_->Editor(), event);
+  return true;
 }
 
 bool TEditGrid::InsertRowAtCursor() {
@@ -389,7 +437,8 @@ bool TEditGrid::InsertRowAtCursor() {
   const QModelIndex current = currentIndex();
   const int row = std::max(current.row(), 0);
   model_->InsertRow(row);
-  setCurrentIndex(model_->index(row, std::max(current.column(), 0)));
+  // A new row is entered from its first column.
+  setCurrentIndex(model_->index(row, 0));
   if (onRowsChanged) onRowsChanged();
   return true;
 }
@@ -420,22 +469,58 @@ bool TEditGrid::SortByColumn(int column) {
   return true;
 }
 
-bool TEditGrid::FindText(const QString& text, int fromRow) {
-  if (text.isEmpty()) return false;
+TEditGrid::TFound TEditGrid::FindText(const QString& text, int fromRow) {
+  if (text.isEmpty()) return TFound::kNone;
   const int rows = model_->rowCount();
   for (int step = 0; step < rows; ++step) {
     const int row = (std::max(fromRow, 0) + step) % rows;
     for (int column = 0; column < model_->columnCount(); ++column) {
       const QString cell = model_->index(row, column).data().toString();
       if (cell.contains(text, Qt::CaseInsensitive)) {
-        if (!FinishEdit()) return false;
-        setCurrentIndex(model_->index(row, column));
-        scrollTo(currentIndex());
-        return true;
+        // The open editor is left as leaving its cell leaves it; one that cannot be left
+        // keeps the cursor (and is marked), and the focus stays where it is.
+        if (!delegate_->CanLeave()) return TFound::kBlocked;
+        const bool here = HasFocusWithin();
+        delegate_->Finish();
+        MoveCursor(model_->index(row, column), !here);
+        return TFound::kFound;
       }
     }
   }
-  return false;
+  return TFound::kNone;
+}
+
+bool TEditGrid::EdgeTab(QKeyEvent* event) {
+  const bool back = event->key() == Qt::Key_Backtab ||
+                    (event->key() == Qt::Key_Tab && (event->modifiers() & Qt::ShiftModifier));
+  if (!back && event->key() != Qt::Key_Tab) return false;
+  if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) return false;
+  const QModelIndex current = currentIndex();
+  if (!current.isValid()) return false;
+  const int lastRow = model_->rowCount() - 1;
+  const int lastColumn = model_->columnCount() - 1;
+  const bool edge = back ? current.row() == 0 && current.column() == 0
+                         : current.row() == lastRow && current.column() == lastColumn;
+  if (!edge) return false;
+  event->accept();
+  if (!FinishEdit()) return true;
+  // Never round to the other end of the table, where the next keys would land in a row
+  // nobody meant, and no row nobody asked for: the focus goes on to the buttons (back to
+  // the search box). Down in the last row adds a row.
+  setFocus(back ? Qt::BacktabFocusReason : Qt::TabFocusReason);  // the chain starts here
+  QAbstractScrollArea::focusNextPrevChild(!back);
+  return true;
+}
+
+QModelIndex TEditGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
+  const QModelIndex current = currentIndex();
+  // Tab and Shift+Tab stop at the ends of the table (see EdgeTab) instead of wrapping.
+  if (current.isValid() && action == MoveNext && current.row() == model_->rowCount() - 1 &&
+      current.column() == model_->columnCount() - 1)
+    return {};
+  if (current.isValid() && action == MovePrevious && current.row() == 0 && current.column() == 0)
+    return {};
+  return QTableView::moveCursor(action, modifiers);
 }
 
 bool TEditGrid::RowCommandKey(QKeyEvent* event) {
@@ -454,7 +539,7 @@ bool TEditGrid::RowCommandKey(QKeyEvent* event) {
 }
 
 void TEditGrid::keyPressEvent(QKeyEvent* event) {
-  if (RowCommandKey(event)) return;
+  if (RowCommandKey(event) || EdgeTab(event)) return;
   TRowKey key = event->key() == Qt::Key_Down ? TRowKey::kDown
                 : event->key() == Qt::Key_Up ? TRowKey::kUp
                                              : TRowKey::kOther;
@@ -463,8 +548,12 @@ void TEditGrid::keyPressEvent(QKeyEvent* event) {
     if (!delegate_->CanLeave()) return;
     switch (onRowKey(key, current.row())) {
       case TRowAction::kAppendRow:
+        // The new row is entered from its first column, whichever column Down was pressed
+        // in: the serial number (the task number) comes first.
         model_->AppendRow();
-        break;
+        setCurrentIndex(model_->index(model_->rowCount() - 1, 0));
+        event->accept();
+        return;
       case TRowAction::kRemoveLastRow: {
         // The cursor goes to the same column of the new last row; the key has then done
         // what it would have done in the row that is gone.

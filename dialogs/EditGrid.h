@@ -149,6 +149,8 @@ class TMaskDelegate : public QStyledItemDelegate {
   void Revert();
   // The text the open editor gives its cell.
   std::string EditorText() const;
+  // Nothing selected in the open editor, its cursor after the text.
+  void PlaceCursor() const;
 
  protected:
   bool eventFilter(QObject* object, QEvent* event) override;
@@ -180,6 +182,7 @@ class TEditGrid : public QTableView {
 
   TGridModel& Model() { return *model_; }
   TMaskDelegate& Delegate() { return *delegate_; }
+  using QTableView::edit;
 
   // Asked for Down and Up before the grid moves its cursor; the answer is carried out here.
   std::function<TRowAction(TRowKey key, int row)> onRowKey;
@@ -199,19 +202,33 @@ class TEditGrid : public QTableView {
   // Sorts by `column`, ascending, or descending when it is already sorted ascending by it.
   bool SortByColumn(int column);
   // Moves the cursor to the first row from `fromRow` on (then from the top) with a cell that
-  // holds `text`, letter case aside; false when none does.
-  bool FindText(const QString& text, int fromRow);
+  // holds `text`, letter case aside. The cell is not edited, and while the focus is outside
+  // the grid (in the search box) no editor opens and the focus stays there. kBlocked: the
+  // open editor holds an entry that cannot be left, and the cursor stays.
+  enum class TFound { kFound, kNone, kBlocked };
+  TFound FindText(const QString& text, int fromRow);
+  // Moves the cursor to `index`; `withoutEditor`: the cell is only made current.
+  void MoveCursor(const QModelIndex& index, bool withoutEditor);
+  // The focus to the grid, with the cursor's cell open for editing.
+  void EditAtCursor();
+  // The focus is on the grid or its cell editor (within its window).
+  bool HasFocusWithin() const;
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
+  bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
+  QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
 
  private:
   // Ctrl++ (Ctrl+=, Insert) inserts a row at the cursor, Ctrl+- deletes it; true when taken.
   bool RowCommandKey(QKeyEvent* event);
+  // Tab in the last cell, Shift+Tab in the first: true when taken.
+  bool EdgeTab(QKeyEvent* event);
 
   TGridModel* model_;
   TMaskDelegate* delegate_;
   int sortedColumn_ = -1;
   bool sortedDescending_ = false;
+  bool quietMove_ = false;  // the cursor moves without opening an editor
 };

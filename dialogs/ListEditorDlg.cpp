@@ -1,6 +1,9 @@
 #include "dialogs/ListEditorDlg.h"
 
 #include <QCloseEvent>
+#include <QDir>
+#include <QFile>
+#include <QFileSystemWatcher>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -14,9 +17,12 @@
 #include <QSettings>
 #include <QShortcut>
 #include <QShowEvent>
+#include <QTime>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "adapters/QtText.h"
+#include "lists/TsvFile.h"
 
 TListEditorDlg::TListEditorDlg(QWidget* parent, IDialogMessages* messages, const char* help,
                                TSide side)
@@ -35,18 +41,70 @@ TListEditorDlg::TListEditorDlg(QWidget* parent, IDialogMessages* messages, const
   DeleteBtn->setToolTip("Removes the cursor's row (Ctrl+-)");
   FindEdit = new QLineEdit(this);
   FindEdit->setObjectName("FindEdit");
-  FindEdit->setPlaceholderText("Find (Ctrl+F): moves to the first row holding the text");
+  FindEdit->setPlaceholderText(
+      "Find (Ctrl+F): moves to the row holding the text; Enter or F3 the next, Esc back");
   FindEdit->setClearButtonEnabled(true);
+  FileNote = new QLabel(this);
+  FileNote->setObjectName("FileNote");
+  FileNote->setWordWrap(true);
+  FileNote->hide();
   connect(OKBtn, &QPushButton::clicked, this, &TListEditorDlg::OKBtnClick);
   connect(CancelBtn, &QPushButton::clicked, this, &TListEditorDlg::CancelBtnClick);
   connect(HelpBtn, &QPushButton::clicked, this, &TListEditorDlg::HelpBtnClick);
   connect(FindEdit, &QLineEdit::textEdited, this, [this] { Find(false); });
-  // Enter in the search box finds the next row; it does not press OK.
+  // Enter in the search box finds the next row (it does not press OK); Esc goes back to the
+  // table (it does not close the dialog).
   FindEdit->installEventFilter(this);
   connect(new QShortcut(QKeySequence::Find, this), &QShortcut::activated, this, [this] {
     FindEdit->setFocus();
     FindEdit->selectAll();
   });
+  connect(new QShortcut(QKeySequence::FindNext, this), &QShortcut::activated, this,
+          [this] { Find(true); });
+
+  // Another desk sharing the folder, or a text editor, may replace the file at any time; a
+  // replaced file is a new one, so the folder is watched as well as the file.
+  watcher_ = new QFileSystemWatcher(this);
+  recheck_ = new QTimer(this);
+  recheck_->setSingleShot(true);
+  recheck_->setInterval(100);
+  connect(recheck_, &QTimer::timeout, this, &TListEditorDlg::CheckFile);
+  connect(watcher_, &QFileSystemWatcher::fileChanged, recheck_, qOverload<>(&QTimer::start));
+  connect(watcher_, &QFileSystemWatcher::directoryChanged, recheck_,
+          qOverload<>(&QTimer::start));
+}
+
+void TListEditorDlg::WatchFile() {
+  const QString folder = QDir::currentPath();
+  if (!watcher_->directories().contains(folder)) watcher_->addPath(folder);
+  const QString file = QDir(folder).absoluteFilePath(QString::fromLatin1(FileName()));
+  if (!watcher_->files().contains(file) && QFile::exists(file)) watcher_->addPath(file);
+}
+
+bool TListEditorDlg::FileChanged() const {
+  std::string bytes;
+  if (!tsv::ReadFile(FileName(), bytes)) return false;  // gone: the table is all there is
+  return !known_ || bytes != *known_;
+}
+
+void TListEditorDlg::Note(const QString& text) {
+  FileNote->setText(text);
+  FileNote->setVisible(!text.isEmpty());
+}
+
+void TListEditorDlg::CheckFile() {
+  WatchFile();
+  if (!isVisible() || !grid_ || !FileChanged()) return;
+  const QString file = QString::fromLatin1(FileName());
+  const QString now = QTime::currentTime().toString("HH:mm:ss");
+  if (TableAsSaved()) {
+    LoadList();
+    Note(file + " was changed on disk and has been read again (" + now + ").");
+  } else {
+    Note("<b>" + file + " was changed on disk (" + now +
+         ")</b> while you edit. OK will ask whether to read it again or to merge your edits "
+         "into it.");
+  }
 }
 
 void TListEditorDlg::AttachGrid(TEditGrid* grid) {
@@ -74,6 +132,7 @@ void TListEditorDlg::AttachGrid(TEditGrid* grid) {
   findLabel->setBuddy(FindEdit);
   find->addWidget(findLabel);
   find->addWidget(FindEdit, 1);
+  FileNote->setStyleSheet("QLabel { background-color: #fff3c4; padding: 3px; }");
   auto* buttons = new QHBoxLayout;
   buttons->addWidget(InsertBtn);
   buttons->addWidget(DeleteBtn);
@@ -86,7 +145,16 @@ void TListEditorDlg::AttachGrid(TEditGrid* grid) {
   layout->setContentsMargins(8, 8, 8, 8);
   layout->addLayout(find);
   layout->addWidget(Bevel1, 1);
+  layout->addWidget(FileNote);
   layout->addLayout(buttons);
+  // Tab goes from the search box into the table, from the table's last cell to the buttons.
+  setTabOrder(FindEdit, grid_);
+  setTabOrder(grid_, OKBtn);
+  setTabOrder(OKBtn, CancelBtn);
+  setTabOrder(CancelBtn, HelpBtn);
+  setTabOrder(HelpBtn, InsertBtn);
+  setTabOrder(InsertBtn, DeleteBtn);
+  WatchFile();
 }
 
 bool TListEditorDlg::Modified() const {
@@ -135,6 +203,19 @@ void TListEditorDlg::PlaceOnScreen() {
 
 void TListEditorDlg::showEvent(QShowEvent* event) {
   if (!event->spontaneous()) {
+    // Shown again, the editor shows the file as it is now, unless the table still holds
+    // edits left unsaved (the close box keeps them): those stay, and OK asks.
+    Note(QString());
+    if (grid_ && FileChanged()) {
+      if (TableAsSaved()) {
+        LoadList();
+      } else {
+        Note("<b>" + QString::fromLatin1(FileName()) +
+             " was changed on disk</b> since your edits. OK will ask whether to read it again "
+             "or to merge your edits into it.");
+      }
+    }
+    WatchFile();
     tracker_.ClearModified();
     rowsChanged_ = false;
     if (!placed_) PlaceOnScreen();
@@ -156,16 +237,65 @@ void TListEditorDlg::reject() {
   CancelBtnClick();
 }
 
-void TListEditorDlg::OKBtnClick() {
-  // An entry that does not fill its mask is not written; the operator completes it or
-  // presses Esc in the cell first.
-  if (grid_ && !grid_->FinishEdit()) return;
+bool TListEditorDlg::RowsCanBeWritten() {
   // A key given twice would answer every lookup from its first row only.
   MarkDuplicates();
   const std::string duplicates = DuplicatesText();
   if (!duplicates.empty()) {
     messages_->Error(duplicates);
-    return;
+    return false;
+  }
+  const std::string refused = RefusedRowsText();
+  if (refused.empty()) return true;
+  messages_->Error(refused);
+  if (const auto cell = FirstRefusedCell(); cell && grid_) {
+    grid_->MoveCursor(grid_->Model().index(static_cast<int>(cell->first),
+                                           static_cast<int>(cell->second)),
+                      true);
+  }
+  return false;
+}
+
+void TListEditorDlg::OKBtnClick() {
+  // An entry that does not fill its mask is not written; the operator completes it or
+  // presses Esc in the cell first.
+  if (grid_ && !grid_->FinishEdit()) return;
+  if (!RowsCanBeWritten()) return;
+  // Never written over a file changed on disk since it was read: another desk's rows would
+  // be lost without a word.
+  if (FileChanged()) {
+    const QString file = QString::fromLatin1(FileName());
+    if (TableAsSaved()) {
+      // Nothing edited here: the file as it is now is the list.
+      LoadList();
+      hide();
+      return;
+    }
+    const std::string question =
+        TextBytes(file) +
+        " was changed on disk since this editor read it (by another desk or another "
+        "program).\n\nReload: show the file as it is now; your edits are lost.\nMerge: "
+        "write your edited rows into the file as it is now, keeping the other changes.\n"
+        "Cancel: go on editing; nothing is written.";
+    switch (messages_->ChangedOnDisk(question)) {
+      case IDialogMessages::TChangedFile::kReload:
+        if (grid_) grid_->Delegate().Revert();
+        LoadList();
+        Note(file + " has been read again: your edits were dropped.");
+        return;
+      case IDialogMessages::TChangedFile::kMerge: {
+        const std::string why = MergeWithFile();
+        if (!why.empty()) {
+          messages_->Error(why);
+          return;
+        }
+        Note(file + " has been read again and your edits merged into it.");
+        if (!RowsCanBeWritten()) return;
+        break;
+      }
+      case IDialogMessages::TChangedFile::kKeepEditing:
+        return;
+    }
   }
   SaveList();
   hide();
@@ -200,16 +330,25 @@ bool TListEditorDlg::eventFilter(QObject* object, QEvent* event) {
       Find(true);
       return true;
     }
+    if (key == Qt::Key_Escape) {
+      if (grid_) grid_->EditAtCursor();
+      return true;
+    }
   }
   return TOKBottomDlg::eventFilter(object, event);
 }
 
 void TListEditorDlg::Find(bool next) {
   if (!grid_) return;
-  const int from = next ? grid_->currentIndex().row() + 1 : 0;
-  const bool found = grid_->FindText(FindEdit->text(), from);
-  FindEdit->setStyleSheet(found || FindEdit->text().isEmpty()
-                              ? QString()
-                              : QStringLiteral("QLineEdit { background-color: #ffd0d0; }"));
-  if (next) FindEdit->setFocus();
+  // As the text grows the cursor stays on a row that still holds it; Enter and F3 go on
+  // from the row after it.
+  const int from = std::max(grid_->currentIndex().row(), 0) + (next ? 1 : 0);
+  const TEditGrid::TFound found = grid_->FindText(FindEdit->text(), from);
+  const bool marked = found != TEditGrid::TFound::kFound && !FindEdit->text().isEmpty();
+  FindEdit->setStyleSheet(marked ? QStringLiteral("QLineEdit { background-color: #ffd0d0; }")
+                                 : QString());
+  FindEdit->setToolTip(found == TEditGrid::TFound::kBlocked
+                           ? "Complete the marked cell, or press Esc in it, first"
+                           : found == TEditGrid::TFound::kNone && marked ? "Not in the list"
+                                                                         : QString());
 }

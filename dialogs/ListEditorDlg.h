@@ -8,9 +8,12 @@
 // Each editor gives its grid, its load and save, its keys' message and its layout's texts.
 #pragma once
 
+#include <cstddef>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "dialogs/DialogMessages.h"
@@ -18,8 +21,11 @@
 #include "dialogs/okcancl1.h"
 #include "lists/ListEdit.h"
 
+class QFileSystemWatcher;
+class QLabel;
 class QLineEdit;
 class QPushButton;
+class QTimer;
 
 class TListEditorDlg : public TOKBottomDlg {
   Q_OBJECT
@@ -41,6 +47,13 @@ class TListEditorDlg : public TOKBottomDlg {
   QPushButton* InsertBtn;
   QPushButton* DeleteBtn;
   QLineEdit* FindEdit;
+  // What became of the file on disk while the editor is open (read again, or changed under
+  // unsaved edits); hidden while there is nothing to say.
+  QLabel* FileNote;
+
+  // Looks at the file at once (as a change on disk does): read again when the table holds no
+  // unsaved edits, a note when it does.
+  void CheckFile();
 
  protected:
   // The editor's grid, made by the derived dialog over its own rows; its edits are tracked
@@ -53,6 +66,19 @@ class TListEditorDlg : public TOKBottomDlg {
   virtual bool TableAsSaved() const = 0;
   virtual std::vector<std::vector<size_t>> DuplicateKeys() const = 0;
   virtual std::string DuplicatesText() const = 0;
+  // Rows that cannot be written, named, and the first such cell (row, column from 0).
+  virtual std::string RefusedRowsText() const = 0;
+  virtual std::optional<std::pair<size_t, size_t>> FirstRefusedCell() const = 0;
+  // The list's file in the working directory.
+  virtual const char* FileName() const = 0;
+  // Carries the table's edits into the file as it stands now: the table becomes the merge,
+  // the file as now read becomes what the table was last read as. "" or why it cannot.
+  virtual std::string MergeWithFile() = 0;
+  // The derived dialogs tell what the file held when they last read or wrote it (absent:
+  // it could not be read).
+  void KnownFile(std::optional<std::string> bytes) { known_ = std::move(bytes); }
+  // The file can be read and holds something else than this editor last read or wrote.
+  bool FileChanged() const;
   // Marks the rows that share a key, and the cells of AddMarks; the derived dialogs call it
   // after each load.
   void MarkDuplicates();
@@ -80,6 +106,10 @@ class TListEditorDlg : public TOKBottomDlg {
  private:
   void PlaceOnScreen();
   void Find(bool next);
+  // Duplicate keys and rows that cannot be written refused, with the rows named.
+  bool RowsCanBeWritten();
+  void Note(const QString& text);
+  void WatchFile();
 
   TEditGrid* grid_ = nullptr;
   const char* help_;
@@ -89,4 +119,7 @@ class TListEditorDlg : public TOKBottomDlg {
   std::unique_ptr<IDialogMessages> ownMessages_;
   IDialogMessages* messages_;
   TEditTracker tracker_;
+  std::optional<std::string> known_;
+  QFileSystemWatcher* watcher_;
+  QTimer* recheck_;  // gathers the burst of notices a save by another program gives
 };

@@ -10,11 +10,18 @@ const char* kHelp =
     "three-digit id (Comp #) and the competitor's name or names.\n\n"
     "Down in the last row adds a row; Up in an empty last row removes it. Insert row (Ctrl++) "
     "adds a blank row above the cursor, Delete row (Ctrl+-) removes the cursor's row. A click "
-    "on a column title sorts the rows by it; Find moves to the first row holding the text "
-    "(Enter: the next). Tab moves from cell to cell.\n\n"
+    "on a column title sorts the rows by it. Find moves the cursor to the next row holding "
+    "the text as you type (Enter or F3: the next one, Esc: back to the table); it changes no "
+    "cell. Tab moves along the row and on to the next row; from the last cell it goes on to "
+    "the buttons. A new row is entered from its first column. Arriving at a cell selects "
+    "nothing: what you type is added where the cursor is.\n\n"
     "A serial number given twice is marked, and OK refuses the list until it is given "
-    "once.\n\n"
-    "OK writes the list to loggers.tsv in the working directory. Cancel offers to discard "
+    "once. OK also refuses, naming them, rows without a serial number or competitor id, a "
+    "serial number holding a blank, and an id that is not three digits.\n\n"
+    "OK writes the list to loggers.tsv in the working directory. Each time the editor is "
+    "shown, and whenever the file is changed on disk while nothing is edited here, the list "
+    "is read again; when the file was changed under your edits, OK asks whether to reload "
+    "it (your edits are lost) or to merge your edits into it. Cancel offers to discard "
     "the changes and read the file again. The list is used at the next identification of a "
     "logger, saved or not.";
 
@@ -47,15 +54,52 @@ TSerialNumbersDlg::~TSerialNumbersDlg() {
 void TSerialNumbersDlg::LoadLoggers() {
   SerialNumGrid->Reload([this] { list_.LoadLoggers(ErrorBox()); });
   saved_ = list_.rows;
+  KnownFile(list_.readBytes);
   MarkDuplicates();
 }
 
 void TSerialNumbersDlg::SaveLoggers() {
-  if (list_.SaveLoggers(ErrorBox())) saved_ = list_.rows;
+  if (!list_.SaveLoggers(ErrorBox())) return;
+  saved_ = list_.rows;
+  KnownFile(list_.Bytes());
+}
+
+std::string TSerialNumbersDlg::MergeWithFile() {
+  TLoggerList now;
+  now.LoadLoggers(nullptr);
+  if (!now.readBytes) return TLoggerList::kCantRead;
+  if (now.encoding != list_.encoding)
+    return "loggers.tsv is now written in another character encoding; reload it and enter "
+           "the edits again.";
+  std::vector<TLoggerList::Row> merged =
+      MergeRows(saved_, list_.rows, now.rows, &TLoggerList::IsBlank);
+  SerialNumGrid->Reload([&] {
+    list_.rows = std::move(merged);
+    list_.byteOrderMark = now.byteOrderMark;
+  });
+  saved_ = now.rows;
+  KnownFile(now.readBytes);
+  MarkDuplicates();
+  return {};
 }
 
 bool TSerialNumbersDlg::AddLogger(const TLoggerList::Row& row) {
+  // With no unsaved edits the table follows the file: it is read again with the new row.
+  const bool unedited = TableAsSaved();
+  const bool fileAsKnown = !FileChanged();
   if (!list_.AppendLogger(row, ErrorBox())) return false;
+  if (unedited) {
+    LoadLoggers();
+    return true;
+  }
+  // The edits stay in the table, the new row joins them. The file is now what this editor
+  // knew and the new row, unless someone else changed it before: then OK asks.
+  if (fileAsKnown) {
+    TLoggerList now;
+    now.LoadLoggers(nullptr);
+    saved_ = now.rows;
+    KnownFile(now.readBytes);
+  }
   TGridModel& model = SerialNumGrid->Model();
   // The single blank row of an empty list takes it; otherwise a new last row.
   const int last = model.rowCount() - 1;

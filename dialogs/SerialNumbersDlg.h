@@ -34,6 +34,12 @@ class TSerialNumbersDlg : public TListEditorDlg {
   bool TableAsSaved() const override { return list_.rows == saved_; }
   std::vector<std::vector<size_t>> DuplicateKeys() const override { return list_.DuplicateKeys(); }
   std::string DuplicatesText() const override { return list_.DuplicatesText(); }
+  std::string RefusedRowsText() const override { return list_.RefusedRowsText(); }
+  std::optional<std::pair<size_t, size_t>> FirstRefusedCell() const override {
+    return list_.FirstRefusedCell();
+  }
+  const char* FileName() const override { return TLoggerList::kFileName; }
+  std::string MergeWithFile() override;
 
  private:
   TLoggerList list_;

@@ -15,15 +15,21 @@ const char* kHelp =
     "finish of its window (hh:mm:ss, UTC).\n\n"
     "Down in the last row adds a row; Up in an empty last row removes it. Insert row (Ctrl++) "
     "adds a blank row above the cursor, Delete row (Ctrl+-) removes the cursor's row. A click "
-    "on a column title sorts the rows by it; Find moves to the first row holding the text "
-    "(Enter: the next). Tab moves from cell to cell.\n\n"
+    "on a column title sorts the rows by it. Find moves the cursor to the next row holding "
+    "the text as you type (Enter or F3: the next one, Esc: back to the table); it changes no "
+    "cell. Tab moves along the row and on to the next row; from the last cell it goes on to "
+    "the buttons. A new row is entered from its first column. Arriving at a cell selects "
+    "nothing: what you type is added where the cursor is.\n\n"
     "Dates must be real ones; minutes and seconds run to 59. Hours of 24 and more are on the "
     "following days, for a window across UTC midnight: 24:00:00 is midnight at the end of the "
     "date, 30:00:00 is 06:00 the next day. Below the list the window of the cursor's row is "
     "shown with its dates; a finish before its start is marked, as that window is empty. A task "
     "number given twice is marked, and OK refuses the list until each task has a number of its "
-    "own.\n\n"
-    "OK writes the list to tasks.tsv in the working directory. Cancel offers to discard the "
+    "own; it also refuses, naming them, rows with a date or time but no task number.\n\n"
+    "OK writes the list to tasks.tsv in the working directory. Each time the editor is "
+    "shown, and whenever the file is changed on disk while nothing is edited here, the list "
+    "is read again; when the file was changed under your edits, OK asks whether to reload it "
+    "(your edits are lost) or to merge your edits into it. Cancel offers to discard the "
     "changes and read the file again. The main window uses the list as it stands, saved or "
     "not.";
 
@@ -88,6 +94,7 @@ TTaskWindowsDlg::~TTaskWindowsDlg() {
 void TTaskWindowsDlg::LoadTasks() {
   TaskWindowsGrid->Reload([this] { list_.LoadTasks(ErrorBox()); });
   saved_ = list_.rows;
+  KnownFile(list_.readBytes);
   MarkDuplicates();
   if (updateTaskList_) updateTaskList_(list_.TaskNumbers());
 }
@@ -113,6 +120,28 @@ void TTaskWindowsDlg::ShowWindow() {
 }
 
 void TTaskWindowsDlg::SaveTasks() {
-  if (list_.SaveTasks(ErrorBox())) saved_ = list_.rows;
+  if (list_.SaveTasks(ErrorBox())) {
+    saved_ = list_.rows;
+    KnownFile(list_.Bytes());
+  }
   if (updateTaskList_) updateTaskList_(list_.TaskNumbers());
+}
+
+std::string TTaskWindowsDlg::MergeWithFile() {
+  TTaskList now;
+  now.LoadTasks(nullptr);
+  if (!now.readBytes) return TTaskList::kCantRead;
+  if (now.encoding != list_.encoding)
+    return "tasks.tsv is now written in another character encoding; reload it and enter the "
+           "edits again.";
+  std::vector<TTaskList::Row> merged = MergeRows(saved_, list_.rows, now.rows, &TTaskList::IsBlank);
+  TaskWindowsGrid->Reload([&] {
+    list_.rows = std::move(merged);
+    list_.byteOrderMark = now.byteOrderMark;
+  });
+  saved_ = now.rows;
+  KnownFile(now.readBytes);
+  MarkDuplicates();
+  if (updateTaskList_) updateTaskList_(list_.TaskNumbers());
+  return {};
 }

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "lists/TsvList.h"
 
@@ -30,6 +31,15 @@ class TLoggerList : public TTsvList<3> {
 
   // Data row `row` (from 0) holds nothing but bytes 0 to 32 in all three cells.
   bool IsBlankRow(size_t row) const;
+  static bool IsBlank(const Row& row);
+
+  // Why OK refuses rows that the file could not give back to an identification: each row,
+  // blank rows aside, without a serial number, with a serial number that holds a blank or a
+  // tab, without a competitor id or with one that is not three digits, named with its number
+  // (from 1) and the reasons; "" when every row may be written.
+  std::string RefusedRowsText() const;
+  // The first refused row (from 0) and the column of its first reason; absent when none.
+  std::optional<std::pair<size_t, size_t>> FirstRefusedCell() const;
 
   // The table becomes the file's rows; when the file cannot be read, one blank row and
   // kCantRead reported.

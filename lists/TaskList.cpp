@@ -22,8 +22,10 @@ std::vector<std::string> TTaskList::TaskNumbers() const {
 }
 
 bool TTaskList::IsBlankRow(size_t row) const {
-  if (row >= rows.size()) return false;
-  const Row& r = rows[row];
+  return row < rows.size() && IsBlank(rows[row]);
+}
+
+bool TTaskList::IsBlank(const Row& r) {
   if (!TrimControls(r[0]).empty()) return false;
   if (!r[1].empty() && r[1] != kEmptyDate) return false;
   if (!r[2].empty() && r[2] != kEmptyTime) return false;
@@ -50,4 +52,21 @@ std::string TTaskList::DuplicatesText() const {
   }
   if (!text.empty()) text += "Nothing was written: each task needs a number of its own.";
   return text;
+}
+
+std::string TTaskList::RefusedRowsText() const {
+  std::string text;
+  for (size_t i = 0; i < rows.size(); ++i) {
+    if (!IsBlank(rows[i]) && TrimControls(rows[i][0]).empty())
+      text += "Row " + std::to_string(i + 1) + ": no task number.\n";
+  }
+  if (!text.empty()) text += "Nothing was written: a task window is chosen by its task number.";
+  return text;
+}
+
+std::optional<std::pair<size_t, size_t>> TTaskList::FirstRefusedCell() const {
+  for (size_t i = 0; i < rows.size(); ++i) {
+    if (!IsBlank(rows[i]) && TrimControls(rows[i][0]).empty()) return std::make_pair(i, size_t{0});
+  }
+  return std::nullopt;
 }

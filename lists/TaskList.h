@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "lists/TsvList.h"
@@ -34,6 +35,13 @@ class TTaskList : public TTsvList<4> {
   // times empty or exactly the emptied editor texts (those are not trimmed: a date of ten
   // spaces is not blank).
   bool IsBlankRow(size_t row) const;
+  static bool IsBlank(const Row& row);
+
+  // Why OK refuses rows that no task can be chosen by: each row, blank rows aside, whose task
+  // number is empty, named with its number (from 1); "" when every row may be written.
+  std::string RefusedRowsText() const;
+  // The first refused row (from 0) and the column of its reason; absent when none.
+  std::optional<std::pair<size_t, size_t>> FirstRefusedCell() const;
 
   // The table becomes the file's rows; when the file cannot be read, one blank row and
   // kCantRead reported.

@@ -4,6 +4,7 @@
 // and blank-row rule. Qt-free; cells are byte strings.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <filesystem>
@@ -31,6 +32,11 @@ class TTsvList {
   TListEncoding encoding = TListEncoding::kUtf8;
   // The file began with a UTF-8 byte order mark, which a save writes again.
   bool byteOrderMark = false;
+  // The file's content as the last load read it; absent when it could not be read.
+  std::optional<std::string> readBytes;
+
+  // What a save of the table writes, byte for byte.
+  std::string Bytes() const { return tsv::FormatRows(rows, byteOrderMark); }
 
   // The rows (from 0) that share a column 0 with another row, one group per key in the order
   // of their first rows; keys of bytes 0 to 32 only (blank rows) are no key.
@@ -67,6 +73,7 @@ class TTsvList {
     rows.assign(1, Row{});
     encoding = TListEncoding::kUtf8;
     byteOrderMark = false;
+    readBytes.reset();
     std::string bytes, refused;
     if (!tsv::ReadFile(file, bytes, &refused)) {
       // A name that is there but is no list says what it is instead.
@@ -76,6 +83,7 @@ class TTsvList {
                                      refused);
       return;
     }
+    readBytes = bytes;
     rows = tsv::ParseRows<N>(bytes);
     encoding = tsv::IsUtf8(bytes) ? TListEncoding::kUtf8 : TListEncoding::kLatin1;
     byteOrderMark = bytes.compare(0, 3, "\xEF\xBB\xBF") == 0;
@@ -116,3 +124,76 @@ class TTsvList {
     return false;
   }
 };
+
+// The edits that turned `base` (the rows as last read or written) into `mine` (the table),
+// carried into `theirs` (the rows the file holds now, written by another desk or program):
+// - a row added or changed in the table replaces the first row of `theirs` with its key
+//   (column 0) when that row is still as `base` had it; when `theirs` changed that key too,
+//   both rows are kept, one after the other, so that the key given twice is marked and
+//   nothing is lost; a key `theirs` does not hold is added at the end;
+// - a row removed or changed in the table goes from `theirs` where `theirs` still holds it
+//   unchanged; a row `theirs` changed stays;
+// - every other row of `theirs` stays where it is. Blank rows (`blank`) carry nothing and
+//   are not added; rows of keys of bytes 0 to 32 only are matched by their whole content.
+template <size_t N, class Blank>
+std::vector<TListRow<N>> MergeRows(const std::vector<TListRow<N>>& base,
+                                   const std::vector<TListRow<N>>& mine,
+                                   const std::vector<TListRow<N>>& theirs, Blank blank) {
+  using Row = TListRow<N>;
+  // The rows of `from` left over when each row of `other` takes away one equal row.
+  auto unmatched = [](const std::vector<Row>& from, const std::vector<Row>& other) {
+    std::vector<bool> taken(other.size(), false);
+    std::vector<Row> left;
+    for (const Row& row : from) {
+      size_t i = 0;
+      while (i < other.size() && (taken[i] || other[i] != row)) ++i;
+      if (i < other.size()) {
+        taken[i] = true;
+      } else {
+        left.push_back(row);
+      }
+    }
+    return left;
+  };
+  auto keyed = [](const Row& row) { return !TrimControls(row[0]).empty(); };
+  auto byKey = [](const std::vector<Row>& rows, const std::string& key) {
+    return std::find_if(rows.begin(), rows.end(), [&](const Row& r) { return r[0] == key; });
+  };
+  const std::vector<Row> added = unmatched(mine, base);
+  const std::vector<Row> removed = unmatched(base, mine);
+  // An empty file reads as the single blank row the table never goes below.
+  const bool emptyFile = theirs.size() == 1 && blank(theirs[0]);
+  std::vector<Row> merged = emptyFile ? std::vector<Row>{} : theirs;
+  for (const Row& row : removed) {
+    if (blank(row)) continue;
+    auto it = std::find(merged.begin(), merged.end(), row);
+    // A row this desk changed keeps its place: the changed row takes it below.
+    if (it == merged.end()) continue;
+    const bool changedHere = keyed(row) && std::any_of(added.begin(), added.end(), [&](const Row& a) {
+                               return a[0] == row[0];
+                             });
+    if (!changedHere) merged.erase(it);
+  }
+  for (const Row& row : added) {
+    if (blank(row)) continue;
+    if (!keyed(row)) {
+      if (std::find(merged.begin(), merged.end(), row) == merged.end()) merged.push_back(row);
+      continue;
+    }
+    const auto there = std::find_if(merged.begin(), merged.end(),
+                                    [&](const Row& r) { return r[0] == row[0]; });
+    if (there == merged.end()) {
+      merged.push_back(row);
+      continue;
+    }
+    if (*there == row) continue;
+    const auto before = byKey(base, row[0]);
+    if (before != base.end() && *there == *before) {
+      *there = row;  // only this desk changed it
+    } else {
+      merged.insert(there + 1, row);  // both did: both kept, the key given twice
+    }
+  }
+  if (merged.empty()) merged.emplace_back();
+  return merged;
+}

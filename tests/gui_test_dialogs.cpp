@@ -42,6 +42,15 @@ class FakeMessages : public IDialogMessages {
     return a;
   }
   void Inform(const std::string& text) override { infos.push_back(text); }
+  std::deque<TChangedFile> changedAnswers;  // for ChangedOnDisk; keep editing when they run out
+  std::vector<std::string> changedQuestions;
+  TChangedFile ChangedOnDisk(const std::string& text) override {
+    changedQuestions.push_back(text);
+    if (changedAnswers.empty()) return TChangedFile::kKeepEditing;
+    TChangedFile a = changedAnswers.front();
+    changedAnswers.pop_front();
+    return a;
+  }
 };
 
 // Puts the grid's cursor on (row, column), which opens the cell editor there.
@@ -315,9 +324,10 @@ TEST_F(Dialogs, DownAndUpInTheLastRow) {
   press(Qt::Key_Up);  // one row: nothing to remove
   EXPECT_EQ(rows.size(), 1u);
   press(Qt::Key_Down);
+  EXPECT_EQ(CurrentCell(grid), QPoint(0, 1)) << "a new row is entered from its first column";
   press(Qt::Key_Down);
   EXPECT_EQ(rows.size(), 3u) << "each Down in the last row adds one";
-  EXPECT_EQ(CurrentCell(grid), QPoint(2, 2));
+  EXPECT_EQ(CurrentCell(grid), QPoint(0, 2));
   EditCell(grid, 0, 2);
   press(Qt::Key_Down);  // not the last row
   EXPECT_EQ(rows.size(), 3u);
@@ -340,7 +350,8 @@ TEST_F(Dialogs, UpLeavesTheCursorInTheSameColumnOfTheNewLastRow) {
   TEditGrid* grid = dlg->SerialNumGrid;
   QLineEdit* editor = EditCell(grid, 0, 1);
   QTest::keyClick(editor, Qt::Key_Down);
-  QTest::keyClicks(grid->Delegate().Editor(), " ");  // spaces only: still blank
+  EXPECT_EQ(CurrentCell(grid), QPoint(0, 1));
+  QTest::keyClicks(EditCell(grid, 1, 1), " ");  // spaces only: still blank
   EXPECT_EQ(dlg->List().rows.size(), 2u);
   QTest::keyClick(grid->Delegate().Editor(), Qt::Key_Up);
   EXPECT_EQ(dlg->List().rows.size(), 1u);
@@ -357,18 +368,18 @@ TEST_F(Dialogs, CancelAsksOnlyWhenModified) {
   QTest::keyClick(dlg.get(), Qt::Key_Escape);  // Esc stands for Cancel
   EXPECT_TRUE(messages.questions.empty());
   EXPECT_FALSE(dlg->isVisible());
-  EXPECT_EQ(dlg->List().rows[0][2], "x");
+  EXPECT_EQ(dlg->List().rows[0][2], "Annx");
 
   dlg->ShowDialog();
   QLineEdit* editor = EditCell(grid, 0, 0);
   QTest::keyClicks(editor, "AB");
   EXPECT_TRUE(dlg->Modified());
-  EXPECT_EQ(dlg->List().FindCompetitorId("AB"), "001") << "lookups see unsaved edits";
+  EXPECT_EQ(dlg->List().FindCompetitorId("S1AB"), "001") << "lookups see unsaved edits";
   messages.answers = {false, true};
   dlg->CancelBtn->click();
   EXPECT_EQ(messages.questions, std::vector<std::string>{"Discard changes?"});
   EXPECT_TRUE(dlg->isVisible());
-  EXPECT_EQ(dlg->List().rows[0][0], "AB");
+  EXPECT_EQ(dlg->List().rows[0][0], "S1AB");
   dlg->CancelBtn->click();
   EXPECT_FALSE(dlg->isVisible());
   EXPECT_EQ(dlg->List().rows, (std::vector<TLoggerList::Row>{{"S1", "001", "Ann"}}));
@@ -471,7 +482,8 @@ TEST_F(Competition, DatesAndTimesMustBeRealAndTheToolTipSaysWhy) {
       EXPECT_TRUE(editor->toolTip().contains(c.why)) << editor->toolTip().toStdString();
       QTest::keyClick(editor, Qt::Key_Escape);
     } else {
-      EXPECT_NE(CurrentCell(grid), QPoint(c.column, 0)) << "taken";
+      EXPECT_NE(grid->Delegate().Editor(), editor) << "taken: the editor has left the cell";
+      EXPECT_FALSE(editor->property("refused").toBool());
     }
   }
   EXPECT_EQ(dlg->List().rows[0], (TTaskList::Row{"01", "2004/02/29", "30:00:00", "23:59:59"}));
@@ -504,7 +516,8 @@ TEST_F(Competition, WindowsAcrossMidnightShowTheirDatesAndAFinishBeforeTheStartI
   editor = EditCell(grid, 1, 3);
   Retype(editor, "013000");
   QTest::keyClick(editor, Qt::Key_Tab);
-  EXPECT_NE(CurrentCell(grid), QPoint(3, 1)) << "taken";
+  EXPECT_NE(grid->Delegate().Editor(), editor) << "taken: the editor has left the cell";
+  EXPECT_FALSE(editor->property("refused").toBool());
   EXPECT_TRUE(marked(1, 3));
   EXPECT_TRUE(
       grid->model()->index(1, 3).data(Qt::ToolTipRole).toString().contains("before the start"));
@@ -587,7 +600,7 @@ TEST_F(Competition, RowsAreInsertedAndDeletedByButtonsAndKeys) {
   EditCell(grid, 1, 2);
   dlg->InsertBtn->click();
   EXPECT_EQ(serials(), (std::vector<std::string>{"S1", "", "S2", "S3"}));
-  EXPECT_EQ(CurrentCell(grid), QPoint(2, 1));
+  EXPECT_EQ(CurrentCell(grid), QPoint(0, 1)) << "a new row is entered from its first column";
   EXPECT_TRUE(dlg->Modified());
   QTest::keyClick(grid->Delegate().Editor(), Qt::Key_Minus, Qt::ControlModifier);
   EXPECT_EQ(serials(), (std::vector<std::string>{"S1", "S2", "S3"}));
@@ -695,6 +708,271 @@ TEST_F(Competition, ListsWrittenElsewhereSurviveOkWithEveryRow) {
     expected.replace(expected.find("Ann"), 3, "Ann Smith");
     EXPECT_EQ(TempDir::Read("loggers.tsv"), expected);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// ---- Only what is typed changes a cell ------------------------------------------------------
+
+class Typing : public Dialogs {
+ protected:
+  // The dialog of `file` under test, as its base, with its grid.
+  struct Open {
+    std::unique_ptr<TListEditorDlg> dlg;
+    TEditGrid* grid;
+  };
+  // Opened as the official opens it: the active window, whose shortcuts (F3) work.
+  Open Editor(bool tasks, const std::string& file) {
+    Open open;
+    if (tasks) {
+      auto dlg = Tasks(file);
+      open.grid = dlg->TaskWindowsGrid;
+      open.dlg = std::move(dlg);
+    } else {
+      auto dlg = Loggers(file);
+      open.grid = dlg->SerialNumGrid;
+      open.dlg = std::move(dlg);
+    }
+    open.dlg->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(open.dlg.get()));
+    return open;
+  }
+  static const char* ListFile(bool tasks) { return tasks ? "tasks.tsv" : "loggers.tsv"; }
+  // Keys to whatever holds the dialog's focus, as the keyboard gives them.
+  static void Keys(QWidget* dlg, const QString& keys) {
+    for (QChar key : keys) QTest::keyClicks(dlg->focusWidget(), QString(key));
+  }
+};
+
+const std::string kLoggers =
+    "S1\t001\tS\xC3\xB8ren \xC3\x98" "deg\xC3\xA5rd\r\n"
+    "S2\t002\tZeno Berg\r\n"
+    "S3\t003\tAnn\r\nS4\t004\tZeno Kraus\r\n";
+const std::string kTasks =
+    "01\t2004/07/14\t10:00:00\t11:00:00\r\n02\t2004/07/15\t10:00:00\t11:00:00\r\n"
+    "03\t2004/07/16\t10:00:00\t11:00:00\r\n04\t2004/07/15\t12:00:00\t13:00:00\r\n";
+
+TEST_F(Typing, FindMovesTheCursorAsTypedAndNeverEditsACell) {
+  struct Case {
+    bool tasks;
+    std::string file;
+    const char* typed;  // key by key
+    int first, next;    // the rows found as typed, and after Enter
+  } cases[] = {
+      {false, kLoggers, "Zeno", 1, 3},
+      {true, kTasks, "07/15", 1, 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(ListFile(c.tasks));
+    auto [dlg, grid] = Editor(c.tasks, c.file);
+    EditCell(grid, 0, 0);
+    dlg->FindEdit->setFocus();
+    for (const char* key = c.typed; *key; ++key) {
+      Keys(dlg.get(), QString(QChar(*key)));
+      EXPECT_EQ(dlg->focusWidget(), dlg->FindEdit) << "after " << *key;
+      EXPECT_EQ(grid->Delegate().Editor(), nullptr) << "no cell open after " << *key;
+    }
+    EXPECT_EQ(dlg->FindEdit->text(), c.typed);
+    EXPECT_EQ(grid->currentIndex().row(), c.first);
+    QTest::keyClick(dlg->focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(grid->currentIndex().row(), c.next) << "Enter: the next match";
+    EXPECT_TRUE(dlg->isVisible()) << "Enter in Find is not OK";
+    QTest::keyClick(dlg->focusWidget(), Qt::Key_F3);
+    EXPECT_EQ(grid->currentIndex().row(), c.first) << "F3: the next match, from the top again";
+    EXPECT_EQ(dlg->focusWidget(), dlg->FindEdit);
+    Keys(dlg.get(), "x");  // no match: the cursor stays, nothing is edited
+    EXPECT_EQ(grid->currentIndex().row(), c.first);
+    EXPECT_FALSE(dlg->FindEdit->styleSheet().isEmpty()) << "marked: not found";
+
+    QTest::keyClick(dlg->focusWidget(), Qt::Key_Escape);
+    EXPECT_TRUE(dlg->isVisible()) << "Esc in Find goes back to the table, it is not Cancel";
+    QLineEdit* editor = grid->Delegate().Editor();
+    ASSERT_NE(editor, nullptr) << "back in the table, at the cell found";
+    EXPECT_EQ(dlg->focusWidget(), editor);
+    EXPECT_EQ(grid->currentIndex().row(), c.first);
+    EXPECT_FALSE(editor->hasSelectedText());
+    dlg->OKBtn->click();
+    EXPECT_FALSE(dlg->isVisible());
+    EXPECT_EQ(TempDir::Read(ListFile(c.tasks)), c.file) << "byte for byte";
+  }
+}
+
+TEST_F(Typing, TabStaysInTheTableAndNeverWrapsToTheFirstRow) {
+  struct Case {
+    bool tasks;
+    std::string file;
+    int columns;
+  } cases[] = {{false, kLoggers, 3}, {true, kTasks, 4}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(ListFile(c.tasks));
+    auto [dlg, grid] = Editor(c.tasks, c.file);
+    // Along the row, then to the first cell of the next row.
+    EditCell(grid, 2, c.columns - 2);
+    QTest::keyClick(dlg->focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(CurrentCell(grid), QPoint(c.columns - 1, 2));
+    QTest::keyClick(dlg->focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(CurrentCell(grid), QPoint(0, 3));
+    QTest::keyClick(dlg->focusWidget(), Qt::Key_Backtab);
+    EXPECT_EQ(CurrentCell(grid), QPoint(c.columns - 1, 2)) << "Shift+Tab: back along the rows";
+
+    // From the last cell the focus goes on to the buttons; what is typed next edits nothing.
+    EditCell(grid, 3, c.columns - 1);
+    QTest::keyClick(dlg->focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(dlg->focusWidget(), dlg->OKBtn);
+    EXPECT_EQ(CurrentCell(grid), QPoint(c.columns - 1, 3));
+    Keys(dlg.get(), "25");
+    // From the first cell Shift+Tab goes back to the search box.
+    EditCell(grid, 0, 0);
+    QTest::keyClick(dlg->focusWidget(), Qt::Key_Backtab);
+    EXPECT_EQ(dlg->focusWidget(), dlg->FindEdit);
+    EXPECT_EQ(CurrentCell(grid), QPoint(0, 0));
+    dlg->FindEdit->clear();
+    dlg->OKBtn->click();
+    EXPECT_EQ(TempDir::Read(ListFile(c.tasks)), c.file) << "row 1 as it was";
+  }
+}
+
+TEST_F(Typing, ArrivingAtACellSelectsNothingAndTypingAddsToItsText) {
+  auto dlg = Loggers("S1\t001\tAnn\r\n");
+  TEditGrid* grid = dlg->SerialNumGrid;
+  struct Case {
+    int column;
+    const char* typed;
+    const char* cell;
+  } cases[] = {
+      {2, " Berg", "Ann Berg"},
+      {1, "5", "001"},  // a full mask takes no more: Backspace first
+      {0, "X", "S1X"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.column);
+    QLineEdit* editor = EditCell(grid, 0, c.column);
+    ASSERT_NE(editor, nullptr);
+    EXPECT_FALSE(editor->hasSelectedText());
+    Keys(dlg.get(), c.typed);
+    EXPECT_EQ(dlg->List().rows[0][c.column], c.cell);
+  }
+  // A key typed on a cell whose editor was closed (Esc) goes in after the text too.
+  QTest::keyClick(grid->Delegate().Editor(), Qt::Key_Escape);
+  ASSERT_EQ(grid->Delegate().Editor(), nullptr);
+  QTest::keyClicks(grid, "Y");
+  EXPECT_EQ(dlg->List().rows[0][0], "S1Y");
+
+  // Down in the last row opens the new row in its serial number column, wherever it was.
+  EditCell(grid, 0, 2);
+  QTest::keyClick(dlg->focusWidget(), Qt::Key_Down);
+  Keys(dlg.get(), "S9");
+  EXPECT_EQ(dlg->List().rows.back(), (TLoggerList::Row{"S9", "", ""}));
+}
+
+TEST_F(Typing, RowsThatCannotBeWrittenAreRefusedByOkWithTheRowsNamed) {
+  struct Case {
+    bool tasks;
+    std::string file;
+    std::string message;
+    QPoint cell;  // where the cursor is put
+  } cases[] = {
+      {false, "S1\t001\tAnn\r\n\t\t\r\nAnna Berg\t\t\r\n\t\tCid\r\nS4\t12\tDan\r\n",
+       "Row 3: the serial number \"Anna Berg\" holds a blank or a tab; no competitor id.\n"
+       "Row 4: no serial number; no competitor id.\n"
+       "Row 5: the competitor id \"12\" is not three digits.\n"
+       "Nothing was written: each row needs the logger's serial number (one word) and a "
+       "competitor id of three digits.",
+       {0, 2}},
+      {true, "01\t2004/07/15\t10:00:00\t11:00:00\r\n\t2004/07/16\t10:00:00\t11:00:00\r\n",
+       "Row 2: no task number.\nNothing was written: a task window is chosen by its task number.",
+       {0, 1}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(ListFile(c.tasks));
+    messages.errors.clear();
+    auto [dlg, grid] = Editor(c.tasks, c.file);
+    dlg->OKBtn->click();
+    EXPECT_EQ(messages.errors, std::vector<std::string>{c.message});
+    EXPECT_TRUE(dlg->isVisible()) << "OK refused";
+    EXPECT_EQ(CurrentCell(grid), c.cell) << "the cursor on the first refused cell";
+    EXPECT_EQ(TempDir::Read(ListFile(c.tasks)), c.file) << "nothing written";
+  }
+}
+
+// Replaces a list as another desk's save does: a new file renamed over the old one.
+void ReplaceOnDisk(const char* name, const std::string& bytes) {
+  TempDir::Write(std::string(".") + name + ".other", bytes);
+  fs::rename(std::string(".") + name + ".other", name);
+}
+
+TEST_F(Typing, AListReplacedOnDiskIsReadAgainWhenShownAndWhileOpenWithoutEdits) {
+  auto dlg = Loggers("S1\t001\tAnn\r\n");
+  dlg->OKBtn->click();
+  ReplaceOnDisk("loggers.tsv", "S1\t001\tAnn\r\nS2\t002\tBob\r\n");
+  dlg->ShowDialog();
+  EXPECT_EQ(dlg->List().rows.size(), 2u) << "shown again: read again";
+  Retype(EditCell(dlg->SerialNumGrid, 0, 2), "Ann Smith");
+  QTest::keyClick(dlg->SerialNumGrid->Delegate().Editor(), Qt::Key_Return);
+  dlg->OKBtn->click();
+  EXPECT_TRUE(messages.changedQuestions.empty());
+  EXPECT_EQ(TempDir::Read("loggers.tsv"), "S1\t001\tAnn Smith\r\nS2\t002\tBob\r\n")
+      << "the other desk's row kept";
+
+  // Open, with nothing edited: the table follows the file, the focus stays where it is.
+  auto tasks = Tasks("01\t2004/07/15\t10:00:00\t11:00:00\r\n");
+  tasks->FindEdit->setFocus();
+  ASSERT_FALSE(tasks->FileNote->isVisible());
+  ReplaceOnDisk("tasks.tsv", "01\t2004/07/15\t10:00:00\t11:00:00\r\n02\t\t\t\r\n");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return tasks->List().rows.size() == 2; }));
+  EXPECT_EQ(taskLists.back(), (std::vector<std::string>{"01", "02"})) << "the main window follows";
+  EXPECT_TRUE(tasks->FileNote->isVisible());
+  EXPECT_TRUE(tasks->FileNote->text().contains("has been read again"));
+  EXPECT_EQ(tasks->focusWidget(), tasks->FindEdit);
+  EXPECT_EQ(tasks->TaskWindowsGrid->Delegate().Editor(), nullptr);
+}
+
+TEST_F(Typing, OkUnderAFileChangedOnDiskOffersReloadOrMergeAndNeverOverwrites) {
+  const std::string mine = "S1\t001\tAnn\r\nS2\t002\tBob\r\n";
+  const std::string theirs = "S1\t001\tAnn\r\nS2\t002\tBob\r\nS3\t003\tCid\r\n";
+  using Answer = IDialogMessages::TChangedFile;
+  auto dlg = Loggers(mine);
+  TEditGrid* grid = dlg->SerialNumGrid;
+  Retype(EditCell(grid, 1, 2), "Bob Berg");
+  QTest::keyClick(grid->Delegate().Editor(), Qt::Key_Down);  // a row of this desk's own
+  Keys(dlg.get(), "S9");
+  QTest::keyClick(dlg->focusWidget(), Qt::Key_Tab);
+  Keys(dlg.get(), "009");
+  QTest::keyClick(dlg->focusWidget(), Qt::Key_Return);
+  ReplaceOnDisk("loggers.tsv", theirs);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return dlg->FileNote->isVisible(); }));
+  EXPECT_TRUE(dlg->FileNote->text().contains("OK will ask")) << dlg->FileNote->text().toStdString();
+  EXPECT_EQ(dlg->List().rows[1][2], "Bob Berg") << "edits pending: not read again";
+
+  messages.changedAnswers = {Answer::kKeepEditing};
+  dlg->OKBtn->click();
+  ASSERT_EQ(messages.changedQuestions.size(), 1u);
+  EXPECT_EQ(messages.changedQuestions[0].rfind("loggers.tsv was changed on disk", 0), 0u);
+  EXPECT_TRUE(dlg->isVisible());
+  EXPECT_EQ(TempDir::Read("loggers.tsv"), theirs) << "kept editing: nothing written";
+
+  messages.changedAnswers = {Answer::kMerge};
+  dlg->OKBtn->click();
+  EXPECT_FALSE(dlg->isVisible());
+  EXPECT_EQ(TempDir::Read("loggers.tsv"),
+            "S1\t001\tAnn\r\nS2\t002\tBob Berg\r\nS3\t003\tCid\r\nS9\t009\t\r\n")
+      << "both desks' rows";
+
+  // Reload: the file as it is now; the edits are dropped, nothing is written.
+  dlg->ShowDialog();
+  Retype(EditCell(grid, 0, 2), "Ann Smith");
+  QTest::keyClick(grid->Delegate().Editor(), Qt::Key_Return);
+  ReplaceOnDisk("loggers.tsv", theirs);
+  messages.changedAnswers = {Answer::kReload};
+  dlg->OKBtn->click();
+  EXPECT_TRUE(dlg->isVisible()) << "the file read again is shown";
+  EXPECT_EQ(dlg->List().rows[0][2], "Ann");
+  EXPECT_EQ(TempDir::Read("loggers.tsv"), theirs);
+  dlg->OKBtn->click();
+  EXPECT_FALSE(dlg->isVisible());
+  EXPECT_EQ(TempDir::Read("loggers.tsv"), theirs);
 }
 
 }  // namespace

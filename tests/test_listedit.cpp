@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -81,4 +82,92 @@ TEST(RowKeys, EachDownInTheLastRowAddsOne) {
   EXPECT_EQ(ApplyRowKey(list, TRowKey::kUp, 3), TRowAction::kRemoveLastRow);
   list.rows[2][0] = "04";
   EXPECT_EQ(ApplyRowKey(list, TRowKey::kUp, 2), TRowAction::kNone);
+}
+
+TEST(RefusedRows, RowsTheFileCouldNotGiveBackAreNamedWithTheirReasons) {
+  using Row = TLoggerList::Row;
+  struct Case {
+    const char* legend;
+    Row row;
+    const char* reasons;  // nullptr: written
+    size_t column;        // of the first reason
+  } cases[] = {
+      {"a whole row", {"S1", "001", "Ann"}, nullptr, 0},
+      {"no names", {"S1", "001", ""}, nullptr, 0},
+      {"a blank row", {" ", "", "\t"}, nullptr, 0},
+      {"a name in the serial column", {"Anna Berg", "", ""},
+       "the serial number \"Anna Berg\" holds a blank or a tab; no competitor id", 0},
+      {"a serial with a trailing blank", {"S1 ", "001", "Ann"},
+       "the serial number \"S1 \" holds a blank or a tab", 0},
+      {"names only", {"", "", "Cid"}, "no serial number; no competitor id", 0},
+      {"a serial of blanks", {"  ", "004", "Dan"}, "no serial number", 0},
+      {"no id", {"S5", "", "Eve"}, "no competitor id", 1},
+      {"an id of two digits", {"S6", "12", "Fay"}, "the competitor id \"12\" is not three digits", 1},
+      {"an id with the mask's blank", {"S7", "12?", "Gus"},
+       "the competitor id \"12?\" is not three digits", 1},
+      {"an id of four digits", {"S8", "1234", "Hal"},
+       "the competitor id \"1234\" is not three digits", 1},
+  };
+  for (const auto& c : cases) {
+    TLoggerList list;
+    list.rows = {{"S0", "000", "First"}, c.row};
+    const std::string text = list.RefusedRowsText();
+    if (!c.reasons) {
+      EXPECT_EQ(text, "") << c.legend;
+      EXPECT_FALSE(list.FirstRefusedCell()) << c.legend;
+      continue;
+    }
+    EXPECT_EQ(text, std::string("Row 2: ") + c.reasons +
+                        ".\nNothing was written: each row needs the logger's serial number (one "
+                        "word) and a competitor id of three digits.")
+        << c.legend;
+    EXPECT_EQ(list.FirstRefusedCell(), std::make_pair(size_t{1}, c.column)) << c.legend;
+  }
+
+  TTaskList tasks;
+  tasks.rows = {{"01", "2004/07/15", "10:00:00", "11:00:00"},
+                {"", "    /  /  ", "  :  :  ", ""},
+                {" ", "2004/07/16", "", ""},
+                {"5", "", "", ""}};
+  EXPECT_EQ(tasks.RefusedRowsText(),
+            "Row 3: no task number.\nNothing was written: a task window is chosen by its task "
+            "number.");
+  EXPECT_EQ(tasks.FirstRefusedCell(), std::make_pair(size_t{2}, size_t{0}));
+}
+
+TEST(MergeRows, EditsOfThisDeskAreCarriedIntoTheFileAsItStandsNow) {
+  using Row = TLoggerList::Row;
+  using Rows = std::vector<Row>;
+  const Row ann{"S1", "001", "Ann"}, bob{"S2", "002", "Bob"}, cid{"S3", "003", "Cid"};
+  struct Case {
+    const char* legend;
+    Rows base, mine, theirs, merged;
+  } cases[] = {
+      {"a row added on each desk", {ann}, {ann, bob}, {ann, cid}, {ann, cid, bob}},
+      {"a row changed here, another added there", {ann, bob}, {{"S1", "001", "Ann Smith"}, bob},
+       {ann, bob, cid}, {{"S1", "001", "Ann Smith"}, bob, cid}},
+      {"a row changed on both desks: both kept, the key given twice",
+       {ann},
+       {{"S1", "001", "Ann Smith"}},
+       {{"S1", "001", "Anne"}},
+       {{"S1", "001", "Anne"}, {"S1", "001", "Ann Smith"}}},
+      {"the same row added on both desks", {ann}, {ann, bob}, {ann, bob}, {ann, bob}},
+      {"a row removed here", {ann, bob, cid}, {ann, cid}, {ann, bob, cid}, {ann, cid}},
+      {"a row removed here and changed there: kept",
+       {ann, bob},
+       {ann},
+       {ann, {"S2", "009", "Bob"}},
+       {ann, {"S2", "009", "Bob"}}},
+      {"a serial number corrected here", {ann, bob}, {{"S1X", "001", "Ann"}, bob}, {ann, bob, cid},
+       {bob, cid, {"S1X", "001", "Ann"}}},
+      {"rows sorted here change nothing", {ann, bob}, {bob, ann}, {cid, ann, bob}, {cid, ann, bob}},
+      {"blank rows added here are not carried", {ann}, {ann, {}, {" ", "", ""}}, {ann, cid},
+       {ann, cid}},
+      {"the file emptied there", {ann}, {ann, bob}, {Row{}}, {bob}},
+      {"rows of the other desk's order stay in it", {ann, bob}, {ann, bob, cid}, {bob, ann},
+       {bob, ann, cid}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(MergeRows(c.base, c.mine, c.theirs, &TLoggerList::IsBlank), c.merged) << c.legend;
+  }
 }
