@@ -284,6 +284,10 @@ int TDownloadRun::Run() {
   }
 
   logic_ = std::make_unique<TMainForm>(view_, port_, modeTimer_, timeoutTimer_, reconnectTimer_);
+  // What the official can do next here: run the command again, give it a task.
+  logic_->RetryAdvice = "; run download again to try again";
+  logic_->SaveInvitation = options_.task ? "; saving task " + *options_.task
+                                         : ". Run download again with --task N to save a task";
   // Every arrival of bytes counts as a sign of life, whatever the logic makes of it.
   auto received = port_.OnRxChar;
   port_.OnRxChar = [this, received](size_t count) {
@@ -311,6 +315,9 @@ int TDownloadRun::Run() {
   if (!port_.Connected() && !port_.NotFound()) {
     Finish(cePORT, "can't open port " + port_.Port() + ": " + port_.ErrorText());
   } else {
+    if (!port_.Connected())
+      Say("port " + port_.Port() + " is not there yet: waiting for it, tried every second for " +
+          std::to_string(options_.timeoutSeconds) + " s");
     QObject::connect(&watch_, &QTimer::timeout, &watch_, [this] { Watch(); });
     watch_.start(100);
     if (!finished_) loop_.exec();

@@ -232,13 +232,17 @@ bool TDeskFolder::Rescan() {
   // The lists, reloaded when they changed. A missing list reads as an empty one.
   const TListStamp loggers = Stamp(folder_ / TLoggerList::kFileName);
   const TListStamp tasks = Stamp(folder_ / TTaskList::kFileName);
-  if (changed || !(loggers == loggersStamp_) || !(tasks == tasksStamp_)) {
+  const TListStamp settings = Stamp(folder_ / TDeskSettings::kFileName);
+  if (changed || !(loggers == loggersStamp_) || !(tasks == tasksStamp_) ||
+      !(settings == settingsStamp_)) {
     listNotes_.clear();
     auto note = [this](const std::string& text) { listNotes_.push_back(text); };
     loggers_.LoadLoggers(note, folder_ / TLoggerList::kFileName);
     tasks_.LoadTasks(note, folder_ / TTaskList::kFileName);
+    settings_ = LoadDeskSettings(folder_, listNotes_);
     loggersStamp_ = loggers;
     tasksStamp_ = tasks;
+    settingsStamp_ = settings;
     changed = true;
   }
 
@@ -387,7 +391,8 @@ void TDeskFolder::ReadAutomatic(const std::string& name, TFileEntry& entry) {
 void TDeskFolder::CheckSaved(const std::string& name, TFileEntry& entry,
                              const TTaskWindow& window) {
   if (entry.checked && entry.checkedReadable == window.readable &&
-      entry.checkedFrom == window.from && entry.checkedTo == window.to)
+      entry.checkedFrom == window.from && entry.checkedTo == window.to &&
+      entry.checkedMaxInterval_s == settings_.maxInterval_s)
     return;
   ++filesRead_;
   TIgcFlight flight;
@@ -396,8 +401,9 @@ void TDeskFolder::CheckSaved(const std::string& name, TFileEntry& entry,
   entry.checkedReadable = window.readable;
   entry.checkedFrom = window.from;
   entry.checkedTo = window.to;
+  entry.checkedMaxInterval_s = settings_.maxInterval_s;
   if (ReadIgcFile(folder_ / name, rmWHOLE, flight, error)) {
-    entry.check = CheckFlight(flight, &window);
+    entry.check = CheckFlight(flight, &window, CheckLimitsOf(settings_));
     entry.readError.clear();
   } else {
     entry.check = TFlightCheck{};

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "desk/Checks.h"
+#include "desk/DeskSettings.h"
 #include "desk/TaskWindow.h"
 #include "lists/LoggerList.h"
 #include "lists/TaskList.h"
@@ -123,6 +124,7 @@ class TDeskFolder {
   const std::filesystem::path& Folder() const { return folder_; }
   const TLoggerList& Loggers() const { return loggers_; }
   const TTaskList& Tasks() const { return tasks_; }
+  const TDeskSettings& Settings() const { return settings_; }
   // The task numbers of the list, in its order, each once, blank ones left out.
   std::vector<std::string> TaskNumbers() const;
   // What could not be read at the last scan (a list file, the folder itself), in words.
@@ -157,6 +159,7 @@ class TDeskFolder {
     bool checked = false;
     int32_t checkedFrom = 0, checkedTo = 0;
     bool checkedReadable = false;
+    int32_t checkedMaxInterval_s = 0;
     TFlightCheck check;
     std::string readError;
   };
@@ -179,7 +182,8 @@ class TDeskFolder {
   std::filesystem::path folder_;
   TLoggerList loggers_;
   TTaskList tasks_;
-  TListStamp loggersStamp_, tasksStamp_;
+  TListStamp loggersStamp_, tasksStamp_, settingsStamp_;
+  TDeskSettings settings_;  // the competition's, for the checks
   bool scanned_ = false;
   bool listed_ = false;
   int sinceListing_ = 0;

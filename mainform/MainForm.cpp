@@ -50,9 +50,9 @@ const char kRetryFolderTitle[] = "Sorry, you can't use that directroy. Select a 
 
 const char kPortOpen[] = " Serial port open";
 const char kPortFailed[] = " Can't open selected port";
-// A port that cannot be opened (not plugged in yet, held by another program a moment) is tried
-// again every second, as one that was lost: the status says so.
-const char kPortWaiting[] = " Can't open selected port; waiting for it";
+// Beneath the status line: a port that cannot be opened (not plugged in yet, held by another
+// program a moment) is tried again every second, as one that was lost.
+const char kPortWaiting[] = "; waiting for it, tried again every second";
 
 // A competition file is usable when it is there or can be made there. Append mode creates a
 // missing file and, should one appear meanwhile, leaves its bytes alone.
@@ -109,7 +109,7 @@ void TMainForm::ShowLinkOpen() {
 }
 
 void TMainForm::ShowLinkClosed() {
-  view_.SetText(TControl::InfoPanel, reconnectTimer_.Enabled() ? kPortWaiting : kPortFailed);
+  view_.SetText(TControl::InfoPanel, kPortFailed);
   view_.SetText(TControl::Caption, view_.ApplicationTitle());
   view_.SetLamp(false);
 }
@@ -131,8 +131,8 @@ void TMainForm::PortNameChange() {
     // it opens, as a port that was lost.
     reconnectTimer_.SetEnabled(true);
     ShowLinkClosed();
-    view_.AppendLog("Can't open port " + port_.Port() + ": " + port_.ErrorText() +
-                    "; trying again every second");
+    view_.AppendLog("Can't open port " + port_.Port() + ": " + port_.ErrorText() + kPortWaiting);
+    view_.ShowPortProblem(port_.Port(), port_.ErrorText() + kPortWaiting);
   }
 }
 
@@ -157,6 +157,7 @@ void TMainForm::PortLost(const std::string& reason) {
   reconnectTimer_.SetEnabled(true);
   ShowLinkClosed();
   view_.AppendLog("Serial port " + port_.Port() + " lost: " + reason);
+  view_.ShowPortProblem(port_.Port(), "lost: " + reason);
   // Nothing is asked of a line that is not there; identification is asked again when it is.
   resumeTimeout_ = timeoutTimer_.Enabled();
   timeoutTimer_.SetEnabled(false);

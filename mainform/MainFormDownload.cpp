@@ -26,7 +26,6 @@ constexpr const char* kCancelled = " Download cancelled";
 constexpr const char* kStalledText = " Download stopped: no data from the logger for 5 seconds";
 constexpr const char* kUnexpectedText = " Download stopped: unexpected data from the logger";
 constexpr const char* kAgain = "; it is downloaded again when it answers";
-constexpr const char* kPressForce = "; press Force download to try again";
 
 // Numbers are written with std::to_chars: it ignores the process locale (which the window
 // toolkit sets from the environment), so the log always shows "." as the decimal separator.
@@ -177,6 +176,8 @@ void TMainForm::ShowStatus() {
   switch (DownloadState) {
     case stIDLE:
       view_.SetText(TControl::InfoPanel, idleText_.empty() ? kNotConnected : idleText_);
+      // Nothing runs to be cancelled: whatever ended the download, the button starts it again.
+      view_.SetText(TControl::DownloadButton, kForceDownload);
       break;
     case stIDREQ:
       break;
@@ -563,8 +564,8 @@ void TMainForm::CompleteDownload() {
     failedTries_ = 0;
     view_.ShowVerdict(TVerdict::vdFAILED, StatusText);
   } else {
-    StatusText = (noTrack ? " Download complete: the logger holds no track"
-                          : " Download complete. You may save track...") +
+    StatusText = (noTrack ? std::string(" Download complete: the logger holds no track")
+                          : " Download complete" + SaveInvitation) +
                  fileText;
     DownloadHeldAgain = false;
     failedTries_ = 0;
@@ -589,7 +590,7 @@ void TMainForm::EndNotWhole(TVerdict verdict, const std::string& text, bool coun
                             const std::string& after) {
   if (countsAsTry) ++failedTries_;
   DownloadHeldAgain = !countsAsTry || failedTries_ < kMaxTries;
-  StatusText = text + (DownloadHeldAgain ? kAgain : kPressForce) + after;
+  StatusText = text + (DownloadHeldAgain ? std::string(kAgain) : RetryAdvice) + after;
   view_.ShowVerdict(verdict, StatusText);
 }
 
@@ -611,6 +612,7 @@ void TMainForm::AbandonDownload(const std::string& text) {
   DropPartialFlight();
   EndNotWhole(TVerdict::vdFAILED, text, false);
   idleText_ = StatusText;
+  view_.SetText(TControl::DownloadButton, kForceDownload);
 }
 
 // ---- Dispatch and identification ------------------------------------------------------------

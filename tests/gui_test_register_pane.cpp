@@ -378,7 +378,12 @@ TEST(RegisterPane, WarningsStopTheRoundAndAreAskedAboutBeforeASave) {
       [&] { return window.LogLines().contains(QString::fromStdString("Logger 123456 " + why)); },
       60000))
       << S(window.LogLines().join('\n').right(2000));
-  EXPECT_EQ(S(window.InfoPanel->text()), " Download complete. You may save track...");
+  // The status line says why the flight waits for the official, as the banner does, in its
+  // amber: never the green of a flight that was saved.
+  EXPECT_EQ(S(window.InfoPanel->text()), " Download complete, " + why);
+  EXPECT_EQ(window.TransferBanner->Look(), blNOTSAVED);
+  EXPECT_EQ(window.InfoPanel->Look(), blNOTSAVED);
+  EXPECT_EQ(window.TransferBanner->Detail(), window.InfoPanel->text().trimmed());
   EXPECT_TRUE(shown.empty());  // the round asks nothing
   // The register says why, beside the competitor.
   ASSERT_TRUE(QTest::qWaitFor(

@@ -189,7 +189,7 @@ TEST(FormCloseQuery, ClosesAnOpenPortAndStopsWaitingForALostOne) {
 // ---- PortNameChange ------------------------------------------------------------------------
 
 TEST(PortNameChange, Outcomes) {
-  const char* waiting = " Can't open selected port; waiting for it";
+  const char* failed = " Can't open selected port";
   struct Case {
     const char* legend;
     const char* name;
@@ -213,23 +213,23 @@ TEST(PortNameChange, Outcomes) {
        "COM5",
        true,
        true,
-       waiting,
+       failed,
        "Tarvelo",
-       {"Can't open port COM5: No such device; trying again every second"}},
+       {"Can't open port COM5: No such device; waiting for it, tried again every second"}},
       {"missing port",
        "/dev/ttyUSB7",
        false,
        true,
-       waiting,
+       failed,
        "Tarvelo",
-       {"Can't open port /dev/ttyUSB7: No such device; trying again every second"}},
+       {"Can't open port /dev/ttyUSB7: No such device; waiting for it, tried again every second"}},
       {"no name",
        "",
        false,
        true,
-       waiting,
+       failed,
        "Tarvelo",
-       {"Can't open port : No such device; trying again every second"}},
+       {"Can't open port : No such device; waiting for it, tried again every second"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.legend);
@@ -255,13 +255,13 @@ TEST(PortNameChange, APortNotThereYetOpensWhenItComes) {
   logic.view.texts[TControl::PortName] = "/dev/ttyUSB0";
   logic.port.openFails = true;
   logic.form.Create(true);
-  EXPECT_EQ(logic.view.Text(TControl::InfoPanel), " Can't open selected port; waiting for it");
+  EXPECT_EQ(logic.view.Text(TControl::InfoPanel), " Can't open selected port");
   for (int second = 0; second < 3; ++second) {  // still not there: nothing more is said
     EXPECT_TRUE(logic.reconnectTimer.Tick());
     EXPECT_FALSE(logic.port.open);
   }
   EXPECT_EQ(logic.view.log.size(), 1u);
-  EXPECT_EQ(logic.view.Text(TControl::InfoPanel), " Can't open selected port; waiting for it");
+  EXPECT_EQ(logic.view.Text(TControl::InfoPanel), " Can't open selected port");
 
   logic.port.openFails = false;  // plugged in
   EXPECT_TRUE(logic.reconnectTimer.Tick());
