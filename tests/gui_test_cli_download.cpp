@@ -34,6 +34,7 @@ TEST(CliDownload, NotBuilt) {
 #include <string>
 #include <vector>
 
+#include "desk/IgcReader.h"
 #include "support/QtFakes.h"
 #include "support/SimProcess.h"
 #include "support/TempDir.h"
@@ -103,9 +104,10 @@ struct Desk {
   TempDir dir;
   fs::path work = dir / "work";
   fs::path flight = dir / "flight.igc";
-  Desk(const std::string& loggers = kLoggers, const std::string& tasks = kTasks) {
+  Desk(const std::string& loggers = kLoggers, const std::string& tasks = kTasks,
+       const std::string& igc = FlightIgc()) {
     fs::create_directory(work);
-    TempDir::Write(flight, FlightIgc());
+    TempDir::Write(flight, igc);
     TempDir::Write(work / "loggers.tsv", loggers);
     TempDir::Write(work / "tasks.tsv", tasks);
   }
@@ -238,6 +240,64 @@ TEST(CliDownload, WritesTheWindowsAutomaticFileAndSavesTheTaskAsTheTaskWindowDoe
   // minute's gap ends at the window's start, and the second recording has a fix every 2 s.
   EXPECT_EQ(r.value("warnings").toArray(), QJsonArray({"gap", "interval"})) << run.out;
   EXPECT_EQ(r.value("messages").toArray().size(), 2) << run.out;
+}
+
+TEST(CliDownload, AMemoryOfTwoDaysIsReadBackWithEveryFixOnItsDay) {
+  // 200 fixes from 09:00:00 on 15 July 2004; two days later 100 fixes from 08:00:00 (earlier
+  // in the day), then 120 from 23:59:00 over midnight into the 18th.
+  constexpr int32_t kJuly15 = 1089849600;  // 2004-07-15 00:00:00 UTC
+  constexpr int32_t kDay = 86400;
+  std::vector<int32_t> times;
+  for (int i = 0; i < 200; ++i) times.push_back(kJuly15 + 9 * 3600 + i);
+  for (int i = 0; i < 100; ++i) times.push_back(kJuly15 + 2 * kDay + 8 * 3600 + i);
+  for (int i = 0; i < 120; ++i) times.push_back(kJuly15 + 2 * kDay + 86340 + i);
+  std::string igc = "AXXXSIM\r\nHFDTE150704\r\n";
+  for (size_t i = 0; i < times.size(); ++i) {
+    if (i == 200) igc += "HFDTE170704\r\n";
+    const int t = times[i] % kDay;
+    char line[64];
+    std::snprintf(line, sizeof line, "B%02d%02d%02d4530000N00700000EA0050000500\r\n", t / 3600,
+                  t / 60 % 60, t % 60);
+    igc += line;
+  }
+  const Desk desk(kLoggers, "02\t2004/07/17\t08:00:00\t09:00:00\r\n", igc);
+  TSimProcess sim(desk.SimArgs());
+  ASSERT_FALSE(sim.path().empty());
+  const CliRun run = RunCli({"download", "--port", QString::fromStdString(sim.path()), "--task",
+                             "02", "--format", "json"},
+                            desk.work);
+  ASSERT_EQ(run.status, 0) << run.err;
+  const fs::path automatic = desk.work / run.json.value("automatic").toString().toStdString();
+  const fs::path saved = desk.work / run.json.value("saved").toString().toStdString();
+
+  // One date header, and a date record before the later day only: the step over midnight
+  // dates itself.
+  std::vector<std::string> dates;
+  for (const std::string& line : [&] {
+         std::vector<std::string> lines;
+         std::istringstream in(TempDir::Read(automatic));
+         for (std::string l; std::getline(in, l);) lines.push_back(l);
+         return lines;
+       }())
+    if (line.rfind("HFDTE", 0) == 0) dates.push_back(line);
+  EXPECT_EQ(dates, (std::vector<std::string>{"HFDTE150704\r", "HFDTE170704\r"}));
+
+  TIgcFlight flight;
+  TIgcError error;
+  ASSERT_TRUE(ReadIgcFile(automatic, rmWHOLE, flight, error)) << error.Text();
+  std::vector<int32_t> read;
+  for (const TIgcFix& fix : flight.fixes) read.push_back(fix.time);
+  EXPECT_EQ(read, times);
+  ASSERT_TRUE(ReadIgcFile(automatic, rmFIRST_AND_LAST, flight, error)) << error.Text();
+  ASSERT_EQ(flight.fixes.size(), 2u);
+  EXPECT_EQ(flight.fixes.back().time, times.back());
+
+  // The task of the later day takes the fixes of its morning, dated by their first fix.
+  ASSERT_TRUE(ReadIgcFile(saved, rmWHOLE, flight, error)) << error.Text();
+  ASSERT_EQ(flight.fixes.size(), 100u);
+  EXPECT_EQ(flight.date, (TIgcDate{2004, 7, 17}));
+  EXPECT_EQ(flight.fixes.front().time, times[200]);
+  EXPECT_EQ(flight.fixes.back().time, times[299]);
 }
 
 TEST(CliDownload, TextResultAndProgressOnStandardErrorUnlessQuiet) {
