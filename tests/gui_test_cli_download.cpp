@@ -29,6 +29,7 @@ TEST(CliDownload, NotBuilt) {
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -587,6 +588,75 @@ TEST(CliDownload, IncompleteDownloadsAfterTheLogicsOwnTries) {
     EXPECT_NE(check.out.find("  incomplete: the download did not end whole: " + missing),
               std::string::npos)
         << check.out;
+  }
+}
+
+// Every way the logger may number its frames, and the line's faults: the downloads run side by
+// side (each its own simulator and folder), so that the whole table takes the time of its
+// longest row. The whole flight is byte for byte the file of a clean line numbered from 0.
+TEST(CliDownload, EveryNumberingOfTheLoggerOnEveryFaultOfTheLine) {
+  const char* const numberings[] = {"per-transfer", "continuous", "offset:55", "constant:55"};
+  const struct {
+    const char* legend;
+    std::vector<std::string> fault;
+    int status;      // 0 whole, 5 incomplete
+    int passes;      // track passes of the last try (0: not looked at)
+    bool numbered;   // only where the numbers can show the fault
+  } faults[] = {
+      {"a clean line", {}, 0, 1, false},
+      {"two frames damaged in the first pass", {"--damage", "1:1,3"}, 0, 2, false},
+      {"a frame lost whole in the first pass", {"--lose", "1:2"}, 0, 2, true},
+      {"a frame sent twice in the first pass", {"--twice", "1:3"}, 0, 2, true},
+      {"a frame damaged in every pass", {"--damage", "0:2"}, 5, 3, false},
+      {"a stall of a second", {"--stall-after", "300", "--stall-for", "1"}, 0, 1, false},
+      {"unplugged and plugged in again", {"--hangup-after", "300", "--hangup-return", "1"}, 0, 0,
+       false},
+  };
+  struct Job {
+    std::string legend;
+    int status, passes;
+    std::unique_ptr<Desk> desk;
+    std::unique_ptr<TSimProcess> sim;
+    std::unique_ptr<QProcess> cli;
+  };
+  std::vector<Job> jobs;
+  for (const char* numbering : numberings) {
+    for (const auto& f : faults) {
+      if (f.numbered && std::string(numbering).starts_with("constant")) continue;
+      Job job{std::string(numbering) + ": " + f.legend, f.status, f.passes,
+              std::make_unique<Desk>(), nullptr, std::make_unique<QProcess>()};
+      const std::string link = (job.desk->dir / "ttyLOGGER").string();
+      std::vector<std::string> args = {"--no-pace", "--numbering", numbering, "--link", link};
+      args.insert(args.end(), f.fault.begin(), f.fault.end());
+      job.sim = std::make_unique<TSimProcess>(job.desk->SimArgs(args));
+      job.cli->setWorkingDirectory(QString::fromStdString(job.desk->work.string()));
+      job.cli->start(QStringLiteral(TARVELO_CLI_PATH),
+                     {"download", "--port", QString::fromStdString(link), "--quiet", "--format",
+                      "json"});
+      jobs.push_back(std::move(job));
+    }
+  }
+  std::string reference;
+  for (Job& job : jobs) {
+    SCOPED_TRACE(job.legend);
+    ASSERT_FALSE(job.sim->path().empty());
+    ASSERT_TRUE(job.cli->waitForFinished(120000));
+    const std::string out = job.cli->readAllStandardOutput().toStdString();
+    const QJsonObject json = QJsonDocument::fromJson(QByteArray::fromStdString(out)).object();
+    EXPECT_EQ(job.cli->exitCode(), job.status) << job.cli->readAllStandardError().toStdString();
+    EXPECT_EQ(json.value("complete").toBool(), job.status == 0) << out;
+    if (job.passes > 0) {
+      EXPECT_EQ(json.value("passes").toInt(), job.passes) << out;
+    }
+    ASSERT_TRUE(json.value("automatic").isString()) << out;
+    const fs::path file = job.desk->work / json.value("automatic").toString().toStdString();
+    if (job.status != 0) {
+      EXPECT_LT(json.value("points").toInt(), 600) << out;
+      continue;
+    }
+    EXPECT_EQ(json.value("points").toInt(), 600) << out;
+    if (reference.empty()) reference = WithoutTransferMoment(file);
+    EXPECT_EQ(WithoutTransferMoment(file), reference);
   }
 }
 
