@@ -125,6 +125,9 @@ class IMainView {
   virtual void ShowAutoSave(const std::string& /*serial*/, bool /*saved*/,
                             const std::string& /*text*/) {}
 
+  // The journal of the evening could not be appended to: why. The download or save goes on.
+  virtual void ShowJournalProblem(const std::string& /*text*/) {}
+
   virtual void ShowTaskWindowsDialog() = 0;
   virtual void ShowSerialNumbersDialog() = 0;
   virtual std::string ApplicationTitle() const = 0;
