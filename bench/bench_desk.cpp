@@ -3,13 +3,15 @@
 // the day after their flight among them: the first scan, a rescan after one new file, a rescan
 // of an unchanged folder, and the longest time the caller (the window's thread) is blocked
 // while the scanner keeps the register on its own thread; and the checks of a 40,000-fix
-// flight. Each reports its time against its goal (of_goal: 1 is the goal, less is better) and
-// against a baseline of the same run: listing the folder with the size and time of every file
-// (for the register), reading the flight's bytes (for the checks).
+// flight, smooth and rough (gaps, jumps, steps back, a stuck clock). Each reports its time
+// against its goal (of_goal: 1 is the goal, less is better) and against a baseline of the same
+// run: listing the folder with the size and time of every file (for the register), reading
+// the flight's bytes (for the checks).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -289,5 +291,67 @@ void BM_ChecksOf40000Fixes(benchmark::State& state) {
   state.counters["of_reading"] = ms / readMs;
 }
 BENCHMARK(BM_ChecksOf40000Fixes)->Unit(benchmark::kMillisecond);
+
+// A rough 40,000-fix flight, as hard for the checks as a real one: circling and gliding at
+// 12 to 45 m/s, 40 gaps of one to five minutes, 50 fixes thrown 2 km off and back, 20 steps
+// back of 5 s, a clock stuck for 30 fixes, 200 fixes flagged invalid.
+std::string RoughFixes(int fixes) {
+  std::string body;
+  body.reserve(static_cast<size_t>(fixes) * 37);
+  char line[64];
+  std::mt19937 random(7);
+  double north_m = 0, east_m = 0, heading = 0;
+  int t = 36000;
+  for (int i = 0; i < fixes; ++i) {
+    const bool circling = (i / 600) % 2 == 0;
+    const double speed = circling ? 12 + (i % 60) * 0.2 : 30 + (i % 300) * 0.05;
+    heading += circling ? speed / 150.0 : 0.001 * (static_cast<int>(random() % 21) - 10);
+    north_m += speed * std::cos(heading);
+    east_m += speed * std::sin(heading);
+    int step = 1;
+    if (i % 1000 == 999) step = 60 + static_cast<int>(random() % 240);  // a gap
+    if (i % 2000 == 1500) step = -5;                                     // a step back
+    if (i >= 20000 && i < 20030) step = 0;                               // a stuck clock
+    t += step;
+    double n = north_m, e = east_m;
+    if (i % 800 == 400) e += 2000;  // thrown off and back
+    const double lat = 46.0 + n / 111195.0, lon = 7.0 + e / (111195.0 * std::cos(46.0 / 57.2958));
+    const int day = ((t % 86400) + 86400) % 86400;
+    std::snprintf(line, sizeof line, "B%02d%02d%02d%02d%05dN%03d%05dE%c%05d%05d\r\n", day / 3600,
+                  day / 60 % 60, day % 60, static_cast<int>(lat),
+                  static_cast<int>((lat - static_cast<int>(lat)) * 60000), static_cast<int>(lon),
+                  static_cast<int>((lon - static_cast<int>(lon)) * 60000),
+                  i % 200 == 100 ? 'V' : 'A', 1000 + i % 900, 1000 + i % 900);
+    body += line;
+  }
+  return body;
+}
+
+void BM_ChecksOfARough40000FixFlight(benchmark::State& state) {
+  const std::string bytes = Header(15) + RoughFixes(40000);
+  TIgcFlight flight;
+  TIgcError error;
+  const auto r0 = std::chrono::steady_clock::now();
+  if (!ReadIgc(bytes, rmWHOLE, flight, error)) state.SkipWithError(error.Text().c_str());
+  const double readMs = Ms(std::chrono::steady_clock::now() - r0);
+  const TTaskWindow window = TaskWindowOf("01", "2024/07/15", "10:00:00", "23:59:59");
+  double ms = 0;
+  size_t warnings = 0;
+  for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
+    const TFlightCheck check = CheckFlight(flight, &window);
+    ms += Ms(std::chrono::steady_clock::now() - t0);
+    warnings = check.warnings.size();
+    benchmark::DoNotOptimize(warnings);
+  }
+  ms /= static_cast<double>(state.iterations());
+  state.counters["fixes"] = static_cast<double>(flight.fixes.size());
+  state.counters["warnings"] = static_cast<double>(warnings);
+  state.counters["ms"] = ms;
+  state.counters["ns_per_fix"] = ms * 1e6 / static_cast<double>(flight.fixes.size());
+  state.counters["of_goal"] = ms / kChecksGoal_ms;
+  state.counters["of_reading"] = ms / readMs;
+}
+BENCHMARK(BM_ChecksOfARough40000FixFlight)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "cli/CliCommand.h"
 #include "cli/DeskOptions.h"
 #include "desk/Checks.h"
+#include "desk/DeskSettings.h"
 #include "desk/IgcReader.h"
 #include "desk/Reports.h"
 #include "desk/TaskWindow.h"
@@ -19,12 +20,17 @@
 namespace {
 
 const char kCheckHelp[] =
-    "Usage: tarvelo-cli check FILE... [--dir D --task N] [--format text|json]\n"
-    "The checks of each IGC file: gaps of more than 50 s, fewer than 50 fixes, a fix interval\n"
-    "other than 1 s, altitudes outside -600 to 10000 m, jumps faster than 100 m/s, fixes\n"
-    "flagged invalid, a file that says its download did not end whole (incomplete). With\n"
-    "--task, also the flight date against the task's date and a fix inside the task window,\n"
-    "from tasks.tsv in D (default: the current directory).\n"
+    "Usage: tarvelo-cli check FILE... [--dir D] [--task N] [--max-interval S]\n"
+    "                         [--format text|json]\n"
+    "The checks of each IGC file: gaps of more than 50 s, fewer than 50 fixes, a typical fix\n"
+    "interval longer than the competition's maximum, altitudes outside -600 to 10000 m, a fix\n"
+    "thrown off its track faster than 100 m/s, fixes flagged invalid, a file that says its\n"
+    "download did not end whole (incomplete), fixes going back in time by more than 2 s, 10\n"
+    "or more fixes in a row with one time, damaged fix records skipped.\n"
+    "With --task, also the flight date against the task's date and a fix inside the task\n"
+    "window, from tasks.tsv in D (default: the current directory).\n"
+    "The maximum interval is --max-interval S (whole seconds, 1 to 3600), else the\n"
+    "max-interval of settings.tsv in D, else 10 s.\n"
     "\n"
     "A window's hours of 24 and more are on the following days (30:00:00 is 06:00 the next\n"
     "day); the flight date matches when a fix lies on the task's date or inside its window.\n"
@@ -38,7 +44,7 @@ const char kCheckHelp[] =
 
 int CheckCommand(const QStringList& arguments) {
   const TDeskOptions options =
-      ParseDeskOptions(arguments, {"--dir", "--task", "--format"}, "check");
+      ParseDeskOptions(arguments, {"--dir", "--task", "--format", "--max-interval"}, "check");
   if (options.help) {
     std::fputs(kCheckHelp, stdout);
     return ceOK;
@@ -48,17 +54,31 @@ int CheckCommand(const QStringList& arguments) {
   if (error.empty() && format != "text" && format != "json")
     error = "tarvelo-cli check: --format is text or json";
   if (error.empty() && options.positional.isEmpty()) error = "tarvelo-cli check: no FILE given";
-  if (error.empty() && options.Has("--dir") && !options.Has("--task"))
-    error = "tarvelo-cli check: --dir goes with --task";
+  int32_t maxInterval_s = 0;
+  if (error.empty() && options.Has("--max-interval") &&
+      !ParseMaxInterval(DeskBytes(options.Value("--max-interval")), maxInterval_s)) {
+    error = "tarvelo-cli check: --max-interval is whole seconds from 1 to " +
+            std::to_string(TDeskSettings::kMaxMaxInterval_s);
+  }
   if (!error.empty()) {
     std::fprintf(stderr, "%s\n%s", error.c_str(), kCheckHelp);
     return ceUSAGE;
   }
 
+  const std::filesystem::path dir(DeskBytes(options.Value("--dir", ".")));
+  TDeskSettings settings;
+  if (maxInterval_s > 0) {
+    settings.maxInterval_s = maxInterval_s;
+  } else {
+    std::vector<std::string> notes;
+    settings = LoadDeskSettings(dir, notes);
+    for (const std::string& note : notes) std::fprintf(stderr, "tarvelo-cli check: %s\n", note.c_str());
+  }
+  const TCheckLimits limits = CheckLimitsOf(settings);
+
   TTaskWindow window;
   const bool withTask = options.Has("--task");
   if (withTask) {
-    const std::filesystem::path dir(DeskBytes(options.Value("--dir", ".")));
     TTaskList tasks;
     std::optional<std::string> cantRead;
     tasks.LoadTasks([&](const std::string& message) { cantRead = message; },
@@ -99,7 +119,7 @@ int CheckCommand(const QStringList& arguments) {
     TIgcError readError;
     file.readOk = ReadIgcFile(std::filesystem::path(file.file), rmWHOLE, flight, readError);
     if (file.readOk) {
-      file.check = CheckFlight(flight, withTask ? &window : nullptr);
+      file.check = CheckFlight(flight, withTask ? &window : nullptr, limits);
       warned |= !file.check.warnings.empty();
     } else {
       file.readError = readError.Text();

@@ -282,6 +282,10 @@ int TDownloadRun::Run() {
   }
 
   logic_ = std::make_unique<TMainForm>(view_, port_, modeTimer_, timeoutTimer_, reconnectTimer_);
+  // What the official can do next here: run the command again, give it a task.
+  logic_->RetryAdvice = "; run download again to try again";
+  logic_->SaveInvitation = options_.task ? "; saving task " + *options_.task
+                                         : ". Run download again with --task N to save a task";
   // Every arrival of bytes counts as a sign of life, whatever the logic makes of it.
   auto received = port_.OnRxChar;
   port_.OnRxChar = [this, received](size_t count) {

@@ -11,6 +11,7 @@ const char* const kWarningNames[wkCOUNT] = {
     "gap",           "too-few-fixes",      "interval",
     "date-mismatch", "window-not-covered", "altitude-range",
     "speed-spike",   "invalid-fixes",      "incomplete",
+    "time-backwards", "stuck-clock",      "damaged-records",
 };
 
 namespace {
@@ -24,9 +25,9 @@ std::string Format(const char* format, auto... values) {
   return text;
 }
 
-std::string Clock(int32_t t) {
-  return ClockText(t);
-}
+constexpr int32_t kDay_s = 86400;
+// Lines of damaged records named in a warning's words; the rest are counted.
+constexpr size_t kNamedLines = 10;
 
 // "yyyy/mm/dd" of a time, UTC.
 std::string DayOf(int32_t t) {
@@ -52,6 +53,81 @@ double Distance_m(const TIgcFix& a, const TIgcFix& b) {
   return kEarthRadius_m * std::sqrt(x * x + y * y);
 }
 
+// The point on the straight line from `a` to `b` a `share` of the way along (flat, as above).
+TIgcFix Between(const TIgcFix& a, const TIgcFix& b, double share) {
+  TIgcFix point = a;
+  double dLon = b.longitude - a.longitude;
+  if (dLon > 180.0) dLon -= 360.0;
+  if (dLon < -180.0) dLon += 360.0;
+  point.latitude = a.latitude + (b.latitude - a.latitude) * share;
+  point.longitude = a.longitude + dLon * share;
+  return point;
+}
+
+// Jumps: runs of fixes far off the line of their neighbours. A fix is off when it lies
+// further from where the straight line between the fixes before and after it puts it (at its
+// time) than maxSpeed_m_per_s would carry it in its shorter interval, and one of its two
+// intervals is itself faster than that. A glider flying straight or circling at a steady high
+// speed stays on that line; a fix thrown kilometres away and back, or a track that jumps and
+// goes on from elsewhere, does not. The fixes beside a jump are off too (their neighbour is
+// the jumped one): a run of them is one jump.
+struct TJumps {
+  int64_t count = 0;
+  double fastest_m_per_s = 0;  // the fastest interval at a jump
+  int32_t fastestAt = 0;       // the fix furthest off in that jump
+};
+
+TJumps FindJumps(const std::vector<const TIgcFix*>& fixes, double maxSpeed_m_per_s) {
+  TJumps jumps;
+  const size_t n = fixes.size();
+  if (n < 3) return jumps;
+  // Tolerance: two fixes in one second (or a step back) count as a second apart.
+  auto seconds = [&](size_t i) { return std::max(1, fixes[i]->time - fixes[i - 1]->time); };
+  auto speed = [&](size_t i) { return Distance_m(*fixes[i - 1], *fixes[i]) / seconds(i); };
+  bool inRun = false;
+  double runFastest = 0, runFurthest = 0;
+  int32_t runAt = 0;
+  auto endRun = [&] {
+    if (!inRun) return;
+    inRun = false;
+    if (jumps.count == 0 || runFastest > jumps.fastest_m_per_s) {
+      jumps.fastest_m_per_s = runFastest;
+      jumps.fastestAt = runAt;
+    }
+    ++jumps.count;
+  };
+  for (size_t i = 1; i + 1 < n; ++i) {
+    const TIgcFix& before = *fixes[i - 1];
+    const TIgcFix& fix = *fixes[i];
+    const TIgcFix& after = *fixes[i + 1];
+    const double faster = std::max(speed(i), speed(i + 1));
+    bool off = false;
+    double offBy_m = 0;
+    if (faster > maxSpeed_m_per_s) {
+      const int32_t span = after.time - before.time;
+      const double share =
+          span > 0 ? std::clamp(double(fix.time - before.time) / span, 0.0, 1.0) : 0.5;
+      offBy_m = Distance_m(fix, Between(before, after, share));
+      off = offBy_m > maxSpeed_m_per_s * std::min(seconds(i), seconds(i + 1));
+    }
+    if (!off) {
+      endRun();
+      continue;
+    }
+    if (!inRun) {
+      inRun = true;
+      runFastest = runFurthest = 0;
+    }
+    runFastest = std::max(runFastest, faster);
+    if (offBy_m > runFurthest) {
+      runFurthest = offBy_m;
+      runAt = fix.time;
+    }
+  }
+  endRun();
+  return jumps;
+}
+
 void Add(TFlightCheck& check, TWarningKind kind, std::string text, int32_t from = 0, int32_t to = 0,
          int64_t count = 0, double value = 0) {
   TWarning warning;
@@ -65,6 +141,22 @@ void Add(TFlightCheck& check, TWarningKind kind, std::string text, int32_t from 
 }
 
 }  // namespace
+
+TCheckLimits CheckLimitsOf(const TDeskSettings& settings) {
+  TCheckLimits limits;
+  limits.maxInterval_s = settings.maxInterval_s;
+  return limits;
+}
+
+std::string ClockAfterText(int32_t t, int32_t dayOf) {
+  // Days counted from 1970 both; floor division, so that times before 1970 count alike.
+  auto day = [](int64_t time) { return (time >= 0 ? time : time - (kDay_s - 1)) / kDay_s; };
+  const int64_t later = day(t) - day(dayOf);
+  std::string text = ClockText(t);
+  if (later == 1) text += " (next day)";
+  if (later > 1) text += " (day " + std::to_string(later + 1) + ")";
+  return text;
+}
 
 std::string LengthText(int64_t seconds) {
   if (seconds < 0) seconds = 0;
@@ -91,19 +183,35 @@ TFlightCheck CheckFlight(const TIgcFlight& flight, const TTaskWindow* task,
   const std::vector<TIgcFix>& fixes = flight.fixes;
   check.fixes = fixes.size();
   check.date = flight.date;
+  check.pilot = flight.pilot;
+  check.glider = flight.glider;
   if (!fixes.empty()) {
     check.first = fixes.front().time;
     check.last = fixes.back().time;
   }
   const bool window = task && task->readable;
+  // Times of the track read from the day of its first fix.
+  auto clock = [&check](int32_t t) { return ClockAfterText(t, check.first); };
 
-  // Gaps, the intervals and the speeds, in one pass over consecutive fixes.
+  // Gaps, the intervals, steps back and stuck seconds, in one pass over consecutive fixes.
   std::vector<int32_t> intervals;
   intervals.reserve(fixes.size());
-  int64_t spikes = 0;
-  double fastest = 0;
-  int32_t fastestAt = 0;
-  const TIgcFix* lastValid = nullptr;
+  std::vector<const TIgcFix*> valid;
+  valid.reserve(fixes.size());
+  int64_t backwards = 0;
+  int32_t backwardsAt = 0, longestBack_s = 0;
+  int64_t stuckFixes = 0, stuckRuns = 0;
+  size_t run = 1, longestRun = 0;
+  int32_t longestRunAt = 0;
+  auto endRun = [&](int32_t time) {
+    if (run < limits.stuckClockFixes) return;
+    stuckFixes += static_cast<int64_t>(run);
+    ++stuckRuns;
+    if (run > longestRun) {
+      longestRun = run;
+      longestRunAt = time;
+    }
+  };
   for (size_t i = 0; i < fixes.size(); ++i) {
     const TIgcFix& fix = fixes[i];
     if (i > 0) {
@@ -114,24 +222,22 @@ TFlightCheck CheckFlight(const TIgcFlight& flight, const TTaskWindow* task,
       if (step > limits.maxGap_s &&
           (!window || (before.time <= task->to && fix.time >= task->from)))
         check.gaps.push_back({before.time, fix.time});
+      if (-step > limits.maxStepBack_s) {
+        if (backwards++ == 0) backwardsAt = fix.time;
+        longestBack_s = std::max(longestBack_s, -step);
+      }
+      if (step == 0) {
+        ++run;
+      } else {
+        endRun(before.time);
+        run = 1;
+      }
     }
     // Fixes the logger flagged invalid are counted below, not measured: their positions are
     // what the logger itself distrusts.
-    if (!fix.valid) continue;
-    if (lastValid) {
-      // Tolerance: two fixes in one second count as a second apart.
-      const int32_t seconds = std::max(1, fix.time - lastValid->time);
-      const double speed = Distance_m(*lastValid, fix) / seconds;
-      if (speed > limits.maxSpeed_m_per_s) {
-        if (spikes == 0 || speed > fastest) {
-          fastest = speed;
-          fastestAt = fix.time;
-        }
-        ++spikes;
-      }
-    }
-    lastValid = &fix;
+    if (fix.valid) valid.push_back(&fix);
   }
+  if (!fixes.empty()) endRun(fixes.back().time);
   if (!intervals.empty()) {
     auto middle = intervals.begin() + static_cast<std::ptrdiff_t>(intervals.size() / 2);
     std::nth_element(intervals.begin(), middle, intervals.end());
@@ -140,8 +246,8 @@ TFlightCheck CheckFlight(const TIgcFlight& flight, const TTaskWindow* task,
 
   for (const TGap& gap : check.gaps) {
     Add(check, wkGAP,
-        "no fix for " + LengthText(gap.Seconds()) + ", from " + Clock(gap.from) + " to " +
-            Clock(gap.to),
+        "no fix for " + LengthText(gap.Seconds()) + ", from " + clock(gap.from) + " to " +
+            clock(gap.to),
         gap.from, gap.to, 0, gap.Seconds());
   }
   if (fixes.size() < limits.minFixes) {
@@ -150,10 +256,10 @@ TFlightCheck CheckFlight(const TIgcFlight& flight, const TTaskWindow* task,
             Format(" (at least %zu expected)", limits.minFixes),
         0, 0, static_cast<int64_t>(fixes.size()));
   }
-  if (check.interval_s && *check.interval_s != limits.expectedInterval_s) {
+  if (check.interval_s && *check.interval_s > limits.maxInterval_s) {
     Add(check, wkINTERVAL,
-        Format("a fix every %d s (every %d s expected)", *check.interval_s,
-               limits.expectedInterval_s),
+        Format("a fix every %d s (at most %d s expected)", *check.interval_s,
+               limits.maxInterval_s),
         0, 0, 0, *check.interval_s);
   }
   if (task && task->readable) {
@@ -183,9 +289,10 @@ TFlightCheck CheckFlight(const TIgcFlight& flight, const TTaskWindow* task,
       return f.time >= task->from && f.time <= task->to;
     });
     if (!covered) {
-      std::string text = "no fix in the task window " + Clock(task->from) + "-" + Clock(task->to);
+      std::string text = "no fix in the task window " + ClockText(task->from) + "-" +
+                         ClockAfterText(task->to, task->from);
       if (!fixes.empty()) {
-        text += " (the track runs " + Clock(check.first) + "-" + Clock(check.last) + ")";
+        text += " (the track runs " + clock(check.first) + "-" + clock(check.last) + ")";
       }
       Add(check, wkWINDOW_NOT_COVERED, text, task->from, task->to);
     }
@@ -209,15 +316,16 @@ TFlightCheck CheckFlight(const TIgcFlight& flight, const TTaskWindow* task,
     Add(check, wkALTITUDE_RANGE,
         Count(outside, "fix", "fixes") + Format(" outside %d to %d m, the first at %s (%d m)",
                                                 limits.minAltitude_m, limits.maxAltitude_m,
-                                                Clock(outsideAt).c_str(), extreme),
+                                                clock(outsideAt).c_str(), extreme),
         outsideAt, 0, outside, extreme);
   }
-  if (spikes > 0) {
+  const TJumps jumps = FindJumps(valid, limits.maxSpeed_m_per_s);
+  if (jumps.count > 0) {
     Add(check, wkSPEED_SPIKE,
-        Count(spikes, "jump", "jumps") + Format(" faster than %.0f m/s, the fastest %.0f m/s at %s",
-                                                limits.maxSpeed_m_per_s, fastest,
-                                                Clock(fastestAt).c_str()),
-        fastestAt, 0, spikes, fastest);
+        Count(jumps.count, "jump", "jumps") +
+            Format(" faster than %.0f m/s, the fastest %.0f m/s at %s", limits.maxSpeed_m_per_s,
+                   jumps.fastest_m_per_s, clock(jumps.fastestAt).c_str()),
+        jumps.fastestAt, 0, jumps.count, jumps.fastest_m_per_s);
   }
   const auto invalid =
       std::count_if(fixes.begin(), fixes.end(), [](const TIgcFix& f) { return !f.valid; });
@@ -229,6 +337,33 @@ TFlightCheck CheckFlight(const TIgcFlight& flight, const TTaskWindow* task,
     Add(check, wkINCOMPLETE,
         "the download did not end whole" +
             (flight.incomplete->empty() ? std::string() : ": " + *flight.incomplete));
+  }
+  if (backwards > 0) {
+    Add(check, wkTIME_BACKWARDS,
+        Count(backwards, "fix", "fixes") +
+            Format(" back in time, the first at %s, the longest step %d s back",
+                   clock(backwardsAt).c_str(), longestBack_s),
+        backwardsAt, 0, backwards, longestBack_s);
+  }
+  if (stuckRuns > 0) {
+    std::string text = Format("%zu fixes in a row with the one time %s", longestRun,
+                              clock(longestRunAt).c_str());
+    if (stuckRuns > 1)
+      text += ", " + std::to_string(stuckFixes) + " fixes in " + std::to_string(stuckRuns) +
+              " such runs";
+    Add(check, wkSTUCK_CLOCK, text, longestRunAt, 0, stuckFixes,
+        static_cast<double>(longestRun));
+  }
+  if (!flight.damagedLines.empty()) {
+    const size_t damaged = flight.damagedLines.size();
+    std::string text = Count(static_cast<int64_t>(damaged), "damaged B record", "damaged B records") +
+                       " skipped: " + (damaged == 1 ? "line " : "lines ");
+    for (size_t i = 0; i < damaged && i < kNamedLines; ++i) {
+      if (i > 0) text += i + 1 == damaged ? " and " : ", ";
+      text += std::to_string(flight.damagedLines[i]);
+    }
+    if (damaged > kNamedLines) text += " and " + std::to_string(damaged - kNamedLines) + " more";
+    Add(check, wkDAMAGED_RECORDS, text, 0, 0, static_cast<int64_t>(damaged));
   }
   return check;
 }

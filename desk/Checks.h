@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "desk/DeskSettings.h"
 #include "desk/IgcReader.h"
 
 struct TTaskWindow;
@@ -16,13 +17,16 @@ struct TTaskWindow;
 enum TWarningKind {
   wkGAP,                 // more than maxGap_s between two fixes
   wkTOO_FEW_FIXES,       // fewer than minFixes
-  wkINTERVAL,            // the median fix interval is not expectedInterval_s
+  wkINTERVAL,            // the median fix interval is longer than maxInterval_s
   wkDATE_MISMATCH,       // no fix on the task's date, nor inside its window
   wkWINDOW_NOT_COVERED,  // no fix inside the task window
   wkALTITUDE_RANGE,      // an altitude outside minAltitude_m..maxAltitude_m
-  wkSPEED_SPIKE,         // two consecutive fixes more than maxSpeed_m_per_s apart
+  wkSPEED_SPIKE,         // a fix far off the line of its neighbours, faster than maxSpeed_m_per_s
   wkINVALID_FIXES,       // B records flagged V
   wkINCOMPLETE,          // the file says its download did not end whole
+  wkTIME_BACKWARDS,      // a fix more than maxStepBack_s earlier than the fix before it
+  wkSTUCK_CLOCK,         // stuckClockFixes or more fixes in a row with one time
+  wkDAMAGED_RECORDS,     // B records the reader skipped
   wkCOUNT
 };
 
@@ -33,11 +37,17 @@ extern const char* const kWarningNames[wkCOUNT];
 struct TCheckLimits {
   int32_t maxGap_s = 50;
   size_t minFixes = 50;
-  int32_t expectedInterval_s = 1;
+  // The competition's (its settings file); loggers fix every 1 to 10 s.
+  int32_t maxInterval_s = TDeskSettings::kDefaultMaxInterval_s;
   int32_t minAltitude_m = -600;
   int32_t maxAltitude_m = 10000;
   double maxSpeed_m_per_s = 100.0;
+  // A logger that writes a fix of the second before, or two of one second, is not going back.
+  int32_t maxStepBack_s = 2;
+  size_t stuckClockFixes = 10;
 };
+// The limits with the competition's settings.
+TCheckLimits CheckLimitsOf(const TDeskSettings& settings);
 inline constexpr TCheckLimits kCheckLimits{};
 
 struct TGap {
@@ -49,10 +59,14 @@ struct TGap {
 struct TWarning {
   TWarningKind kind = wkGAP;
   std::string text;   // the words for the official
-  int32_t from = 0;   // gap: its start; speed-spike, altitude-range: the first fix concerned
+  // gap: its start; speed-spike, altitude-range, time-backwards, stuck-clock: the (first) fix
+  // concerned
+  int32_t from = 0;
   int32_t to = 0;     // gap: its end
-  int64_t count = 0;  // fixes or spikes concerned; the number of fixes for too-few-fixes
-  double value = 0;   // gap: seconds; the interval; the fastest speed; the first altitude out
+  int64_t count = 0;  // fixes, jumps or records concerned; the number of fixes for too-few-fixes
+  // gap: seconds; the interval; the fastest speed; the first altitude out; the longest step
+  // back in seconds; the most fixes of one time
+  double value = 0;
   const char* Name() const { return kWarningNames[kind]; }
 };
 
@@ -62,6 +76,7 @@ struct TFlightCheck {
   int32_t last = 0;
   std::optional<int32_t> interval_s;  // the median interval between fixes
   std::optional<TIgcDate> date;       // the flight date of the file
+  std::string pilot, glider;          // as the file names them (bytes), or empty
   std::vector<TGap> gaps;
   std::vector<TWarning> warnings;  // in TWarningKind order, gaps in time order
 
@@ -74,6 +89,11 @@ struct TFlightCheck {
 // checks, and the gaps are those that overlap the window.
 TFlightCheck CheckFlight(const TIgcFlight& flight, const TTaskWindow* task = nullptr,
                          const TCheckLimits& limits = kCheckLimits);
+
+// "hh:mm:ss" of `t`, followed by " (next day)" when it lies on the UTC day after that of
+// `dayOf`, or " (day N)" further on, so that the times of a flight over UTC midnight read
+// in their order.
+std::string ClockAfterText(int32_t t, int32_t dayOf);
 
 // "h:mm:ss" of a length of time, e.g. "0:02:00".
 std::string LengthText(int64_t seconds);

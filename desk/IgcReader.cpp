@@ -49,7 +49,9 @@ bool Angle(std::string_view text, size_t first, size_t degreeDigits, int32_t max
   int32_t d = 0, mThousandths = 0;
   if (!Digits(text, first, degreeDigits, d) || !Digits(text, first + degreeDigits, 5, mThousandths))
     return false;
-  if (d > maxDegrees || mThousandths >= 60000) return false;
+  // Tolerance: minutes of exactly 60.000 (a writer's rounding of 45°59.9996') are carried into
+  // the degree, as other readers do; more than 60 minutes is a damaged record.
+  if (d > maxDegrees || mThousandths > 60000) return false;
   degrees = d + mThousandths / 60000.0;
   if (degrees > maxDegrees) return false;
   const char hemisphere = text[first + degreeDigits + 5];
@@ -103,15 +105,6 @@ class TLines {
   size_t pos_ = 0;
   size_t number_ = 0;
 };
-
-// The number of the line that starts at `start`.
-size_t LineNumberAt(std::string_view bytes, size_t start) {
-  TLines lines(bytes);
-  std::string_view line;
-  while (lines.Position() < start && lines.Next(line)) {
-  }
-  return lines.Number() + 1;
-}
 
 // Places times of day on consecutive days: see kMidnightBackStep_s.
 class TDayPlacer {
@@ -171,7 +164,22 @@ struct TReadState {
   TDayPlacer days;
   size_t dateLine = 0;
   bool seenRecord = false;
+  size_t bRecords = 0;  // damaged ones included
 };
+
+// Tolerance: a damaged B record (a logger's write cut short, a damaged extension) is skipped
+// and named, so that one odd line does not cost the whole flight; a file whose B records are
+// mostly damaged is no flight to trust, and is refused with its first damaged line.
+bool FewDamaged(const TReadState& state) {
+  const size_t damaged = state.flight.damagedLines.size();
+  if (damaged * 2 <= state.bRecords) return true;
+  std::string message = "damaged B record (fix)";
+  if (state.bRecords > 1) {
+    message += "; " + std::to_string(damaged) + " of the " + std::to_string(state.bRecords) +
+               " B records are damaged";
+  }
+  return Fail(state.error, state.flight.damagedLines.front(), std::move(message));
+}
 
 // One line of the file; false with `error` set when it is damaged.
 bool ReadLine(TReadState& state, std::string_view line, size_t number) {
@@ -179,15 +187,23 @@ bool ReadLine(TReadState& state, std::string_view line, size_t number) {
   if (!state.seenRecord) {
     state.seenRecord = true;
     std::string recorder;
-    if (!ParseARecord(line, recorder))
+    if (ParseARecord(line, recorder)) {
+      state.flight.recorder = std::move(recorder);
+      return true;
+    }
+    // Tolerance: a file that begins with its header records and has no A record (files
+    // anonymised by removing the recorder's name) is still a flight, of no named recorder.
+    if (line[0] != 'H')
       return Fail(state.error, number, "not an IGC file: the first record is not an A record");
-    state.flight.recorder = std::move(recorder);
-    return true;
   }
   switch (line[0]) {
     case 'B': {
+      ++state.bRecords;
       TIgcBRecord b;
-      if (!ParseBRecord(line, b)) return Fail(state.error, number, "damaged B record (fix)");
+      if (!ParseBRecord(line, b)) {
+        state.flight.damagedLines.push_back(number);  // see FewDamaged
+        return true;
+      }
       state.flight.fixes.push_back(FixOf(b, state.days.Place(b.timeOfDay_s)));
       return true;
     }
@@ -199,7 +215,12 @@ bool ReadLine(TReadState& state, std::string_view line, size_t number) {
       return true;
     }
     case 'H': {
-      if (!IsDateRecord(line)) return true;
+      if (!IsDateRecord(line)) {
+        // The first pilot and glider records name them; a repeated header does not.
+        if (state.flight.pilot.empty()) ParseHeaderText(line, "PLT", state.flight.pilot);
+        if (state.flight.glider.empty()) ParseHeaderText(line, "GTY", state.flight.glider);
+        return true;
+      }
       TIgcDate date;
       if (!ParseDateRecord(line, date)) return Fail(state.error, number, "damaged date record");
       // Tolerance: a second date record (some loggers repeat the header) is passed over;
@@ -223,7 +244,7 @@ bool ReadLine(TReadState& state, std::string_view line, size_t number) {
 }
 
 bool ReadWhole(std::string_view bytes, TIgcFlight& flight, TIgcError& error) {
-  TReadState state{flight, error, {}, 0, false};
+  TReadState state{flight, error, {}, 0, false, 0};
   TLines lines(bytes);
   std::string_view line;
   while (lines.Next(line)) {
@@ -231,12 +252,18 @@ bool ReadWhole(std::string_view bytes, TIgcFlight& flight, TIgcError& error) {
   }
   flight.lines = lines.Number();
   if (!state.seenRecord) return Fail(error, 1, "not an IGC file: it holds no record");
+  if (!FewDamaged(state)) return false;
   return PlaceOnDate(flight, state.dateLine, error);
 }
 
-bool ReadFirstAndLast(std::string_view bytes, TIgcFlight& flight, TIgcError& error) {
+// False with `needWhole` set when a damaged B record stands before the first fix or after the
+// last one: which fixes are the ends, and whether the file is readable at all, then takes
+// the whole file.
+bool ReadFirstAndLast(std::string_view bytes, TIgcFlight& flight, TIgcError& error,
+                      bool& needWhole) {
+  needWhole = false;
   flight.firstAndLastOnly = true;
-  TReadState state{flight, error, {}, 0, false};
+  TReadState state{flight, error, {}, 0, false, 0};
   TLines lines(bytes);
   std::string_view line;
   // The header and the first fix.
@@ -244,6 +271,7 @@ bool ReadFirstAndLast(std::string_view bytes, TIgcFlight& flight, TIgcError& err
     if (!ReadLine(state, line, lines.Number())) return false;
   }
   if (!state.seenRecord) return Fail(error, 1, "not an IGC file: it holds no record");
+  if (!flight.damagedLines.empty()) return !(needWhole = true);
   const size_t afterFirst = lines.Position();
   // Tolerance: a date record after the first fix still dates the flight.
   while (!flight.date && lines.Next(line)) {
@@ -261,8 +289,7 @@ bool ReadFirstAndLast(std::string_view bytes, TIgcFlight& flight, TIgcError& err
       const std::string_view last = bytes.substr(start, lineEnd - start);
       if (!last.empty() && last[0] == 'B') {
         TIgcBRecord b;
-        if (!ParseBRecord(last, b))
-          return Fail(error, LineNumberAt(bytes, start), "damaged B record (fix)");
+        if (!ParseBRecord(last, b)) return !(needWhole = true);
         // Without the fixes between, a last fix earlier in the day than the first is on the
         // next day.
         const int64_t first = flight.fixes.front().time;
@@ -276,6 +303,17 @@ bool ReadFirstAndLast(std::string_view bytes, TIgcFlight& flight, TIgcError& err
   }
   flight.lines = 0;
   return PlaceOnDate(flight, state.dateLine, error);
+}
+
+// The whole reading cut to its first and last fix.
+bool ReadEndsOfWhole(std::string_view bytes, TIgcFlight& flight, TIgcError& error) {
+  flight = TIgcFlight{};
+  if (!ReadWhole(bytes, flight, error)) return false;
+  if (flight.fixes.size() > 2) flight.fixes.erase(flight.fixes.begin() + 1, flight.fixes.end() - 1);
+  flight.events.clear();
+  flight.lines = 0;
+  flight.firstAndLastOnly = true;
+  return true;
 }
 
 }  // namespace
@@ -315,6 +353,8 @@ bool ParseDateRecord(std::string_view line, TIgcDate& date) {
   // The newer form "HFDTEDATE:ddmmyy,nn"; tolerance: a colon alone ("HFDTE:ddmmyy").
   if (line.substr(at, 4) == "DATE") at += 4;
   if (at < line.size() && line[at] == ':') ++at;
+  // Tolerance: blanks after the colon ("HFDTEDATE: 030418"), as some writers put them.
+  while (at < line.size() && line[at] == ' ') ++at;
   int32_t d = 0, m = 0, y = 0;
   if (!Digits(line, at, 2, d) || !Digits(line, at + 2, 2, m) || !Digits(line, at + 4, 2, y))
     return false;
@@ -342,6 +382,17 @@ bool ParseBRecord(std::string_view line, TIgcBRecord& fix) {
   return Altitude(line, 25, fix.pressureAltitude_m) && Altitude(line, 30, fix.gnssAltitude_m);
 }
 
+bool ParseHeaderText(std::string_view line, std::string_view code, std::string& text) {
+  if (line.size() < 5 || line[0] != 'H' || line.substr(2, 3) != code) return false;
+  const size_t colon = line.find(':');
+  std::string_view value = line.substr(colon == std::string_view::npos ? 5 : colon + 1);
+  // Tolerance: blanks around the text ("HFPLTPILOT: Anonymous", padded fixed-width fields).
+  while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+  while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.remove_suffix(1);
+  text = std::string(value);
+  return true;
+}
+
 bool ParseERecord(std::string_view line, TIgcERecord& event) {
   // E hhmmss CCC text. Tolerance: an event without its three-letter code is still an event.
   if (line.size() < 7 || line[0] != 'E') return false;
@@ -353,7 +404,12 @@ bool ParseERecord(std::string_view line, TIgcERecord& event) {
 bool ReadIgc(std::string_view bytes, TIgcReadMode mode, TIgcFlight& flight, TIgcError& error) {
   flight = TIgcFlight{};
   error = TIgcError{};
-  return mode == rmWHOLE ? ReadWhole(bytes, flight, error) : ReadFirstAndLast(bytes, flight, error);
+  if (mode == rmWHOLE) return ReadWhole(bytes, flight, error);
+  bool needWhole = false;
+  if (ReadFirstAndLast(bytes, flight, error, needWhole)) return true;
+  if (!needWhole) return false;
+  error = TIgcError{};
+  return ReadEndsOfWhole(bytes, flight, error);
 }
 
 bool ReadIgcFile(const std::filesystem::path& file, TIgcReadMode mode, TIgcFlight& flight,
@@ -379,7 +435,9 @@ bool ReadIgcFile(const std::filesystem::path& file, TIgcReadMode mode, TIgcFligh
       if (headEnd != std::string::npos && tailStart != std::string::npos) {
         head.resize(headEnd + 1);
         bytes = head + tail.substr(tailStart);
-        if (ReadFirstAndLast(bytes, flight, error) && flight.date && flight.fixes.size() == 2)
+        bool needWhole = false;
+        if (ReadFirstAndLast(bytes, flight, error, needWhole) && flight.date &&
+            flight.fixes.size() == 2)
           return true;
       }
     }

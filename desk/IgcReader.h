@@ -55,10 +55,15 @@ struct TIgcEvent {
 };
 
 struct TIgcFlight {
-  std::string recorder;          // the A record after its letter
+  std::string recorder;          // the A record after its letter; empty without one
   std::optional<TIgcDate> date;  // the flight date of the H record, the date of the first fix
+  std::string pilot;             // the pilot record's text (HFPLT), as its bytes; may be empty
+  std::string glider;            // the glider type record's text (HFGTY)
   std::vector<TIgcFix> fixes;    // in file order
   std::vector<TIgcEvent> events;
+  // The lines of damaged B records, skipped (a file whose B records are mostly damaged is
+  // refused instead).
+  std::vector<size_t> damagedLines;
   // What the download's own L record says is missing, when the file says its download did not
   // end whole (this program's automatic files and the saves made from them); empty otherwise.
   std::optional<std::string> incomplete;
@@ -85,10 +90,17 @@ bool ParseARecord(std::string_view line, std::string& recorder);
 bool IsDateRecord(std::string_view line);
 bool ParseDateRecord(std::string_view line, TIgcDate& date);
 bool ParseBRecord(std::string_view line, TIgcBRecord& fix);
+// The text of a header record of the three-letter `code` ("PLT" the pilot, "GTY" the glider
+// type), any source letter: what follows its colon ("HFPLTPILOTINCHARGE: Anna Example"), or
+// the record after its code when it has no colon; blanks around it dropped. False for another
+// record.
+bool ParseHeaderText(std::string_view line, std::string_view code, std::string& text);
 bool ParseERecord(std::string_view line, TIgcERecord& event);
 
-// The flight in `bytes`; false with the line and the reason when a record is damaged or the
-// bytes are not an IGC file.
+// The flight in `bytes`; false with the line and the reason when a record is damaged (for B
+// records: when most of them are; a few are skipped and named in damagedLines) or the bytes
+// are not an IGC file. A damaged B record near the ends makes rmFIRST_AND_LAST read the whole
+// file, so that its ends are those of the whole reading.
 bool ReadIgc(std::string_view bytes, TIgcReadMode mode, TIgcFlight& flight, TIgcError& error);
 // The largest IGC file read: a day of fixes every second with long extensions is some 20 MB,
 // the million points of the longest track a logger holds some 40 MB.

@@ -8,6 +8,10 @@
 #include <system_error>
 #include <unordered_set>
 
+#if defined(__unix__) || defined(__APPLE__)
+#include <dirent.h>
+#endif
+
 #include "logdata/IgcFileNames.h"
 #include "types/Gpstime.h"
 
@@ -228,13 +232,17 @@ bool TDeskFolder::Rescan() {
   // The lists, reloaded when they changed. A missing list reads as an empty one.
   const TListStamp loggers = Stamp(folder_ / TLoggerList::kFileName);
   const TListStamp tasks = Stamp(folder_ / TTaskList::kFileName);
-  if (changed || !(loggers == loggersStamp_) || !(tasks == tasksStamp_)) {
+  const TListStamp settings = Stamp(folder_ / TDeskSettings::kFileName);
+  if (changed || !(loggers == loggersStamp_) || !(tasks == tasksStamp_) ||
+      !(settings == settingsStamp_)) {
     listNotes_.clear();
     auto note = [this](const std::string& text) { listNotes_.push_back(text); };
     loggers_.LoadLoggers(note, folder_ / TLoggerList::kFileName);
     tasks_.LoadTasks(note, folder_ / TTaskList::kFileName);
+    settings_ = LoadDeskSettings(folder_, listNotes_);
     loggersStamp_ = loggers;
     tasksStamp_ = tasks;
+    settingsStamp_ = settings;
     changed = true;
   }
 
@@ -243,10 +251,11 @@ bool TDeskFolder::Rescan() {
   std::error_code ec;
   const fs::file_time_type folderTime = fs::last_write_time(folder_, ec);
   const bool same = !ec && folderTime_ && *folderTime_ == folderTime;
-  if (!same || ++sinceListing_ >= kFullListingEvery) {
-    sinceListing_ = 0;
+  const bool everyFile = ++sinceListing_ >= kFullListingEvery;
+  if (!same || everyFile) {
+    if (everyFile) sinceListing_ = 0;
     std::vector<std::string> folderNotes;
-    changed = List(folderNotes) || changed;
+    changed = List(folderNotes, everyFile) || changed;
     folderNotes_ = std::move(folderNotes);
     folderTime_.reset();
     if (!ec && fs::file_time_type::clock::now() - folderTime > kFolderTimeSettled)
@@ -260,41 +269,78 @@ bool TDeskFolder::Rescan() {
   return changed;
 }
 
-bool TDeskFolder::List(std::vector<std::string>& notes) {
+bool TDeskFolder::Look(const std::string& name, bool& changed) {
+  std::error_code fileError;
+  const fs::directory_entry file(folder_ / name, fileError);
+  if (fileError || !file.is_regular_file(fileError)) return false;
+  const uintmax_t size = file.file_size(fileError);
+  if (fileError) return false;  // gone since the listing
+  const fs::file_time_type modified = file.last_write_time(fileError);
+  if (fileError) return false;
+  auto found = files_.find(name);
+  if (found != files_.end() && found->second.size == size && found->second.modified == modified) {
+    found->second.listing = listings_;
+    return true;
+  }
+  TFileEntry entry;
+  entry.size = size;
+  entry.modified = modified;
+  entry.listing = listings_;
+  entry.automatic = ParseAutomaticName(name, entry.serial, entry.transferTime);
+  if (entry.automatic) ReadAutomatic(name, entry);
+  if (found != files_.end()) Forget(found);
+  Add(name, std::move(entry));
+  changed = true;
+  return true;
+}
+
+bool TDeskFolder::List(std::vector<std::string>& notes, bool everyFile) {
   listed_ = true;
+  ++listings_;
   bool changed = false;
-  // New and changed files read, vanished ones forgotten.
-  std::unordered_set<std::string> seen;
+  bool whole = false;  // the listing went to its end
+#if defined(__unix__) || defined(__APPLE__)
+  // The names with the files' serial numbers as the folder holds them, without a look at
+  // each file: a known file of the same serial number is the same file.
+  if (DIR* dir = opendir(folder_.c_str())) {
+    whole = true;
+    while (const dirent* item = readdir(dir)) {
+      if (stop_ && *stop_) {
+        whole = false;
+        break;
+      }
+      const std::string name = item->d_name;
+      if (!IsIgcName(name)) continue;
+      const auto fileSerial = static_cast<uint64_t>(item->d_ino);
+      auto found = files_.find(name);
+      if (!everyFile && found != files_.end() && fileSerial != 0 &&
+          found->second.fileSerial == fileSerial) {
+        found->second.listing = listings_;
+        continue;
+      }
+      if (Look(name, changed)) files_.at(name).fileSerial = fileSerial;
+    }
+    closedir(dir);
+  } else {
+    notes.push_back("The folder " + folder_.string() + " cannot be read");
+  }
+#else
+  (void)everyFile;  // every file is looked at: the names come without serial numbers
   std::error_code ec;
   fs::directory_iterator it(folder_, ec);
   if (ec) notes.push_back("The folder " + folder_.string() + " cannot be read");
   for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
-    if (stop_ && *stop_) return changed;
-    std::string name = it->path().filename().string();
-    if (!IsIgcName(name)) continue;
-    std::error_code fileError;
-    if (!it->is_regular_file(fileError)) continue;
-    const uintmax_t size = it->file_size(fileError);
-    if (fileError) continue;  // gone since the listing
-    const fs::file_time_type modified = it->last_write_time(fileError);
-    if (fileError) continue;
-    seen.insert(name);
-    auto found = files_.find(name);
-    if (found != files_.end() && found->second.size == size && found->second.modified == modified)
-      continue;
-    TFileEntry entry;
-    entry.size = size;
-    entry.modified = modified;
-    entry.automatic = ParseAutomaticName(name, entry.serial, entry.transferTime);
-    if (entry.automatic) ReadAutomatic(name, entry);
-    if (found != files_.end()) Forget(found);
-    Add(name, std::move(entry));
-    changed = true;
+    if (stop_ && *stop_) break;
+    const std::string name = it->path().filename().string();
+    if (IsIgcName(name)) Look(name, changed);
   }
-  if (!ec) {
+  whole = !ec && !(stop_ && *stop_);
+#endif
+  // Files not seen by a whole listing are gone.
+  if (whole) {
     for (auto file = files_.begin(); file != files_.end();) {
       auto next = std::next(file);
-      if (seen.count(file->first) == 0) {
+      if (file->second.listing != listings_) {
         Forget(file);
         changed = true;
       }
@@ -345,7 +391,8 @@ void TDeskFolder::ReadAutomatic(const std::string& name, TFileEntry& entry) {
 void TDeskFolder::CheckSaved(const std::string& name, TFileEntry& entry,
                              const TTaskWindow& window) {
   if (entry.checked && entry.checkedReadable == window.readable &&
-      entry.checkedFrom == window.from && entry.checkedTo == window.to)
+      entry.checkedFrom == window.from && entry.checkedTo == window.to &&
+      entry.checkedMaxInterval_s == settings_.maxInterval_s)
     return;
   ++filesRead_;
   TIgcFlight flight;
@@ -354,8 +401,9 @@ void TDeskFolder::CheckSaved(const std::string& name, TFileEntry& entry,
   entry.checkedReadable = window.readable;
   entry.checkedFrom = window.from;
   entry.checkedTo = window.to;
+  entry.checkedMaxInterval_s = settings_.maxInterval_s;
   if (ReadIgcFile(folder_ / name, rmWHOLE, flight, error)) {
-    entry.check = CheckFlight(flight, &window);
+    entry.check = CheckFlight(flight, &window, CheckLimitsOf(settings_));
     entry.readError.clear();
   } else {
     entry.check = TFlightCheck{};

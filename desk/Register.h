@@ -3,9 +3,11 @@
 // survives a restart and two desks sharing one folder see each other's work. It is a register
 // of competitors: the rows of the logger list that give one competitor id (a competitor with
 // two loggers) are one competitor, with the flights of every one of its loggers.
-// A rescan costs what changed: an unchanged folder is not listed again, a listing rereads only
-// the files whose name, size or modification time changed, and the register of a task looks
-// up each competitor's files instead of going through the folder.
+// A rescan costs what changed: an unchanged folder is not listed again, a listing looks only
+// at the names (and, where the system gives it with the name, the file's serial number, which
+// a file written anew under an old name changes) and rereads only the files new or changed by
+// name, size or modification time, and the register of a task looks up each competitor's files
+// instead of going through the folder.
 #pragma once
 
 #include <atomic>
@@ -22,6 +24,7 @@
 #include <vector>
 
 #include "desk/Checks.h"
+#include "desk/DeskSettings.h"
 #include "desk/TaskWindow.h"
 #include "lists/LoggerList.h"
 #include "lists/TaskList.h"
@@ -112,14 +115,16 @@ class TDeskFolder {
   // Looks at the folder again: reloads a list file that changed and rereads the IGC files
   // that are new or changed (name, size or modification time); forgets those gone. True when
   // anything differs from the last scan. A folder whose own modification time has not moved
-  // since a listing is not listed again, but every kFullListingEvery-th rescan lists it
-  // whatever its time says (a file rewritten in place, a share that keeps folder times badly).
+  // since a listing is not listed again, and a file known by name and serial number is not
+  // looked at again; but every kFullListingEvery-th rescan lists the folder and looks at every
+  // file whatever the times say (a file rewritten in place, a share that keeps times badly).
   bool Rescan();
-  static constexpr int kFullListingEvery = 15;
+  static constexpr int kFullListingEvery = 10;
 
   const std::filesystem::path& Folder() const { return folder_; }
   const TLoggerList& Loggers() const { return loggers_; }
   const TTaskList& Tasks() const { return tasks_; }
+  const TDeskSettings& Settings() const { return settings_; }
   // The task numbers of the list, in its order, each once, blank ones left out.
   std::vector<std::string> TaskNumbers() const;
   // What could not be read at the last scan (a list file, the folder itself), in words.
@@ -142,6 +147,8 @@ class TDeskFolder {
   struct TFileEntry {
     uintmax_t size = 0;
     std::filesystem::file_time_type modified{};
+    uint64_t fileSerial = 0;  // the system's serial number of the file (0: not known)
+    uint64_t listing = 0;     // the last listing that saw it
     bool automatic = false;
     std::string serial;  // automatic files: the serial part of the name
     int32_t transferTime = 0;
@@ -152,6 +159,7 @@ class TDeskFolder {
     bool checked = false;
     int32_t checkedFrom = 0, checkedTo = 0;
     bool checkedReadable = false;
+    int32_t checkedMaxInterval_s = 0;
     TFlightCheck check;
     std::string readError;
   };
@@ -163,7 +171,9 @@ class TDeskFolder {
   };
 
   TListStamp Stamp(const std::filesystem::path& file) const;
-  bool List(std::vector<std::string>& notes);
+  bool List(std::vector<std::string>& notes, bool everyFile);
+  // A file of the listing: read when new or changed. False when it is no flight file.
+  bool Look(const std::string& name, bool& changed);
   void Add(const std::string& name, TFileEntry entry);
   void Forget(std::map<std::string, TFileEntry>::iterator file);
   void ReadAutomatic(const std::string& name, TFileEntry& entry);
@@ -172,10 +182,12 @@ class TDeskFolder {
   std::filesystem::path folder_;
   TLoggerList loggers_;
   TTaskList tasks_;
-  TListStamp loggersStamp_, tasksStamp_;
+  TListStamp loggersStamp_, tasksStamp_, settingsStamp_;
+  TDeskSettings settings_;  // the competition's, for the checks
   bool scanned_ = false;
   bool listed_ = false;
   int sinceListing_ = 0;
+  uint64_t listings_ = 0;
   // The folder's own time at the last listing, when it can be trusted to show a change.
   std::optional<std::filesystem::file_time_type> folderTime_;
   std::vector<std::string> notes_;

@@ -4,7 +4,14 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "types/Gpstime.h"
+
 namespace {
+
+TIgcDate DateOf(int32_t t) {
+  const TUtcFields utc = UtcFields(t);
+  return TIgcDate{utc.year, utc.month, utc.day};
+}
 
 // Length of the valid UTF-8 sequence at `i`, or 0.
 size_t Utf8Length(const std::string& s, size_t i) {
@@ -287,9 +294,11 @@ std::string CheckText(const TFileCheck& file) {
   std::string out = file.file + ": " + std::to_string(c.fixes) + " fixes";
   if (c.fixes > 0) {
     out += ", " + (c.date ? DateText(*c.date) : std::string("no date")) + " " + ClockText(c.first) +
-           " to " + ClockText(c.last);
+           " to " + ClockAfterText(c.last, c.first);
   }
   if (c.interval_s) out += ", a fix every " + std::to_string(*c.interval_s) + " s";
+  if (!c.pilot.empty()) out += ", pilot " + c.pilot;
+  if (!c.glider.empty()) out += ", glider " + c.glider;
   out += c.warnings.empty() ? ": no warning\n" : "\n";
   for (const TWarning& w : c.warnings) out += "  " + std::string(w.Name()) + ": " + w.text + "\n";
   return out;
@@ -311,6 +320,10 @@ std::string CheckJson(const std::vector<TFileCheck>& files) {
            ", \"date\": " + (c.date ? JsonString(DateText(*c.date)) : "null") +
            ", \"first\": " + (fixes ? JsonString(ClockText(c.first)) : "null") +
            ", \"last\": " + (fixes ? JsonString(ClockText(c.last)) : "null") +
+           ", \"firstDate\": " + (fixes ? JsonString(DateText(DateOf(c.first))) : "null") +
+           ", \"lastDate\": " + (fixes ? JsonString(DateText(DateOf(c.last))) : "null") +
+           ", \"pilot\": " + (c.pilot.empty() ? "null" : JsonString(c.pilot)) +
+           ", \"glider\": " + (c.glider.empty() ? "null" : JsonString(c.glider)) +
            ", \"interval\": " + (c.interval_s ? std::to_string(*c.interval_s) : "null") +
            ", \"gaps\": [";
     for (size_t g = 0; g < c.gaps.size(); ++g) {

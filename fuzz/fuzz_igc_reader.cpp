@@ -70,8 +70,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       Require(ends.fixes.back().latitude == whole.fixes.back().latitude);
       Require((ends.fixes.back().time - whole.fixes.back().time) % 86400 == 0);
     }
+    // Damaged fixes skipped are named by lines of the file, in order, and are the fewer.
+    for (size_t i = 0; i < whole.damagedLines.size(); ++i) {
+      Require(whole.damagedLines[i] >= 1 && whole.damagedLines[i] <= lines);
+      Require(i == 0 || whole.damagedLines[i] > whole.damagedLines[i - 1]);
+    }
+    Require(whole.damagedLines.size() <= whole.fixes.size());
     const TTaskWindow window = TaskWindowOf("01", "2024/07/15", "10:00:00", "17:30:00");
     const TFlightCheck check = CheckFlight(whole, &window);
+    Require(check.Has(wkDAMAGED_RECORDS) == !whole.damagedLines.empty());
     Require(check.fixes == whole.fixes.size());
     for (const TGap& gap : check.gaps) Require(gap.Seconds() > kCheckLimits.maxGap_s);
     TFileCheck file;

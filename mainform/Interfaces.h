@@ -124,6 +124,11 @@ class IMainView {
   // file) or not, and why; the register shows it beside the competitor.
   virtual void ShowAutoSave(const std::string& /*serial*/, bool /*saved*/,
                             const std::string& /*text*/) {}
+  // The port named cannot be opened, or was lost, for `reason` (the system's words); the view
+  // shows it until the link opens (SetLamp(true)).
+  virtual void ShowPortProblem(const std::string& /*port*/, const std::string& /*reason*/) {}
+  // The outcome of a save of the selection (the status line has its text).
+  virtual void ShowSaveResult(bool /*saved*/, const std::string& /*fileName*/) {}
 
   // The journal of the evening could not be appended to: why. The download or save goes on.
   virtual void ShowJournalProblem(const std::string& /*text*/) {}

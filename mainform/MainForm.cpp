@@ -126,6 +126,7 @@ void TMainForm::PortNameChange() {
   } else {
     ShowLinkClosed();
     view_.AppendLog("Can't open port " + port_.Port() + ": " + port_.ErrorText());
+    view_.ShowPortProblem(port_.Port(), port_.ErrorText());
   }
 }
 
@@ -149,6 +150,7 @@ void TMainForm::PortLost(const std::string& reason) {
   port_.SetBaudRate(4800);
   ShowLinkClosed();
   view_.AppendLog("Serial port " + port_.Port() + " lost: " + reason);
+  view_.ShowPortProblem(port_.Port(), "lost: " + reason);
   // Nothing is asked of a line that is not there; identification is asked again when it is.
   resumeTimeout_ = timeoutTimer_.Enabled();
   timeoutTimer_.SetEnabled(false);

@@ -139,6 +139,11 @@ class TMainForm {
   static bool Downloading(TDownloadState state) {
     return state == stIDENT || state == stWPT || state == stWPTEND || state == stTRK;
   }
+  // The words that end a status after a download that is not whole and is not tried again by
+  // itself, and those that follow a whole download: what the official can do next where the
+  // logic runs (the window's button by default; the command line names its own).
+  std::string RetryAdvice = "; press Force download to try again";
+  std::string SaveInvitation = ". You may save track...";
   // Seconds on a steady clock, for the elapsed time of the progress shown.
   std::function<double()> Clock;
 

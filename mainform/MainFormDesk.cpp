@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "desk/Checks.h"
+#include "desk/DeskSettings.h"
 #include "desk/IgcReader.h"
 #include "desk/Register.h"
 #include "desk/TaskWindow.h"
@@ -48,9 +49,14 @@ std::vector<TWarning> TMainForm::SaveWarnings(const std::string& task, int32_t f
   // The file is dated by the start of its range.
   const TUtcFields utc = UtcFields(first);
   flight.date = TIgcDate{utc.year, utc.month, utc.day};
-  if (!taskList_) return CheckFlight(flight).warnings;
+  // The competition's settings, read again for each check: another desk on the folder may
+  // have changed them.
+  std::vector<std::string> notes;
+  const TCheckLimits limits = CheckLimitsOf(LoadDeskSettings(".", notes));
+  for (const std::string& note : notes) view_.AppendLog(note);
+  if (!taskList_) return CheckFlight(flight, nullptr, limits).warnings;
   const TTaskWindow window = FindTaskWindow(*taskList_, task);
-  return CheckFlight(flight, &window).warnings;
+  return CheckFlight(flight, &window, limits).warnings;
 }
 
 void TMainForm::AutoSaveRound(bool whole) {
@@ -63,8 +69,12 @@ void TMainForm::AutoSaveRound(bool whole) {
     if (!tried) JournalSave(jvNOTSAVED, task, 0, why, std::string());
     view_.AppendLog("Logger " + serial + " " + text);
     view_.ShowAutoSave(serial, false, text);
-    // A whole flight that waits for the official looks different from one that was saved.
-    if (whole) view_.ShowVerdict(TVerdict::vdNOTSAVED, " Download complete, " + text);
+    // A whole flight that waits for the official looks different from one that was saved,
+    // and the status line says why, as it names the file of one that was.
+    if (!whole) return;
+    StatusText = " Download complete, " + text;
+    view_.SetText(TControl::InfoPanel, StatusText);
+    view_.ShowVerdict(TVerdict::vdNOTSAVED, StatusText);
   };
   if (!whole) return notSaved("the download is incomplete, or its file could not be written");
   if (LogData.track.empty()) return notSaved("the logger holds no track");

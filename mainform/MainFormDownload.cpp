@@ -26,7 +26,6 @@ constexpr const char* kCancelled = " Download cancelled";
 constexpr const char* kStalledText = " Download stopped: no data from the logger for 5 seconds";
 constexpr const char* kUnexpectedText = " Download stopped: unexpected data from the logger";
 constexpr const char* kAgain = "; it is downloaded again when it answers";
-constexpr const char* kPressForce = "; press Force download to try again";
 
 // Numbers are written with std::to_chars: it ignores the process locale (which the window
 // toolkit sets from the environment), so the log always shows "." as the decimal separator.
@@ -179,6 +178,8 @@ void TMainForm::ShowStatus() {
   switch (DownloadState) {
     case stIDLE:
       view_.SetText(TControl::InfoPanel, idleText_.empty() ? kNotConnected : idleText_);
+      // Nothing runs to be cancelled: whatever ended the download, the button starts it again.
+      view_.SetText(TControl::DownloadButton, kForceDownload);
       break;
     case stIDREQ:
       break;
@@ -567,8 +568,8 @@ void TMainForm::CompleteDownload() {
     view_.ShowVerdict(TVerdict::vdFAILED, StatusText);
     JournalDownload(jvFAILED, StatusText);
   } else {
-    StatusText = (noTrack ? " Download complete: the logger holds no track"
-                          : " Download complete. You may save track...") +
+    StatusText = (noTrack ? std::string(" Download complete: the logger holds no track")
+                          : " Download complete" + SaveInvitation) +
                  fileText;
     DownloadHeldAgain = false;
     failedTries_ = 0;
@@ -595,7 +596,7 @@ void TMainForm::EndNotWhole(TVerdict verdict, const std::string& text, bool coun
                             const std::string& after) {
   if (countsAsTry) ++failedTries_;
   DownloadHeldAgain = !countsAsTry || failedTries_ < kMaxTries;
-  StatusText = text + (DownloadHeldAgain ? kAgain : kPressForce) + after;
+  StatusText = text + (DownloadHeldAgain ? std::string(kAgain) : RetryAdvice) + after;
   view_.ShowVerdict(verdict, StatusText);
 }
 
@@ -619,6 +620,7 @@ void TMainForm::AbandonDownload(const std::string& text) {
   EndNotWhole(TVerdict::vdFAILED, text, false);
   JournalDownload(jvFAILED, StatusText);
   idleText_ = StatusText;
+  view_.SetText(TControl::DownloadButton, kForceDownload);
 }
 
 // ---- The journal ------------------------------------------------------------------------------

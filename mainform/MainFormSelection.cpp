@@ -146,6 +146,7 @@ bool TMainForm::SaveSelection(const std::string& task, int32_t first, int32_t la
   const bool saved = LogData.SaveIgc(first, last);
   StatusText = " " + LogData.fileName + (saved ? " saved" : " couldn't be saved");
   view_.SetText(TControl::InfoPanel, StatusText);
+  view_.ShowSaveResult(saved, LogData.fileName);
   const int64_t points = LogData.FindWindowSegments(first, last).points;
   if (!saved) {
     const std::string reason = LogData.files ? LogData.files->ErrorText() : std::string();

@@ -202,6 +202,8 @@ TEST(CliDownload, WritesTheWindowsAutomaticFileAndSavesTheTaskAsTheTaskWindowDoe
   ASSERT_EQ(window.saved, "007T01V1_Anna_Example.igc");
 
   const Desk cliDesk;
+  // A competition that wants a fix every second: the download's checks read its settings.
+  TempDir::Write(cliDesk.work / "settings.tsv", "max-interval\t1\n");
   TSimProcess sim(cliDesk.SimArgs());
   ASSERT_FALSE(sim.path().empty());
   const CliRun run =
@@ -279,6 +281,9 @@ TEST(CliDownload, TextResultAndProgressOnStandardErrorUnlessQuiet) {
   EXPECT_NE(run.out.find("\nsaved: -\n"), std::string::npos) << run.out;
   EXPECT_NE(run.err.find("Downloading track..."), std::string::npos) << run.err;
   EXPECT_NE(run.err.find("Download complete"), std::string::npos) << run.err;
+  // What the command line offers for the next step, not the window's Save.
+  EXPECT_NE(run.err.find("--task"), std::string::npos) << run.err;
+  EXPECT_EQ(run.err.find("You may save track"), std::string::npos) << run.err;
 
   TSimProcess again(desk.SimArgs());
   const CliRun quiet =
@@ -421,6 +426,9 @@ void ExpectStatus(const StatusCase& c, const CliRun& run, const fs::path& work) 
   EXPECT_EQ(run.json.value("saved").isNull(), true) << run.out;
   EXPECT_EQ(run.json.value("complete").toBool(), c.status == 7) << run.out;
   EXPECT_GE(run.json.value("messages").toArray().size(), 1) << run.out;
+  // The command line has no button to press.
+  EXPECT_EQ(run.err.find("Force download"), std::string::npos) << run.err;
+  EXPECT_EQ(run.out.find("Force download"), std::string::npos) << run.out;
   EXPECT_EQ(run.json.value("automatic").isString(), c.automaticWritten) << run.out;
   if (c.automaticWritten) {
     EXPECT_TRUE(fs::exists(work / run.json.value("automatic").toString().toStdString()));
@@ -487,6 +495,10 @@ TEST(CliDownload, IncompleteDownloadsAfterTheLogicsOwnTries) {
     EXPECT_EQ(run.json.value("serial").toString(), "CLI042");
     EXPECT_EQ(run.json.value("passes").toInt(), c.passes) << c.expect.legend;
     EXPECT_LT(run.json.value("points").toInt(), 600) << c.expect.legend;
+    if (c.passes == 3) {
+      // After the logic's last try it is the official's turn, with the command line's words.
+      EXPECT_NE(run.err.find("run download again"), std::string::npos) << run.err;
+    }
     if (!c.expect.automaticWritten) continue;
     // Every try of the download fell short: one automatic file, which says so, and the desk
     // reads it as such.

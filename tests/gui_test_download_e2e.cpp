@@ -358,7 +358,7 @@ TEST_F(EndToEnd, AfterAStallTheFlightIsWholeWithoutTheOfficial) {
   const Flight flight = TestFlight();
   StartFaulty(flight, {"--stall-after", "300"});
   ASSERT_TRUE(RunUntil([&] { return Info().starts_with(" Download stopped: no data"); }));
-  EXPECT_EQ(Window().DownloadButton->text(), "Cancel download");
+  EXPECT_EQ(Window().DownloadButton->text(), "Force download");
   ASSERT_TRUE(RunUntil([&] { return Complete(); }));
   EXPECT_EQ(LogCount("No data from the logger for 5 s: transfer stopped"), 1);
   EXPECT_EQ(LogCount("Requesting WAYPOINTS"), 2);

@@ -292,10 +292,13 @@ TEST_F(ViewFixture, ShowsAFileUntilTheNextDownload) {
     p.altitude = 800 + i;
     file.push_back(p);
   }
+  log.serialNumber = "123456";
   view.ShowFlight(file, "007T01V1_A_B.igc", TTimeRange{kT0 + 10, kT0 + 20});
   EXPECT_FALSE(view.ShowingLive());
   EXPECT_FALSE(view.LiveButton->isHidden());
-  EXPECT_EQ(view.Title->text(), "007T01V1_A_B.igc: 300 fixes");
+  // Said to be a file, and whose flight Save saves meanwhile.
+  EXPECT_EQ(view.Title->text(),
+            "Viewing 007T01V1_A_B.igc: 300 fixes \u2013 Save is for logger 123456 on the desk");
   EXPECT_EQ(view.Model().plot.fixes.size(), 300u);
   EXPECT_EQ(view.Model().plot.windowRuns, (std::vector<TIndexRange>{{10, 21}}));
   // Fixes of the flight in memory that keep coming do not take the view away from the file.
@@ -349,9 +352,9 @@ TEST_F(ViewFixture, ShowsIgcFiles) {
     if (c.fixes > 0) {
       EXPECT_EQ(view.Model().plot.fixes[0].altitude, c.firstMetres) << c.legend;
       EXPECT_EQ(view.Model().plot.fixes[0].time, 1721037600) << c.legend;
-      EXPECT_EQ(view.Title->text(), "f.igc: 2 fixes");
+      EXPECT_EQ(view.Title->text(), "Viewing f.igc: 2 fixes");
     } else {
-      EXPECT_TRUE(view.Title->text().startsWith("f.igc (line 3"))
+      EXPECT_TRUE(view.Title->text().startsWith("Viewing f.igc (line 3"))
           << view.Title->text().toStdString();
     }
     Picture(*view.Barogram);

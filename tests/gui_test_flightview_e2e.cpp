@@ -156,7 +156,8 @@ TEST_F(FlightViewInWindow, ASavedFileAskedForInTheRegisterShowsInTheFlightView) 
       QString::fromStdString((dir / "007T01V1_Vera_View.igc").string()), 100, 200, true);
   EXPECT_TRUE(Window().FlightDock->isVisible());
   EXPECT_FALSE(View().ShowingLive());
-  EXPECT_EQ(View().Title->text(), "007T01V1_Vera_View.igc: 2 fixes");
+  EXPECT_TRUE(View().Title->text().startsWith("Viewing 007T01V1_Vera_View.igc: 2 fixes"))
+      << View().Title->text().toStdString();
   EXPECT_EQ(View().Model().plot.window, (TTimeRange{100, 200}));
   // Without a readable task window: none shown.
   emit Window().RegisterPane->ShowFileRequested(

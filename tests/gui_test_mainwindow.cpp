@@ -8,6 +8,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QFontMetrics>
@@ -15,6 +16,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QProcess>
 #include <QPushButton>
 #include <QScrollBar>
@@ -372,6 +374,47 @@ TEST_F(MainWindowTest, GridRowsCellsAndTitles) {
   EXPECT_EQ(grid.rowCount(), 1);
   window.SetGridCell(1, 5, "beyond the rows");  // ignored
   EXPECT_EQ(grid.rowCount(), 1);
+}
+
+// Counts and durations are right-aligned, titles over them too, so that their digits line up;
+// the date and time columns read from the left.
+TEST_F(MainWindowTest, NumbersInTheSegmentsTableAreRightAligned) {
+  QtMainWindow window(Q(pty.Path()));
+  QtSegmentsGrid& grid = *window.SegmentsGrid;
+  window.SetGridRowCount(3);
+  const char* cells[] = {"12", "2024/03/08  09:53:12", "2024/03/08  10:53:12", " 0:01:05",
+                         " 1:00:00", "1800", "3"};
+  const bool right[] = {true, false, false, true, true, true, true};
+  for (int column = 0; column < 7; ++column) {
+    SCOPED_TRACE(column);
+    window.SetGridCell(column, 2, cells[column]);
+    ASSERT_NE(grid.item(1, column), nullptr);
+    const Qt::Alignment shown = Qt::Alignment(grid.item(1, column)->textAlignment());
+    EXPECT_EQ(shown.testFlag(Qt::AlignRight), right[column]);
+    const Qt::Alignment title =
+        Qt::Alignment(grid.horizontalHeaderItem(column)->textAlignment());
+    EXPECT_EQ(title.testFlag(Qt::AlignRight), right[column]);
+  }
+}
+
+// The log pane, collapsed at start, opens and closes from the View menu or its key.
+TEST_F(MainWindowTest, TheLogPaneIsInTheViewMenuWithAKey) {
+  QtMainWindow window(Q(pty.Path()));
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  ASSERT_TRUE(window.ViewMenu->actions().contains(window.LogPaneAction));
+  EXPECT_EQ(window.LogPaneAction->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_L));
+  EXPECT_EQ(window.LogMemo->height(), 0);
+  EXPECT_FALSE(window.LogPaneAction->isChecked());
+  QTest::keyClick(&window, Qt::Key_L, Qt::ControlModifier);
+  QApplication::processEvents();
+  EXPECT_TRUE(window.LogPaneAction->isChecked());
+  EXPECT_GE(window.LogMemo->height(), window.Splitter1->height() / 4);
+  EXPECT_GE(window.SegmentsGrid->height(), window.Splitter1->height() / 2);
+  window.LogPaneAction->trigger();
+  QApplication::processEvents();
+  EXPECT_EQ(window.LogMemo->height(), 0);
+  EXPECT_FALSE(window.LogPaneAction->isChecked());
 }
 
 TEST_F(MainWindowTest, ReadOnlyEnabledLampItems) {

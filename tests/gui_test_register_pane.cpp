@@ -233,6 +233,69 @@ TEST(RegisterPane, SortsFiltersExportsAndShowsASavedFile) {
   EXPECT_EQ(to, kJuly15 + 17 * 3600 + 1800);
 }
 
+// A logger's download written into the folder: `points` fixes from 10:00, at `transfer`.
+void DownloadElsewhere(const fs::path& folder, const std::string& serial, int points,
+                       int32_t transfer) {
+  ScopedCurrentDir in(folder);
+  TMlrLogData log;
+  log.serialNumber = serial;
+  log.now = [transfer] { return transfer; };
+  for (int i = 0; i < points; ++i) {
+    MlrTrackPoint p;
+    p.time = kJuly15 + 36000 + i;
+    p.latitude = 45.0;
+    p.longitude = 6.0;
+    p.altitude = 900;
+    log.AddTrackPoint(p);
+  }
+  log.FinishTrack();
+  ASSERT_TRUE(log.WriteDownloadIgc());
+}
+
+// Anna carries two loggers: one row with both flights and their cover, counted once; the
+// round's reason for not saving the second stands beside her saved flight and in the CSV.
+TEST(RegisterPane, ACompetitorWithTwoLoggersIsOneRowWithEachFlightsCover) {
+  QSettings("Tarvelo", "Tarvelo").clear();
+  Desk desk(std::string(kLoggers) + "777777\t042\tAnna Example\r\n");
+  DownloadElsewhere(desk.work, "123456", 3060, kJuly15 + 18 * 3600);   // 10:00 to 10:50:59
+  DownloadElsewhere(desk.work, "777777", 30600, kJuly15 + 18 * 3600 + 60);  // to 18:29:59
+  SaveElsewhere(desk.work, "042", "Anna Example", 3060);
+  desk.Window().show();
+  desk.ChooseTask("01");
+  QtRegisterPane& pane = desk.Pane();
+  EXPECT_EQ(S(pane.Counts->text()), "Task 01: 1 saved, 0 downloaded, 2 missing");
+  QtRegisterModel& model = pane.Model();
+  ASSERT_EQ(model.rowCount(), 3);
+  const auto cell = [&](int column) {
+    return S(model.data(model.index(0, column), Qt::DisplayRole).toString());
+  };
+  EXPECT_EQ(cell(QtRegisterModel::rcSERIAL), "123456 777777");
+  // The window runs 09:00:00 to 17:30:00: 30,600 s, of which 3,059 s and 27,000 s are covered.
+  EXPECT_EQ(cell(QtRegisterModel::rcFLIGHTS), "123456 9 %, 777777 88 %");
+  EXPECT_EQ(cell(QtRegisterModel::rcAUTOMATIC), "777777-20040715-180100.igc");
+  const QString tip = model.data(model.index(0, 0), Qt::ToolTipRole).toString();
+  EXPECT_TRUE(tip.contains("777777: 10:00:00 to 18:29:59, 88 % of the window "
+                           "(777777-20040715-180100.igc)"))
+      << S(tip);
+
+  const std::string why =
+      "not saved automatically: 042 is already saved for task 01 (042T01V1_Anna_Example.igc): "
+      "press Save to keep this flight instead, it covers 99 % of the window";
+  pane.SetAutoSaveNote("777777", false, why);
+  ASSERT_TRUE(pane.WaitForRegister());
+  EXPECT_EQ(cell(QtRegisterModel::rcWARNINGS), why);
+  const fs::path csv = desk.dir / "register.csv";
+  ASSERT_TRUE(pane.ExportCsv(QString::fromStdString(csv.string())));
+  EXPECT_NE(TempDir::Read(csv).find(",\"" + why + "\","), std::string::npos) << TempDir::Read(csv);
+
+  // A version saved after the note: the note is done with.
+  SaveElsewhere(desk.work, "042", "Anna Example", 30600);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return cell(QtRegisterModel::rcSAVED).find("2 versions") !=
+                                           std::string::npos; },
+                              10000));
+  EXPECT_EQ(cell(QtRegisterModel::rcWARNINGS), "");
+}
+
 TEST(RegisterPane, ClosedDockStaysClosedAtTheNextStart) {
   QSettings("Tarvelo", "Tarvelo").clear();
   Desk desk(kLoggers);
@@ -378,7 +441,12 @@ TEST(RegisterPane, WarningsStopTheRoundAndAreAskedAboutBeforeASave) {
       [&] { return window.LogLines().contains(QString::fromStdString("Logger 123456 " + why)); },
       60000))
       << S(window.LogLines().join('\n').right(2000));
-  EXPECT_EQ(S(window.InfoPanel->text()), " Download complete. You may save track...");
+  // The status line says why the flight waits for the official, as the banner does, in its
+  // amber: never the green of a flight that was saved.
+  EXPECT_EQ(S(window.InfoPanel->text()), " Download complete, " + why);
+  EXPECT_EQ(window.TransferBanner->Look(), blNOTSAVED);
+  EXPECT_EQ(window.InfoPanel->Look(), blNOTSAVED);
+  EXPECT_EQ(window.TransferBanner->Detail(), window.InfoPanel->text().trimmed());
   EXPECT_TRUE(shown.empty());  // the round asks nothing
   // The register says why, beside the competitor.
   ASSERT_TRUE(QTest::qWaitFor(

@@ -11,6 +11,8 @@
 #include <QTest>
 #include <QVBoxLayout>
 #include <cmath>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,6 +23,7 @@
 #include "tests/support/Points.h"
 #include "tests/support/TempDir.h"
 #include "window/QtMainWindow.h"
+#include "window/QtStatusPanel.h"
 #include "window/QtTransferBanner.h"
 
 namespace {
@@ -30,6 +33,9 @@ QColor Background(const QtTransferBanner& banner) {
 }
 QColor Foreground(const QtTransferBanner& banner) {
   return banner.palette().color(QPalette::WindowText);
+}
+QColor StatusColourShown(const QtMainWindow& window) {
+  return window.InfoPanel->palette().color(QPalette::WindowText);
 }
 
 // WCAG contrast ratio of two colours (1 to 21).
@@ -382,6 +388,197 @@ TEST_F(BannerDownload, ForceDownloadStartsAnewFromWaiting) {
   ASSERT_EQ(window->DownloadButton->text(), "Force download");
   window->DownloadButton->click();
   EXPECT_EQ(Banner().Look(), blWAITING);
+}
+
+
+// Whatever ended the download, the big status line says what the banner says, in its colour,
+// and the button offers the download again.
+TEST_F(BannerDownload, TheStatusLineTellsEveryEndAsTheBannerDoesInItsColour) {
+  struct Case {
+    const char* legend;
+    std::function<void()> end;
+    TBannerLook look;
+    THue hue;
+  };
+  const std::vector<std::string> frames = Frames();
+  const Case cases[] = {
+      {"the whole flight",
+       [&] {
+         for (const std::string& frame : frames) port->Receive(frame);
+       },
+       blCOMPLETE, kGreen},
+      {"a frame damaged in every pass",
+       [&] {
+         for (int pass = 1; pass <= 3; ++pass) {
+           if (pass > 1) NextPass();
+           port->Receive(frames[0] + frames[1] + Damaged(frames[2]) + frames[3] + frames[4]);
+         }
+       },
+       blINCOMPLETE, kAmber},
+      {"the logger falls silent in the track",
+       [&] {
+         port->Receive(frames[0] + frames[1]);
+         for (int tick = 0; tick <= TMainForm::kStallTicks; ++tick) Logic().TimeoutTimerTimer();
+       },
+       blFAILED, kRed},
+      {"the port is lost in the track",
+       [&] {
+         port->Receive(frames[0] + frames[1]);
+         port->OnLost("the device was unplugged");
+       },
+       blFAILED, kRed},
+      {"the official cancels",
+       [&] {
+         port->Receive(frames[0] + frames[1]);
+         window->DownloadButton->click();
+       },
+       blCANCELLED, kGrey},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.legend);
+    SetUp();  // a fresh window for each
+    UpToTheTrack();
+    ASSERT_EQ(window->DownloadButton->text(), "Cancel download");
+    c.end();
+    EXPECT_EQ(Banner().Look(), c.look);
+    EXPECT_EQ(window->InfoPanel->Look(), c.look);
+    EXPECT_EQ(window->InfoPanel->text().trimmed(), Banner().Detail());
+    EXPECT_TRUE(HasHue(StatusColourShown(*window), c.hue))
+        << StatusColourShown(*window).name().toStdString();
+    if (c.look != blCOMPLETE) {
+      EXPECT_FALSE(HasHue(StatusColourShown(*window), kGreen));
+    }
+    EXPECT_EQ(window->DownloadButton->text(), "Force download");
+  }
+}
+
+// A save that fails turns both red; once the official saves again, the download's own verdict
+// is back.
+TEST_F(BannerDownload, AFailedSaveIsNeverShownInTheColourOfSuccess) {
+  const std::vector<std::string> frames = Frames();
+  UpToTheTrack();
+  for (const std::string& frame : frames) port->Receive(frame);
+  ASSERT_EQ(Banner().Look(), blCOMPLETE);
+
+  window->SetText(TControl::InfoPanel, " 042T01V1.igc couldn't be saved");
+  window->ShowSaveResult(false, "042T01V1.igc");
+  EXPECT_EQ(Banner().Look(), blFAILED);
+  EXPECT_EQ(Banner().Detail(), "042T01V1.igc couldn't be saved");
+  EXPECT_TRUE(HasHue(StatusColourShown(*window), kRed));
+
+  window->SetText(TControl::InfoPanel, " 042T01V1.igc saved");
+  window->ShowSaveResult(true, "042T01V1.igc");
+  EXPECT_EQ(Banner().Look(), blCOMPLETE);
+  EXPECT_TRUE(HasHue(StatusColourShown(*window), kGreen));
+}
+
+// The logic tells the window of a failed save itself (not through the status text).
+TEST_F(BannerDownload, TheLogicReportsASaveThatFails) {
+  const std::vector<std::string> frames = Frames();
+  UpToTheTrack();
+  for (const std::string& frame : frames) port->Receive(frame);
+  window->SetText(TControl::CompetNo, "042");
+  window->SetText(TControl::PilotNames, "Anna");
+  // A working folder that is gone: not even root can create a file in it.
+  const std::filesystem::path gone = dir / "gone";
+  std::filesystem::create_directory(gone);
+  ScopedCurrentDir inGone(gone);
+  std::filesystem::remove(gone);
+  window->SegmentsGrid->selectRow(0);
+  Logic().SegmentsGridMouseUp(1, 1);
+  window->ManSave->click();
+  EXPECT_TRUE(window->InfoPanel->text().endsWith("couldn't be saved"))
+      << window->InfoPanel->text().toStdString();
+  EXPECT_EQ(Banner().Look(), blFAILED);
+  EXPECT_TRUE(HasHue(StatusColourShown(*window), kRed));
+}
+
+// A port that cannot be opened: the status line keeps its words, the reason and what to do
+// come below it, and the banner agrees; all of it goes once the port opens.
+TEST(StatusLine, APortThatCannotBeOpenedSaysWhyAndWhatToDo) {
+  QApplication::setApplicationName("Tarvelo");
+  auto owned = std::make_unique<FakePort>();
+  FakePort& port = *owned;
+  port.openFails = true;
+  port.error =
+      "Permission denied (the user must belong to the group that owns the device, usually "
+      "\"dialout\")";
+  QtMainWindow window(QStringLiteral("/dev/ttyUSB7"), std::move(owned));
+  window.Create(true);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  EXPECT_EQ(window.InfoPanel->text(), " Can't open selected port");
+  ASSERT_TRUE(window.StatusReason->isVisible());
+  const QString reason = window.StatusReason->text();
+  EXPECT_TRUE(reason.startsWith("/dev/ttyUSB7: Permission denied")) << reason.toStdString();
+  EXPECT_TRUE(reason.contains("\"dialout\"")) << reason.toStdString();
+  EXPECT_TRUE(reason.contains("tarvelo-cli ports")) << reason.toStdString();
+  EXPECT_GE(window.StatusReason->height(),
+            window.StatusReason->fontMetrics()
+                .boundingRect(QRect(0, 0, window.StatusReason->contentsRect().width(), 10000),
+                              Qt::TextWordWrap, reason)
+                .height());
+  EXPECT_EQ(window.TransferBanner->Look(), blNOPORT);
+  EXPECT_TRUE(HasHue(Background(*window.TransferBanner), kRed));
+  EXPECT_TRUE(HasHue(StatusColourShown(window), kRed));
+
+  port.openFails = false;
+  window.Logic().PortNameChange();
+  EXPECT_EQ(window.InfoPanel->text(), " Serial port open");
+  EXPECT_FALSE(window.StatusReason->isVisible());
+  EXPECT_EQ(window.TransferBanner->Look(), blWAITING);
+  EXPECT_FALSE(HasHue(StatusColourShown(window), kRed));
+}
+
+// However long the text and narrow the window, the status line shows all of it: smaller
+// letters first, then a second line, and a taller panel only when even that is not enough.
+TEST(StatusLine, LongTextsShrinkThenWrapAndAreNeverCut) {
+  const QString shortText = QStringLiteral(" Serial port open");
+  const QString stall = QStringLiteral(
+      " Download stopped: no data from the logger for 5 seconds; press Force download to try "
+      "again");
+  const QString medium =
+      QStringLiteral(" Download incomplete: 256 track points missing; it is downloaded again");
+  const QString longest = stall + stall + stall;
+  struct Case {
+    const char* legend;
+    QString text;
+    int width;
+    bool fullSize;  // the design's letters on one line
+    bool oneLine;
+    bool designHeight;
+  };
+  const Case cases[] = {
+      {"a short text", shortText, 716, true, true, true},
+      {"a longer text at the design width", medium, 716, false, true, true},
+      {"a long text at the design width", stall, 716, false, false, true},
+      {"three times as long, narrower still", longest, 300, false, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.legend);
+    QWidget holder;
+    auto* column = new QVBoxLayout(&holder);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* panel = new QtStatusPanel(QStringLiteral(" Logger not connected"));
+    column->addWidget(panel);
+    column->addStretch(1);
+    holder.resize(c.width, 300);
+    holder.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&holder));
+    panel->SetStatus(c.text);
+    QApplication::processEvents();
+    EXPECT_EQ(panel->text(), c.text);  // the logic's words, whole
+    EXPECT_TRUE(panel->ShowsWholeText());
+    EXPECT_EQ(panel->TextPixelSize() == QtStatusPanel::kTextPx, c.fullSize);
+    EXPECT_EQ(!panel->wordWrap(), c.oneLine);
+    EXPECT_EQ(panel->height() == QtStatusPanel::kHeightPx, c.designHeight) << panel->height();
+    EXPECT_GE(panel->TextPixelSize(), QtStatusPanel::kSmallestPx);
+    // Back to a short text: the design's letters and height again.
+    panel->SetStatus(shortText);
+    QApplication::processEvents();
+    EXPECT_EQ(panel->TextPixelSize(), QtStatusPanel::kTextPx);
+    EXPECT_EQ(panel->height(), QtStatusPanel::kHeightPx);
+  }
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
+#include <QLayout>
 #include <QDockWidget>
 #include <QMenuBar>
 #include <QScreen>
@@ -127,4 +129,46 @@ TEST(WindowRoom, ARememberedLayoutKeepsItsDocks) {
   EXPECT_EQ(window.RegisterDock->width(), rememberedWidth);
   ExpectOnScreen(window);
   QSettings("Tarvelo", "Tarvelo").clear();
+}
+
+// What the window says never takes room from the docks: a long status text (a stall) and the
+// prompt for an unknown logger's competitor leave the register its width and its columns.
+TEST(WindowRoom, TheDocksKeepTheirWidthWhateverTheControlsShow) {
+  QSettings("Tarvelo", "Tarvelo").clear();
+  Started program;
+  QtMainWindow& window = program.Window();
+  program.Show();
+  QApplication::processEvents();
+  const int registerWidth = window.RegisterDock->width();
+  const int controlsWidth = window.centralWidget()->width();
+  const std::string stall =
+      " Download stopped: no data from the logger for 5 seconds; press Force download to try "
+      "again";
+  window.SetText(TControl::InfoPanel, stall);
+  window.ShowVerdict(TVerdict::vdFAILED, stall);
+  window.SetText(TControl::CompetNo, "???");
+  window.SetText(TControl::PilotNames, "????????????");
+  window.SetReadOnly(TControl::CompetNo, false);
+  window.SetReadOnly(TControl::PilotNames, false);
+  QApplication::processEvents();
+  window.layout()->activate();
+  EXPECT_EQ(window.RegisterDock->width(), registerWidth);
+  EXPECT_EQ(window.centralWidget()->width(), controlsWidth);
+  EXPECT_EQ(window.InfoPanel->text().toStdString(), stall);
+  QSettings("Tarvelo", "Tarvelo").clear();
+}
+
+// The title names the working folder after what the logic puts there.
+TEST(WindowRoom, TheTitleNamesTheWorkingFolder) {
+  Started program;
+  QtMainWindow& window = program.Window();
+  const QString folder = QDir::toNativeSeparators(QDir::currentPath());
+  EXPECT_TRUE(window.windowTitle().startsWith("Tarvelo")) << window.windowTitle().toStdString();
+  EXPECT_TRUE(window.windowTitle().endsWith(" \u2013 " + folder))
+      << window.windowTitle().toStdString();
+  // What the logic reads back is its own caption.
+  EXPECT_EQ(window.Text(TControl::Caption).find(folder.toStdString()), std::string::npos);
+  window.SetText(TControl::Caption, "Tarvelo on port /dev/ttyUSB0");
+  EXPECT_EQ(window.windowTitle(), "Tarvelo on port /dev/ttyUSB0 \u2013 " + folder);
+  EXPECT_EQ(window.Text(TControl::Caption), "Tarvelo on port /dev/ttyUSB0");
 }

@@ -165,7 +165,8 @@ TEST(CliCheck, JsonTextAndExitStatuses) {
   EXPECT_EQ(
       json.out,
       "[{\"file\": \"0043-20240715-180100.igc\", \"fixes\": 600, \"date\": \"2024/07/15\", "
-      "\"first\": \"11:00:00\", \"last\": \"11:11:59\", \"interval\": 1, \"gaps\": "
+      "\"first\": \"11:00:00\", \"last\": \"11:11:59\", \"firstDate\": \"2024/07/15\", "
+      "\"lastDate\": \"2024/07/15\", \"pilot\": null, \"glider\": null, \"interval\": 1, \"gaps\": "
       "[{\"from\": \"11:04:59\", \"to\": \"11:07:00\", \"seconds\": 121}], \"warnings\": "
       "[\"gap\"], \"messages\": [\"gap: no fix for 0:02:01, from 11:04:59 to 11:07:00\"]}]\n");
 
@@ -206,7 +207,10 @@ TEST(CliCheck, JsonTextAndExitStatuses) {
   };
   const Case cases[] = {
       {"no file", "check", 2},
-      {"--dir without --task", "check clean.igc --dir .", 2},
+      {"--dir alone, for its settings", "check clean.igc --dir .", 0},
+      {"no maximum interval of 0 s", "check clean.igc --max-interval 0", 2},
+      {"nor of 5.5 s", "check clean.igc --max-interval 5.5", 2},
+      {"nor of over an hour", "check clean.igc --max-interval 3601", 2},
       {"json or text only", "check clean.igc --format csv", 2},
       {"task not in the list", "check clean.igc --task 07", 2},
       {"a file that is not there", "check nothere.igc", 6},
@@ -224,6 +228,60 @@ TEST(CliCheck, JsonTextAndExitStatuses) {
     SCOPED_TRACE(c.legend);
     EXPECT_EQ(Cli(dir, c.arguments).status, c.status);
   }
+}
+
+TEST(CliCheck, TheCompetitionsMaximumIntervalAndTheFlightsOwnNamesAndDays) {
+  TempDir dir;
+  // A fix every 5 s from 23:58:00 to 00:02:10 the next day, with its pilot and glider.
+  TempDir::Write(dir / "late.igc", [] {
+    std::string text = "AXXX\nHFDTE150724\nHFPLTPILOTINCHARGE: Anna Example\nHFGTYGLIDERTYPE:LS 4\n";
+    for (int i = 0; i < 51; ++i) {
+      const int t = (23 * 3600 + 58 * 60 + 5 * i) % 86400;
+      char line[64];
+      std::snprintf(line, sizeof line, "B%02d%02d%02d4500000N00600000EA0100001000\n", t / 3600,
+                    t / 60 % 60, t % 60);
+      text += line;
+    }
+    return text;
+  }());
+  const std::string line =
+      "late.igc: 51 fixes, 2024/07/15 23:58:00 to 00:02:10 (next day), a fix every 5 s, pilot "
+      "Anna Example, glider LS 4";
+  TCliRun run = Cli(dir.path(), "check late.igc");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, line + ": no warning\n");
+  run = Cli(dir.path(), "check late.igc --format json");
+  EXPECT_NE(run.out.find("\"first\": \"23:58:00\", \"last\": \"00:02:10\", \"firstDate\": "
+                         "\"2024/07/15\", \"lastDate\": \"2024/07/16\", \"pilot\": \"Anna "
+                         "Example\", \"glider\": \"LS 4\", \"interval\": 5"),
+            std::string::npos)
+      << run.out;
+
+  // A competition that wants a fix every 2 s says so in its folder; the command line has the
+  // last word; another folder's settings come with --dir.
+  TempDir::Write(dir / "settings.tsv", "# our competition\nmax-interval\t2\n");
+  const std::string warned = line + "\n  interval: a fix every 5 s (at most 2 s expected)\n";
+  run = Cli(dir.path(), "check late.igc");
+  EXPECT_EQ(run.status, 5);
+  EXPECT_EQ(run.out, warned);
+  EXPECT_EQ(Cli(dir.path(), "check late.igc --max-interval 5").status, 0);
+  TempDir other;
+  EXPECT_EQ(Cli(other.path(), "check " + (dir / "late.igc").string()).status, 0);
+  EXPECT_EQ(Cli(other.path(), "check " + (dir / "late.igc").string() + " --dir " +
+                                  dir.path().string())
+                .status,
+            5);
+
+  // A damaged settings file: the default, and standard error says why.
+  TempDir::Write(dir / "settings.tsv", "max-interval 2 s\nmax-intervall 3\n");
+  run = Cli(dir.path(), "check late.igc", true);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out,
+            "tarvelo-cli check: settings.tsv line 1: max-interval is whole seconds from 1 to "
+            "3600, not \"2 s\"; 10 s is used\n"
+            "tarvelo-cli check: settings.tsv line 2: unknown setting \"max-intervall\", passed "
+            "over (the one setting is max-interval)\n");
+  EXPECT_EQ(Cli(dir.path(), "check late.igc").out, line + ": no warning\n");
 }
 
 TEST(CliCheck, WindowsAcrossUtcMidnight) {
@@ -246,7 +304,8 @@ TEST(CliCheck, WindowsAcrossUtcMidnight) {
                  "05\t2024/07/17\t10:00:00\t11:00:00\r\n"
                  "06\t2024/07/15\t23:00:00\t24:61:00\r\n"
                  "07\t1970/01/01\t00:00:00\t01:00:00\r\n");
-  const char* head = "night.igc: 3600 fixes, 2024/07/15 23:30:00 to 00:29:59, a fix every 1 s";
+  const char* head =
+      "night.igc: 3600 fixes, 2024/07/15 23:30:00 to 00:29:59 (next day), a fix every 1 s";
   struct Case {
     const char* task;
     int status;
@@ -259,12 +318,12 @@ TEST(CliCheck, WindowsAcrossUtcMidnight) {
       {"04", 5,
        std::string(head) +
            "\n  window-not-covered: no fix in the task window 10:00:00-11:00:00 (the track runs "
-           "23:30:00-00:29:59)\n"},
+           "23:30:00-00:29:59 (next day))\n"},
       {"05", 5,
        std::string(head) +
            "\n  date-mismatch: flight of 2024/07/15 to 2024/07/16, task of 2024/07/17\n"
            "  window-not-covered: no fix in the task window 10:00:00-11:00:00 (the track runs "
-           "23:30:00-00:29:59)\n"},
+           "23:30:00-00:29:59 (next day))\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.task);

@@ -182,7 +182,10 @@ TEST(IgcReader, BRecordForms) {
       {"validity X", "B1234564530000N00315000WX0123401234", false, 0, 0, 0, 0, 0},
       {"hemisphere Q", "B1234564530000Q00315000WA0123401234", false, 0, 0, 0, 0, 0},
       {"latitude 91", "B1234569100000N00315000WA0123401234", false, 0, 0, 0, 0, 0},
-      {"minutes 60.000", "B1234564560000N00315000WA0123401234", false, 0, 0, 0, 0, 0},
+      {"minutes 60.000 carried into the degree", "B1234564560000N17960000WA0123401234", true, 46,
+       -180, 'A', 1234, 1234},
+      {"minutes 60.001", "B1234564560001N00315000WA0123401234", false, 0, 0, 0, 0, 0},
+      {"180 degrees and 60 minutes", "B1234560000000N18060000EA0000000000", false, 0, 0, 0, 0, 0},
       {"longitude past 180", "B1234560000000N18000001EA0000000000", false, 0, 0, 0, 0, 0},
       {"hour 24", "B2434564530000N00315000WA0123401234", false, 0, 0, 0, 0, 0},
       {"a letter in the time", "B12x4564530000N00315000WA0123401234", false, 0, 0, 0, 0, 0},
@@ -213,6 +216,7 @@ TEST(IgcReader, DateAndEventRecordForms) {
       {"old form", "HFDTE150724", true, {2024, 7, 15}},
       {"new form with flight number", "HFDTEDATE:280619,01", true, {2019, 6, 28}},
       {"new form without it", "HFDTEDATE:280619", true, {2019, 6, 28}},
+      {"a blank after the colon", "HFDTEDATE: 030418", true, {2018, 4, 3}},
       {"source letter O", "HODTE010199", true, {1999, 1, 1}},
       {"80 is 1980", "HFDTE060180", true, {1980, 1, 6}},
       {"79 is 2079", "HFDTE060179", true, {2079, 1, 6}},
@@ -230,6 +234,30 @@ TEST(IgcReader, DateAndEventRecordForms) {
     }
   }
   EXPECT_FALSE(IsDateRecord("HFPLTPILOT:DTE"));
+
+  struct Header {
+    const char* line;
+    const char* code;
+    bool ok;
+    const char* text;
+  };
+  const Header headers[] = {
+      {"HFPLTPILOTINCHARGE: Anna Example ", "PLT", true, "Anna Example"},
+      {"HOPLTPILOT:Bo", "PLT", true, "Bo"},
+      {"HFPLTPILOT:", "PLT", true, ""},
+      {"HFPLTAnna", "PLT", true, "Anna"},
+      {"HFGTYGLIDERTYPE:ASW 19", "GTY", true, "ASW 19"},
+      {"HFGIDGLIDERID:D-1234", "GTY", false, ""},
+      {"LFPLTPILOT:Anna", "PLT", false, ""},
+  };
+  for (const Header& h : headers) {
+    SCOPED_TRACE(h.line);
+    std::string text;
+    ASSERT_EQ(ParseHeaderText(h.line, h.code, text), h.ok);
+    if (h.ok) {
+      EXPECT_EQ(text, h.text);
+    }
+  }
 
   TIgcERecord e;
   ASSERT_TRUE(ParseERecord("E123456PEVanything", e));
@@ -273,11 +301,11 @@ TEST(IgcReader, ErrorsNameTheirLine) {
   };
   const std::string good = "B1000004530000N00315000WA0123401234";
   const Case cases[] = {
-      {"damaged fix, CR alone", "AXXX\rHFDTE150724\r" + good + "\rB10000\r" + good + "\r", rmWHOLE,
-       4, "damaged B record (fix)"},
-      {"damaged last fix found from the end",
-       "AXXX\nHFDTE150724\n" + good + "\n" + good + "\nLXXX\nB1000024530000N00315000WA01234\n",
-       rmFIRST_AND_LAST, 6, "damaged B record (fix)"},
+      {"most fixes damaged, CR alone", "AXXX\rHFDTE150724\r" + good + "\rB10000\rB1\r", rmWHOLE,
+       4, "damaged B record (fix); 2 of the 3 B records are damaged"},
+      {"the one fix damaged, found from the end",
+       "AXXX\nHFDTE150724\nLXXX\nB1000024530000N00315000WA01234\n", rmFIRST_AND_LAST, 4,
+       "damaged B record (fix)"},
       {"damaged date", "AXXX\r\nHFDTE150799x\r\nHFDTE991324\r\n", rmWHOLE, 3,
        "damaged date record"},
       {"damaged event", "AXXX\r\nHFDTE150724\r\n" + good + "\r\nEx\r\n", rmWHOLE, 4,
@@ -321,8 +349,81 @@ TEST(IgcReader, ANameThatIsNoFileIsRefusedAtOnce) {
   }
 }
 
+TEST(IgcReader, DamagedFixesAreSkippedAndNamedUnlessMostAre) {
+  const std::string good = "B1000004530000N00315000WA0123401234";
+  auto fix = [](int second) {
+    char line[64];
+    std::snprintf(line, sizeof line, "B1000%02d4530000N00315000WA0123401234", second);
+    return std::string(line);
+  };
+  struct Case {
+    const char* legend;
+    std::vector<std::string> records;
+    size_t fixes;
+    std::vector<size_t> damaged;
+    int32_t first, last;  // seconds after 10:00:00
+  };
+  const Case cases[] = {
+      {"one in the middle: a damaged extension is still a fix",
+       {"AXXX", "HFDTE150724", fix(0), fix(1) + "x", fix(2).substr(0, 20), fix(3)},
+       3,
+       {5},
+       0,
+       3},
+      {"the first and the last, two of four",
+       {"AXXX", "HFDTE150724", "B10000x", fix(1), fix(2), "B1000034530000N00315000WA01"},
+       2,
+       {3, 6},
+       1,
+       2},
+      {"minutes past 60, and a letter in the time",
+       {"AXXX", "HFDTE150724", fix(0), "B1000014561000N00315000WA0123401234",
+        "B10x0024530000N00315000WA0123401234", fix(3), fix(4), fix(5)},
+       4,
+       {4, 5},
+       0,
+       5},
+      {"no A record: a header, then fixes",
+       {"HFDTE150724", "HFPLTPILOT:Anna", fix(0), fix(1)},
+       2,
+       {},
+       0,
+       1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.legend);
+    const std::string bytes = Lines(c.records, "\r\n");
+    TIgcFlight whole, ends;
+    TIgcError error;
+    ASSERT_TRUE(ReadIgc(bytes, rmWHOLE, whole, error)) << error.Text();
+    EXPECT_EQ(whole.fixes.size(), c.fixes);
+    EXPECT_EQ(whole.damagedLines, c.damaged);
+    EXPECT_EQ(whole.fixes.front().time, kJuly15 + 36000 + c.first);
+    EXPECT_EQ(whole.fixes.back().time, kJuly15 + 36000 + c.last);
+    // The ends are those of the whole reading, damaged records at the ends included.
+    ASSERT_TRUE(ReadIgc(bytes, rmFIRST_AND_LAST, ends, error)) << error.Text();
+    ASSERT_EQ(ends.fixes.size(), 2u);
+    EXPECT_EQ(ends.fixes.front().time, whole.fixes.front().time);
+    EXPECT_EQ(ends.fixes.back().time, whole.fixes.back().time);
+    EXPECT_EQ(ends.date, whole.date);
+  }
+  // The header's pilot and glider, the first of each.
+  TIgcFlight flight;
+  TIgcError error;
+  ASSERT_TRUE(ReadIgc(Lines({"AXXX", "HFDTE150724", "HFPLTPILOTINCHARGE: Anna Example",
+                             "HFGTYGLIDERTYPE:LS 4", "HFPLTPILOT:Bo", good},
+                            "\n"),
+                      rmWHOLE, flight, error));
+  EXPECT_EQ(flight.pilot, "Anna Example");
+  EXPECT_EQ(flight.glider, "LS 4");
+  // Not a header, not an A record: not an IGC file, even with fixes after it.
+  EXPECT_FALSE(ReadIgc(Lines({"LXXX", "HFDTE150724", good}, "\n"), rmWHOLE, flight, error));
+  EXPECT_EQ(error.Text(), "line 1: not an IGC file: the first record is not an A record");
+}
+
 TEST(IgcReader, LongFileReadFromItsEndsFallsBackToTheWholeFileForADamagedEnd) {
-  // Large enough for the head-and-tail path; its last fix is damaged, its line is named.
+  // Large enough for the head-and-tail path; its last fix is damaged: skipped and named, the
+  // fix before it is the last; when the most are damaged, the first damaged line is named.
   std::vector<std::string> records = {"AXXX", "HFDTE150724"};
   for (int i = 0; i < 20000; ++i) {
     char line[64];
@@ -339,8 +440,14 @@ TEST(IgcReader, LongFileReadFromItsEndsFallsBackToTheWholeFileForADamagedEnd) {
   ASSERT_TRUE(ReadIgcFile(dir / "good.igc", rmFIRST_AND_LAST, flight, error)) << error.Text();
   ASSERT_EQ(flight.fixes.size(), 2u);
   EXPECT_EQ(flight.fixes[1].time, kJuly15 + 36000 + 19999);
-  ASSERT_FALSE(ReadIgcFile(dir / "bad.igc", rmFIRST_AND_LAST, flight, error));
-  EXPECT_EQ(error.line, 20002u);
+  ASSERT_TRUE(ReadIgcFile(dir / "bad.igc", rmFIRST_AND_LAST, flight, error)) << error.Text();
+  ASSERT_EQ(flight.fixes.size(), 2u);
+  EXPECT_EQ(flight.fixes[1].time, kJuly15 + 36000 + 19998);
+  EXPECT_EQ(flight.damagedLines, std::vector<size_t>{20002});
+  for (size_t i = 2; i < 10002; ++i) records[i].resize(30);
+  TempDir::Write(dir / "worse.igc", Lines(records, "\r\n"));
+  ASSERT_FALSE(ReadIgcFile(dir / "worse.igc", rmFIRST_AND_LAST, flight, error));
+  EXPECT_EQ(error.Text(), "line 3: damaged B record (fix); 10001 of the 20000 B records are damaged");
 }
 
 // The L record of a download that did not end whole, in a short file and at the head of one

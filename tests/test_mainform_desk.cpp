@@ -112,6 +112,7 @@ TEST_F(DeskLogic, TheAutomaticRoundSavesOnlyWhatNeedsNoLook) {
     std::function<void(DeskLogic&)> arrange;
     bool whole;
     const char* outcome;  // what the round tells the register; "" for nothing at all
+    const char* logLine = "";  // a line the log must hold
   };
   const auto clean = [](DeskLogic& t) { t.Flight(At(10, 0, 0), 600); };
   const Case cases[] = {
@@ -140,8 +141,26 @@ TEST_F(DeskLogic, TheAutomaticRoundSavesOnlyWhatNeedsNoLook) {
        "read"},
       {"window empty", [](DeskLogic& t) { t.Flight(At(18, 0, 0), 600); }, true,
        "123456 not saved: not saved automatically: the window of task 01 holds no track point"},
-      {"warnings", [](DeskLogic& t) { t.Flight(At(10, 0, 0), 120, 5); }, true,
-       "123456 not saved: not saved automatically: a fix every 5 s (every 1 s expected)"},
+      {"warnings", [](DeskLogic& t) { t.Flight(At(10, 0, 0), 120, 20); }, true,
+       "123456 not saved: not saved automatically: a fix every 20 s (at most 10 s expected)"},
+      {"a fix every 5 s, as many loggers log",
+       [](DeskLogic& t) { t.Flight(At(10, 0, 0), 120, 5); }, true,
+       "123456 saved: saved automatically as 007T01V1_A_B.igc"},
+      {"a competition that wants a fix every 2 s",
+       [](DeskLogic& t) {
+         TempDir::Write("settings.tsv", "max-interval 2\n");
+         t.Flight(At(10, 0, 0), 120, 5);
+       },
+       true, "123456 not saved: not saved automatically: a fix every 5 s (at most 2 s expected)"},
+      {"a damaged settings file: the default, and the log says why",
+       [](DeskLogic& t) {
+         TempDir::Write("settings.tsv", "max-interval five\n");
+         t.Flight(At(10, 0, 0), 120, 20);
+       },
+       true,
+       "123456 not saved: not saved automatically: a fix every 20 s (at most 10 s expected)",
+       "settings.tsv line 1: max-interval is whole seconds from 1 to 3600, not \"five\"; 10 s "
+       "is used"},
       {"saved before",
        [](DeskLogic& t) {
          TempDir::Write(std::filesystem::path("007T01V1_A_B.igc"), "AXXX\r\n");
@@ -163,16 +182,20 @@ TEST_F(DeskLogic, TheAutomaticRoundSavesOnlyWhatNeedsNoLook) {
     view.texts[TControl::WindowTask] = "01";
     view.outcomes.clear();
     view.verdicts.clear();
+    view.log.clear();
     form.AutoSave = true;
     c.arrange(*this);
     form.AutoSaveRound(c.whole);
     EXPECT_TRUE(view.questions.empty());  // the round never asks
+    if (*c.logLine != '\0') {
+      EXPECT_NE(std::find(view.log.begin(), view.log.end(), c.logLine), view.log.end());
+    }
     if (*c.outcome == '\0') {
       EXPECT_TRUE(view.outcomes.empty());
     } else {
       EXPECT_EQ(view.outcomes, std::vector<std::string>{c.outcome});
     }
-    const bool saved = std::string(c.legend) == "clean";
+    const bool saved = std::string(c.outcome).find(" saved automatically as ") != std::string::npos;
     EXPECT_EQ(std::filesystem::exists(folder / "007T01V1_A_B.igc"),
               saved || std::string(c.legend) == "saved before");
     EXPECT_FALSE(std::filesystem::exists(folder / "007T01V2_A_B.igc"));

@@ -291,7 +291,7 @@ TEST_F(Download, CancelByTheOperator) {
   EXPECT_EQ(LogSince(view.log.size() - 4), (Lines{"evCAN", "3", "Requesting CANCEL", "0"}));
   EXPECT_EQ(form.DownloadState, stIDLE);
   EXPECT_EQ(form.MlrParser, nullptr);
-  EXPECT_EQ(view.Text(TControl::DownloadButton), "Cancel download");
+  EXPECT_EQ(view.Text(TControl::DownloadButton), "Force download");
 }
 
 // ---- A whole download

@@ -237,12 +237,13 @@ TEST(Register, RescanRereadsOnlyWhatChanged) {
   EXPECT_EQ(desk.FilesRead(), 1u);
   EXPECT_EQ(Row(desk.Register("01"), "008").state, csDOWNLOADED);
 
-  // A saved file that changes is read and checked again.
+  // A saved file that changes is read and checked again: rewritten in place (its name and
+  // the system's serial number of the file kept), at the latest at the next full listing.
   {
     std::ofstream cut(folder.dir / "007T01V1_A_B.igc", std::ios::binary | std::ios::trunc);
     cut << "AXXX\r\nHFDTE150724\r\nB10000\r\n";
   }
-  EXPECT_TRUE(desk.Rescan());
+  for (int rescans = 0; !desk.Rescan(); ++rescans) ASSERT_LT(rescans, TDeskFolder::kFullListingEvery);
   EXPECT_EQ(WarningsText(Row(desk.Register("01"), "007")),
             "cannot be read: line 3: damaged B record (fix)");
 
@@ -482,7 +483,6 @@ TEST(Register, AnUnchangedFolderIsNotListedAgain) {
     std::ofstream cut(dir / "0043-20240715-180100.igc", std::ios::binary | std::ios::trunc);
     cut << "AXXX\r\n";
   }
-  settle();
   int rescans = 0;
   while (!desk.Rescan()) {
     EXPECT_FALSE(desk.Listed());
@@ -490,6 +490,15 @@ TEST(Register, AnUnchangedFolderIsNotListedAgain) {
   }
   EXPECT_TRUE(desk.Listed());
   EXPECT_EQ(Row(desk.Register("01"), "008").state, csMISSING);
+
+  // A file written anew and renamed over the old one (as the writer replaces a download's
+  // file): the folder's time moves and the file's serial number differs, so it is read at once.
+  settle();
+  desk.Rescan();
+  TempDir::Write(dir / "new.tmp", TempDir::Read(dir / "0042-20240715-180000.igc"));
+  fs::rename(dir / "new.tmp", dir / "0043-20240715-180100.igc");
+  EXPECT_TRUE(desk.Rescan());
+  EXPECT_EQ(Row(desk.Register("01"), "008").state, csDOWNLOADED);
 }
 
 // The text's columns line up on a terminal whatever the names hold.

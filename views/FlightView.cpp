@@ -282,7 +282,12 @@ void QtFlightView::ShowTitle() {
   const size_t fixes = model_.plot.fixes.size();
   const QString count = QStringLiteral("%L1 %2").arg(fixes).arg(fixes == 1 ? "fix" : "fixes");
   if (!live_) {
-    Title->setText(QStringLiteral("%1: %2").arg(fileTitle_, count));
+    // A file, not the logger on the desk: Identification and Save stay with that logger.
+    const QString desk = log_ ? L1(log_->serialNumber) : QString();
+    Title->setText(QStringLiteral("Viewing %1: %2").arg(fileTitle_, count) +
+                   (desk.isEmpty() ? QString()
+                                   : QStringLiteral(" \u2013 Save is for logger %1 on the desk")
+                                         .arg(desk)));
   } else if (fixes == 0) {
     Title->setText(QStringLiteral("No track downloaded yet"));
   } else {

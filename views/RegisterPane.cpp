@@ -59,7 +59,7 @@ QtRegisterPane::QtRegisterPane(QWidget* parent) : QWidget(parent) {
   Table->verticalHeader()->hide();
   Table->verticalHeader()->setDefaultSectionSize(Table->fontMetrics().height() + 6);
   Table->horizontalHeader()->setStretchLastSection(true);
-  const int widths[] = {126, 36, 150, 260, 190, 170, 110};
+  const int widths[] = {126, 36, 150, 260, 190, 170, 170};
   for (int c = 0; c < QtRegisterModel::rcSERIAL; ++c) Table->setColumnWidth(c, widths[c]);
 
   auto* controls = new QHBoxLayout;

@@ -26,6 +26,7 @@
 #include <QSettings>
 #include <QShowEvent>
 #include <QSignalBlocker>
+#include <QSortFilterProxyModel>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -36,6 +37,7 @@
 #include "dialogs/GridFont.h"
 #include "mainform/SegmentColumns.h"
 #include "views/FlightView.h"
+#include "views/RegisterModel.h"
 #include "views/RegisterPane.h"
 
 namespace {
@@ -247,6 +249,7 @@ void QtMainWindow::BuildControls(const QString& portName) {
   rows->setContentsMargins(0, 0, 0, 0);
   rows->setSpacing(0);
   rows->addWidget(BuildInfoPanel(central));
+  rows->addWidget(BuildStatusReason(central));
 
   auto* body = new QHBoxLayout;
   body->setContentsMargins(0, 0, 0, 0);
@@ -256,22 +259,17 @@ void QtMainWindow::BuildControls(const QString& portName) {
   body->addWidget(BuildRightPanel(central), 1);
 }
 
-QLabel* QtMainWindow::BuildInfoPanel(QWidget* parent) {
-  InfoPanel = new QLabel(" Logger not connected or serial port inactive", parent);
+QtStatusPanel* QtMainWindow::BuildInfoPanel(QWidget* parent) {
+  InfoPanel = new QtStatusPanel(" Logger not connected or serial port inactive", parent);
   InfoPanel->setObjectName("InfoPanel");
-  InfoPanel->setTextFormat(Qt::PlainText);
-  InfoPanel->setFixedHeight(33);
-  InfoPanel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-  InfoPanel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-  QFont infoFont(QStringLiteral("Arial"));
-  infoFont.setStyleHint(QFont::SansSerif);
-  infoFont.setPixelSize(24);
-  infoFont.setBold(true);
-  InfoPanel->setFont(infoFont);
-  QPalette infoPalette = InfoPanel->palette();
-  infoPalette.setColor(QPalette::WindowText, QApplication::palette().color(QPalette::Highlight));
-  InfoPanel->setPalette(infoPalette);
   return InfoPanel;
+}
+
+QtStatusReason* QtMainWindow::BuildStatusReason(QWidget* parent) {
+  StatusReason = new QtStatusReason(parent);
+  StatusReason->setObjectName("StatusReason");
+  StatusReason->hide();
+  return StatusReason;
 }
 
 // ---- Left column: three groups from top to bottom ----
@@ -463,7 +461,10 @@ QtSegmentsGrid* QtMainWindow::BuildSegmentsGrid(QWidget* parent) {
   titles->setMinimumSectionSize(8);
   titles->setFixedHeight(kRowHeight + 4);
   for (int c = 0; c < kSegmentColumnCount; ++c) {
-    SegmentsGrid->setHorizontalHeaderItem(c, new QTableWidgetItem);
+    auto* title = new QTableWidgetItem;
+    if (kSegmentColumns[static_cast<size_t>(c)].number)
+      title->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    SegmentsGrid->setHorizontalHeaderItem(c, title);
     titles->resizeSection(c, kSegmentColumns[c].widthPx);
   }
   // The columns keep their widths; the font is chosen so that the widest cells and every
@@ -508,7 +509,26 @@ void QtMainWindow::BuildDocks() {
   QAction* flightToggle = FlightDock->toggleViewAction();
   flightToggle->setShortcut(QKeySequence(Qt::Key_F9));
   ViewMenu->addAction(flightToggle);
+  // The serial dialog, collapsed at start under the segments table.
+  LogPaneAction = ViewMenu->addAction("&Log pane (serial dialog)");
+  LogPaneAction->setObjectName("LogPaneAction");
+  LogPaneAction->setCheckable(true);
+  LogPaneAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
+  LogPaneAction->setToolTip("Show or hide the serial dialog under the segments table");
+  connect(LogPaneAction, &QAction::toggled, this, [this](bool shown) { ShowLogPane(shown); });
+  connect(Splitter1, &QSplitter::splitterMoved, this, [this] {
+    const QSignalBlocker quiet(LogPaneAction);
+    LogPaneAction->setChecked(Splitter1->sizes().value(1) > 0);
+  });
   resize(minimumWidth(), minimumHeight() + menuBar()->sizeHint().height() + kFlightDockHeight);
+}
+
+void QtMainWindow::ShowLogPane(bool shown) {
+  const int total = std::max(Splitter1->height(), 3 * kRowHeight);
+  Splitter1->setSizes(shown ? QList<int>{total - total / 3, total / 3} : QList<int>{total, 0});
+  const QSignalBlocker quiet(LogPaneAction);
+  LogPaneAction->setChecked(shown);
+  if (shown) LogMemo->setFocus();
 }
 
 void QtMainWindow::showEvent(QShowEvent* event) {
@@ -521,8 +541,10 @@ void QtMainWindow::showEvent(QShowEvent* event) {
 QSize QtMainWindow::ControlsLack() {
   layout()->activate();
   const QSize central = centralWidget()->size();
+  // The reason a port cannot be opened, while shown, comes on top of the design height.
+  const int reason = StatusReason->isVisibleTo(this) ? StatusReason->height() : 0;
   return QSize(std::max(0, minimumWidth() - central.width()),
-               std::max(0, minimumHeight() - central.height()));
+               std::max(0, minimumHeight() + reason - central.height()));
 }
 
 // The first time, the controls get their design room whatever the docks beside them take:
@@ -656,8 +678,16 @@ void QtMainWindow::AddRegisterPane(const QString& folder) {
   // The window makes room for it when first shown (FitControlsBesideDocks).
 
   RegisterPane->SetFolder(folder);
+  // The folder the desk reads and writes, in the title beside what the logic puts there.
+  folder_ = QDir::toNativeSeparators(folder);
+  SetText(TControl::Caption, TextBytes(caption_));
   RegisterPane->SetTask(WindowTask->currentText());
   connect(WindowTask, &QComboBox::currentTextChanged, RegisterPane, &QtRegisterPane::SetTask);
+  // Whenever the register is worked out again, the logger on the desk stays in sight.
+  connect(RegisterPane->Proxy, &QAbstractItemModel::modelReset, this,
+          [this] { ScrollRegisterToLogger(); }, Qt::QueuedConnection);
+  connect(RegisterPane->Proxy, &QAbstractItemModel::layoutChanged, this,
+          [this] { ScrollRegisterToLogger(); }, Qt::QueuedConnection);
   connect(RegisterPane->AutoSaveBox, &QCheckBox::toggled, this,
           [this](bool on) { logic_->AutoSave = on; });
   // A competitor's saved file in the flight view, judged against the task's window.
@@ -668,6 +698,16 @@ void QtMainWindow::AddRegisterPane(const QString& folder) {
             FlightDock->show();
             FlightDock->raise();
           });
+}
+
+void QtMainWindow::ScrollRegisterToLogger() {
+  if (!RegisterPane || LoggerSN->text().isEmpty()) return;
+  QAbstractItemModel* rows = RegisterPane->Table->model();
+  const QModelIndexList found = rows->match(rows->index(0, QtRegisterModel::rcSERIAL),
+                                            Qt::DisplayRole, LoggerSN->text(), 1,
+                                            Qt::MatchExactly);
+  if (!found.isEmpty())
+    RegisterPane->Table->scrollTo(found.first(), QAbstractItemView::EnsureVisible);
 }
 
 void QtMainWindow::closeEvent(QCloseEvent* event) {
@@ -740,14 +780,18 @@ void QtMainWindow::SetText(TControl control, const std::string& text) {
                             ? QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()))
                             : QtText(text);
   if (control == TControl::Caption) {
-    setWindowTitle(value);
+    caption_ = value;
+    setWindowTitle(folder_.isEmpty() ? value : value + QStringLiteral(" \u2013 ") + folder_);
     return;
   }
   QWidget* widget = Widget(control);
-  if (auto* label = qobject_cast<QLabel*>(widget)) {
+  if (control == TControl::InfoPanel) {
+    InfoPanel->SetStatus(value);
+  } else if (auto* label = qobject_cast<QLabel*>(widget)) {
     label->setText(value);
   } else if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
     edit->setText(value);
+    if (control == TControl::LoggerSN) ScrollRegisterToLogger();
   } else if (auto* button = qobject_cast<QPushButton*>(widget)) {
     button->setText(value);
   } else if (auto* combo = qobject_cast<QComboBox*>(widget)) {
@@ -762,7 +806,7 @@ void QtMainWindow::SetText(TControl control, const std::string& text) {
 }
 
 std::string QtMainWindow::Text(TControl control) const {
-  if (control == TControl::Caption) return TextBytes(windowTitle());
+  if (control == TControl::Caption) return TextBytes(caption_);
   QWidget* widget = Widget(control);
   if (auto* label = qobject_cast<QLabel*>(widget)) return TextBytes(label->text());
   if (auto* edit = qobject_cast<QLineEdit*>(widget))
@@ -792,6 +836,8 @@ QTableWidgetItem* QtMainWindow::GridItem(int column, int row) {
   if (!item) {
     item = new QTableWidgetItem;
     if (column == 0) item->setBackground(QApplication::palette().color(QPalette::Button));
+    if (kSegmentColumns[static_cast<size_t>(column)].number)
+      item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
     SegmentsGrid->setItem(row - 1, column, item);
   }
   return item;
@@ -832,6 +878,13 @@ void QtMainWindow::SetEnabled(TControl control, bool enabled) {
 
 void QtMainWindow::SetLamp(bool lit) {
   ComLed1->SetLit(lit);
+  if (!lit) return;
+  // The port is open: its problem is over.
+  StatusReason->SetReason(QString());
+  if (TransferBanner->Look() == blNOPORT) {
+    TransferBanner->ShowVerdict(TVerdict::vdNONE, std::string());
+    InfoPanel->SetLook(TransferBanner->Look());
+  }
 }
 
 void QtMainWindow::SetItems(TControl control, const std::vector<std::string>& items) {
@@ -852,10 +905,35 @@ void QtMainWindow::SetItems(TControl control, const std::vector<std::string>& it
 
 void QtMainWindow::ShowProgress(const TTransferProgress& progress) {
   TransferBanner->ShowProgress(progress);
+  InfoPanel->SetLook(blPROGRESS);
 }
 
 void QtMainWindow::ShowVerdict(TVerdict verdict, const std::string& text) {
+  verdict_ = verdict;
+  verdictText_ = text;
   TransferBanner->ShowVerdict(verdict, text);
+  InfoPanel->SetLook(TransferBanner->Look());
+}
+
+void QtMainWindow::ShowPortProblem(const std::string& port, const std::string& reason) {
+  const QString why = QtText(port) + QStringLiteral(": ") + QtText(reason) +
+                      QStringLiteral(". \u201Ctarvelo-cli ports\u201D lists the ports and "
+                                     "whether you may open them.");
+  StatusReason->SetReason(why);
+  TransferBanner->ShowPortProblem(why);
+  InfoPanel->SetLook(blNOPORT);
+}
+
+void QtMainWindow::ShowSaveResult(bool saved, const std::string& /*fileName*/) {
+  if (saved) {
+    // A save made good after a failed one: the download's own verdict again.
+    if (TransferBanner->Look() == blFAILED && verdict_ != TVerdict::vdFAILED)
+      TransferBanner->ShowVerdict(verdict_, verdictText_);
+  } else {
+    // The file the official asked for is not there: not the colour of success.
+    TransferBanner->ShowVerdict(TVerdict::vdFAILED, TextBytes(InfoPanel->text()));
+  }
+  InfoPanel->SetLook(TransferBanner->Look());
 }
 
 void QtMainWindow::ShowTaskWindowsDialog() {

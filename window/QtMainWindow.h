@@ -18,11 +18,13 @@
 #include "mainform/Interfaces.h"
 #include "mainform/MainForm.h"
 #include "window/QtLogPane.h"
+#include "window/QtStatusPanel.h"
 #include "window/QtTransferBanner.h"
 
 class QDockWidget;
 class QGroupBox;
 class QLabel;
+class QAction;
 class QMenu;
 class QSettings;
 class QtFlightView;
@@ -150,6 +152,8 @@ class QtMainWindow : public QMainWindow, public IMainView {
   bool ConfirmIncomplete(const std::string& missing,
                          const std::vector<std::string>& warnings) override;
   void ShowAutoSave(const std::string& serial, bool saved, const std::string& text) override;
+  void ShowPortProblem(const std::string& port, const std::string& reason) override;
+  void ShowSaveResult(bool saved, const std::string& fileName) override;
   void ShowTaskWindowsDialog() override;
   void ShowSerialNumbersDialog() override;
   std::string ApplicationTitle() const override;
@@ -157,7 +161,10 @@ class QtMainWindow : public QMainWindow, public IMainView {
                                           const std::string& initial) override;
 
   // ---- The controls, by their names ---------------------------------------------------------
-  QLabel* InfoPanel;
+  QtStatusPanel* InfoPanel;
+  // Beside InfoPanel, below it: why the port cannot be opened and what to do (hidden while
+  // the port is open).
+  QtStatusReason* StatusReason;
   QWidget* LeftPanel;
   QGroupBox* CommGroup;
   QLabel* Label1;
@@ -196,6 +203,8 @@ class QtMainWindow : public QMainWindow, public IMainView {
 
   // ---- Beside the controls: the docks, and the View menu that shows or hides them ----------
   QMenu* ViewMenu;
+  // Opens the log pane (LogMemo) to a third of the right area, or collapses it again.
+  QAction* LogPaneAction;
   QDockWidget* FlightDock;
   QtFlightView* FlightView;
 
@@ -219,7 +228,11 @@ class QtMainWindow : public QMainWindow, public IMainView {
  private:
   // One builder per region, group and page, each setting the members of its controls.
   void BuildControls(const QString& portName);
-  QLabel* BuildInfoPanel(QWidget* parent);
+  QtStatusPanel* BuildInfoPanel(QWidget* parent);
+  QtStatusReason* BuildStatusReason(QWidget* parent);
+  // Scrolls the register to the row of the logger on the desk (LoggerSN), when it has one.
+  void ScrollRegisterToLogger();
+  void ShowLogPane(bool shown);
   QWidget* BuildLeftPanel(const QString& portName, QWidget* parent);
   QGroupBox* BuildCommGroup(const QString& portName);
   QGroupBox* BuildCompetGroup();
@@ -244,6 +257,13 @@ class QtMainWindow : public QMainWindow, public IMainView {
   QtTimer timeoutTimer_;
   QtTimer reconnectTimer_;
   std::unique_ptr<TMainForm> logic_;
+
+  // The caption the logic set, and the working folder shown after it in the title.
+  QString caption_;
+  QString folder_;
+  // The verdict of the last download, drawn again once a failed save has been made good.
+  TVerdict verdict_ = TVerdict::vdNONE;
+  std::string verdictText_;
 
   bool updatingGrid_ = false;      // the logic, not the operator, is changing the grid
   bool grownForDocks_ = false;     // the first show made room for the controls beside the docks

@@ -21,6 +21,7 @@ const TBannerLookInfo kBannerLooks[] = {
     {"failed", "\u2716  Failed", 0xC62828, 0xFFFFFF},
     {"cancelled", "Cancelled \u2013 not downloaded", 0x6E6E6E, 0xFFFFFF},
     {"not-saved", "\u26A0  Complete \u2013 not saved", 0xF0A30A, 0x1A1A1A},
+    {"noport", "\u2716  Port not open", 0xC62828, 0xFFFFFF},
 };
 
 namespace {
@@ -158,6 +159,12 @@ void QtTransferBanner::ShowVerdict(TVerdict verdict, const std::string& text) {
   QString detail = QtText(text).trimmed();
   if (look == blWAITING && detail.isEmpty()) detail = QString::fromLatin1(kWaitingDetail);
   Draw(look, QString::fromUtf8(kBannerLooks[look].headline), detail);
+}
+
+void QtTransferBanner::ShowPortProblem(const QString& detail) {
+  drawTimer_.stop();
+  progressHeld_ = false;
+  Draw(blNOPORT, QString::fromUtf8(kBannerLooks[blNOPORT].headline), detail);
 }
 
 void QtTransferBanner::DrawProgress() {

@@ -15,6 +15,7 @@
 class QLabel;
 
 // What the banner shows, and in which colours (kBannerLooks).
+// blNOPORT: the serial port cannot be opened (or was lost), so nothing can be downloaded.
 enum TBannerLook {
   blWAITING,
   blPROGRESS,
@@ -23,6 +24,7 @@ enum TBannerLook {
   blFAILED,
   blCANCELLED,
   blNOTSAVED,
+  blNOPORT,
 };
 
 struct TBannerLookInfo {
@@ -58,6 +60,8 @@ class QtTransferBanner : public QFrame {
   // Draws the verdict at once; progress held back is dropped. The text (a status text, its
   // leading blank trimmed) says why.
   void ShowVerdict(TVerdict verdict, const std::string& text);
+  // The port cannot be opened: `detail` says which and why. Progress held back is dropped.
+  void ShowPortProblem(const QString& detail);
   // Draws the progress held back now.
   void FlushProgress();
 

@@ -1,0 +1,101 @@
+#include "desk/DeskSettings.h"
+
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+namespace {
+
+constexpr const char* kMaxIntervalName = "max-interval";
+
+bool Blank(char c) {
+  return c == ' ' || c == '\t';
+}
+
+std::string_view Trimmed(std::string_view text) {
+  while (!text.empty() && Blank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && Blank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+std::string LineText(size_t number) {
+  return std::string(TDeskSettings::kFileName) + " line " + std::to_string(number) + ": ";
+}
+
+}  // namespace
+
+bool ParseMaxInterval(std::string_view text, int32_t& seconds) {
+  if (text.empty() || text.size() > 4) return false;
+  int32_t value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + (c - '0');
+  }
+  if (value < 1 || value > TDeskSettings::kMaxMaxInterval_s) return false;
+  seconds = value;
+  return true;
+}
+
+TDeskSettings ParseDeskSettings(std::string_view bytes, std::vector<std::string>& notes) {
+  TDeskSettings settings;
+  size_t maxIntervalLine = 0;
+  size_t number = 0;
+  // Tolerance: a UTF-8 byte order mark (files saved by editors), and any line end.
+  if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
+  while (!bytes.empty()) {
+    ++number;
+    const size_t end = bytes.find_first_of("\r\n");
+    std::string_view line = bytes.substr(0, end);
+    if (end == std::string_view::npos) {
+      bytes = {};
+    } else {
+      bytes.remove_prefix(end + (bytes.substr(end, 2) == "\r\n" ? 2 : 1));
+    }
+    line = Trimmed(line);
+    if (line.empty() || line.front() == '#') continue;
+    size_t nameEnd = 0;
+    while (nameEnd < line.size() && !Blank(line[nameEnd])) ++nameEnd;
+    const std::string_view name = line.substr(0, nameEnd);
+    const std::string_view value = Trimmed(line.substr(nameEnd));
+    if (name != kMaxIntervalName) {
+      notes.push_back(LineText(number) + "unknown setting \"" + std::string(name) +
+                      "\", passed over (the one setting is " + kMaxIntervalName + ")");
+      continue;
+    }
+    if (maxIntervalLine != 0) {
+      notes.push_back(LineText(number) + kMaxIntervalName + " given again (first on line " +
+                      std::to_string(maxIntervalLine) + "), passed over");
+      continue;
+    }
+    maxIntervalLine = number;
+    if (!ParseMaxInterval(value, settings.maxInterval_s)) {
+      notes.push_back(LineText(number) + kMaxIntervalName + " is whole seconds from 1 to " +
+                      std::to_string(TDeskSettings::kMaxMaxInterval_s) + ", not \"" +
+                      std::string(value) + "\"; " +
+                      std::to_string(TDeskSettings::kDefaultMaxInterval_s) + " s is used");
+    }
+  }
+  return settings;
+}
+
+TDeskSettings LoadDeskSettings(const std::filesystem::path& folder,
+                               std::vector<std::string>& notes) {
+  const std::filesystem::path file = folder / TDeskSettings::kFileName;
+  std::error_code error;
+  const std::filesystem::file_status status = std::filesystem::status(file, error);
+  if (status.type() == std::filesystem::file_type::not_found) return TDeskSettings{};
+  std::string bytes;
+  bool read = status.type() == std::filesystem::file_type::regular;
+  if (read) {
+    std::ifstream in(file, std::ios::binary);
+    if (in) bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    read = in && !in.bad();
+  }
+  if (!read) {
+    notes.push_back(std::string(TDeskSettings::kFileName) + " cannot be read; the default " +
+                    std::to_string(TDeskSettings::kDefaultMaxInterval_s) + " s is used for " +
+                    kMaxIntervalName);
+    return TDeskSettings{};
+  }
+  return ParseDeskSettings(bytes, notes);
+}
