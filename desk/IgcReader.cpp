@@ -2,8 +2,10 @@
 // format; each tolerance of real-world files is written where it is handled.
 #include "desk/IgcReader.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <limits>
+#include <optional>
 
 #include "logdata/IgcRecords.h"
 #include "types/Gpstime.h"
@@ -14,8 +16,9 @@ namespace {
 constexpr int32_t kDay_s = 86400;
 // A time of day more than this far below the one before starts the next day (a flight over
 // UTC midnight, or a logger whose memory holds several days). A smaller step back is a
-// logger's glitch and stays on the same day, so it cannot turn into a day-long gap.
-constexpr int32_t kMidnightBackStep_s = 600;
+// logger's glitch and stays on the same day, so it cannot turn into a day-long gap. The same
+// rule as the writer's, which writes a date record wherever it would place a fix wrongly.
+constexpr int32_t kMidnightBackStep_s = kIgcNextDayStepBack_s;
 // Head and tail read by the first-and-last mode; smaller files are read whole.
 constexpr size_t kHeadBytes = 64 * 1024;
 constexpr size_t kTailBytes = 16 * 1024;
@@ -106,19 +109,62 @@ class TLines {
   size_t number_ = 0;
 };
 
-// Places times of day on consecutive days: see kMidnightBackStep_s.
+// The number of the line that starts at `start`.
+size_t LineNumberAt(std::string_view bytes, size_t start) {
+  TLines lines(bytes);
+  std::string_view line;
+  while (lines.Position() < start && lines.Next(line)) {
+  }
+  return lines.Number() + 1;
+}
+
+// Where the last date record at or after `from` starts, or npos.
+size_t LastDateRecord(std::string_view bytes, size_t from) {
+  size_t found = bytes.npos;
+  for (size_t at = bytes.find("DTE", from); at != bytes.npos; at = bytes.find("DTE", at + 1)) {
+    if (at < from + 2) continue;
+    const size_t start = at - 2;
+    if (bytes[start] != 'H' || (start > 0 && bytes[start - 1] != '\n' && bytes[start - 1] != '\r'))
+      continue;
+    found = start;
+  }
+  return found;
+}
+
+// Places times of day on consecutive days (see kMidnightBackStep_s), counted from the flight
+// date; a date record puts the records after it on its own date.
 class TDayPlacer {
  public:
   int64_t Place(int32_t timeOfDay) {
     if (last_ >= 0 && timeOfDay + kMidnightBackStep_s < last_) ++day_;
     last_ = timeOfDay;
-    return day_ * kDay_s + timeOfDay;
+    const int64_t placed = day_ * kDay_s + timeOfDay;
+    // Beyond the time scale (a date record of another century, days and days of steps back):
+    // kept in range here and refused once the file is read.
+    if (placed > std::numeric_limits<int32_t>::max() ||
+        placed < -std::numeric_limits<int32_t>::max()) {
+      outOfRange_ = true;
+      return 0;
+    }
+    return placed;
+  }
+  bool OutOfRange() const { return outOfRange_; }
+  // The records from here on are `days` after the flight date, whatever their times of day.
+  void DateFrom(int64_t days) {
+    day_ = days;
+    last_ = -1;
   }
 
  private:
   int64_t day_ = 0;
   int32_t last_ = -1;
+  bool outOfRange_ = false;
 };
+
+int64_t DayNumber(const TIgcDate& date) {
+  return DaysFromCivil(date.year, static_cast<unsigned>(date.month),
+                       static_cast<unsigned>(date.day));
+}
 
 bool Fail(TIgcError& error, size_t line, std::string message) {
   error.line = line;
@@ -138,16 +184,24 @@ TIgcFix FixOf(const TIgcBRecord& b, int64_t time) {
 }
 
 // Moves every time from "seconds since the flight date's midnight" onto the time scale.
-bool PlaceOnDate(TIgcFlight& flight, size_t dateLine, TIgcError& error) {
+bool PlaceOnDate(TIgcFlight& flight, size_t dateLine, const TDayPlacer& days, TIgcError& error) {
+  if (days.OutOfRange())
+    return Fail(error, dateLine, "the fixes' dates lie outside the times this program can hold");
   int64_t base = 0;
   // Tolerance: a file without a date record keeps its times on 1970-01-01; the checks then
   // name the missing date.
   if (flight.date) base = DaysFromCivil(flight.date->year, flight.date->month, flight.date->day);
   base *= kDay_s;
-  int64_t latest = 0;
-  for (const TIgcFix& fix : flight.fixes) latest = std::max<int64_t>(latest, fix.time);
-  for (const TIgcEvent& event : flight.events) latest = std::max<int64_t>(latest, event.time);
-  if (base < 0 || base + latest > std::numeric_limits<int32_t>::max()) {
+  int64_t latest = 0, earliest = 0;
+  for (const TIgcFix& fix : flight.fixes) {
+    latest = std::max<int64_t>(latest, fix.time);
+    earliest = std::min<int64_t>(earliest, fix.time);
+  }
+  for (const TIgcEvent& event : flight.events) {
+    latest = std::max<int64_t>(latest, event.time);
+    earliest = std::min<int64_t>(earliest, event.time);
+  }
+  if (base + earliest < 0 || base + latest > std::numeric_limits<int32_t>::max()) {
     return Fail(error, dateLine,
                 "the flight date " + DateText(*flight.date) +
                     " lies outside the times this program can hold");
@@ -223,11 +277,14 @@ bool ReadLine(TReadState& state, std::string_view line, size_t number) {
       }
       TIgcDate date;
       if (!ParseDateRecord(line, date)) return Fail(state.error, number, "damaged date record");
-      // Tolerance: a second date record (some loggers repeat the header) is passed over;
-      // the first one dates the first fix.
-      if (!state.flight.date) {
+      // A date record dates the records after it: the header's the first fix, a later one
+      // (instruments that hold many days write one before each day) the fixes of its day.
+      // Tolerance: a date record after fixes with none before them dates the flight.
+      if (!state.flight.date || (state.flight.fixes.empty() && state.flight.events.empty())) {
         state.flight.date = date;
         state.dateLine = number;
+      } else {
+        state.days.DateFrom(DayNumber(date) - DayNumber(*state.flight.date));
       }
       return true;
     }
@@ -253,7 +310,7 @@ bool ReadWhole(std::string_view bytes, TIgcFlight& flight, TIgcError& error) {
   flight.lines = lines.Number();
   if (!state.seenRecord) return Fail(error, 1, "not an IGC file: it holds no record");
   if (!FewDamaged(state)) return false;
-  return PlaceOnDate(flight, state.dateLine, error);
+  return PlaceOnDate(flight, state.dateLine, state.days, error);
 }
 
 // False with `needWhole` set when a damaged B record stands before the first fix or after the
@@ -276,6 +333,42 @@ bool ReadFirstAndLast(std::string_view bytes, TIgcFlight& flight, TIgcError& err
   // Tolerance: a date record after the first fix still dates the flight.
   while (!flight.date && lines.Next(line)) {
     if (IsDateRecord(line) && !ReadLine(state, line, lines.Number())) return false;
+  }
+  // A date record after the first fix (a memory of several days) dates the fixes after it:
+  // the last fix is then placed from the last such record on.
+  const size_t lastDate =
+      flight.date && !flight.fixes.empty() ? LastDateRecord(bytes, lines.Position()) : bytes.npos;
+  if (lastDate != bytes.npos) {
+    TDayPlacer days;
+    TLines tail(bytes.substr(lastDate));
+    const size_t lineBefore = LineNumberAt(bytes, lastDate) - 1;
+    std::optional<TIgcFix> last;
+    while (tail.Next(line)) {
+      const size_t number = lineBefore + tail.Number();
+      if (IsDateRecord(line)) {
+        TIgcDate date;
+        if (!ParseDateRecord(line, date)) return Fail(error, number, "damaged date record");
+        days.DateFrom(DayNumber(date) - DayNumber(*flight.date));
+      } else if (!line.empty() && line[0] == 'B') {
+        TIgcBRecord b;
+        // A damaged fix may be the last: the whole reading tells.
+        if (!ParseBRecord(line, b)) return !(needWhole = true);
+        last = FixOf(b, days.Place(b.timeOfDay_s));
+      } else if (!line.empty() && line[0] == 'E') {
+        TIgcERecord e;
+        if (!ParseERecord(line, e)) return Fail(error, number, "damaged E record (event)");
+        days.Place(e.timeOfDay_s);
+      }
+    }
+    if (days.OutOfRange())
+      return Fail(error, lineBefore + 1,
+                  "the fixes' dates lie outside the times this program can hold");
+    // No fix after the last date record: the fixes before it are dated by the records
+    // between, which only the whole reading sees.
+    if (!last) return !(needWhole = true);
+    flight.fixes.push_back(*last);
+    flight.lines = 0;
+    return PlaceOnDate(flight, state.dateLine, state.days, error);
   }
   // The last fix, looked for from the end.
   if (!flight.fixes.empty()) {
@@ -302,7 +395,7 @@ bool ReadFirstAndLast(std::string_view bytes, TIgcFlight& flight, TIgcError& err
     }
   }
   flight.lines = 0;
-  return PlaceOnDate(flight, state.dateLine, error);
+  return PlaceOnDate(flight, state.dateLine, state.days, error);
 }
 
 // The whole reading cut to its first and last fix.

@@ -105,7 +105,10 @@ bool ReadIgc(std::string_view bytes, TIgcReadMode mode, TIgcFlight& flight, TIgc
 // The largest IGC file read: a day of fixes every second with long extensions is some 20 MB,
 // the million points of the longest track a logger holds some 40 MB.
 inline constexpr uint64_t kMaxIgcFileBytes = 128 * 1024 * 1024;
-// The same from a file. For rmFIRST_AND_LAST only the head and the tail of the file are read.
+// The same from a file. For rmFIRST_AND_LAST only the head and the tail of the file are read:
+// the last fix of a long file is dated by the date records of its tail, or else by the first
+// fix's day and the next; a date record between them (a memory of several days) is not seen,
+// so a caller that may meet one reads the file whole.
 // Only a regular file of at most kMaxIgcFileBytes is read; anything else under the name (a
 // pipe, a folder, a device) is refused at once with line 0 and what it is.
 bool ReadIgcFile(const std::filesystem::path& file, TIgcReadMode mode, TIgcFlight& flight,

@@ -37,11 +37,12 @@ bool Number(std::string_view text, size_t first, size_t count, int64_t& value) {
 
 // A flight's file ends in .igc. A hidden file is none of the writer's (its names never start
 // with a dot); that is also how a file still being written looks (.<name>.<random>.tmp).
-bool IsIgcName(const std::string& name) {
+bool IsIgcName(std::string_view name) {
   if (name.size() < 5 || name[0] == '.') return false;
-  std::string extension = name.substr(name.size() - 4);
-  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return extension == ".igc";
+  const std::string_view extension = name.substr(name.size() - 4);
+  return extension[0] == '.' && std::tolower(static_cast<unsigned char>(extension[1])) == 'i' &&
+         std::tolower(static_cast<unsigned char>(extension[2])) == 'g' &&
+         std::tolower(static_cast<unsigned char>(extension[3])) == 'c';
 }
 
 bool IsBlank(const std::string& text) {
@@ -309,7 +310,7 @@ bool TDeskFolder::List(std::vector<std::string>& notes, bool everyFile) {
         whole = false;
         break;
       }
-      const std::string name = item->d_name;
+      const std::string_view name = item->d_name;
       if (!IsIgcName(name)) continue;
       const auto fileSerial = static_cast<uint64_t>(item->d_ino);
       auto found = files_.find(name);
@@ -318,7 +319,8 @@ bool TDeskFolder::List(std::vector<std::string>& notes, bool everyFile) {
         found->second.listing = listings_;
         continue;
       }
-      if (Look(name, changed)) files_.at(name).fileSerial = fileSerial;
+      const std::string text(name);
+      if (Look(text, changed)) files_.find(text)->second.fileSerial = fileSerial;
     }
     closedir(dir);
   } else {
@@ -355,7 +357,7 @@ void TDeskFolder::Add(const std::string& name, TFileEntry entry) {
   files_[name] = std::move(entry);
 }
 
-void TDeskFolder::Forget(std::map<std::string, TFileEntry>::iterator file) {
+void TDeskFolder::Forget(std::map<std::string, TFileEntry, std::less<>>::iterator file) {
   if (file->second.automatic) {
     auto found = automaticBySerial_.find(file->second.serial);
     if (found != automaticBySerial_.end()) {

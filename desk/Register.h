@@ -175,7 +175,7 @@ class TDeskFolder {
   // A file of the listing: read when new or changed. False when it is no flight file.
   bool Look(const std::string& name, bool& changed);
   void Add(const std::string& name, TFileEntry entry);
-  void Forget(std::map<std::string, TFileEntry>::iterator file);
+  void Forget(std::map<std::string, TFileEntry, std::less<>>::iterator file);
   void ReadAutomatic(const std::string& name, TFileEntry& entry);
   void CheckSaved(const std::string& name, TFileEntry& entry, const TTaskWindow& window);
 
@@ -193,7 +193,7 @@ class TDeskFolder {
   std::vector<std::string> notes_;
   std::vector<std::string> listNotes_;
   std::vector<std::string> folderNotes_;
-  std::map<std::string, TFileEntry> files_;  // by name, so that a name prefix is a range
+  std::map<std::string, TFileEntry, std::less<>> files_;  // by name, so that a name prefix is a range
   // The automatic files by the serial part of their names.
   std::unordered_map<std::string, std::set<std::string>> automaticBySerial_;
   size_t filesRead_ = 0;

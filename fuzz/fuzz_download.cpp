@@ -1,8 +1,12 @@
 // The whole download logic on fakes, driven by the input as a list of steps: time and
-// identification sentences, the frames of a logger's transfers (some with a bit flipped),
-// raw bytes, timer ticks, clicks on the download button, a port lost and found again. After
-// every step the flight log must hold together, and every stored track point and pilot event
-// must be a record of a frame whose checksum verified in the bytes the parser was given.
+// identification sentences, the frames of a logger's transfers (some with a bit flipped, cut
+// short, lost whole, sent twice or out of order), raw bytes, timer ticks, clicks on the
+// download button, a port lost and found again. The first byte picks how the logger numbers
+// its frames: from 0 in each transfer, on across transfers, from N in each, or N for all.
+// After every step the flight log must hold together, and every stored track point and pilot
+// event must be a record of a frame whose checksum verified in the bytes the parser was given.
+// A flight called complete holds each frame of the logger's transfers exactly once, in order,
+// wherever the numbering can show a frame lost (each at most once under one fixed number).
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -16,6 +20,7 @@
 #include "mainform/MainForm.h"
 #include "proto/MlrEncoder.h"
 #include "support/Fakes.h"
+#include "support/Frames.h"
 
 namespace {
 
@@ -40,20 +45,16 @@ class NullFiles : public TIgcFileSystem {
   bool Close() override { return true; }
 };
 
-std::string Sentence(const std::string& body) {
-  unsigned x = 0;
-  for (unsigned char c : body) x ^= c;
-  static const char hex[] = "0123456789ABCDEF";
-  return "$" + body + "*" + hex[x >> 4] + hex[x & 15] + "\r\n";
-}
 
 // The logger's flight: three frames of track (256, 256 and 40 points) and one of six pilot
 // events, each transfer framed by its markers and numbered from 0.
 struct Transfers {
   std::vector<std::string> track, events;
+  std::vector<MlrTrackPoint> points;
+  std::vector<MlrWayPoint> wayPoints;
+  std::set<std::string> genuine;  // each frame but its number and checksum
   Transfers() {
     const int32_t t0 = 1714557600;
-    std::vector<MlrTrackPoint> points;
     for (int i = 0; i < 552; ++i) {
       MlrTrackPoint p;
       p.recordWord = i;
@@ -82,9 +83,15 @@ struct Transfers {
       w.longitude = 7.0;
       w.altitude = 1000;
       AppendWayRecord(records, w);
+      wayPoints.push_back(w);
     }
     events = {EncodeStartFrame(0, 'W', 1), EncodeRecordsFrame(1, 'W', 1, records),
               EncodeEndFrame(2, 'W', 1)};
+    for (const auto* frames : {&track, &events})
+      for (const std::string& frame : *frames) genuine.insert(Genuine(frame));
+  }
+  static std::string Genuine(const std::string& frame) {
+    return frame.size() < 6 ? std::string() : frame.substr(2, frame.size() - 6);
   }
 };
 
@@ -97,32 +104,55 @@ EventKey Key(const MlrWayPoint& p) {
   return {p.name, p.time, p.latitude, p.longitude, p.altitude};
 }
 
-// Reads frames from the bytes the logic's parser is given, as the parser does, and keeps the
-// records of every frame whose checksum verified: the only records the flight may hold.
+// Reads frames from the bytes the logic's parser is given, as the logic does (a start byte whose
+// header no frame has is noise, and the bytes after it are read again), and keeps the records
+// of every frame whose checksum verified: the only records the flight may hold. Notes whether
+// a frame verified that the logger never sent (bytes damaged so that the checksum still holds).
 class VerifiedRecords {
  public:
   std::set<TrackKey> track;
   std::set<EventKey> events;
+  bool forged = false;
 
-  void Restart() { parser_ = TMlrPacket(); }
+  explicit VerifiedRecords(const std::set<std::string>& genuine) : genuine_(genuine) {}
+  void Restart() {
+    parser_ = TMlrPacket();
+    open_ = false;
+  }
   void Feed(uint8_t b) {
     const int32_t before = parser_.state;
     const bool packet = parser_.ParseChar(b);
     if (before == msSTART && parser_.state == msSEQ) {
       frameTrack_.clear();
       frameEvents_.clear();
+      bytes_.clear();
+      open_ = true;
+    }
+    if (open_) bytes_ += static_cast<char>(b);
+    if (packet && parser_.kind == pkERROR && open_ && before >= msPROTO && before <= msCONTENT) {
+      open_ = false;
+      const std::string again = bytes_.substr(1);
+      for (char c : again) Feed(static_cast<uint8_t>(c));
+      return;
     }
     if (packet) {
       if (parser_.kind == pkTRKPOINT) frameTrack_.push_back(Key(parser_.DecodeTrackPoint()));
       if (parser_.kind == pkWPT) frameEvents_.push_back(Key(parser_.DecodeWayPoint()));
+      if (parser_.kind == pkERROR) open_ = false;
     } else if (before == msSUMLO && parser_.state == msCR) {
       track.insert(frameTrack_.begin(), frameTrack_.end());
       events.insert(frameEvents_.begin(), frameEvents_.end());
+      // The frame's bytes but its number and checksum: as the logger sent one?
+      if (genuine_.count(bytes_.substr(2, bytes_.size() - 4)) == 0) forged = true;
+      open_ = false;
     }
   }
 
  private:
+  const std::set<std::string>& genuine_;
   TMlrPacket parser_;
+  bool open_ = false;
+  std::string bytes_;
   std::vector<TrackKey> frameTrack_;
   std::vector<EventKey> frameEvents_;
 };
@@ -152,6 +182,24 @@ void CheckFlightLog(const TMlrLogData& log, const VerifiedRecords& verified) {
   for (const MlrWayPoint& p : log.wayPoints) Check(verified.events.count(Key(p)) == 1);
 }
 
+// The flight just called complete: every frame of the logger's transfers once and in order where
+// the numbering shows a frame lost; at most once under one fixed number.
+void CheckCompleteFlight(const TMlrLogData& log, const Transfers& transfers, bool consecutive) {
+  if (consecutive) {
+    Check(log.track.size() == transfers.points.size());
+    for (size_t i = 0; i < log.track.size() && i < transfers.points.size(); ++i)
+      Check(Key(log.track[i]) == Key(transfers.points[i]));
+    Check(log.wayPoints.size() == transfers.wayPoints.size());
+    for (size_t i = 0; i < log.wayPoints.size() && i < transfers.wayPoints.size(); ++i)
+      Check(Key(log.wayPoints[i]) == Key(transfers.wayPoints[i]));
+  } else {
+    std::set<TrackKey> points;
+    for (const MlrTrackPoint& p : log.track) Check(points.insert(Key(p)).second);
+    std::set<EventKey> events;
+    for (const MlrWayPoint& p : log.wayPoints) Check(events.insert(Key(p)).second);
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
@@ -166,10 +214,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   form.Clock = [&now] { return now; };
   form.Create(true);
 
-  VerifiedRecords verified;
+  VerifiedRecords verified(transfers.genuine);
   size_t loggedLines = 0;
   const std::vector<std::string>* transfer = &transfers.events;
   size_t nextFrame = 0;
+  size_t verdicts = 0;
+
+  size_t at = 0;
+  auto next = [&]() -> uint8_t { return at < size ? bytes[at++] : 0; };
+  // How the logger numbers its frames.
+  const uint8_t kind = next() % 4;
+  const uint8_t value = next();
+  TNumbering numbering = kind == 0   ? TNumbering{"per transfer", 0, 1}
+                         : kind == 1 ? TNumbering{"onwards", value, 1, true}
+                         : kind == 2 ? TNumbering{"from N", value, 1}
+                                     : TNumbering{"N for all", value, 0};
+  std::vector<std::string> numbered = numbering.Apply(*transfer);
 
   // A request made meanwhile: the logger starts that transfer, the logic a new parser.
   auto sync = [&] {
@@ -177,6 +237,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
       const std::string& line = view.log[loggedLines];
       if (line == "Requesting WAYPOINTS" || line == "Requesting TRACKS") {
         transfer = line == "Requesting TRACKS" ? &transfers.track : &transfers.events;
+        numbered = numbering.Apply(*transfer);
         nextFrame = 0;
         verified.Restart();
       }
@@ -193,11 +254,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     }
   };
 
-  size_t at = 0;
-  auto next = [&]() -> uint8_t { return at < size ? bytes[at++] : 0; };
   for (int steps = 0; at < size && steps < 2000; ++steps) {
     const uint8_t op = next();
-    switch (op % 10) {
+    switch (op % 13) {
       case 0:
         deliver(Sentence("GPZDA,100000.00,01,05,2024,00,00"));
         break;
@@ -208,8 +267,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
       }
       case 2: {
         // The next frame of the transfer asked for, perhaps with one bit flipped.
-        if (nextFrame >= transfer->size()) nextFrame = 0;
-        std::string frame = (*transfer)[nextFrame++];
+        if (nextFrame >= numbered.size()) nextFrame = 0;
+        std::string frame = numbered[nextFrame++];
         const uint8_t damage = next();
         if (damage & 1) {
           const size_t pos = (static_cast<size_t>(next()) * 131 + next()) % frame.size();
@@ -249,8 +308,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
       case 9:
         nextFrame = next() % 8;  // the logger starts over, or skips ahead
         break;
+      case 10:
+        ++nextFrame;  // a frame lost whole
+        break;
+      case 11:
+        // The frame before sent once more, with its number.
+        if (nextFrame > 0 && nextFrame <= numbered.size()) deliver(numbered[nextFrame - 1]);
+        break;
+      case 12:
+        // The next two frames in the other order.
+        if (nextFrame + 1 < numbered.size()) {
+          deliver(numbered[nextFrame + 1]);
+          deliver(numbered[nextFrame]);
+          nextFrame += 2;
+        }
+        break;
     }
     CheckFlightLog(form.LogData, verified);
+    if (view.verdicts.size() > verdicts && view.verdicts.back().first == TVerdict::vdCOMPLETE &&
+        !verified.forged)
+      CheckCompleteFlight(form.LogData, transfers, numbering.step != 0);
+    verdicts = view.verdicts.size();
     // A cancel (or any end of a transfer) leaves no switch to the fast speed pending.
     if (!BinaryExpected(form.DownloadState) && form.DownloadState != stIDLE) Check(!mode.enabled);
     Check(form.Frames.Pass() >= 1 && form.Frames.Pass() <= TTransferFrames::kMaxPasses);

@@ -105,11 +105,37 @@ std::string RecordText(std::string_view text) {
   return clean;
 }
 
+std::string DateRecord(int32_t time) {
+  return "HFDTE" + DayMonthYear(time);
+}
+
+namespace {
+
+constexpr int64_t kDay_s = 86400;
+
+int64_t DayNumber(int64_t time) {
+  return time >= 0 ? time / kDay_s : -((-time + kDay_s - 1) / kDay_s);
+}
+
+}  // namespace
+
+TIgcDayPlacement::TIgcDayPlacement(int32_t headerDate) : day_(DayNumber(headerDate)) {}
+
+bool TIgcDayPlacement::NeedsDateRecord(int32_t time) {
+  const int64_t day = DayNumber(time);
+  const auto timeOfDay = static_cast<int32_t>(time - day * kDay_s);
+  const bool nextDay = lastTimeOfDay_ >= 0 && timeOfDay + kIgcNextDayStepBack_s < lastTimeOfDay_;
+  const bool needed = day_ + (nextDay ? 1 : 0) != day;
+  day_ = day;
+  lastTimeOfDay_ = timeOfDay;
+  return needed;
+}
+
 std::array<std::string, kIgcHeaderLines> IgcHeaderLines(const TIgcHeaderFields& f) {
   const std::string recorder = RecordText(f.loggerType) + "," + RecordText(f.serialNumber);
   return {
       "AXXXXXX" + recorder,
-      "HFDTE" + DayMonthYear(f.flightDate),
+      DateRecord(f.flightDate),
       "HSPLTPILOT:" + RecordText(f.pilotNames),
       "HFDTM100GPSDATUM:WGS84",
       "HFRFWFIRMWAREVERSION:" + RecordText(f.firmwareVersion),

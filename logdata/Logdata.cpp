@@ -119,13 +119,21 @@ bool TMlrLogData::WriteIgcRange(int32_t from, int32_t to, bool wholeTrack) {
   auto atOrAfterFrom = [from](const MlrPoint& point) { return point.time >= from; };
   auto event = std::find_if(wayPoints.begin(), wayPoints.end(), atOrAfterFrom);
   auto fix = wholeTrack ? track.begin() : std::find_if(track.begin(), track.end(), atOrAfterFrom);
+  // The header dates the file; a fix that a reader of times of day would place on another day
+  // (a memory of several days) gets a date record before it.
+  TIgcDayPlacement days(from);
+  auto dateFor = [this, &days](const MlrPoint& point) {
+    if (days.NeedsDateRecord(point.time)) WriteLine(DateRecord(point.time));
+  };
   for (; fix != track.end() && (wholeTrack || fix->time <= to); ++fix) {
     // An event carries its own fix, written right after it; an event at the same second as
     // a track point comes first.
     for (; event != wayPoints.end() && event->time <= fix->time; ++event) {
+      dateFor(*event);
       WriteEvent(*event);
       WriteFix(*event);
     }
+    dateFor(*fix);
     WriteFix(*fix);
   }
 

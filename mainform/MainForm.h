@@ -21,6 +21,7 @@
 #include "mainform/TransferFrames.h"
 #include "proto/LineTiming.h"
 #include "proto/Mlr.h"
+#include "proto/MlrFrame.h"
 #include "proto/Mlrdlproto.h"
 #include "proto/Nmea.h"
 
@@ -169,11 +170,11 @@ class TMainForm {
 
   // The transfer's frames: records and markers wait for their frame's checksum.
   void ParseFrameByte(uint8_t b);
+  void FeedFrameByte(uint8_t b);
   void FrameVerified();
   void FrameFailed();
   void EndOfTransfer(bool trackTransfer);
   void RepeatTransfer(bool trackTransfer);
-  void TakeFrame(uint32_t place);
   void PutTakenFramesInPlace(bool trackTransfer);
   void BeginTransfer();
   // The ends of a download that is not whole.
@@ -209,27 +210,17 @@ class TMainForm {
   int frameMarker_ = -1;  // kind of the frame's marker packet, -1 for none
   std::vector<MlrTrackPoint> frameTrack_;
   std::vector<MlrWayPoint> frameEvents_;
+  std::string frameRaw_;  // its record bytes
+  // The bytes of its header so far: read again from the second one when the header cannot be
+  // a frame's (a stray start byte).
+  uint8_t frameHeader_[MlrFrame::kHeaderSize] = {};
+  size_t frameHeaderSize_ = 0;
   // Records to store with the next evTRK or evWPT.
   const MlrTrackPoint* trackPointToStore_ = nullptr;
   const MlrWayPoint* wayPointToStore_ = nullptr;
-  std::string frameRaw_;  // its record bytes
-  // Each frame of records of the transfer by place, with the record bytes of every reading,
-  // until it is taken: once two readings agree, or once it was read in a pass without a
-  // damaged frame. The flight is made of the frames taken.
-  struct TFrameReadings {
-    std::vector<std::string> raw;
-    std::vector<MlrTrackPoint> track;  // the records of the last reading
-    std::vector<MlrWayPoint> events;
-    bool taken = false;
-  };
-  std::map<uint32_t, TFrameReadings> readings_;
-  std::vector<uint32_t> passPlaces_;  // frames of records verified in this pass
-  uint32_t framePlace_ = 0;
   bool repeatPending_ = false;  // the next request is a further pass of the same transfer
-  bool frameProgress_ = false;  // a frame byte arrived since the last timeout tick
-  int silentTicks_ = 0;
+  int silentTicks_ = 0;  // timeout ticks since the last byte of a frame
   int64_t transferBytes_ = 0;
-  int damagedFrames_ = 0;  // in this pass
   double transferStart_ = 0;
   // What the finished transfers could not read, for the completion.
   int missingEventFrames_ = 0;

@@ -240,10 +240,10 @@ void TMainForm::TimeoutTimerTimer() {
   const bool inTransfer = BinaryExpected(DownloadState) && MlrParser;
   ApplyEvent(evTOUT, true);
   if (!inTransfer || !BinaryExpected(DownloadState) || !MlrParser) return;
+  // Each byte of a frame restarts the timer: a tick in a transfer is a second without one.
   // Bytes hunted over between frames (the logger's sentences after an end marker that did not
   // verify) are no sign of a transfer going on.
-  silentTicks_ = frameProgress_ ? 0 : silentTicks_ + 1;
-  frameProgress_ = false;
+  ++silentTicks_;
   if (silentTicks_ >= kStallTicks) {
     Stalled();
   } else {
@@ -291,19 +291,16 @@ void TMainForm::BeginTransfer() {
     Frames.BeginPass();
   } else {
     Frames.Reset();
-    readings_.clear();
     if (DownloadState == stWPT) {
       // The first request of a download: nothing of it is missing yet.
       missingEventFrames_ = missingTrackFrames_ = 0;
       missingEvents_ = missingTrackPoints_ = 0;
     }
   }
-  passPlaces_.clear();
   frameOpen_ = false;
-  frameProgress_ = false;
+  frameHeaderSize_ = 0;
   silentTicks_ = 0;
   transferBytes_ = 0;
-  damagedFrames_ = 0;
   transferStart_ = Clock ? Clock() : 0.0;
   ShowTransferProgress();
 }
@@ -317,24 +314,32 @@ void TMainForm::ShowTransferProgress() {
   progress.events = static_cast<int>(LogData.wayPoints.size());
   progress.points = static_cast<int>(LogData.track.size());
   if (Frames.Pass() > 1) {
-    // The frames read so far in any pass.
+    // The records read so far in this pass.
     int& count = DownloadState == stTRK ? progress.points : progress.events;
-    count = 0;
-    for (const auto& [place, frame] : readings_)
-      count += static_cast<int>(frame.track.size() + frame.events.size());
+    count = static_cast<int>(Frames.RecordsThisPass());
   }
   progress.bytes = transferBytes_;
-  progress.damagedFrames = damagedFrames_;
+  progress.damagedFrames = Frames.DamagedFrames();
   progress.elapsedSeconds = Clock ? Clock() - transferStart_ : 0.0;
   view_.ShowProgress(progress);
 }
 
 void TMainForm::ParseFrameByte(uint8_t b) {
+  ++transferBytes_;
+  FeedFrameByte(b);
+}
+
+void TMainForm::FeedFrameByte(uint8_t b) {
   TMlrPacket& parser = *MlrParser;
   const int32_t before = parser.state;
   const bool packet = parser.ParseChar(b);
-  ++transferBytes_;
-  if (before != msSTART || parser.state != msSTART) frameProgress_ = true;
+  if (before != msSTART || parser.state != msSTART) {
+    // A byte of a frame: the logger is sending.
+    silentTicks_ = 0;
+    timeoutTimer_.SetEnabled(false);
+    timeoutTimer_.SetInterval(kTimeoutTimerInterval);
+    timeoutTimer_.SetEnabled(true);
+  }
   if (before == msSTART && parser.state == msSEQ) {
     // A frame begins: whatever an unfinished one left is not kept.
     frameOpen_ = true;
@@ -342,6 +347,24 @@ void TMainForm::ParseFrameByte(uint8_t b) {
     frameTrack_.clear();
     frameEvents_.clear();
     frameRaw_.clear();
+    frameHeaderSize_ = 0;
+  }
+  const bool inHeader = before >= msSTART && before <= msCONTENT;
+  if (frameOpen_ && inHeader && frameHeaderSize_ < sizeof frameHeader_)
+    frameHeader_[frameHeaderSize_++] = b;
+  if (packet && parser.kind == pkERROR && frameOpen_ && before >= msPROTO &&
+      before <= msCONTENT) {
+    // A protocol letter, mode or content byte no frame has: the start byte was line noise,
+    // not a damaged frame. The bytes after it may begin a frame of their own.
+    frameOpen_ = false;
+    HandlePacket();
+    uint8_t after[sizeof frameHeader_];
+    const size_t count = frameHeaderSize_ - 1;
+    std::copy(frameHeader_ + 1, frameHeader_ + frameHeaderSize_, after);
+    frameHeaderSize_ = 0;
+    for (size_t i = 0; i < count && MlrParser && BinaryExpected(DownloadState); ++i)
+      FeedFrameByte(after[i]);
+    return;
   }
   if (packet) {
     HandlePacket();
@@ -355,38 +378,34 @@ void TMainForm::FrameFailed() {
   frameOpen_ = false;
   frameTrack_.clear();
   frameEvents_.clear();
-  ++damagedFrames_;
+  Frames.AddDamaged();
   ShowTransferProgress();
 }
 
 void TMainForm::FrameVerified() {
   if (!frameOpen_) return;
   frameOpen_ = false;
-  const uint32_t place = Frames.Place(MlrParser->sequence);
-  framePlace_ = place;
+  TTransferFrames::TFrame frame;
+  frame.sequence = MlrParser->sequence;
   switch (frameMarker_) {
     case pkTRKSTART:
     case pkWPTSTART:
       view_.AppendLog(frameMarker_ == pkTRKSTART ? "TRACK START" : "WAYPOINTS START");
-      Frames.MarkVerified(place, 0, true);
+      frame.kind = TTransferFrames::fkSTART;
+      Frames.AddVerified(std::move(frame));
       break;
     case pkTRKEND:
     case pkWPTEND:
-      Frames.MarkEnd(place);
+      frame.kind = TTransferFrames::fkEND;
+      Frames.AddVerified(std::move(frame));
       EndOfTransfer(frameMarker_ == pkTRKEND);
       return;  // the parser may be gone
     default: {
-      TFrameReadings& frame = readings_[place];
-      if (frame.taken) break;  // read whole in an earlier pass
-      // The additive checksum lets two flips of one bit in opposite directions through: a frame
-      // read in a pass that had damaged frames is taken only once another reading agrees.
-      const bool agrees =
-          std::find(frame.raw.begin(), frame.raw.end(), frameRaw_) != frame.raw.end();
-      if (!agrees) frame.raw.push_back(frameRaw_);
+      frame.raw = frameRaw_;
       frame.track = frameTrack_;
       frame.events = frameEvents_;
-      passPlaces_.push_back(place);
-      if (agrees) TakeFrame(place);
+      // The frame just before it once more: its records are in already.
+      if (!Frames.AddVerified(std::move(frame))) break;
       // Each record through the table; a record it does not expect ends the transfer there.
       for (const MlrTrackPoint& point : frameTrack_) {
         trackPointToStore_ = &point;
@@ -412,17 +431,19 @@ void TMainForm::EndOfTransfer(bool trackTransfer) {
     ApplyEvent(end, true);  // the end of the other kind of transfer: the table says unexpected
     return;
   }
-  // A pass without a damaged frame is a clean line: its frames stand on one reading.
-  if (damagedFrames_ == 0)
-    for (uint32_t place : passPlaces_) TakeFrame(place);
-  const int missing = Frames.MissingFrames();
-  if (missing > 0 && Frames.Pass() < TTransferFrames::kMaxPasses) {
+  const TTransferFrames::TVerdict verdict = Frames.EndPass();
+  if (Frames.NumberingFaults() > 0) {
+    const int faults = Frames.NumberingFaults();
+    view_.AppendLog(IntText(faults) + (faults == 1 ? " frame" : " frames") +
+                    " lost whole or sent twice, as the frame numbers show");
+  }
+  if (verdict == TTransferFrames::tvAGAIN) {
     RepeatTransfer(trackTransfer);
     return;
   }
-  // Unless the first pass was clean, the flight is made again of the frames taken.
-  if (Frames.Pass() > 1 || damagedFrames_ > 0) PutTakenFramesInPlace(trackTransfer);
-  readings_.clear();
+  // The flight is made again of the frames taken unless it is what the first pass showed.
+  if (!Frames.FlightAsShown()) PutTakenFramesInPlace(trackTransfer);
+  const int missing = Frames.MissingFrames();
   if (missing > 0) {
     view_.AppendLog(IntText(missing) + (missing == 1 ? " frame" : " frames") +
                     " could not be read in " + IntText(Frames.Pass()) + " passes");
@@ -448,27 +469,20 @@ void TMainForm::RepeatTransfer(bool trackTransfer) {
   ShowStatus();
 }
 
-void TMainForm::TakeFrame(uint32_t place) {
-  TFrameReadings& frame = readings_[place];
-  if (frame.taken) return;
-  frame.taken = true;
-  Frames.MarkVerified(place, static_cast<int>(frame.track.size() + frame.events.size()), false);
-}
-
 void TMainForm::PutTakenFramesInPlace(bool trackTransfer) {
+  const std::vector<const TTransferFrames::TFrame*> flight = Frames.Flight();
   if (!trackTransfer) {
     LogData.wayPoints.clear();
-    for (const auto& [place, frame] : readings_)
-      if (frame.taken)
-        LogData.wayPoints.insert(LogData.wayPoints.end(), frame.events.begin(), frame.events.end());
+    for (const TTransferFrames::TFrame* frame : flight)
+      LogData.wayPoints.insert(LogData.wayPoints.end(), frame->events.begin(),
+                               frame->events.end());
     return;
   }
   // The segments are worked out again from the first point.
   LogData.ClearTrack();
   CurrentSegment = nullptr;
-  for (const auto& [place, frame] : readings_)
-    if (frame.taken)
-      for (const MlrTrackPoint& point : frame.track) CurrentSegment = &LogData.AddTrackPoint(point);
+  for (const TTransferFrames::TFrame* frame : flight)
+    for (const MlrTrackPoint& point : frame->track) CurrentSegment = &LogData.AddTrackPoint(point);
   RedrawSegmentRows();
 }
 
@@ -587,7 +601,6 @@ void TMainForm::DropPartialFlight() {
   LogData.ClearTrack();
   LogData.wayPoints.clear();
   CurrentSegment = nullptr;
-  readings_.clear();
   RedrawSegmentRows();
   ClearSelection();
 }

@@ -68,10 +68,14 @@ bool Angle(std::string_view s, size_t at, size_t degreeDigits, char positive, ch
 }
 
 // Puts successive times of day on one time line: a step back of more than half a day is the
-// next day, a small step back stays on the same day.
+// next day, a small step back stays on the same day. A date record (a memory of several days)
+// puts the fixes after it on its date, whatever the time of day before it.
 class TDayLine {
  public:
-  void SetDate(int64_t midnight) { midnight_ = midnight; }
+  void SetDate(int64_t midnight) {
+    midnight_ = midnight;
+    last_ = -1;
+  }
   int32_t Place(int32_t timeOfDay) {
     if (last_ >= 0 && timeOfDay + kHalfDay < last_) midnight_ += 86400;
     last_ = timeOfDay;

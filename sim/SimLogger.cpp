@@ -28,6 +28,42 @@ std::string Printable(std::string_view bytes) {
 
 }  // namespace
 
+const char* const TSimNumbering::Names[] = {"per-transfer", "continuous", "offset", "constant"};
+
+bool ParseNumbering(std::string_view text, TSimNumbering& numbering) {
+  const size_t colon = text.find(':');
+  const std::string_view name = text.substr(0, colon);
+  TSimNumbering parsed;
+  if (name == "per-transfer") {
+    parsed.kind = TSimNumbering::kPerTransfer;
+  } else if (name == "continuous") {
+    parsed.kind = TSimNumbering::kContinuous;
+  } else if (name == "offset") {
+    parsed.kind = TSimNumbering::kOffset;
+  } else if (name == "constant") {
+    parsed.kind = TSimNumbering::kConstant;
+  } else {
+    return false;
+  }
+  const bool takesValue =
+      parsed.kind == TSimNumbering::kOffset || parsed.kind == TSimNumbering::kConstant;
+  if (colon == std::string_view::npos) {
+    if (parsed.kind == TSimNumbering::kOffset) return false;  // offset needs its N
+  } else {
+    const std::string_view digits = text.substr(colon + 1);
+    if (!takesValue || digits.empty() || digits.size() > 3) return false;
+    unsigned value = 0;
+    for (char c : digits) {
+      if (c < '0' || c > '9') return false;
+      value = value * 10 + static_cast<unsigned>(c - '0');
+    }
+    if (value > 255) return false;
+    parsed.value = static_cast<uint8_t>(value);
+  }
+  numbering = parsed;
+  return true;
+}
+
 TSimLogger::TSimLogger(TSimConfig config, TSimFlight flight,
                        std::function<void(const std::string&)> transcript)
     : config_(std::move(config)),
@@ -118,7 +154,17 @@ void TSimLogger::StartTransfer(uint8_t proto, double now) {
   next_ = 0;
   total_ = proto == MlrFrame::kProtoTrack ? flight_.track.size() : flight_.events.size();
   if (proto == MlrFrame::kProtoTrack) ++trackPass_;
-  seq_ = 0;
+  switch (config_.numbering.kind) {
+    case TSimNumbering::kPerTransfer:
+      seq_ = 0;
+      break;
+    case TSimNumbering::kContinuous:
+      break;  // on from the last frame of the transfer before
+    case TSimNumbering::kOffset:
+    case TSimNumbering::kConstant:
+      seq_ = config_.numbering.value;
+      break;
+  }
   frames_ = 0;
 }
 
@@ -153,13 +199,10 @@ void TSimLogger::NextFrame(double now) {
       frame = EncodeRecordsFrame(seq_, proto_, mode, records);
       what = "records=" + std::to_string(n);
       const TSimFaults& f = config_.faults;
-      for (const auto& [pass, sequence] : f.damage) {
-        if (track && (pass == 0 || pass == trackPass_) && sequence == seq_) {
-          // A bit of the first record's time: the checksum no longer holds.
-          frame[kHeaderSize + 1 + kTrkOffTime + 1] ^= 0x10;
-          what += " damaged";
-          break;
-        }
+      if (Chosen(f.damage)) {
+        // A bit of the first record's time: the checksum no longer holds.
+        frame[kHeaderSize + 1 + kTrkOffTime + 1] ^= 0x10;
+        what += " damaged";
       }
       const size_t size = track ? kTrackRecordSize : kWayPointRecordSize;
       auto reaches = [&](int64_t limit, bool fired) {
@@ -191,9 +234,11 @@ void TSimLogger::NextFrame(double now) {
       waitUntil_ = now + config_.endPause;
       return;
   }
+  const TSimFaults& f = config_.faults;
+  const bool lost = Chosen(f.lose) || (f.loseProb > 0.0 && rng_.Unit() < f.loseProb);
+  const bool twice = Chosen(f.twice) || (f.twiceProb > 0.0 && rng_.Unit() < f.twiceProb);
   ++frames_;
 
-  const TSimFaults& f = config_.faults;
   if (f.badChecksumEvery > 0 && frames_ % f.badChecksumEvery == 0) {
     // The checksum sits before CR LF, high byte first.
     const size_t at = frame.size() - 4;
@@ -233,10 +278,23 @@ void TSimLogger::NextFrame(double now) {
   }
   char head[64];
   std::snprintf(head, sizeof head, "tx %d frame seq=%u %c ", kBinaryBitsPerSecond, seq_, proto_);
-  Log(now, head + what + " bytes=" + std::to_string(frame.size()));
-  queue_ += frame;
+  if (lost) {
+    Log(now, head + what + " lost");
+  } else {
+    if (twice) what += " twice";
+    Log(now, head + what + " bytes=" + std::to_string(frame.size()));
+    queue_ += frame;
+    if (twice) queue_ += frame;
+  }
   queueSpeed_ = kBinaryBitsPerSecond;
-  ++seq_;
+  if (config_.numbering.kind != TSimNumbering::kConstant) ++seq_;
+}
+
+bool TSimLogger::Chosen(const std::vector<std::pair<int, int>>& frames) const {
+  if (proto_ != MlrFrame::kProtoTrack) return false;
+  for (const auto& [pass, place] : frames)
+    if ((pass == 0 || pass == trackPass_) && place == frames_) return true;
+  return false;
 }
 
 void TSimLogger::ComeBack() {

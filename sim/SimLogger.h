@@ -16,6 +16,8 @@
 
 struct TSimFaults {
   double flipProb = 0.0;      // each byte of a binary frame flipped with this probability
+  double loseProb = 0.0;      // each frame lost whole with this probability
+  double twiceProb = 0.0;     // each frame sent twice with this probability
   int badChecksumEvery = 0;   // every Kth frame of a transfer carries a wrong checksum
   int noise = 0;              // noise bytes between frames
   bool mute = false;          // never answer a command
@@ -24,14 +26,28 @@ struct TSimFaults {
   int64_t hangupAfter = -1;   // the first transfer to reach N records hangs up there
   bool switchSerial = false;  // after the first complete track, identify as `newSerial`
   std::string newSerial;
-  // Frames of the track (by sequence number) whose record bytes are damaged, by pass: the Nth
-  // track transfer asked for is pass N, and pass 0 stands for every pass.
+  // Frames of the track (by place in the transfer, the start marker being 0) whose record bytes
+  // are damaged, that are not sent, or that are sent twice, by pass: the Nth track transfer
+  // asked for is pass N, and pass 0 stands for every pass.
   std::vector<std::pair<int, int>> damage;
+  std::vector<std::pair<int, int>> lose;
+  std::vector<std::pair<int, int>> twice;
   double stallFor = -1.0;      // a stall ends after this many seconds; below 0: never
   double hangupReturn = -1.0;  // back this many seconds after a hang-up; below 0: never
 };
 
+// How the logger numbers the frames of its transfers (one byte, wrapping after 255).
+struct TSimNumbering {
+  enum TKind { kPerTransfer, kContinuous, kOffset, kConstant };
+  TKind kind = kPerTransfer;
+  uint8_t value = 0;  // the first number of each transfer (kOffset), or every number (kConstant)
+  static const char* const Names[];
+};
+// "per-transfer", "continuous", "offset:N" (N 0 to 255), "constant" or "constant:N".
+bool ParseNumbering(std::string_view text, TSimNumbering& numbering);
+
 struct TSimConfig {
+  TSimNumbering numbering;
   TSimIdent ident;
   TSimFaults faults;
   uint64_t seed = 1;
@@ -72,6 +88,7 @@ class TSimLogger {
   void Command(std::string_view line, bool atSentenceSpeed, int appSpeed, double now);
   void StartTransfer(uint8_t proto, double now);
   void NextFrame(double now);
+  bool Chosen(const std::vector<std::pair<int, int>>& frames) const;
   void Log(double now, const std::string& text);
 
   TSimConfig config_;

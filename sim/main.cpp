@@ -42,12 +42,19 @@ const char kUsage[] =
     "  --generate N            make up a flight of N track points (default 1000)\n"
     "  --seed K                seed of the made-up flight and of the faults (default 1)\n"
     "  --describe              print the flight's recordings and events, then exit\n"
+    "  --numbering K           how the frames of a transfer are numbered: per-transfer (from 0\n"
+    "                          in each transfer, the default), continuous (on from the last\n"
+    "                          frame of the transfer before), offset:N (from N in each\n"
+    "                          transfer), constant or constant:N (every frame N, default 0);\n"
+    "                          one byte, wrapping after 255\n"
     "Identification:\n"
     "  --serial S              serial number (default 123456)\n"
     "  --type1 T, --type2 T    the two parts of the logger type (default SIM, 24)\n"
     "  --firmware F            firmware version (default 1.00)\n"
     "Faults:\n"
     "  --flip-prob P           flip one bit of each frame byte with probability P\n"
+    "  --lose-prob P           lose each frame whole (not send it) with probability P\n"
+    "  --twice-prob P          send each frame twice with probability P\n"
     "  --bad-checksum-every K  give every Kth frame of a transfer a wrong checksum\n"
     "  --noise N               send N noise bytes between frames\n"
     "  --mute                  never answer a command\n"
@@ -58,9 +65,11 @@ const char kUsage[] =
     "                          records\n"
     "  --hangup-return S       with --hangup-after: S seconds later the logger is back on a new\n"
     "                          pseudo-terminal behind the same --link path\n"
-    "  --damage P:F[,F...]     damage a record byte of track frames F (sequence numbers, the\n"
-    "                          start marker being 0) in the Pth track transfer asked for (P 0:\n"
-    "                          in every one); may be given more than once\n"
+    "  --damage P:F[,F...]     damage a record byte of track frames F (their places in the\n"
+    "                          transfer, the start marker being 0) in the Pth track transfer\n"
+    "                          asked for (P 0: in every one); may be given more than once\n"
+    "  --lose P:F[,F...]       as --damage, but the frames are not sent at all\n"
+    "  --twice P:F[,F...]      as --damage, but the frames are sent twice, one after the other\n"
     "  --switch-serial S       after the first complete track, identify as serial number S\n"
     "  --help                  this text\n";
 
@@ -79,7 +88,7 @@ bool ToDouble(const char* text, double min, double max, double& value) {
 }
 
 // "P:F[,F...]": pass P (0 for every one), frames F.
-bool ParseDamage(const char* text, std::vector<std::pair<int, int>>& damage) {
+bool ParseFrames(const char* text, std::vector<std::pair<int, int>>& damage) {
   const std::string given = text;
   const size_t colon = given.find(':');
   if (colon == std::string::npos) return false;
@@ -168,6 +177,12 @@ int main(int argc, char** argv) {
     } else if (opt == "--flip-prob") {
       if (!ToDouble(v, 0, 1, d)) return fail("bad --flip-prob");
       config.faults.flipProb = d;
+    } else if (opt == "--lose-prob") {
+      if (!ToDouble(v, 0, 1, d)) return fail("bad --lose-prob");
+      config.faults.loseProb = d;
+    } else if (opt == "--twice-prob") {
+      if (!ToDouble(v, 0, 1, d)) return fail("bad --twice-prob");
+      config.faults.twiceProb = d;
     } else if (opt == "--bad-checksum-every") {
       if (!ToLong(v, 1, 1 << 30, n)) return fail("bad --bad-checksum-every");
       config.faults.badChecksumEvery = static_cast<int>(n);
@@ -191,7 +206,13 @@ int main(int argc, char** argv) {
       if (!ToDouble(v, 0, 1e6, d)) return fail("bad --hangup-return");
       link.hangupReturn = d;
     } else if (opt == "--damage") {
-      if (!ParseDamage(v, config.faults.damage)) return fail("bad --damage " + std::string(v));
+      if (!ParseFrames(v, config.faults.damage)) return fail("bad --damage " + std::string(v));
+    } else if (opt == "--lose") {
+      if (!ParseFrames(v, config.faults.lose)) return fail("bad --lose " + std::string(v));
+    } else if (opt == "--twice") {
+      if (!ParseFrames(v, config.faults.twice)) return fail("bad --twice " + std::string(v));
+    } else if (opt == "--numbering") {
+      if (!ParseNumbering(v, config.numbering)) return fail("bad --numbering " + std::string(v));
     } else if (opt == "--switch-serial") {
       config.faults.switchSerial = true;
       config.faults.newSerial = v;

@@ -29,11 +29,13 @@ TEST(CliDownload, NotBuilt) {
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
 
+#include "desk/IgcReader.h"
 #include "desk/Journal.h"
 #include "support/QtFakes.h"
 #include "support/SimProcess.h"
@@ -104,9 +106,10 @@ struct Desk {
   TempDir dir;
   fs::path work = dir / "work";
   fs::path flight = dir / "flight.igc";
-  Desk(const std::string& loggers = kLoggers, const std::string& tasks = kTasks) {
+  Desk(const std::string& loggers = kLoggers, const std::string& tasks = kTasks,
+       const std::string& igc = FlightIgc()) {
     fs::create_directory(work);
-    TempDir::Write(flight, FlightIgc());
+    TempDir::Write(flight, igc);
     TempDir::Write(work / "loggers.tsv", loggers);
     TempDir::Write(work / "tasks.tsv", tasks);
   }
@@ -268,6 +271,64 @@ TEST(CliDownload, WritesTheWindowsAutomaticFileAndSavesTheTaskAsTheTaskWindowDoe
     EXPECT_GT(save.value("points").toInt(), 0);
     EXPECT_LE(save.value("points").toInt(), 600);
   }
+}
+
+TEST(CliDownload, AMemoryOfTwoDaysIsReadBackWithEveryFixOnItsDay) {
+  // 200 fixes from 09:00:00 on 15 July 2004; two days later 100 fixes from 08:00:00 (earlier
+  // in the day), then 120 from 23:59:00 over midnight into the 18th.
+  constexpr int32_t kJuly15 = 1089849600;  // 2004-07-15 00:00:00 UTC
+  constexpr int32_t kDay = 86400;
+  std::vector<int32_t> times;
+  for (int i = 0; i < 200; ++i) times.push_back(kJuly15 + 9 * 3600 + i);
+  for (int i = 0; i < 100; ++i) times.push_back(kJuly15 + 2 * kDay + 8 * 3600 + i);
+  for (int i = 0; i < 120; ++i) times.push_back(kJuly15 + 2 * kDay + 86340 + i);
+  std::string igc = "AXXXSIM\r\nHFDTE150704\r\n";
+  for (size_t i = 0; i < times.size(); ++i) {
+    if (i == 200) igc += "HFDTE170704\r\n";
+    const int t = times[i] % kDay;
+    char line[64];
+    std::snprintf(line, sizeof line, "B%02d%02d%02d4530000N00700000EA0050000500\r\n", t / 3600,
+                  t / 60 % 60, t % 60);
+    igc += line;
+  }
+  const Desk desk(kLoggers, "02\t2004/07/17\t08:00:00\t09:00:00\r\n", igc);
+  TSimProcess sim(desk.SimArgs());
+  ASSERT_FALSE(sim.path().empty());
+  const CliRun run = RunCli({"download", "--port", QString::fromStdString(sim.path()), "--task",
+                             "02", "--format", "json"},
+                            desk.work);
+  ASSERT_EQ(run.status, 0) << run.err;
+  const fs::path automatic = desk.work / run.json.value("automatic").toString().toStdString();
+  const fs::path saved = desk.work / run.json.value("saved").toString().toStdString();
+
+  // One date header, and a date record before the later day only: the step over midnight
+  // dates itself.
+  std::vector<std::string> dates;
+  for (const std::string& line : [&] {
+         std::vector<std::string> lines;
+         std::istringstream in(TempDir::Read(automatic));
+         for (std::string l; std::getline(in, l);) lines.push_back(l);
+         return lines;
+       }())
+    if (line.rfind("HFDTE", 0) == 0) dates.push_back(line);
+  EXPECT_EQ(dates, (std::vector<std::string>{"HFDTE150704\r", "HFDTE170704\r"}));
+
+  TIgcFlight flight;
+  TIgcError error;
+  ASSERT_TRUE(ReadIgcFile(automatic, rmWHOLE, flight, error)) << error.Text();
+  std::vector<int32_t> read;
+  for (const TIgcFix& fix : flight.fixes) read.push_back(fix.time);
+  EXPECT_EQ(read, times);
+  ASSERT_TRUE(ReadIgcFile(automatic, rmFIRST_AND_LAST, flight, error)) << error.Text();
+  ASSERT_EQ(flight.fixes.size(), 2u);
+  EXPECT_EQ(flight.fixes.back().time, times.back());
+
+  // The task of the later day takes the fixes of its morning, dated by their first fix.
+  ASSERT_TRUE(ReadIgcFile(saved, rmWHOLE, flight, error)) << error.Text();
+  ASSERT_EQ(flight.fixes.size(), 100u);
+  EXPECT_EQ(flight.date, (TIgcDate{2004, 7, 17}));
+  EXPECT_EQ(flight.fixes.front().time, times[200]);
+  EXPECT_EQ(flight.fixes.back().time, times[299]);
 }
 
 TEST(CliDownload, TextResultAndProgressOnStandardErrorUnlessQuiet) {
@@ -524,6 +585,75 @@ TEST(CliDownload, IncompleteDownloadsAfterTheLogicsOwnTries) {
     EXPECT_NE(check.out.find("  incomplete: the download did not end whole: " + missing),
               std::string::npos)
         << check.out;
+  }
+}
+
+// Every way the logger may number its frames, and the line's faults: the downloads run side by
+// side (each its own simulator and folder), so that the whole table takes the time of its
+// longest row. The whole flight is byte for byte the file of a clean line numbered from 0.
+TEST(CliDownload, EveryNumberingOfTheLoggerOnEveryFaultOfTheLine) {
+  const char* const numberings[] = {"per-transfer", "continuous", "offset:55", "constant:55"};
+  const struct {
+    const char* legend;
+    std::vector<std::string> fault;
+    int status;      // 0 whole, 5 incomplete
+    int passes;      // track passes of the last try (0: not looked at)
+    bool numbered;   // only where the numbers can show the fault
+  } faults[] = {
+      {"a clean line", {}, 0, 1, false},
+      {"two frames damaged in the first pass", {"--damage", "1:1,3"}, 0, 2, false},
+      {"a frame lost whole in the first pass", {"--lose", "1:2"}, 0, 2, true},
+      {"a frame sent twice in the first pass", {"--twice", "1:3"}, 0, 2, true},
+      {"a frame damaged in every pass", {"--damage", "0:2"}, 5, 3, false},
+      {"a stall of a second", {"--stall-after", "300", "--stall-for", "1"}, 0, 1, false},
+      {"unplugged and plugged in again", {"--hangup-after", "300", "--hangup-return", "1"}, 0, 0,
+       false},
+  };
+  struct Job {
+    std::string legend;
+    int status, passes;
+    std::unique_ptr<Desk> desk;
+    std::unique_ptr<TSimProcess> sim;
+    std::unique_ptr<QProcess> cli;
+  };
+  std::vector<Job> jobs;
+  for (const char* numbering : numberings) {
+    for (const auto& f : faults) {
+      if (f.numbered && std::string(numbering).starts_with("constant")) continue;
+      Job job{std::string(numbering) + ": " + f.legend, f.status, f.passes,
+              std::make_unique<Desk>(), nullptr, std::make_unique<QProcess>()};
+      const std::string link = (job.desk->dir / "ttyLOGGER").string();
+      std::vector<std::string> args = {"--no-pace", "--numbering", numbering, "--link", link};
+      args.insert(args.end(), f.fault.begin(), f.fault.end());
+      job.sim = std::make_unique<TSimProcess>(job.desk->SimArgs(args));
+      job.cli->setWorkingDirectory(QString::fromStdString(job.desk->work.string()));
+      job.cli->start(QStringLiteral(TARVELO_CLI_PATH),
+                     {"download", "--port", QString::fromStdString(link), "--quiet", "--format",
+                      "json"});
+      jobs.push_back(std::move(job));
+    }
+  }
+  std::string reference;
+  for (Job& job : jobs) {
+    SCOPED_TRACE(job.legend);
+    ASSERT_FALSE(job.sim->path().empty());
+    ASSERT_TRUE(job.cli->waitForFinished(120000));
+    const std::string out = job.cli->readAllStandardOutput().toStdString();
+    const QJsonObject json = QJsonDocument::fromJson(QByteArray::fromStdString(out)).object();
+    EXPECT_EQ(job.cli->exitCode(), job.status) << job.cli->readAllStandardError().toStdString();
+    EXPECT_EQ(json.value("complete").toBool(), job.status == 0) << out;
+    if (job.passes > 0) {
+      EXPECT_EQ(json.value("passes").toInt(), job.passes) << out;
+    }
+    ASSERT_TRUE(json.value("automatic").isString()) << out;
+    const fs::path file = job.desk->work / json.value("automatic").toString().toStdString();
+    if (job.status != 0) {
+      EXPECT_LT(json.value("points").toInt(), 600) << out;
+      continue;
+    }
+    EXPECT_EQ(json.value("points").toInt(), 600) << out;
+    if (reference.empty()) reference = WithoutTransferMoment(file);
+    EXPECT_EQ(WithoutTransferMoment(file), reference);
   }
 }
 

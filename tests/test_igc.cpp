@@ -197,6 +197,63 @@ TEST(IgcFiles, SavedRangeTakesEventsFromItsStart) {
                 kG);
 }
 
+TEST(IgcFiles, AMemoryOfSeveralDaysGetsADateRecordWhereTheTimeOfDayWouldMisplaceAFix) {
+  TempDir dir;
+  ScopedCurrentDir here(dir.path());
+  TMlrLogData log;
+  log.serialNumber = "12345";
+  log.loggerType = "MLR GPS";
+  log.firmwareVersion = "1.07";
+  log.now = [] { return kTransfer; };
+  constexpr int32_t kDay = 86400;
+  log.AddWayPoint(PilotEvent({kTen + 2 * kDay - 1, 46.5, 8.0, 700.0}));  // 13th 09:59:59
+  for (int32_t t : {
+           kTen + 50390,             // 11th 23:59:50
+           kTen + 50410,             // 12th 00:00:10: over midnight, as read
+           kTen + 82800,             // 12th 09:00:00
+           kTen + 2 * kDay,          // 13th 10:00:00: later in the day than the fix before
+           kTen + 3 * kDay - 300,    // 14th 09:55:00: too small a step back for a new day
+           kTen + 5 * kDay - 7200,   // 16th 08:00:00: two days on
+           kTen + 5 * kDay - 10800,  // 16th 07:00:00: the clock went back on the same day
+           kTen + 5 * kDay - 10795,
+       })
+    log.AddTrackPoint(TrackPoint({t, 46.0, 7.5, 500.0}));
+  log.FinishTrack();
+  ASSERT_TRUE(log.WriteDownloadIgc());
+  EXPECT_EQ(TempDir::Read(dir / "12345-20240512-010203.igc"),
+            Header({"110524", "", "", "120524", "010203", ""}) +
+                Igc({
+                    "B2359504600000N00730000EA0050000500",
+                    "B0000104600000N00730000EA0050000500",
+                    "B0900004600000N00730000EA0050000500",
+                    "HFDTE130524",
+                    "E095959PEV",
+                    "B0959594630000N00800000EA0070000700",
+                    "B1000004600000N00730000EA0050000500",
+                    "HFDTE140524",
+                    "B0955004600000N00730000EA0050000500",
+                    "HFDTE160524",
+                    "B0800004600000N00730000EA0050000500",
+                    "HFDTE160524",
+                    "B0700004600000N00730000EA0050000500",
+                    "B0700054600000N00730000EA0050000500",
+                }) +
+                kG);
+
+  // A saved range over midnight is written as the day it starts on.
+  log.competitorId = "007";
+  log.taskNumber = "01";
+  ASSERT_TRUE(log.SaveIgc(kTen + 50390, kTen + 82800));
+  EXPECT_EQ(TempDir::Read(dir / log.fileName),
+            Header({"110524", "", "007", "120524", "010203", "01"}) +
+                Igc({
+                    "B2359504600000N00730000EA0050000500",
+                    "B0000104600000N00730000EA0050000500",
+                    "B0900004600000N00730000EA0050000500",
+                }) +
+                kG);
+}
+
 TEST(IgcFiles, RangesWithoutAFixHoldHeaderAndGOnly) {
   struct Case {
     const char* legend;

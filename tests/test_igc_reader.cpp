@@ -11,6 +11,7 @@
 #include "desk/IgcReader.h"
 #include "support/NotAFile.h"
 #include "support/TempDir.h"
+#include "types/Gpstime.h"
 
 namespace fs = std::filesystem;
 
@@ -289,6 +290,114 @@ TEST(IgcReader, TimesGoOnIncreasingOverMidnightButNotOverAGlitch) {
   ASSERT_TRUE(ReadIgc(bytes, rmFIRST_AND_LAST, flight, error));
   ASSERT_EQ(flight.fixes.size(), 2u);
   EXPECT_EQ(flight.fixes[1].time, midnight + 2);
+}
+
+TEST(IgcReader, ADateRecordDatesTheFixesAfterIt) {
+  // B records of one place at the times of day given.
+  auto b = [](const char* hhmmss) {
+    return std::string("B") + hhmmss + "4530000N00315000WA0123401234";
+  };
+  constexpr int32_t kDay = 86400;
+  struct Case {
+    const char* legend;
+    std::vector<std::string> records;  // after the A record
+    std::vector<int32_t> times;        // of every fix, from 2024-07-15 00:00:00
+  };
+  const Case cases[] = {
+      {"over midnight without one", {"HFDTE150724", b("235900"), b("000100")}, {86340, kDay + 60}},
+      {"a later day, later in the day",
+       {"HFDTE150724", b("100000"), b("110000"), "HFDTE160724", b("120000"), b("130000")},
+       {36000, 39600, kDay + 43200, kDay + 46800}},
+      {"two days later, earlier in the day",
+       {"HFDTE150724", b("100000"), "HFDTE170724", b("090000")},
+       {36000, 2 * kDay + 32400}},
+      {"the day after, a few minutes earlier in the day",
+       {"HFDTE150724", b("100000"), "HFDTE160724", b("095800")},
+       {36000, kDay + 35880}},
+      // A record that states what the step back over midnight says already adds no day more.
+      {"a record of the next day after midnight",
+       {"HFDTE150724", b("235900"), b("000100"), "HFDTE160724", b("000200")},
+       {86340, kDay + 60, kDay + 120}},
+      {"a record of the next day before the step back over midnight",
+       {"HFDTE150724", b("235900"), "HFDTE160724", b("000100"), b("000200")},
+       {86340, kDay + 60, kDay + 120}},
+      // Days go on counting over midnight after a record.
+      {"over midnight after a record",
+       {"HFDTE150724", b("120000"), "HFDTEDATE:170724,02", b("235959"), b("000001")},
+       {43200, 2 * kDay + 86399, 3 * kDay + 1}},
+      {"the header's form repeated before the first fix: the last one dates it",
+       {"HFDTE150724", "HFDTEDATE:160724,01", b("100000"), b("100001")},
+       {kDay + 36000, kDay + 36001}},
+      {"a record after the last fix",
+       {"HFDTE150724", b("100000"), "HFDTE170724", b("090000"), "HFDTE180724"},
+       {36000, 2 * kDay + 32400}},
+      {"a record before the day's events too",
+       {"HFDTE150724", b("100000"), "HFDTE180724", "E080000PEV", b("080000")},
+       {36000, 3 * kDay + 28800}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.legend);
+    std::vector<std::string> records = {"AXXX"};
+    records.insert(records.end(), c.records.begin(), c.records.end());
+    for (const char* end : {"\r\n", "\n"}) {
+      const std::string bytes = Lines(records, end);
+      TIgcFlight flight;
+      TIgcError error;
+      ASSERT_TRUE(ReadIgc(bytes, rmWHOLE, flight, error)) << error.Text();
+      ASSERT_EQ(flight.fixes.size(), c.times.size());
+      for (size_t i = 0; i < c.times.size(); ++i)
+        EXPECT_EQ(flight.fixes[i].time, kJuly15 + c.times[i]) << i;
+      ASSERT_TRUE(ReadIgc(bytes, rmFIRST_AND_LAST, flight, error)) << error.Text();
+      ASSERT_EQ(flight.fixes.size(), 2u);
+      EXPECT_EQ(flight.fixes.front().time, kJuly15 + c.times.front());
+      EXPECT_EQ(flight.fixes.back().time, kJuly15 + c.times.back());
+    }
+  }
+  // The events are dated with the fixes.
+  TIgcFlight flight;
+  TIgcError error;
+  ASSERT_TRUE(ReadIgc(
+      Lines({"AXXX", "HFDTE150724", b("100000"), "HFDTE180724", "E080000PEV", b("080000")}, "\r\n"),
+      rmWHOLE, flight, error));
+  ASSERT_EQ(flight.events.size(), 1u);
+  EXPECT_EQ(flight.events[0].time, kJuly15 + 3 * kDay + 28800);
+  EXPECT_EQ(flight.date, (TIgcDate{2024, 7, 15}));
+
+  // A date record far from the first one cannot put fixes off the time scale.
+  for (const char* far : {"HFDTE150770", "HFDTE010169"}) {
+    SCOPED_TRACE(far);
+    EXPECT_FALSE(ReadIgc(Lines({"AXXX", "HFDTE150724", b("100000"), far, b("110000")}, "\r\n"),
+                         rmWHOLE, flight, error));
+    EXPECT_NE(error.message.find("outside the times"), std::string::npos) << error.Text();
+  }
+}
+
+TEST(IgcReader, RealFlightsOverUtcMidnightKeepTheirDays) {
+  const fs::path dir = FlightsDir();
+  if (dir.empty()) GTEST_SKIP() << "no real flights";
+  // From each file's date record and its first and last B records, counted by hand.
+  struct Case {
+    const char* file;
+    size_t fixes;
+    const char *first, *last;
+  };
+  const Case cases[] = {
+      {"2016-11-08-xcs-aaa-02.igc", 6752, "2016/11/08  22:43:17", "2016/11/09  04:43:01"},
+      {"more/new_zealand.igc", 5367, "2009/11/06  23:48:08", "2009/11/07  04:08:30"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    if (!fs::exists(dir / c.file)) continue;
+    TIgcFlight flight;
+    TIgcError error;
+    ASSERT_TRUE(ReadIgcFile(dir / c.file, rmWHOLE, flight, error)) << error.Text();
+    ASSERT_EQ(flight.fixes.size(), c.fixes);
+    EXPECT_EQ(DateTimeText(flight.fixes.front().time), c.first);
+    EXPECT_EQ(DateTimeText(flight.fixes.back().time), c.last);
+    ASSERT_TRUE(ReadIgcFile(dir / c.file, rmFIRST_AND_LAST, flight, error)) << error.Text();
+    EXPECT_EQ(DateTimeText(flight.fixes.front().time), c.first);
+    EXPECT_EQ(DateTimeText(flight.fixes.back().time), c.last);
+  }
 }
 
 TEST(IgcReader, ErrorsNameTheirLine) {

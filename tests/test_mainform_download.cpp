@@ -647,6 +647,122 @@ TEST_F(Download, AnIncompleteDownloadIsDownloadedAgainAtMostThreeTimes) {
   EXPECT_EQ(std::count(view.log.begin(), view.log.end(), "Requesting WAYPOINTS"), 3);
 }
 
+// ---- However the logger numbers its frames --------------------------------------------------
+
+std::string AutomaticFile(const TempDir& dir) {
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+    if (entry.path().extension() == ".igc") return TempDir::Read(entry.path());
+  return {};
+}
+
+TEST(Numbering, ACleanLineDownloadsInOnePassPerTransferAndWritesTheSameFile) {
+  std::string reference;
+  for (TNumbering numbering : Numberings()) {
+    SCOPED_TRACE(numbering.name);
+    Rig rig;
+    rig.ReachWpt();
+    rig.Hear(numbering.Transfer(WayFrames(kEvents)));
+    ASSERT_EQ(rig.form.DownloadState, stWPTEND);
+    rig.Hear(kZda);
+    rig.mode.Tick();
+    rig.Hear(numbering.Transfer(TrackFrames(kSix, 2)));
+    ASSERT_EQ(rig.form.DownloadState, stDONE);
+    EXPECT_EQ(rig.Info(), " Download complete. You may save track...");
+    EXPECT_EQ(std::count(rig.view.log.begin(), rig.view.log.end(), "Requesting WAYPOINTS"), 1);
+    EXPECT_EQ(std::count(rig.view.log.begin(), rig.view.log.end(), "Requesting TRACKS"), 1);
+    EXPECT_EQ(Words(rig.form.LogData.track), (std::vector<int32_t>{0, 1, 2, 3, 4, 5}));
+    EXPECT_EQ(rig.form.LogData.wayPoints.size(), kEvents.size());
+    const std::string file = AutomaticFile(rig.dir);
+    ASSERT_FALSE(file.empty());
+    if (reference.empty()) reference = file;
+    EXPECT_EQ(file, reference) << "byte for byte the file of the first numbering";
+  }
+}
+
+// A start byte whose header no frame can have: noise, neither a damaged frame nor a pass.
+TEST_F(Download, AStrayStartByteIsLineNoise) {
+  ReachTrk();
+  const std::vector<std::string> frames = TrackFrames(kSix, 2);
+  const std::string noise[] = {
+      std::string("\x8B\x00\x00", 3),      // no protocol letter
+      std::string("\x8B", 1),              // just before the next frame's own start byte
+      std::string("\x8B\x05\x54\x02", 4),  // a mode no track frame has
+      std::string("\x8B\x07\x54\x01\x33", 5),  // no content byte
+  };
+  std::string bytes = frames[0];
+  for (size_t i = 1; i < frames.size(); ++i) bytes += noise[i - 1] + frames[i];
+  Hear(bytes);
+  ASSERT_EQ(form.DownloadState, stDONE);
+  EXPECT_EQ(Info(), " Download complete. You may save track...");
+  EXPECT_EQ(Words(form.LogData.track), (std::vector<int32_t>{0, 1, 2, 3, 4, 5}));
+  EXPECT_EQ(std::count(view.log.begin(), view.log.end(), "Requesting TRACKS"), 1);
+  ASSERT_FALSE(view.progress.empty());
+  EXPECT_EQ(view.progress.back().damagedFrames, 0);
+}
+
+// Under a consecutive numbering a frame lost whole shows as a jump, a frame sent twice as a
+// repeat: the pass is read again, and no record is stored twice.
+TEST(Numbering, FramesLostWholeOrSentTwiceAreReadAgain) {
+  struct Case {
+    const char* legend;
+    std::vector<std::vector<size_t>> passes;  // the frames of the logger's transfer each pass sent
+    std::vector<int32_t> stored;
+    const char* status;
+  };
+  const char* whole = " Download complete. You may save track...";
+  const Case cases[] = {
+      {"a frame lost whole", {{0, 1, 3, 4}, {0, 1, 2, 3, 4}}, {0, 1, 2, 3, 4, 5}, whole},
+      {"a frame sent twice", {{0, 1, 2, 2, 3, 4}, {0, 1, 2, 3, 4}}, {0, 1, 2, 3, 4, 5}, whole},
+      {"the start marker sent twice, then a frame lost",
+       {{0, 0, 1, 2, 3, 4}, {0, 2, 3, 4}, {0, 1, 2, 3, 4}},
+       {0, 1, 2, 3, 4, 5},
+       whole},
+      {"a frame lost whole in every pass",
+       {{0, 1, 3, 4}, {0, 1, 3, 4}, {0, 1, 3, 4}},
+       {0, 1, 4, 5},
+       " Download incomplete: 2 track points missing; it is downloaded again when it answers"},
+  };
+  const std::vector<std::string> frames = TrackFrames(kSix, 2);
+  for (TNumbering numbering : Numberings()) {
+    if (numbering.step == 0) continue;  // one number for all shows neither
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(numbering.name) + ": " + c.legend);
+      Rig rig;
+      rig.ReachTrk();
+      for (size_t pass = 0; pass < c.passes.size(); ++pass) {
+        if (pass > 0) {
+          ASSERT_EQ(rig.form.DownloadState, stWPTEND) << "read again";
+          rig.timeout.Tick();
+          rig.mode.Tick();
+        }
+        const std::vector<std::string> sent = numbering.Apply(frames);
+        for (size_t frame : c.passes[pass]) {
+          rig.Hear(sent[frame]);
+          std::vector<int32_t> words = Words(rig.form.LogData.track);
+          std::sort(words.begin(), words.end());
+          EXPECT_EQ(std::adjacent_find(words.begin(), words.end()), words.end())
+              << "a record shown twice";
+        }
+      }
+      ASSERT_EQ(rig.form.DownloadState, stDONE);
+      EXPECT_EQ(Words(rig.form.LogData.track), c.stored);
+      EXPECT_EQ(rig.Info(), c.status);
+    }
+  }
+  // One number for all: a frame sent twice is the frame just before it once more.
+  for (TNumbering numbering : Numberings()) {
+    if (numbering.step != 0) continue;
+    SCOPED_TRACE(numbering.name);
+    Rig rig;
+    rig.ReachTrk();
+    const std::vector<std::string> sent = numbering.Apply(frames);
+    rig.Hear(sent[0] + sent[1] + sent[2] + sent[2] + sent[3] + sent[4]);
+    ASSERT_EQ(rig.form.DownloadState, stDONE);
+    EXPECT_EQ(Words(rig.form.LogData.track), (std::vector<int32_t>{0, 1, 2, 3, 4, 5}));
+    EXPECT_EQ(rig.Info(), whole);
+  }
+}
+
 // The rounds of one download that fell short write one automatic file: each round replaces it
 // with the best flight read so far, under the same name, and the file says what is missing.
 TEST_F(Download, TheRoundsOfADownloadKeepOneFileWithTheBestFlight) {
@@ -780,8 +896,17 @@ TEST_F(Download, APartialFlightIsSavedOnlyWhenTheOfficialConfirmsIt) {
 TEST_F(Download, AStalledTransferEndsAfterFiveSilentSeconds) {
   ReachTrk();
   const std::vector<std::string> frames = TrackFrames(kTrack, 2);
-  Hear(frames[0] + Damaged(frames[1]));
-  EXPECT_TRUE(timeout.Tick());  // frame bytes came in this second
+  // Every byte of a frame restarts the timeout, a byte hunted over between frames does not:
+  // a tick in a transfer is a second without a byte of a frame.
+  timeout.enabled = false;
+  Hear(kZda);
+  EXPECT_FALSE(timeout.enabled);
+  Hear(frames[0].substr(0, 1));
+  EXPECT_TRUE(timeout.enabled);
+  EXPECT_EQ(timeout.interval, std::chrono::milliseconds(1000));
+  timeout.enabled = false;
+  Hear(frames[0].substr(1) + Damaged(frames[1]));
+  EXPECT_TRUE(timeout.enabled);
   for (int silent = 1; silent <= 4; ++silent) {
     const size_t before = view.log.size();
     ASSERT_TRUE(timeout.Tick());

@@ -130,6 +130,7 @@ struct TDownload {
   std::vector<MlrTrackPoint> track;
   std::vector<MlrWayPoint> events;
   std::vector<uint8_t> sequences;  // of each frame that delivered a packet
+  std::vector<uint8_t> numbers;    // of every frame begun, in order
   int errors = 0;
   bool ended = false;
 };
@@ -143,7 +144,10 @@ TDownload Download(TAppEnd& app, TMlrCommand request, long stopAfter = -1, bool 
   app.SetSpeed(kBinaryBitsPerSecond);
   TMlrPacket parser;
   app.ReadUntil([&](uint8_t b) {
-    if (!parser.ParseChar(b)) return false;
+    const int32_t before = parser.state;
+    const bool packet = parser.ParseChar(b);
+    if (before == msSEQ) d.numbers.push_back(parser.sequence);
+    if (!packet) return false;
     if (parser.kind != pkERROR && (d.sequences.empty() || d.sequences.back() != parser.sequence))
       d.sequences.push_back(parser.sequence);
     switch (parser.kind) {
@@ -368,6 +372,39 @@ TEST(SimLink, GeneratedFlightDecodesBack) {
   }
 }
 
+// The frames of each transfer numbered as asked: the pilot events (D, one frame of records,
+// F), then the track twice (D, two frames of records, F each time). From 0 in each transfer is
+// the default, seen above.
+TEST(SimLink, FramesAreNumberedAsAsked) {
+  const struct {
+    const char* numbering;
+    std::vector<uint8_t> events, track, again;
+  } cases[] = {
+      {"continuous", {0, 1, 2}, {3, 4, 5, 6}, {7, 8, 9, 10}},
+      {"offset:254", {254, 255, 0}, {254, 255, 0, 1}, {254, 255, 0, 1}},
+      {"constant:55", {55, 55, 55}, {55, 55, 55, 55}, {55, 55, 55, 55}},
+      {"constant", {0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.numbering);
+    TSim sim({"--no-pace", "--generate", "300", "--numbering", c.numbering});
+    TAppEnd app(sim.path());
+    ASSERT_TRUE(app.ok());
+    const TDownload events = Download(app, cmWPTREQ);
+    const TDownload track = Download(app, cmTRKREQ);
+    const TDownload again = Download(app, cmTRKREQ);
+    EXPECT_EQ(events.numbers, c.events);
+    EXPECT_EQ(track.numbers, c.track);
+    EXPECT_EQ(again.numbers, c.again);
+    EXPECT_EQ(track.errors + again.errors, 0);
+    EXPECT_EQ(track.track.size(), 300u);
+  }
+  for (const char* bad : {"offset", "offset:256", "constant:x", "per-transfer:3", "random"}) {
+    TSim sim({"--numbering", bad});
+    EXPECT_EQ(sim.WaitForExit(), 2) << bad;
+  }
+}
+
 // The test's own reading of an IGC file: its fixes' time of day and position.
 struct TFix {
   int timeOfDay;
@@ -554,6 +591,21 @@ TEST(SimFaults, EachFlag) {
          EXPECT_EQ(second.track.size(), flight.track.size());
          for (size_t i = 256; i < second.track.size(); ++i)
            ExpectSamePoint(second.track[i], flight.track[i]);
+       }},
+      {"frames lost whole and sent twice in the first pass",
+       {"--lose", "1:2", "--twice", "1:3"},
+       [&](TSim&, TAppEnd& app) {
+         // Frames D, 256, 256, 88, F: the second not sent, the third twice.
+         const TDownload first = Download(app, cmTRKREQ);
+         EXPECT_TRUE(first.ended);
+         EXPECT_EQ(first.errors, 0);
+         EXPECT_EQ(first.numbers, (std::vector<uint8_t>{0, 1, 3, 3, 4}));
+         EXPECT_EQ(first.track.size(), 256u + 88u + 88u);
+         TNmeaPacket nmea;
+         ASSERT_TRUE(app.ReadSentence(nmea, "GPZDA"));
+         const TDownload second = Download(app, cmTRKREQ);
+         EXPECT_EQ(second.numbers, (std::vector<uint8_t>{0, 1, 2, 3, 4}));
+         EXPECT_EQ(second.track.size(), flight.track.size());
        }},
       {"a stall that ends",
        {"--stall-after", "300", "--stall-for", "1.5"},

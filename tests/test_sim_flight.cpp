@@ -88,6 +88,19 @@ TEST(SimIgc, DateForms) {
     ASSERT_EQ(f.track.size(), 1u);
     EXPECT_EQ(f.track[0].time, c.first);
   }
+  // A date record before each day's fixes dates them, whatever the time of day before it.
+  TSimFlight f;
+  std::string error;
+  ASSERT_TRUE(
+      ReadIgcFlight("HFDTE280619\nB2300004530000N00612000EA0010000200\n"
+                    "HFDTE010719\nB0100004530000N00612000EA0010000200\n"
+                    "B0000304530000N00612000EA0010000200\n",
+                    f, error))
+      << error;
+  ASSERT_EQ(f.track.size(), 3u);
+  EXPECT_EQ(f.track[0].time, At(2019, 6, 28, 23, 0, 0));
+  EXPECT_EQ(f.track[1].time, At(2019, 7, 1, 1, 0, 0));
+  EXPECT_EQ(f.track[2].time, At(2019, 7, 1, 0, 0, 30));  // a step back of an hour: same day
 }
 
 TEST(SimIgc, Refused) {

@@ -1,72 +1,246 @@
-// Which frames of a transfer are whole over its passes: places from the sequence byte, the
-// frames missing, and the records they held where that can be known.
+// The frames of a transfer over its passes: which pass or passes make the flight under every
+// numbering the logger may use, which frames are missing, and the records they held where that
+// can be known.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <optional>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "mainform/TransferFrames.h"
 
 namespace {
 
-TEST(TransferFrames, PlacesGoOnPastTheWrapOfTheSequenceByte) {
-  struct Case {
-    const char* legend;
-    std::vector<uint8_t> sequences;
-    std::vector<uint32_t> places;
-  };
-  const Case cases[] = {
-      {"in order", {0, 1, 2}, {0, 1, 2}},
-      {"a frame lost", {0, 1, 3}, {0, 1, 3}},
-      {"past 255", {254, 255, 0, 1}, {254, 255, 256, 257}},
-      {"a frame lost at the wrap", {255, 1}, {255, 257}},
-      {"the same number again is a turn later", {5, 5}, {5, 261}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.legend);
-    TTransferFrames frames;
-    std::vector<uint32_t> places;
-    for (uint8_t s : c.sequences) places.push_back(frames.Place(s));
-    EXPECT_EQ(places, c.places);
+using TF = TTransferFrames;
+
+// One pass written as words: "D7" the start marker numbered 7, "12b" a frame of records numbered
+// 12 whose content is "b" (letters and digits after the number; two records, or "/N" records: "12b/40"), "x" a damaged frame, "F13"
+// the end marker numbered 13.
+void Feed(TF& frames, const std::string& pass) {
+  std::istringstream words(pass);
+  std::string word;
+  while (words >> word) {
+    if (word == "x") {
+      frames.AddDamaged();
+      continue;
+    }
+    TF::TFrame frame;
+    size_t at = 0;
+    if (word[0] == 'D' || word[0] == 'F') {
+      frame.kind = word[0] == 'D' ? TF::fkSTART : TF::fkEND;
+      at = 1;
+    }
+    frame.sequence = static_cast<uint8_t>(std::strtol(word.c_str() + at, nullptr, 10));
+    if (frame.kind == TF::fkRECORDS) {
+      const size_t letter = word.find_first_not_of("0123456789");
+      const size_t slash = word.find('/');
+      frame.raw = word.substr(letter, slash - letter);
+      const int records = slash == std::string::npos ? 2 : std::atoi(word.c_str() + slash + 1);
+      for (int i = 0; i < records; ++i) {
+        MlrTrackPoint point;
+        point.recordWord = i;
+        frame.track.push_back(point);
+      }
+    }
+    frames.AddVerified(std::move(frame));
   }
-  // Each pass reads from the start again.
-  TTransferFrames frames;
-  frames.Place(0);
-  frames.Place(1);
-  frames.BeginPass();
-  EXPECT_EQ(frames.Pass(), 2);
-  EXPECT_EQ(frames.Place(1), 1u);
+}
+
+// The contents of the flight's frames, in order.
+std::string Contents(const TF& frames) {
+  std::string text;
+  for (const TF::TFrame* frame : frames.Flight()) text += frame->raw;
+  return text;
+}
+
+struct Case {
+  const char* legend;
+  std::vector<const char*> passes;
+  TF::TVerdict verdict;  // at the end of the last pass; every pass before asks again
+  const char* flight;
+  int missingFrames;
+  std::optional<int64_t> missingRecords;
+};
+
+void Expect(const Case& c) {
+  SCOPED_TRACE(c.legend);
+  TF frames;
+  for (size_t p = 0; p < c.passes.size(); ++p) {
+    if (p > 0) frames.BeginPass();
+    Feed(frames, c.passes[p]);
+    const TF::TVerdict verdict = frames.EndPass();
+    if (p + 1 < c.passes.size()) {
+      ASSERT_EQ(verdict, TF::tvAGAIN) << "pass " << p + 1;
+      EXPECT_GT(frames.MissingFrames(), 0);
+    } else {
+      ASSERT_EQ(verdict, c.verdict) << "pass " << p + 1;
+    }
+  }
+  EXPECT_EQ(Contents(frames), c.flight);
+  EXPECT_EQ(frames.MissingFrames(), c.missingFrames);
+  EXPECT_EQ(frames.MissingRecords(), c.missingRecords);
+}
+
+TEST(TransferFrames, AWholePassIsTheFlightWhateverItsNumbers) {
+  const Case cases[] = {
+      {"from 0", {"D0 1a 2b 3c F4"}, TF::tvWHOLE, "abc", 0, 0},
+      {"counting on from an earlier transfer", {"D55 56a 57b F58"}, TF::tvWHOLE, "ab", 0, 0},
+      {"wrapping after 255", {"D254 255a 0b 1c F2"}, TF::tvWHOLE, "abc", 0, 0},
+      {"one fixed number", {"D7 7a 7b 7c F7"}, TF::tvWHOLE, "abc", 0, 0},
+      // Such numbers can show no frame lost whole: a second pass has to agree.
+      {"numbers that follow no rule", {"D9 3a 200b 17c 4d F100", "D1 7a 3b 99c 4d F0"}, TF::tvWHOLE,
+       "abcd", 0, 0},
+      {"no records", {"D3 F4"}, TF::tvWHOLE, "", 0, 0},
+      {"one fixed number, a frame sent twice", {"D0 0a 0a 0b F0"}, TF::tvWHOLE, "ab", 0, 0},
+  };
+  for (const Case& c : cases) Expect(c);
+}
+
+TEST(TransferFrames, UnderAConsecutiveNumberingAJumpOrARepeatIsReadAgain) {
+  const Case cases[] = {
+      {"a frame lost whole", {"D0 1a 3c F4", "D0 1a 2b 3c F4"}, TF::tvWHOLE, "abc", 0, 0},
+      {"a frame sent twice", {"D0 1a 1a 2b F3", "D0 1a 2b F3"}, TF::tvWHOLE, "ab", 0, 0},
+      {"a frame sent twice, then the next pass lost one",
+       {"D9 10a 10a 11b 12c F13", "D1 2a 4c F5", "D4 5a 6b 7c F8"},
+       TF::tvWHOLE,
+       "abc",
+       0,
+       0},
+      {"frames out of order, then noisy passes",
+       {"D0 1a 3c 2b F4", "D0 1a 2b x F4", "D0 1a x 3c F4"},
+       TF::tvWHOLE,
+       "abc",
+       0,
+       0},
+      {"the transfer begun again within the pass",
+       {"D5 6a 7b D5 6a 7b 8c F9", "D0 1a 2b 3c F4"},
+       TF::tvWHOLE,
+       "abc",
+       0,
+       0},
+      // The frames read in a pass with a fault count once another pass read them the same.
+      {"lost whole in every pass", {"D0 1a/256 3c/40 F4", "D0 1a/256 3c/40 F4", "D0 1a/256 3c/40 F4"},
+       TF::tvINCOMPLETE, "ac", 1, 256},
+      {"the end marker's number alone jumps", {"D0 1a 2b F9", "D0 1a 2b F9", "D0 1a 2b F9"},
+       TF::tvINCOMPLETE, "ab", 6, std::nullopt},
+  };
+  for (const Case& c : cases) Expect(c);
+}
+
+TEST(TransferFrames, DamagedFramesAreToldApartByTheirPlacesOrByTheFramesAroundThem) {
+  const Case cases[] = {
+      {"a clean second pass, numbered on", {"D0 1a x 3c F4", "D40 41a 42b 43c F44"}, TF::tvWHOLE,
+       "abc", 0, 0},
+
+      // Each frame taken once two passes read it the same, wherever the passes start numbering.
+      {"noisy passes, each numbered from another start",
+       {"D0 x 2b 3c F4", "D5 6a 7b x F9", "D1 2a x 4c F5"},
+       TF::tvWHOLE,
+       "abc",
+       0,
+       0},
+      {"the start marker damaged: placed back from the end marker",
+       {"D0 1a x 3c F4", "x 11a 12b 13c F14", "D3 4a 5b x F7"},
+       TF::tvWHOLE,
+       "abc",
+       0,
+       0},
+      // A frame only one of two passes read counts once a third read it the same.
+      {"one fixed number: passes damaged at other frames agree",
+       {"D0 0a x 0c 0d F0", "D0 0a 0b 0c x F0", "D0 x 0b 0c 0d F0"},
+       TF::tvWHOLE,
+       "abcd",
+       0,
+       0},
+      {"one fixed number: passes damaged side by side cannot be merged",
+       {"D0 0a x 0c F0", "D0 x 0b 0c F0", "D0 0a 0b 0c F0"},
+       TF::tvWHOLE,
+       "abc",
+       0,
+       0},
+      {"one fixed number: the transfer begun again within the pass, in two passes",
+       {"D0 0a 0b D0 0a 0b 0c F0", "D0 0a 0b D0 0a 0b 0c F0"},
+       TF::tvWHOLE,
+       "abc",
+       0,
+       0},
+      {"one fixed number: a pass without its start marker", {"0a 0b F0", "D0 0a 0b F0"},
+       TF::tvWHOLE, "ab", 0, 0},
+      {"one fixed number: a frame read otherwise in each pass is no agreement",
+       {"D0 x 0b 0c F0", "D0 0a 0b 0z x F0", "D0 0a 0b 0c F0"},
+       TF::tvWHOLE,
+       "abc",
+       0,
+       0},
+      {"one fixed number: passes that disagree make no flight",
+       {"D0 0a x 0c F0", "D0 0a 0b x 0d F0", "D0 0a 0b x 0c F0"},
+       TF::tvINCOMPLETE,
+       "abc",
+       1,
+       std::nullopt},
+  };
+  for (const Case& c : cases) Expect(c);
+
+  // Every other frame damaged: the numbers still step as a consecutive numbering does, and the
+  // frames not yet taken are those of records.
+  TF frames;
+  Feed(frames, "D0 x 2b x F4");
+  EXPECT_EQ(frames.EndPass(), TF::tvAGAIN);
+  EXPECT_EQ(frames.Numbering(), TF::nbCONSECUTIVE);
+  EXPECT_EQ(frames.MissingFrames(), 3);
 }
 
 TEST(TransferFrames, MissingFramesAndTheirRecords) {
-  struct Case {
-    const char* legend;
-    std::vector<std::pair<uint32_t, int>> verified;  // place, records (-1: the start marker)
-    uint32_t end;
-    int missingFrames;
-    std::optional<int64_t> missingRecords;
-  };
   const Case cases[] = {
-      {"whole", {{0, -1}, {1, 256}, {2, 256}, {3, 40}}, 4, 0, 0},
-      {"an inner frame", {{0, -1}, {1, 256}, {3, 40}}, 4, 1, 256},
-      {"two inner frames", {{0, -1}, {1, 256}, {4, 10}}, 5, 2, 512},
-      {"the last frame of records: its count is not known", {{0, -1}, {1, 256}, {2, 256}}, 4, 1,
+      {"an inner frame", {"D0 1a/256 x 3c/40 F4", "D0 1a/256 x 3c/40 F4", "D0 1a/256 x 3c/40 F4"},
+       TF::tvINCOMPLETE, "ac", 1, 256},
+      {"two inner frames", {"D0 1a/256 x 4d/10 F5", "D0 1a/256 x 4d/10 F5", "D0 1a/256 x 4d/10 F5"},
+       TF::tvINCOMPLETE, "ad", 2, 512},
+      {"the last frame of records: its count is not known",
+       {"D0 1a/256 2b/256 x F4", "D0 1a/256 2b/256 x F4", "D0 1a/256 2b/256 x F4"},
+       TF::tvINCOMPLETE, "ab", 1, std::nullopt},
+      {"frames of unequal size: not known",
+       {"D0 1a/200 x 3c/256 4d/5 F5", "D0 1a/200 x 3c/256 4d/5 F5", "D0 1a/200 x 3c/256 4d/5 F5"},
+       TF::tvINCOMPLETE, "acd", 1, std::nullopt},
+      {"only the start marker placed: the frames of records not known",
+       {"D0 x x F3", "D0 x x F3", "D0 x x F3"}, TF::tvINCOMPLETE, "", 2, std::nullopt},
+      // Without a start marker nor an end place, nothing can be placed: how many are missing
+      // is not known either.
+      {"the start marker damaged every time",
+       {"x 1a/256 2b/7 F3", "x 1a/256 2b/7 F3", "x 1a/256 2b/7 F3"}, TF::tvINCOMPLETE, "ab", 1,
        std::nullopt},
-      {"frames of unequal size: not known", {{0, -1}, {1, 200}, {3, 256}, {4, 5}}, 5, 1,
-       std::nullopt},
-      {"only the start marker lost: no records", {{1, 256}, {2, 7}}, 3, 1, 0},
-      {"no frame of records read: not known", {{0, -1}}, 3, 2, std::nullopt},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.legend);
-    TTransferFrames frames;
-    for (const auto& [place, records] : c.verified)
-      frames.MarkVerified(place, records < 0 ? 0 : records, records < 0);
-    EXPECT_EQ(frames.MissingFrames(), 0) << "nothing is missing before the end is seen";
-    frames.MarkEnd(c.end);
-    EXPECT_EQ(frames.MissingFrames(), c.missingFrames);
-    EXPECT_EQ(frames.MissingRecords(), c.missingRecords);
-  }
+  for (const Case& c : cases) Expect(c);
+}
+
+// More than 256 frames: the numbers wrap, and the places go on.
+TEST(TransferFrames, PlacesGoOnPastTheWrapOfTheNumbers) {
+  auto pass = [](int start, int lost, int damaged) {
+    std::string text = "D" + std::to_string(start);
+    for (int i = 1; i <= 300; ++i) {
+      if (i == lost) continue;
+      text += i == damaged ? " x" : " " + std::to_string((start + i) % 256) + "r" + std::to_string(i) + "/1";
+    }
+    return text + " F" + std::to_string((start + 301) % 256);
+  };
+  TF frames;
+  Feed(frames, pass(200, 260, 0));
+  EXPECT_EQ(frames.EndPass(), TF::tvAGAIN) << "a frame lost whole past the wrap";
+  EXPECT_EQ(frames.Numbering(), TF::nbCONSECUTIVE);
+  EXPECT_EQ(frames.MissingFrames(), 300) << "the frames of a pass with a fault wait for another";
+  frames.BeginPass();
+  Feed(frames, pass(17, 0, 0));
+  ASSERT_EQ(frames.EndPass(), TF::tvWHOLE);
+  EXPECT_EQ(frames.Flight().size(), 300u);
+  EXPECT_TRUE(frames.FlightAsShown() == false) << "pass 1 showed 299 frames";
+
+  TF once;
+  Feed(once, pass(0, 0, 0));
+  ASSERT_EQ(once.EndPass(), TF::tvWHOLE);
+  EXPECT_TRUE(once.FlightAsShown());
+  EXPECT_EQ(once.MissingRecords(), 0);
 }
 
 }  // namespace

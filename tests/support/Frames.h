@@ -90,3 +90,58 @@ inline std::string Damaged(std::string frame) {
   frame[7] = static_cast<char>(frame[7] ^ 0x04);
   return frame;
 }
+
+// The frame with another sequence number, its checksum made to hold again.
+inline std::string Renumbered(std::string frame, uint8_t sequence) {
+  frame[MlrFrame::kOffSequence] = static_cast<char>(sequence);
+  const size_t sumAt = frame.size() - MlrFrame::kTrailerSize;
+  uint16_t sum = 0;
+  for (size_t i = 0; i < sumAt; ++i)
+    sum = static_cast<uint16_t>(sum + static_cast<uint8_t>(frame[i]));
+  frame[sumAt] = static_cast<char>(sum >> 8);
+  frame[sumAt + 1] = static_cast<char>(sum & 0xFF);
+  return frame;
+}
+
+// How a logger may number the frames of its transfers: the first frame (the start marker) of
+// each transfer gets `first`, each next one `step` more, one byte wrapping after 255 (a step of
+// 0: one number for all). `onwards` numbers each transfer on from the one before.
+struct TNumbering {
+  const char* name;
+  int first;
+  int step;
+  bool onwards = false;
+  int next = -1;  // the number of the next transfer's start marker, once one is numbered
+
+  std::vector<std::string> Apply(std::vector<std::string> frames) {
+    int number = onwards && next >= 0 ? next : first;
+    for (std::string& frame : frames) {
+      frame = Renumbered(std::move(frame), static_cast<uint8_t>(number));
+      number += step;
+    }
+    next = number;
+    return frames;
+  }
+  std::string Transfer(const std::vector<std::string>& frames) {
+    std::string bytes;
+    for (const std::string& frame : Apply(frames)) bytes += frame;
+    return bytes;
+  }
+};
+
+// One logger of each numbering the logic is built for.
+inline std::vector<TNumbering> Numberings() {
+  return {{"from 0 in each transfer", 0, 1},
+          {"on across transfers", 0x37, 1, true},
+          {"from 0xFE, wrapping", 0xFE, 1},
+          {"one fixed number", 0x37, 0},
+          {"0 for all", 0, 0}};
+}
+
+// A pilot-event transfer frame by frame: the start marker, one frame of records, the end marker.
+inline std::vector<std::string> WayFrames(const std::vector<MlrWayPoint>& events) {
+  using namespace MlrFrame;
+  return {EncodeStartFrame(0, kProtoWayPoint, kModeWayPoint1),
+          EncodeRecordsFrame(1, kProtoWayPoint, kModeWayPoint1, WayRecords(events)),
+          EncodeEndFrame(2, kProtoWayPoint, kModeWayPoint1)};
+}
