@@ -94,7 +94,13 @@ void TListEditorDlg::Note(const QString& text) {
 
 void TListEditorDlg::CheckFile() {
   WatchFile();
-  if (!isVisible() || !grid_ || !FileChanged()) return;
+  if (!grid_ || !FileChanged()) return;
+  // Hidden, the table still answers the lookups (an identification, the task's window): it
+  // follows the file too, unless it holds edits left unsaved, which the next OK asks about.
+  if (!isVisible()) {
+    if (TableAsSaved()) LoadList();
+    return;
+  }
   const QString file = QString::fromLatin1(FileName());
   const QString now = QTime::currentTime().toString("HH:mm:ss");
   if (TableAsSaved()) {

@@ -52,7 +52,7 @@ class TListEditorDlg : public TOKBottomDlg {
   QLabel* FileNote;
 
   // Looks at the file at once (as a change on disk does): read again when the table holds no
-  // unsaved edits, a note when it does.
+  // unsaved edits (shown or hidden), a note when the open editor holds some.
   void CheckFile();
 
  protected:

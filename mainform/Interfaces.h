@@ -129,6 +129,10 @@ class IMainView {
   virtual void ShowPortProblem(const std::string& /*port*/, const std::string& /*reason*/) {}
   // The outcome of a save of the selection (the status line has its text).
   virtual void ShowSaveResult(bool /*saved*/, const std::string& /*fileName*/) {}
+  // A logger talks after the line was quiet while the previous one's flight is on screen:
+  // its identity is being asked (true), or the talk came from the logger held after all
+  // (false: its verdict is shown again).
+  virtual void ShowIdentifying(bool /*identifying*/) {}
 
   // The journal of the evening could not be appended to: why. The download or save goes on.
   virtual void ShowJournalProblem(const std::string& /*text*/) {}

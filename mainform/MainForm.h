@@ -73,6 +73,12 @@ class TMainForm {
   void HandleSentence();
   void HandlePacket();
   void IdentifyLogger();
+  // Timeout ticks without a byte received before bytes that come are taken for a logger newly
+  // plugged in (the one on the desk answers every request within a second).
+  static constexpr int kArrivalQuietTicks = 2;
+  // Between those first bytes and the logger's identification: the previous pilot's identity
+  // is off the screen and nothing can be saved.
+  bool Identifying() const { return identifying_; }
   // No frame byte for 5 s (five timeout ticks) while a transfer runs: the transfer is stopped.
   // A frame of 256 track records takes 1.2 s at the line rate.
   static constexpr int kStallTicks = std::chrono::seconds(5) / kTimeoutTimerInterval;
@@ -195,6 +201,10 @@ class TMainForm {
   void DrawSegmentRow(int row, const TLogSegment& segment);
   void RedrawSegmentRows();
   std::string MissingText() const;
+  // A logger talks after a quiet line: the previous pilot's identity leaves the screen until
+  // the logger says who it is; the same logger brings it back.
+  void LoggerArrived();
+  void LoggerHeldAfterAll();
 
   // A download has ended with `verdict`: its line in the journal, with the automatic file
   // written (empty: none).
@@ -240,6 +250,10 @@ class TMainForm {
   // The idle status after a download that ended early (cancel, stall, lost port).
   std::string idleText_;
   int failedTries_ = 0;
+  int quietTicks_ = 0;         // timeout ticks in a row without a byte received
+  bool heardSinceTick_ = false;
+  bool identifying_ = false;   // see Identifying()
+  std::vector<std::string> heldIdentity_;  // CompetNo, PilotNames, LoggerSN, LoggerType as shown
   bool resumeTimeout_ = false;  // the timeout ran when the port was lost
   bool autoRound_ = false;      // the save under way is the automatic round's
 

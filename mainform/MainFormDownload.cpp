@@ -23,6 +23,7 @@ constexpr const char* kUnknownNames = "????????????";
 
 constexpr const char* kNotConnected = " Logger not connected or logger's serial port inactive";
 constexpr const char* kCancelled = " Download cancelled";
+constexpr const char* kIdentifying = " Identifying the logger...";
 constexpr const char* kStalledText = " Download stopped: no data from the logger for 5 seconds";
 constexpr const char* kUnexpectedText = " Download stopped: unexpected data from the logger";
 constexpr const char* kAgain = "; it is downloaded again when it answers";
@@ -209,6 +210,8 @@ void TMainForm::ShowStatus() {
 }
 
 void TMainForm::ClearDownload() {
+  identifying_ = false;
+  heldIdentity_.clear();
   LogData.Clear();
   ClearSelection();
   view_.SetGridRowCount(2);
@@ -237,6 +240,10 @@ void TMainForm::DownloadButtonClick() {
 }
 
 void TMainForm::TimeoutTimerTimer() {
+  quietTicks_ = heardSinceTick_ ? 0 : quietTicks_ + 1;
+  heardSinceTick_ = false;
+  // What was heard was not a logger after all: the previous pilot's identity comes back.
+  if (identifying_ && quietTicks_ >= kArrivalQuietTicks) LoggerHeldAfterAll();
   const bool inTransfer = BinaryExpected(DownloadState) && MlrParser;
   ApplyEvent(evTOUT, true);
   if (!inTransfer || !BinaryExpected(DownloadState) || !MlrParser) return;
@@ -691,6 +698,11 @@ void TMainForm::JournalSave(TJournalVerdict verdict, const std::string& task, in
 void TMainForm::ComPortRxChar(size_t count) {
   const size_t got = port_.ReadStr(rxBuffer_, count);
   const size_t read = std::min(got, rxBuffer_.size());
+  if (read > 0) {
+    if (quietTicks_ >= kArrivalQuietTicks) LoggerArrived();
+    quietTicks_ = 0;
+    heardSinceTick_ = true;
+  }
   for (size_t i = 0; i < read; ++i) {
     const auto b = static_cast<uint8_t>(rxBuffer_[i]);
     // Asked again for every byte: a packet or sentence handled here may change the state or
@@ -752,8 +764,40 @@ void TMainForm::HandlePacket() {
   }
 }
 
+void TMainForm::LoggerArrived() {
+  if (identifying_ || Downloading(DownloadState) || LogData.serialNumber.empty()) return;
+  identifying_ = true;
+  heldIdentity_.clear();
+  for (TControl control :
+       {TControl::CompetNo, TControl::PilotNames, TControl::LoggerSN, TControl::LoggerType}) {
+    heldIdentity_.push_back(view_.Text(control));
+    view_.SetText(control, std::string());
+  }
+  heldIdentity_.push_back(view_.Text(TControl::InfoPanel));
+  view_.SetEnabled(TControl::ManSave, false);
+  view_.SetEnabled(TControl::TimeSave, false);
+  view_.SetText(TControl::InfoPanel, kIdentifying);
+  view_.ShowIdentifying(true);
+}
+
+void TMainForm::LoggerHeldAfterAll() {
+  if (!identifying_) return;
+  identifying_ = false;
+  // The boxes and the status line as they were, whatever the official had typed there.
+  const TControl shown[] = {TControl::CompetNo, TControl::PilotNames, TControl::LoggerSN,
+                            TControl::LoggerType, TControl::InfoPanel};
+  for (size_t i = 0; i < heldIdentity_.size() && i < std::size(shown); ++i)
+    view_.SetText(shown[i], heldIdentity_[i]);
+  heldIdentity_.clear();
+  view_.ShowIdentifying(false);
+  ShowSelectionsOnNewFlight();  // the Save buttons as they were
+}
+
 void TMainForm::IdentifyLogger() {
   const std::string& serial = nmeaPacket.Field(4);
+  // The logger held, plugged in again (or heard again after a quiet line).
+  if (identifying_ && serial == LogData.serialNumber) LoggerHeldAfterAll();
+  identifying_ = false;
   // Byte for byte: a serial number differing only in letter case is another logger.
   const bool known = serial == LogData.serialNumber && !DownloadHeldAgain;
   // Only the answer to a request (stIDREQ) identifies. A logger asked twice (by a time sentence

@@ -22,7 +22,7 @@ constexpr const char* kIncompleteDeclined = " Nothing saved: the flight is incom
 }  // namespace
 
 bool TMainForm::Transferring() const {
-  return DownloadState == stIDENT || DownloadState == stWPT || DownloadState == stWPTEND ||
+  return identifying_ || DownloadState == stIDENT || DownloadState == stWPT || DownloadState == stWPTEND ||
          DownloadState == stTRK;
 }
 

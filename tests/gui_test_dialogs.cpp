@@ -929,6 +929,27 @@ TEST_F(Typing, AListReplacedOnDiskIsReadAgainWhenShownAndWhileOpenWithoutEdits) 
   EXPECT_EQ(tasks->TaskWindowsGrid->Delegate().Editor(), nullptr);
 }
 
+TEST_F(Typing, AHiddenEditorFollowsItsFileUnlessItKeepsUnsavedEdits) {
+  auto dlg = Loggers("S1\t001\tAnn\r\n");
+  dlg->CancelBtn->click();
+  ASSERT_FALSE(dlg->isVisible());
+  ReplaceOnDisk("loggers.tsv", "S1\t001\tAnn\r\nS2\t002\tBob\r\n");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return dlg->List().FindCompetitorId("S2").has_value(); }))
+      << "the identification sees the other desk's logger";
+
+  // Edits left by the close box stay, and are what the lookups see.
+  dlg->ShowDialog();
+  Retype(EditCell(dlg->SerialNumGrid, 0, 2), "Ann Smith");
+  dlg->close();
+  ReplaceOnDisk("loggers.tsv", "S1\t001\tAnn\r\nS3\t003\tCid\r\n");
+  dlg->CheckFile();
+  EXPECT_EQ(dlg->List().FindCompetitorNames("S1"), "Ann Smith");
+  EXPECT_FALSE(dlg->List().FindCompetitorId("S3"));
+  dlg->ShowDialog();
+  EXPECT_TRUE(dlg->FileNote->isVisible()) << "shown again: the note says the file changed";
+  EXPECT_EQ(dlg->List().rows[0][2], "Ann Smith");
+}
+
 TEST_F(Typing, OkUnderAFileChangedOnDiskOffersReloadOrMergeAndNeverOverwrites) {
   const std::string mine = "S1\t001\tAnn\r\nS2\t002\tBob\r\n";
   const std::string theirs = "S1\t001\tAnn\r\nS2\t002\tBob\r\nS3\t003\tCid\r\n";

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTest>
@@ -449,6 +450,70 @@ TEST_F(BannerDownload, TheStatusLineTellsEveryEndAsTheBannerDoesInItsColour) {
       EXPECT_FALSE(HasHue(StatusColourShown(*window), kGreen));
     }
     EXPECT_EQ(window->DownloadButton->text(), "Force download");
+  }
+}
+
+// The next logger plugged in: the previous pilot's verdict and identity leave the screen with
+// its first sentence ("Identifying…"), and nothing can be saved until it says who it is. The
+// same logger plugged in again (or a blip on a quiet line) brings them back as they were.
+TEST_F(BannerDownload, ANewLoggerClearsThePreviousPilotAtOnce) {
+  const std::string other = Sentence("PMLR,IDGPS,1,FAI,x,SN4712,2.05,PRO");
+  struct Case {
+    const char* legend;
+    int quietTicks;             // ticks of the timeout without a byte before it talks
+    const std::string* answer;  // its identification, or none (it falls quiet again)
+    bool cleared;               // the previous pilot left the screen at the first sentence
+    const char* serialAfter;
+  };
+  const Case cases[] = {
+      {"another logger", 2, &other, true, "SN4712"},
+      {"the same logger plugged in again", 2, &kId, true, "SN4711"},
+      {"a blip on a quiet line", 2, nullptr, true, "SN4711"},
+      {"the logger on the desk, heard within a second", 1, &kId, false, "SN4711"},
+  };
+  const std::vector<std::string> frames = Frames();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.legend);
+    SetUp();
+    UpToTheTrack();
+    for (const std::string& frame : frames) port->Receive(frame);
+    ASSERT_EQ(Banner().Look(), blCOMPLETE);
+    window->PilotNames->setText("Typed by the official");
+    const QString status = window->InfoPanel->text();
+    const bool saveBefore = window->TimeSave->isEnabled();
+    // The first tick closes the second in which the last bytes came; then the quiet ones.
+    for (int tick = 0; tick <= c.quietTicks; ++tick) Logic().TimeoutTimerTimer();
+    port->Receive(kZda);
+    if (c.cleared) {
+      EXPECT_EQ(Banner().Headline(), "Identifying\u2026");
+      EXPECT_EQ(window->InfoPanel->text(), " Identifying the logger...");
+      EXPECT_FALSE(HasHue(StatusColourShown(*window), kGreen));
+      for (QLineEdit* box :
+           {window->CompetNo, window->PilotNames, window->LoggerSN, window->LoggerType})
+        EXPECT_EQ(box->text(), "") << box->objectName().toStdString();
+      EXPECT_FALSE(window->TimeSave->isEnabled());
+      EXPECT_FALSE(window->ManSave->isEnabled());
+    } else {
+      EXPECT_EQ(Banner().Look(), blCOMPLETE);
+      EXPECT_EQ(window->LoggerSN->text(), "SN4711");
+    }
+    if (c.answer) {
+      port->Receive(*c.answer);
+    } else {
+      for (int tick = 0; tick <= TMainForm::kArrivalQuietTicks; ++tick)
+        Logic().TimeoutTimerTimer();
+    }
+    EXPECT_EQ(window->LoggerSN->text().toStdString(), c.serialAfter);
+    if (std::string(c.serialAfter) == "SN4712") {
+      EXPECT_EQ(Logic().DownloadState, stIDENT);  // its own download begins
+      EXPECT_EQ(window->PilotNames->text(), "????????????");
+    } else {
+      EXPECT_EQ(Banner().Look(), blCOMPLETE);
+      EXPECT_EQ(window->InfoPanel->Look(), blCOMPLETE);
+      EXPECT_EQ(window->PilotNames->text(), "Typed by the official");
+      EXPECT_EQ(window->InfoPanel->text(), status);
+      EXPECT_EQ(window->TimeSave->isEnabled(), saveBefore);
+    }
   }
 }
 

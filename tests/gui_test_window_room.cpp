@@ -12,12 +12,15 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QSettings>
+#include <QTableView>
+#include <QHeaderView>
 #include <QTest>
 #include <filesystem>
 #include <memory>
 #include <string>
 
 #include "support/TempDir.h"
+#include "views/RegisterModel.h"
 #include "views/RegisterPane.h"
 #include "window/QtMainWindow.h"
 #include "window/QtStartup.h"
@@ -31,9 +34,9 @@ constexpr int kDesignHeight = 485;
 
 // The program as it starts in a working folder, the register pane added, nothing shown yet.
 struct Started {
-  Started() {
+  explicit Started(const std::string& loggers = "123456\t042\tAnna Example\r\n") {
     TempDir::Write(dir / "tasks.tsv", "01\t2004/07/15\t09:00:00\t17:30:00\r\n");
-    TempDir::Write(dir / "loggers.tsv", "123456\t042\tAnna Example\r\n");
+    TempDir::Write(dir / "loggers.tsv", loggers);
     in = std::make_unique<ScopedCurrentDir>(dir.path());
     TStartOptions options;
     options.hasArguments = true;
@@ -96,10 +99,17 @@ TEST(WindowRoom, TheFirstShowMakesRoomForTheControlsBesideBothDocks) {
     EXPECT_GE(window.RegisterDock->width(), 400) << "state, id, names and files in sight";
     EXPECT_GE(window.FlightDock->height(), 200) << "the barogram and the map readable";
   } else {
-    // A small screen: the controls keep their width, the register going behind the flight
-    // view as a tab; what height they lack, the flight view has given up down to its least.
+    // A smaller screen: the controls keep their width, the register beside them when there
+    // is room for both docks (a laptop's 1366 × 768), or else going behind the flight view as
+    // a tab; what height they lack, the flight view has given up down to its least.
     EXPECT_GE(central.width(), kDesignWidth);
-    EXPECT_TRUE(window.tabifiedDockWidgets(window.FlightDock).contains(window.RegisterDock));
+    const bool tabbed =
+        window.tabifiedDockWidgets(window.FlightDock).contains(window.RegisterDock);
+    if (!tabbed) {
+      EXPECT_EQ(window.dockWidgetArea(window.RegisterDock), Qt::RightDockWidgetArea);
+      EXPECT_GE(central.height(), kDesignHeight);
+      EXPECT_GE(window.RegisterDock->width(), 400) << "state, id, names and files in sight";
+    }
     if (central.height() < kDesignHeight) {
       EXPECT_LE(window.FlightDock->height(), window.FlightDock->minimumSizeHint().height() + 8);
     }
@@ -171,4 +181,66 @@ TEST(WindowRoom, TheTitleNamesTheWorkingFolder) {
   window.SetText(TControl::Caption, "Tarvelo on port /dev/ttyUSB0");
   EXPECT_EQ(window.windowTitle(), "Tarvelo on port /dev/ttyUSB0 \u2013 " + folder);
   EXPECT_EQ(window.Text(TControl::Caption), "Tarvelo on port /dev/ttyUSB0");
+}
+
+// The register follows the logger on the desk: its row is scrolled into sight when the logger
+// is identified, and stays in sight when the register is worked out again.
+TEST(WindowRoom, TheRegisterShowsTheRowOfTheLoggerOnTheDesk) {
+  QSettings("Tarvelo", "Tarvelo").clear();
+  std::string loggers;
+  for (int n = 1; n <= 120; ++n)
+    loggers += std::to_string(100000 + n) + "\t" + (n < 10 ? "00" : n < 100 ? "0" : "") +
+               std::to_string(n) + "\tPilot " + std::to_string(n) + "\r\n";
+  Started program(loggers);
+  QtMainWindow& window = program.Window();
+  program.Show();
+  window.RegisterPane->SetTask("01");
+  window.RegisterPane->Refresh();
+  ASSERT_TRUE(window.RegisterPane->WaitForRegister());
+  QApplication::processEvents();
+  QTableView& table = *window.RegisterPane->Table;
+  const auto rowInSight = [&](const QString& serial) {
+    const QModelIndexList found =
+        table.model()->match(table.model()->index(0, QtRegisterModel::rcSERIAL), Qt::DisplayRole,
+                             serial, 1, Qt::MatchExactly);
+    if (found.isEmpty()) return false;
+    const QRect row = table.visualRect(found.first());
+    return table.viewport()->rect().contains(row.center());
+  };
+  ASSERT_FALSE(rowInSight("100118")) << "the test needs a row out of sight first";
+  window.SetText(TControl::LoggerSN, "100118");
+  QApplication::processEvents();
+  EXPECT_TRUE(rowInSight("100118"));
+  // Sorted anew, or rebuilt: still in sight.
+  table.sortByColumn(QtRegisterModel::rcID, Qt::DescendingOrder);
+  QApplication::processEvents();
+  table.sortByColumn(QtRegisterModel::rcID, Qt::AscendingOrder);
+  QApplication::processEvents();
+  EXPECT_TRUE(rowInSight("100118"));
+  QSettings("Tarvelo", "Tarvelo").clear();
+}
+
+// On every screen, a netbook's 1024 × 600 included, the whole window is on the screen and the
+// register, brought to the front of its dock, shows at least 8 competitors, the controls
+// keeping their design room beside it.
+TEST(WindowRoom, TheRegisterShowsEightRowsOnEveryScreen) {
+  QSettings("Tarvelo", "Tarvelo").clear();
+  Started program;
+  QtMainWindow& window = program.Window();
+  program.Show();
+  window.RegisterDock->raise();
+  QApplication::processEvents();
+  const QRect room = window.screen()->availableGeometry();
+  SCOPED_TRACE(testing::Message() << "screen " << room.width() << "x" << room.height());
+  EXPECT_TRUE(room.contains(window.frameGeometry()));
+  // A desk's screen is 1024 px wide at the least (the window alone takes 716).
+  if (room.width() < 1024) GTEST_SKIP() << "narrower than any desk's screen";
+  ASSERT_TRUE(window.RegisterDock->isVisible());
+  const QTableView& table = *window.RegisterPane->Table;
+  ASSERT_TRUE(table.isVisible());
+  EXPECT_GE(table.viewport()->height() / table.verticalHeader()->defaultSectionSize(), 8)
+      << "the register's table is " << table.viewport()->height() << " px high";
+  EXPECT_GE(window.centralWidget()->width(), kDesignWidth);
+  EXPECT_GE(window.centralWidget()->height(), kDesignHeight);
+  QSettings("Tarvelo", "Tarvelo").clear();
 }

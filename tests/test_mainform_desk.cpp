@@ -170,6 +170,12 @@ TEST_F(DeskLogic, TheAutomaticRoundSavesOnlyWhatNeedsNoLook) {
        "123456 not saved: not saved automatically: 007 is already saved for task 01 "
        "(007T01V1_A_B.igc): press Save to keep this flight instead, it covers 2 % of the "
        "window"},
+      {"a night's window over UTC midnight, the flight mostly after it",
+       [](DeskLogic& t) {
+         t.tasks.rows = {{"01", "2004/07/15", "22:00:00", "30:00:00"}};
+         t.Flight(At(23, 50, 0), 3600);
+       },
+       true, "123456 saved: saved automatically as 007T01V1_A_B.igc"},
       {"clean", clean, true, "123456 saved: saved automatically as 007T01V1_A_B.igc"},
   };
   for (const Case& c : cases) {
@@ -179,6 +185,7 @@ TEST_F(DeskLogic, TheAutomaticRoundSavesOnlyWhatNeedsNoLook) {
     form.LogData.track.clear();
     form.LogData.segments.clear();
     loggers.rows = {{"123456", "007", "A B"}};
+    tasks.rows = {{"01", "2004/07/15", "10:00:00", "17:30:00"}};
     view.texts[TControl::WindowTask] = "01";
     view.outcomes.clear();
     view.verdicts.clear();

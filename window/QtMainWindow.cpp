@@ -23,11 +23,14 @@
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
 #include <QScreen>
+#include <QScrollArea>
 #include <QSettings>
 #include <QShowEvent>
 #include <QSignalBlocker>
 #include <QSortFilterProxyModel>
 #include <QSplitter>
+#include <QStyle>
+#include <QTimer>
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -51,6 +54,11 @@ constexpr int kRegisterDockLeast = 420;  // state, id, names and the start of th
 constexpr int kRegisterDockMost = 640;   // up to the saved file's name
 constexpr int kDockSeparatorPx = 8;      // a separator and its margins, at most
 constexpr char kWindowStateKey[] = "window/state";  // the docks' places, remembered
+constexpr char kWindowGeometryKey[] = "window/geometry";  // and the window's size
+// A window manager's title bar and border, reckoned before it has framed the window.
+constexpr int kTitleBarPx = 30;
+constexpr int kFramePx = 4;
+constexpr int kFramedAfterMs = 300;  // by then the window manager has framed a new window
 
 // Read-only edits wear the button face; editable ones the usual white of an entry field.
 void PaintReadOnly(QLineEdit* edit, bool readOnly) {
@@ -536,6 +544,8 @@ void QtMainWindow::showEvent(QShowEvent* event) {
   if (grownForDocks_) return;
   grownForDocks_ = true;
   FitControlsBesideDocks();
+  // Once the window manager has framed the window, all of it stays on the screen.
+  QTimer::singleShot(kFramedAfterMs, this, [this] { KeepOnScreen(); });
 }
 
 QSize QtMainWindow::ControlsLack() {
@@ -558,10 +568,7 @@ void QtMainWindow::FitControlsBesideDocks() {
   };
   const bool arrange = !layoutRemembered_;
   QSize room(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-  if (const QScreen* shown = screen()) {
-    const QSize frame = frameGeometry().size() - geometry().size();
-    room = shown->availableGeometry().size() - frame;
-  }
+  if (const QScreen* shown = screen()) room = shown->availableGeometry().size() - FrameSize();
   const int besideControls = room.width() - minimumWidth() - 2 * kDockSeparatorPx;
   const int registerWidth = std::clamp(besideControls, kRegisterDockLeast, kRegisterDockMost);
   // A dock takes its size from the central widget, which the window then gives back: twice
@@ -607,6 +614,33 @@ void QtMainWindow::FitControlsBesideDocks() {
   layout()->activate();
 }
 
+QSize QtMainWindow::FrameSize() const {
+  const QSize frame = frameGeometry().size() - geometry().size();
+  if (frame.height() > 8 || testAttribute(Qt::WA_DontShowOnScreen)) return frame;
+  // The window manager has not framed the window yet (it does so after the first show): the
+  // title bar is reckoned with all the same, so that the bottom of the window is not under
+  // the screen's edge.
+  const QString platform = QGuiApplication::platformName();
+  if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal")) return frame;
+  const int title = std::max(kTitleBarPx, style()->pixelMetric(QStyle::PM_TitleBarHeight));
+  return frame.expandedTo(QSize(2 * kFramePx, title + 2 * kFramePx));
+}
+
+void QtMainWindow::KeepOnScreen() {
+  const QScreen* shown = screen();
+  if (!shown || isMaximized() || isFullScreen()) return;
+  const QRect room = shown->availableGeometry();
+  const QRect outer = frameGeometry();
+  if (room.contains(outer)) return;
+  // Framed taller or wider than reckoned: the window shrinks (not below its least) and moves
+  // so that all of it, title bar included, is on the screen.
+  const QSize frame = outer.size() - geometry().size();
+  resize((room.size() - frame).boundedTo(size()).expandedTo(minimumSize()));
+  const QSize outerSize = size() + frame;
+  move(std::clamp(outer.x(), room.left(), std::max(room.left(), room.right() + 1 - outerSize.width())),
+       std::clamp(outer.y(), room.top(), std::max(room.top(), room.bottom() + 1 - outerSize.height())));
+}
+
 void QtMainWindow::ShowRegisterBeside(QSize windowSize) {
   if (!RegisterDock) return;
   RegisterDock->show();
@@ -622,10 +656,16 @@ void QtMainWindow::ShowRegisterBeside(QSize windowSize) {
 
 void QtMainWindow::RestoreLayout(QSettings& settings) {
   const QByteArray state = settings.value(kWindowStateKey).toByteArray();
-  if (!state.isEmpty() && restoreState(state)) layoutRemembered_ = true;
+  if (state.isEmpty()) return;
+  // The window's size first (within the screen it opens on), so that the docks get back
+  // their sizes beside the controls.
+  const QByteArray shape = settings.value(kWindowGeometryKey).toByteArray();
+  if (!shape.isEmpty()) restoreGeometry(shape);
+  if (restoreState(state)) layoutRemembered_ = true;
 }
 
 void QtMainWindow::SaveLayout(QSettings& settings) const {
+  settings.setValue(kWindowGeometryKey, saveGeometry());
   settings.setValue(kWindowStateKey, saveState());
 }
 
@@ -668,7 +708,16 @@ void QtMainWindow::AddRegisterPane(const QString& folder) {
   RegisterPane = new QtRegisterPane(this);
   RegisterDock = new QDockWidget(QStringLiteral("Register"), this);
   RegisterDock->setObjectName(QStringLiteral("RegisterDock"));
-  RegisterDock->setWidget(RegisterPane);
+  // Narrower than its controls (a netbook's screen, the docks beside the controls), the pane
+  // scrolls sideways instead of taking the controls' room; its rows keep the whole height.
+  auto* sideways = new QScrollArea(RegisterDock);
+  sideways->setObjectName(QStringLiteral("RegisterScroll"));
+  sideways->setFrameShape(QFrame::NoFrame);
+  sideways->setWidgetResizable(true);
+  sideways->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  sideways->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  sideways->setWidget(RegisterPane);
+  RegisterDock->setWidget(sideways);
   addDockWidget(Qt::RightDockWidgetArea, RegisterDock);
   ViewMenu->addAction(RegisterDock->toggleViewAction());
   {
@@ -703,9 +752,12 @@ void QtMainWindow::AddRegisterPane(const QString& folder) {
 void QtMainWindow::ScrollRegisterToLogger() {
   if (!RegisterPane || LoggerSN->text().isEmpty()) return;
   QAbstractItemModel* rows = RegisterPane->Table->model();
+  // A competitor's cell lists each of its loggers, separated by blanks.
+  const QRegularExpression serial(QStringLiteral("(^| )%1( |$)")
+                                      .arg(QRegularExpression::escape(LoggerSN->text())));
   const QModelIndexList found = rows->match(rows->index(0, QtRegisterModel::rcSERIAL),
-                                            Qt::DisplayRole, LoggerSN->text(), 1,
-                                            Qt::MatchExactly);
+                                            Qt::DisplayRole, serial, 1,
+                                            Qt::MatchRegularExpression);
   if (!found.isEmpty())
     RegisterPane->Table->scrollTo(found.first(), QAbstractItemView::EnsureVisible);
 }
@@ -922,6 +974,15 @@ void QtMainWindow::ShowPortProblem(const std::string& port, const std::string& r
   StatusReason->SetReason(why);
   TransferBanner->ShowPortProblem(why);
   InfoPanel->SetLook(blNOPORT);
+}
+
+void QtMainWindow::ShowIdentifying(bool identifying) {
+  if (identifying) {
+    TransferBanner->ShowIdentifying();
+  } else {
+    TransferBanner->ShowVerdict(verdict_, verdictText_);
+  }
+  InfoPanel->SetLook(TransferBanner->Look());
 }
 
 void QtMainWindow::ShowSaveResult(bool saved, const std::string& /*fileName*/) {

@@ -154,6 +154,7 @@ class QtMainWindow : public QMainWindow, public IMainView {
   void ShowAutoSave(const std::string& serial, bool saved, const std::string& text) override;
   void ShowPortProblem(const std::string& port, const std::string& reason) override;
   void ShowSaveResult(bool saved, const std::string& fileName) override;
+  void ShowIdentifying(bool identifying) override;
   void ShowTaskWindowsDialog() override;
   void ShowSerialNumbersDialog() override;
   std::string ApplicationTitle() const override;
@@ -245,6 +246,9 @@ class QtMainWindow : public QMainWindow, public IMainView {
   void BuildDocks();
   void FitControlsBesideDocks();
   QSize ControlsLack();  // what the central widget lacks of the design size, laid out now
+  // The window manager's frame (title bar and border) around the window, or what it will be.
+  QSize FrameSize() const;
+  void KeepOnScreen();
   void WireControls();
   QWidget* Widget(TControl control) const;
   // CompetNo and PilotNames while the logger list is in UTF-8.

@@ -167,6 +167,13 @@ void QtTransferBanner::ShowPortProblem(const QString& detail) {
   Draw(blNOPORT, QString::fromUtf8(kBannerLooks[blNOPORT].headline), detail);
 }
 
+void QtTransferBanner::ShowIdentifying() {
+  drawTimer_.stop();
+  progressHeld_ = false;
+  Draw(blWAITING, QStringLiteral("Identifying\u2026"),
+       QStringLiteral("A logger is talking: Tarvelo asks for its serial number."));
+}
+
 void QtTransferBanner::DrawProgress() {
   progressHeld_ = false;
   sinceDrawing_.start();

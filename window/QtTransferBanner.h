@@ -62,6 +62,8 @@ class QtTransferBanner : public QFrame {
   void ShowVerdict(TVerdict verdict, const std::string& text);
   // The port cannot be opened: `detail` says which and why. Progress held back is dropped.
   void ShowPortProblem(const QString& detail);
+  // A logger talks and is being identified; the previous verdict is off the banner.
+  void ShowIdentifying();
   // Draws the progress held back now.
   void FlushProgress();
 
