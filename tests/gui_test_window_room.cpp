@@ -12,6 +12,7 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QSettings>
+#include <QScrollBar>
 #include <QTableView>
 #include <QHeaderView>
 #include <QTest>
@@ -205,12 +206,15 @@ TEST(WindowRoom, TheRegisterShowsTheRowOfTheLoggerOnTheDesk) {
                              serial, 1, Qt::MatchExactly);
     if (found.isEmpty()) return false;
     const QRect row = table.visualRect(found.first());
-    return table.viewport()->rect().contains(row.center());
+    return row.top() >= 0 && row.bottom() < table.viewport()->height();
   };
   ASSERT_FALSE(rowInSight("100118")) << "the test needs a row out of sight first";
+  const int columns = table.horizontalScrollBar()->value();
   window.SetText(TControl::LoggerSN, "100118");
   QApplication::processEvents();
   EXPECT_TRUE(rowInSight("100118"));
+  // Only up or down: the state, id and names stay where the official had them.
+  EXPECT_EQ(table.horizontalScrollBar()->value(), columns);
   // Sorted anew, or rebuilt: still in sight.
   table.sortByColumn(QtRegisterModel::rcID, Qt::DescendingOrder);
   QApplication::processEvents();
@@ -242,5 +246,21 @@ TEST(WindowRoom, TheRegisterShowsEightRowsOnEveryScreen) {
       << "the register's table is " << table.viewport()->height() << " px high";
   EXPECT_GE(window.centralWidget()->width(), kDesignWidth);
   EXPECT_GE(window.centralWidget()->height(), kDesignHeight);
+  QSettings("Tarvelo", "Tarvelo").clear();
+}
+
+// A window that opens partly off the screen (placed there by the window manager, or framed
+// taller than reckoned) is brought back whole onto it once it has been framed.
+TEST(WindowRoom, AWindowOpenedPartlyOffTheScreenComesBackOntoIt) {
+  QSettings("Tarvelo", "Tarvelo").clear();
+  Started program;
+  QtMainWindow& window = program.Window();
+  const QRect room = window.screen()->availableGeometry();
+  window.move(room.right() - 300, room.bottom() - 200);
+  program.Show();
+  ASSERT_FALSE(room.contains(window.frameGeometry())) << "the test needs a window off the screen";
+  EXPECT_TRUE(QTest::qWaitFor([&] { return room.contains(window.frameGeometry()); }, 5000))
+      << window.frameGeometry().x() << "," << window.frameGeometry().y();
+  EXPECT_GE(window.width(), window.minimumWidth());
   QSettings("Tarvelo", "Tarvelo").clear();
 }
