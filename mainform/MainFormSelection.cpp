@@ -147,11 +147,15 @@ bool TMainForm::SaveSelection(const std::string& task, int32_t first, int32_t la
   StatusText = " " + LogData.fileName + (saved ? " saved" : " couldn't be saved");
   view_.SetText(TControl::InfoPanel, StatusText);
   view_.ShowSaveResult(saved, LogData.fileName);
+  const int64_t points = LogData.FindWindowSegments(first, last).points;
   if (!saved) {
     const std::string reason = LogData.files ? LogData.files->ErrorText() : std::string();
-    view_.AppendLog(
-        "Can't save " + LogData.fileName + ": " +
-        (reason.empty() ? "every version from 1 to Z is taken or a write failed" : reason));
+    const std::string why =
+        reason.empty() ? "every version from 1 to Z is taken or a write failed" : reason;
+    view_.AppendLog("Can't save " + LogData.fileName + ": " + why);
+    JournalSave(jvSAVEFAILED, task, points, LogData.fileName + ": " + why, std::string());
+  } else {
+    JournalSave(jvSAVED, task, points, autoRound_ ? "saved automatically" : "", LogData.fileName);
   }
   return saved;
 }
