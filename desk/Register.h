@@ -178,6 +178,15 @@ class TDeskFolder {
   void Forget(std::map<std::string, TFileEntry, std::less<>>::iterator file);
   void ReadAutomatic(const std::string& name, TFileEntry& entry);
   void CheckSaved(const std::string& name, TFileEntry& entry, const TTaskWindow& window);
+  // The register of the task built anew from the lists and every competitor's files.
+  void Build(const std::string& task);
+  // The competitors of the built register that a file of this name belongs to (as one of its
+  // loggers' automatic files or as one of its saved versions), added to `rows`.
+  void RowsOf(const std::string& name, std::set<size_t>& rows) const;
+  // One competitor's files, state and check, from the folder as it stands.
+  void Fill(TRegisterEntry& entry, const std::string& task, const TTaskWindow& window,
+            int32_t window_s);
+  void Unlisted(TTaskRegister& reg) const;
 
   std::filesystem::path folder_;
   TLoggerList loggers_;
@@ -197,5 +206,20 @@ class TDeskFolder {
   // The automatic files by the serial part of their names.
   std::unordered_map<std::string, std::set<std::string>> automaticBySerial_;
   size_t filesRead_ = 0;
+  // The register last built, kept so that a rescan costs what changed: the names of the files
+  // added, changed or gone since then are its only rows built again. A list or settings file
+  // that changed, or another task, builds the whole register again.
+  struct TBuilt {
+    std::string task;
+    TTaskRegister reg;
+    // The serial part of automatic names to the rows of its loggers' competitors.
+    std::unordered_map<std::string, std::vector<size_t>> rowsBySerial;
+    // The start of saved names (SavedNamePrefix) to its competitors' rows, and its lengths.
+    std::unordered_map<std::string, std::vector<size_t>> rowsByPrefix;
+    std::set<size_t> prefixLengths;
+  };
+  std::optional<TBuilt> built_;
+  bool listsChanged_ = true;
+  std::set<std::string> changedNames_;
   const std::atomic<bool>* stop_ = nullptr;
 };
