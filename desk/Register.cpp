@@ -287,15 +287,15 @@ bool TDeskFolder::Look(const std::string& name, bool& changed) {
   if (fileError) return false;  // gone since the listing
   const fs::file_time_type modified = file.last_write_time(fileError);
   if (fileError) return false;
-  auto found = files_.find(name);
+  auto found = Find(name);
   if (found != files_.end() && found->second.size == size && found->second.modified == modified) {
-    found->second.listing = listings_;
+    Seen(found->second);
     return true;
   }
   TFileEntry entry;
   entry.size = size;
   entry.modified = modified;
-  entry.listing = listings_;
+  Seen(entry);
   entry.automatic = ParseAutomaticName(name, entry.serial, entry.transferTime);
   if (entry.automatic) ReadAutomatic(name, entry);
   if (found != files_.end()) Forget(found);
@@ -307,6 +307,7 @@ bool TDeskFolder::Look(const std::string& name, bool& changed) {
 bool TDeskFolder::List(std::vector<std::string>& notes, bool everyFile) {
   listed_ = true;
   ++listings_;
+  stamped_ = 0;
   bool changed = false;
   bool whole = false;  // the listing went to its end
 #if defined(__unix__) || defined(__APPLE__)
@@ -322,14 +323,14 @@ bool TDeskFolder::List(std::vector<std::string>& notes, bool everyFile) {
       const std::string_view name = item->d_name;
       if (!IsIgcName(name)) continue;
       const auto fileSerial = static_cast<uint64_t>(item->d_ino);
-      auto found = files_.find(name);
+      auto found = Find(name);
       if (!everyFile && found != files_.end() && fileSerial != 0 &&
           found->second.fileSerial == fileSerial) {
-        found->second.listing = listings_;
+        Seen(found->second);
         continue;
       }
       const std::string text(name);
-      if (Look(text, changed)) files_.find(text)->second.fileSerial = fileSerial;
+      if (Look(text, changed)) Find(text)->second.fileSerial = fileSerial;
     }
     closedir(dir);
   } else {
@@ -347,8 +348,8 @@ bool TDeskFolder::List(std::vector<std::string>& notes, bool everyFile) {
   }
   whole = !ec && !(stop_ && *stop_);
 #endif
-  // Files not seen by a whole listing are gone.
-  if (whole) {
+  // Files not seen by a whole listing are gone (none when it saw as many as are known).
+  if (whole && stamped_ != files_.size()) {
     for (auto file = files_.begin(); file != files_.end();) {
       auto next = std::next(file);
       if (file->second.listing != listings_) {
@@ -361,13 +362,25 @@ bool TDeskFolder::List(std::vector<std::string>& notes, bool everyFile) {
   return changed;
 }
 
+void TDeskFolder::Seen(TFileEntry& entry) {
+  if (entry.listing == listings_) return;  // a name given twice by one listing
+  entry.listing = listings_;
+  ++stamped_;
+}
+
 void TDeskFolder::Add(const std::string& name, TFileEntry entry) {
   if (built_) changedNames_.insert(name);
   if (entry.automatic) automaticBySerial_[entry.serial].insert(name);
-  files_[name] = std::move(entry);
+  auto [file, added] = files_.insert_or_assign(name, std::move(entry));
+  if (added) byName_.emplace(file->first, file);
 }
 
-void TDeskFolder::Forget(std::map<std::string, TFileEntry, std::less<>>::iterator file) {
+TDeskFolder::TFiles::iterator TDeskFolder::Find(std::string_view name) {
+  auto found = byName_.find(name);
+  return found == byName_.end() ? files_.end() : found->second;
+}
+
+void TDeskFolder::Forget(TFiles::iterator file) {
   if (built_) changedNames_.insert(file->first);
   if (file->second.automatic) {
     auto found = automaticBySerial_.find(file->second.serial);
@@ -376,6 +389,7 @@ void TDeskFolder::Forget(std::map<std::string, TFileEntry, std::less<>>::iterato
       if (found->second.empty()) automaticBySerial_.erase(found);
     }
   }
+  byName_.erase(std::string_view(file->first));
   files_.erase(file);
 }
 

@@ -163,6 +163,7 @@ class TDeskFolder {
     TFlightCheck check;
     std::string readError;
   };
+  using TFiles = std::map<std::string, TFileEntry, std::less<>>;
   struct TListStamp {
     bool present = false;
     uintmax_t size = 0;
@@ -175,7 +176,7 @@ class TDeskFolder {
   // A file of the listing: read when new or changed. False when it is no flight file.
   bool Look(const std::string& name, bool& changed);
   void Add(const std::string& name, TFileEntry entry);
-  void Forget(std::map<std::string, TFileEntry, std::less<>>::iterator file);
+  void Forget(TFiles::iterator file);
   void ReadAutomatic(const std::string& name, TFileEntry& entry);
   void CheckSaved(const std::string& name, TFileEntry& entry, const TTaskWindow& window);
   // The register of the task built anew from the lists and every competitor's files.
@@ -197,12 +198,22 @@ class TDeskFolder {
   bool listed_ = false;
   int sinceListing_ = 0;
   uint64_t listings_ = 0;
+  size_t stamped_ = 0;  // files seen by the listing in progress
+  void Seen(TFileEntry& entry);
   // The folder's own time at the last listing, when it can be trusted to show a change.
   std::optional<std::filesystem::file_time_type> folderTime_;
   std::vector<std::string> notes_;
   std::vector<std::string> listNotes_;
   std::vector<std::string> folderNotes_;
-  std::map<std::string, TFileEntry, std::less<>> files_;  // by name, so that a name prefix is a range
+  TFiles files_;  // by name, so that a name prefix is a range
+  // The same files by a hash of their names (the keys are files_'s own): a listing looks up
+  // every name of the folder, and a tree of 20,000 names is a cache miss at every step.
+  struct TNameHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
+  };
+  std::unordered_map<std::string_view, TFiles::iterator, TNameHash, std::equal_to<>> byName_;
+  TFiles::iterator Find(std::string_view name);
   // The automatic files by the serial part of their names.
   std::unordered_map<std::string, std::set<std::string>> automaticBySerial_;
   size_t filesRead_ = 0;
