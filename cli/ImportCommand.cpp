@@ -118,9 +118,12 @@ int ImportCommand(const QStringList& given) {
     report.result.reason = ImportRefusal(report.flight, window);
     if (report.result.reason.empty())
       report.result.reason = CompetitorRefusal(report.flight, confirm);
+    // The competitor found is shown even when it waits for the official's word.
+    report.competitor = report.flight.competitor;
+    TImportCompetitor taken;
     if (report.result.reason.empty()) {
-      report.competitor = report.flight.competitor;
-      report.result = SaveImport(report.flight, report.competitor, window, dir, files);
+      taken = report.competitor;
+      report.result = SaveImport(report.flight, taken, window, dir, files);
     } else {
       report.result.outcome = report.flight.readOk ? ioNOT_SAVED : ioUNREADABLE;
     }
@@ -130,7 +133,7 @@ int ImportCommand(const QStringList& given) {
 
     std::string journalError;
     if (!AppendJournal(dir / kJournalFileName,
-                       ImportJournalEntry(report.flight, report.competitor, window.task,
+                       ImportJournalEntry(report.flight, taken, window.task,
                                           report.result, static_cast<int64_t>(std::time(nullptr))),
                        journalError)) {
       std::fprintf(stderr, "tarvelo-cli import: the journal was not written: %s\n",
