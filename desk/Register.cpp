@@ -11,6 +11,7 @@
 #include <dirent.h>
 #endif
 
+#include "desk/Import.h"
 #include "logdata/IgcFileNames.h"
 #include "types/Gpstime.h"
 
@@ -432,9 +433,13 @@ void TDeskFolder::CheckSaved(const std::string& name, TFileEntry& entry,
   if (ReadIgcFile(folder_ / name, rmWHOLE, flight, error)) {
     entry.check = CheckFlight(flight, &window, CheckLimitsOf(settings_));
     entry.readError.clear();
+    entry.importedFrom.clear();
+    if (!IsDeskRecorder(flight.recorder))
+      entry.importedFrom = flight.recorder.empty() ? "(no A record)" : InstrumentName(flight.recorder);
   } else {
     entry.check = TFlightCheck{};
     entry.readError = error.Text();
+    entry.importedFrom.clear();
   }
 }
 
@@ -537,6 +542,7 @@ void TDeskFolder::Fill(TRegisterEntry& entry, const std::string& task, const TTa
   entry.incomplete.reset();
   entry.check = TFlightCheck{};
   entry.readError.clear();
+  entry.importedFrom.clear();
   // Its loggers' automatic files, in the order of their downloads.
   std::vector<std::pair<int32_t, TFlightCover>> touching;
   for (const std::string& serial : entry.serials) {
@@ -595,6 +601,7 @@ void TDeskFolder::Fill(TRegisterEntry& entry, const std::string& task, const TTa
     CheckSaved(entry.saved.back(), newest, window);
     entry.check = newest.check;
     entry.readError = newest.readError;
+    entry.importedFrom = newest.importedFrom;
   } else if (whole) {
     entry.state = csDOWNLOADED;
   } else if (!entry.automatic.empty()) {
