@@ -178,7 +178,7 @@ void TMainForm::ShowStatus() {
     case stIDLE:
       view_.SetText(TControl::InfoPanel, idleText_.empty() ? kNotConnected : idleText_);
       // Nothing runs to be cancelled: whatever ended the download, the button starts it again.
-      view_.SetText(TControl::DownloadButton, kForceDownload);
+      ShowDownloadButton(false);
       break;
     case stIDREQ:
       break;
@@ -186,7 +186,7 @@ void TMainForm::ShowStatus() {
       view_.SetText(TControl::InfoPanel, again && repeatPending_
                                              ? " Requesting pilot events" + pass
                                              : " Logger identified. Requesting pilot events...");
-      view_.SetText(TControl::DownloadButton, kCancelDownload);
+      ShowDownloadButton(true);
       break;
     case stWPT:
       view_.SetText(TControl::InfoPanel,
@@ -202,7 +202,7 @@ void TMainForm::ShowStatus() {
       break;
     case stDONE:
       view_.SetText(TControl::InfoPanel, StatusText);
-      view_.SetText(TControl::DownloadButton, kForceDownload);
+      ShowDownloadButton(false);
       break;
   }
 }
@@ -222,8 +222,13 @@ void TMainForm::ClearDownload() {
   }
 }
 
+void TMainForm::ShowDownloadButton(bool cancel) {
+  cancelOffered_ = cancel;
+  view_.SetText(TControl::DownloadButton, cancel ? kCancelDownload : kForceDownload);
+}
+
 void TMainForm::DownloadButtonClick() {
-  if (view_.Text(TControl::DownloadButton) == kForceDownload) {
+  if (!cancelOffered_) {
     // The next identification, of this logger too and whatever its serial number, starts a
     // whole download.
     ClearDownload();
@@ -632,7 +637,7 @@ void TMainForm::AbandonDownload(const std::string& text) {
   DropPartialFlight();
   EndNotWhole(TVerdict::vdFAILED, text, false);
   idleText_ = StatusText;
-  view_.SetText(TControl::DownloadButton, kForceDownload);
+  ShowDownloadButton(false);
 }
 
 // ---- Dispatch and identification ------------------------------------------------------------
