@@ -33,6 +33,7 @@ bool QtSerialPort::Open() {
   port_.setFlowControl(QSerialPort::NoFlowControl);
   lostPending_ = false;
   if (!port_.open(QIODevice::ReadWrite)) {
+    notFound_ = port_.error() == QSerialPort::DeviceNotFoundError;
     error_ = name_.empty() ? std::string("no port selected")
                            : OpenFailureText(port_.error(), port_.errorString());
     port_.clearError();
@@ -44,6 +45,7 @@ bool QtSerialPort::Open() {
   port_.setDataTerminalReady(false);
   port_.setRequestToSend(false);
   port_.clearError();
+  notFound_ = false;
   return true;
 }
 

@@ -28,6 +28,9 @@ class QtSerialPort : public QObject, public ISerialPort {
   std::string ErrorText() const override;
 
   int BaudRate() const { return baud_; }
+  // The last open failed because no device has the name (not plugged in yet), rather than
+  // because the device refused (permissions, held by another program).
+  bool NotFound() const { return notFound_; }
   QSerialPort& Device() { return port_; }
 
  private:
@@ -38,6 +41,7 @@ class QtSerialPort : public QObject, public ISerialPort {
   int baud_ = kSentenceBitsPerSecond;
   std::string error_;
   bool lostPending_ = false;
+  bool notFound_ = false;
 };
 
 // The text of a failed open: the system's reason, with what to do about a refused permission.

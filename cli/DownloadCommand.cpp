@@ -42,15 +42,17 @@ const char kDownloadUsage[] =
     "and readings again) and writes the whole flight to its automatic IGC file.\n"
     "\n"
     "  --port PORT     the serial port: a device path such as /dev/ttyUSB0, or a\n"
-    "                  pseudo-terminal\n"
+    "                  pseudo-terminal; one that is not there yet (an adapter\n"
+    "                  plugged in later) is tried every second, up to --timeout\n"
     "  --dir DIR       the working folder, which holds loggers.tsv, tasks.tsv and the IGC\n"
     "                  files (default: the current folder)\n"
     "  --task N        also save task N's window as the Task window's Save does: the\n"
     "                  competitor from loggers.tsv, the window from tasks.tsv; refused for a\n"
     "                  logger not in the list and for a window without track points;\n"
     "                  saved whatever the checks raise (the window's Save asks first)\n"
-    "  --timeout S     seconds to wait for a logger to answer, and for one that fell\n"
-    "                  silent or failed to be read again (default 60)\n"
+    "  --timeout S     seconds to wait for the port to appear, for a logger to answer,\n"
+    "                  and for one that fell silent or failed to be read again\n"
+    "                  (default 60)\n"
     "  --format F      the result on standard output: text (default) or json\n"
     "  --quiet         no progress on standard error\n"
     "  --verbose       the download's log lines on standard error as well\n"
@@ -64,7 +66,8 @@ const char kDownloadUsage[] =
     "Exit status:\n"
     "  0    the whole flight was written (and saved, with --task)\n"
     "  2    the command line is wrong\n"
-    "  3    the port cannot be opened (the message gives the system's reason)\n"
+    "  3    the port cannot be opened (the message gives the system's reason), or\n"
+    "       did not appear within the timeout\n"
     "  4    no logger answered within the timeout\n"
     "  5    the download is incomplete: the automatic file holds what was verified\n"
     "  6    a file could not be written\n"
@@ -215,6 +218,7 @@ class TDownloadRun {
   QTimer watch_;
   QElapsedTimer clock_;
   int64_t lastByteMs_ = 0;
+  std::optional<int64_t> openedAtMs_;  // the port opened: the wait for a logger begins
   bool answered_ = false;              // a logger has identified itself
   std::optional<int64_t> failedAtMs_;  // a download failed; the logic may try it again
   std::string failure_;                // the words of that failure
@@ -305,9 +309,15 @@ int TDownloadRun::Run() {
   logic_->WindowTaskChange();
   logic_->SetLoggerList(&loggers_);
 
-  if (!port_.Connected()) {
+  // A port that is not there yet (the adapter plugged in after the command was given) is
+  // tried every second, up to the timeout; one that is there but refuses (permissions, another
+  // program holding it) is the answer at once.
+  if (!port_.Connected() && !port_.NotFound()) {
     Finish(cePORT, "can't open port " + port_.Port() + ": " + port_.ErrorText());
   } else {
+    if (!port_.Connected())
+      Say("port " + port_.Port() + " is not there yet: waiting for it, tried every second for " +
+          std::to_string(options_.timeoutSeconds) + " s");
     QObject::connect(&watch_, &QTimer::timeout, &watch_, [this] { Watch(); });
     watch_.start(100);
     if (!finished_) loop_.exec();
@@ -514,8 +524,19 @@ void TDownloadRun::Watch() {
   ShowProgress(state != stateShown_);
   stateShown_ = state;
 
+  if (!openedAtMs_) {
+    if (port_.Connected()) {
+      openedAtMs_ = now;
+    } else {
+      if (now >= timeoutMs)
+        Finish(cePORT, "port " + port_.Port() + " did not appear within " +
+                           std::to_string(options_.timeoutSeconds) + " s (" + port_.ErrorText() +
+                           ")");
+      return;
+    }
+  }
   if (!answered_) {
-    if (now >= timeoutMs)
+    if (now - *openedAtMs_ >= timeoutMs)
       Finish(ceNO_LOGGER, "no logger answered on " + port_.Port() + " within " +
                               std::to_string(options_.timeoutSeconds) + " s");
   } else if (failedAtMs_) {

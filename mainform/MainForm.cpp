@@ -50,6 +50,9 @@ const char kRetryFolderTitle[] = "Sorry, you can't use that directroy. Select a 
 
 const char kPortOpen[] = " Serial port open";
 const char kPortFailed[] = " Can't open selected port";
+// Beneath the status line: a port that cannot be opened (not plugged in yet, held by another
+// program a moment) is tried again every second, as one that was lost.
+const char kPortWaiting[] = "; waiting for it, tried again every second";
 
 // A competition file is usable when it is there or can be made there. Append mode creates a
 // missing file and, should one appear meanwhile, leaves its bytes alone.
@@ -124,9 +127,12 @@ void TMainForm::PortNameChange() {
   if (port_.Open()) {
     ShowLinkOpen();
   } else {
+    // Not there yet, or held by another program for a moment: tried again every second until
+    // it opens, as a port that was lost.
+    reconnectTimer_.SetEnabled(true);
     ShowLinkClosed();
-    view_.AppendLog("Can't open port " + port_.Port() + ": " + port_.ErrorText());
-    view_.ShowPortProblem(port_.Port(), port_.ErrorText());
+    view_.AppendLog("Can't open port " + port_.Port() + ": " + port_.ErrorText() + kPortWaiting);
+    view_.ShowPortProblem(port_.Port(), port_.ErrorText() + kPortWaiting);
   }
 }
 
@@ -148,6 +154,7 @@ void TMainForm::PortLost(const std::string& reason) {
   port_.Close();
   // The device comes back talking sentences: the line opens at their speed.
   port_.SetBaudRate(4800);
+  reconnectTimer_.SetEnabled(true);
   ShowLinkClosed();
   view_.AppendLog("Serial port " + port_.Port() + " lost: " + reason);
   view_.ShowPortProblem(port_.Port(), "lost: " + reason);
@@ -161,7 +168,6 @@ void TMainForm::PortLost(const std::string& reason) {
     AbandonDownload(" Download abandoned: the serial port was lost");
     view_.SetText(TControl::InfoPanel, StatusText);
   }
-  reconnectTimer_.SetEnabled(true);
 }
 
 void TMainForm::ReconnectTimerTimer() {

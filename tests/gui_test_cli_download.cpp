@@ -30,6 +30,7 @@ TEST(CliDownload, NotBuilt) {
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -423,6 +424,28 @@ TEST(CliDownload, SavesWhateverTheChecksSayAndReportsTheirWarnings) {
   EXPECT_EQ(text.err, "");  // --quiet: the warnings are in the result only
 }
 
+// The adapter is plugged in after the command was given: the port is tried every second and
+// the download runs once it is there.
+TEST(CliDownload, APortNotThereYetIsWaitedFor) {
+  const Desk desk;
+  const fs::path link = desk.dir / "ttyLATER";
+  std::optional<TSimProcess> sim;
+  const CliRun run = RunCli(
+      {"download", "--port", QString::fromStdString(link.string()), "--timeout", "20", "--format",
+       "json"},
+      desk.work, [&](QProcess& process) {
+        process.setReadChannel(QProcess::StandardError);
+        QByteArray err;
+        while (!err.contains("waiting for it") && process.waitForReadyRead(10000))
+          err += process.readAllStandardError();
+        sim.emplace(desk.SimArgs({"--no-pace", "--link", link.string()}));
+      });
+  ASSERT_TRUE(sim && !sim->path().empty());
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(run.json.value("complete").toBool()) << run.out;
+  EXPECT_EQ(run.json.value("points").toInt(), 600) << run.out;
+}
+
 // ---- Each exit status, from the fault it stands for ---------------------------------------------
 
 // A pseudo-terminal that nobody answers on: the other end is held open and silent.
@@ -469,10 +492,21 @@ void ExpectStatus(const StatusCase& c, const CliRun& run, const fs::path& work) 
 
 TEST(CliDownload, PortMissingOrSilent) {
   const Desk desk;
-  const StatusCase missing = {"a port that is not there", 3, "can't open port", false};
+  // Not there for the whole timeout: tried every second, then given up.
+  const StatusCase missing = {"a port that is not there", 3, "did not appear within 2 s", false};
   ExpectStatus(missing,
                RunCli({"download", "--port",
-                       QString::fromStdString((desk.dir / "ttyNONE").string()), "--format", "json"},
+                       QString::fromStdString((desk.dir / "ttyNONE").string()), "--timeout", "2",
+                       "--format", "json"},
+                      desk.work),
+               desk.work);
+  // There but not a port at all: the answer at once.
+  TempDir::Write(desk.dir / "notaport", "");
+  const StatusCase refused = {"a file that is no port", 3, "can't open port", false};
+  ExpectStatus(refused,
+               RunCli({"download", "--port",
+                       QString::fromStdString((desk.dir / "notaport").string()), "--format",
+                       "json"},
                       desk.work),
                desk.work);
 

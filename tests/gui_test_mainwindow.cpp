@@ -529,6 +529,10 @@ TEST_F(MainWindowTest, PortOpensOnThePseudoTerminalAndFailsOnAMissingOne) {
   ASSERT_EQ(log.size(), 1);
   EXPECT_TRUE(log[0].startsWith("Can't open port " + missing + ": ")) << log[0].toStdString();
   EXPECT_GT(log[0].size(), QString("Can't open port " + missing + ": ").size());
+  // Not there yet: it is tried every second, and the line beneath the status says so.
+  EXPECT_TRUE(window.ReconnectTimer().Enabled());
+  EXPECT_TRUE(window.StatusReason->text().contains("waiting for it, tried again every second"))
+      << window.StatusReason->text().toStdString();
 
   // Back to the terminal: the same port picked again is reopened.
   window.PortName->setCurrentText(Q(pty.Path()));

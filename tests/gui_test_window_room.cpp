@@ -12,6 +12,7 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QSettings>
+#include <QScrollBar>
 #include <QTableView>
 #include <QHeaderView>
 #include <QTest>
@@ -205,12 +206,15 @@ TEST(WindowRoom, TheRegisterShowsTheRowOfTheLoggerOnTheDesk) {
                              serial, 1, Qt::MatchExactly);
     if (found.isEmpty()) return false;
     const QRect row = table.visualRect(found.first());
-    return table.viewport()->rect().contains(row.center());
+    return row.top() >= 0 && row.bottom() < table.viewport()->height();
   };
   ASSERT_FALSE(rowInSight("100118")) << "the test needs a row out of sight first";
+  const int columns = table.horizontalScrollBar()->value();
   window.SetText(TControl::LoggerSN, "100118");
   QApplication::processEvents();
   EXPECT_TRUE(rowInSight("100118"));
+  // Only up or down: the state, id and names stay where the official had them.
+  EXPECT_EQ(table.horizontalScrollBar()->value(), columns);
   // Sorted anew, or rebuilt: still in sight.
   table.sortByColumn(QtRegisterModel::rcID, Qt::DescendingOrder);
   QApplication::processEvents();

@@ -189,6 +189,7 @@ TEST(FormCloseQuery, ClosesAnOpenPortAndStopsWaitingForALostOne) {
 // ---- PortNameChange ------------------------------------------------------------------------
 
 TEST(PortNameChange, Outcomes) {
+  const char* failed = " Can't open selected port";
   struct Case {
     const char* legend;
     const char* name;
@@ -212,23 +213,23 @@ TEST(PortNameChange, Outcomes) {
        "COM5",
        true,
        true,
-       " Can't open selected port",
+       failed,
        "Tarvelo",
-       {"Can't open port COM5: No such device"}},
+       {"Can't open port COM5: No such device; waiting for it, tried again every second"}},
       {"missing port",
        "/dev/ttyUSB7",
        false,
        true,
-       " Can't open selected port",
+       failed,
        "Tarvelo",
-       {"Can't open port /dev/ttyUSB7: No such device"}},
+       {"Can't open port /dev/ttyUSB7: No such device; waiting for it, tried again every second"}},
       {"no name",
        "",
        false,
        true,
-       " Can't open selected port",
+       failed,
        "Tarvelo",
-       {"Can't open port : No such device"}},
+       {"Can't open port : No such device; waiting for it, tried again every second"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.legend);
@@ -243,7 +244,39 @@ TEST(PortNameChange, Outcomes) {
     EXPECT_EQ(logic.view.Text(TControl::InfoPanel), c.info);
     EXPECT_EQ(logic.view.Text(TControl::Caption), c.caption);
     EXPECT_EQ(logic.view.log, c.log);
+    // A port that does not open is tried again every second.
+    EXPECT_EQ(logic.reconnectTimer.enabled, c.openFails);
+    EXPECT_EQ(logic.reconnectTimer.interval, std::chrono::milliseconds(1000));
   }
+}
+
+TEST(PortNameChange, APortNotThereYetOpensWhenItComes) {
+  Logic logic;
+  logic.view.texts[TControl::PortName] = "/dev/ttyUSB0";
+  logic.port.openFails = true;
+  logic.form.Create(true);
+  EXPECT_EQ(logic.view.Text(TControl::InfoPanel), " Can't open selected port");
+  for (int second = 0; second < 3; ++second) {  // still not there: nothing more is said
+    EXPECT_TRUE(logic.reconnectTimer.Tick());
+    EXPECT_FALSE(logic.port.open);
+  }
+  EXPECT_EQ(logic.view.log.size(), 1u);
+  EXPECT_EQ(logic.view.Text(TControl::InfoPanel), " Can't open selected port");
+
+  logic.port.openFails = false;  // plugged in
+  EXPECT_TRUE(logic.reconnectTimer.Tick());
+  EXPECT_TRUE(logic.port.open);
+  EXPECT_FALSE(logic.reconnectTimer.enabled);
+  EXPECT_TRUE(logic.view.lamp);
+  EXPECT_EQ(logic.view.Text(TControl::InfoPanel), " Serial port open");
+  EXPECT_EQ(logic.view.Text(TControl::Caption), "Tarvelo on port /dev/ttyUSB0");
+
+  // The operator's next choice replaces the wait; closing the window ends it.
+  logic.port.openFails = true;
+  logic.form.PortNameChange();
+  EXPECT_TRUE(logic.reconnectTimer.enabled);
+  logic.form.FormCloseQuery();
+  EXPECT_FALSE(logic.reconnectTimer.enabled);
 }
 
 // ---- SendCommand and fast mode -------------------------------------------------------------
@@ -374,9 +407,10 @@ TEST(PortLost, IgnoredWhileThePortIsClosed) {
   logic.port.openFails = true;
   logic.form.PortNameChange();
   logic.view.log.clear();
+  logic.view.texts[TControl::InfoPanel].clear();
   logic.form.PortLost("gone");
-  EXPECT_FALSE(logic.reconnectTimer.enabled);
   EXPECT_TRUE(logic.view.log.empty());
+  EXPECT_EQ(logic.view.Text(TControl::InfoPanel), "");
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include <QRegularExpressionValidator>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSettings>
 #include <QShowEvent>
 #include <QSignalBlocker>
@@ -758,8 +759,12 @@ void QtMainWindow::ScrollRegisterToLogger() {
   const QModelIndexList found = rows->match(rows->index(0, QtRegisterModel::rcSERIAL),
                                             Qt::DisplayRole, serial, 1,
                                             Qt::MatchRegularExpression);
-  if (!found.isEmpty())
-    RegisterPane->Table->scrollTo(found.first(), QAbstractItemView::EnsureVisible);
+  if (found.isEmpty()) return;
+  // Up or down to the row; the columns stay as the official scrolled them.
+  QScrollBar* sideways = RegisterPane->Table->horizontalScrollBar();
+  const int columns = sideways->value();
+  RegisterPane->Table->scrollTo(found.first(), QAbstractItemView::EnsureVisible);
+  sideways->setValue(columns);
 }
 
 void QtMainWindow::closeEvent(QCloseEvent* event) {

@@ -229,12 +229,26 @@ bool TakeScreenshots(TTarvelo& tarvelo, const QString& dir) {
   QDir().mkpath(dir);
   const QDir into(dir);
   QtMainWindow& window = tarvelo.MainWindow();
+  // The window as it opens on this screen, with the download of the logger on the port (if
+  // one answers) and the first task of the list chosen.
+  if (window.Port().Connected()) WaitForDownload(window, 10000, 300000);
+  if (window.WindowTask->count() > 0) {
+    window.WindowTask->setEditText(window.WindowTask->itemText(0));
+    window.Logic().WindowTaskChange();
+  }
+  if (window.RegisterPane) {
+    window.RegisterPane->Refresh();
+    window.RegisterPane->WaitForRegister();
+  }
+  window.show();
+  if (window.RegisterDock) window.RegisterDock->raise();  // in front of a shared dock
+  bool ok = Shoot(window, into.filePath("opened.png"));
   const QSize opened = window.size();
   // The window as designed first, without its docks; the docks after.
   window.FlightDock->hide();
   if (window.RegisterDock) window.RegisterDock->hide();
   window.resize(window.minimumSize());
-  bool ok = Shoot(window, into.filePath("main-window.png"));
+  ok = Shoot(window, into.filePath("main-window.png")) && ok;
   tarvelo.TaskWindows().ShowDialog();
   ok = Shoot(tarvelo.TaskWindows(), into.filePath("task-windows.png")) && ok;
   tarvelo.TaskWindows().hide();

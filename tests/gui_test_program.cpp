@@ -1,6 +1,7 @@
-// The program `tarvelo` itself, offscreen, on the simulator's pseudo-terminal, ended by a
-// signal in the middle of the track: the transfer is cancelled at 4800 bit/s, no file is
-// written, the port is closed (its lock file gone), and the exit status is the signal's.
+// The program `tarvelo` itself, offscreen, on the simulator's pseudo-terminal: ended by a
+// signal in the middle of the track (the transfer is cancelled at 4800 bit/s, no file is
+// written, the port is closed and its lock file gone, the exit status is the signal's), and
+// started on a port that is not there yet.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -118,6 +119,40 @@ TEST(WindowSignals, EndTheTransferWithTheCancelAndWriteNothing) {
     const long frames = std::count_if(lines.begin(), lines.end(), TrackRecords);
     EXPECT_LT(frames, 4);
   }
+}
+
+// The logger's adapter is plugged in after the program started on its port: the port is
+// tried every second, and the logger is downloaded once it is there.
+TEST(ProgramPort, APortNotThereYetIsOpenedWhenItComes) {
+  TempDir dir;
+  TempDir::Write(dir / "loggers.tsv", "77\t007\tAnna Example\r\n");
+  TempDir::Write(dir / "tasks.tsv", "");
+  const fs::path link = dir / "ttyLATER";
+  QProcess app;
+  app.setWorkingDirectory(QString::fromStdString(dir.path().string()));
+  app.setProcessChannelMode(QProcess::MergedChannels);
+  app.start(TARVELO_APP_PATH, {"--port", QString::fromStdString(link.string())});
+  ASSERT_TRUE(app.waitForStarted(10000));
+  QThread::msleep(1500);  // some tries on a port that is not there
+  ASSERT_EQ(app.state(), QProcess::Running);
+
+  TSimProcess sim({"--generate", "100", "--serial", "77", "--no-pace", "--idle-exit", "20",
+                   "--link", link.string()});
+  ASSERT_FALSE(sim.path().empty());
+  const auto automaticFiles = [&dir] {
+    int files = 0;
+    for (const auto& entry : fs::directory_iterator(dir.path()))
+      files += entry.path().extension() == ".igc" && entry.path().filename().string()[0] != '.';
+    return files;
+  };
+  QElapsedTimer clock;
+  clock.start();
+  while (automaticFiles() == 0 && clock.elapsed() < 30000) QThread::msleep(50);
+  EXPECT_EQ(automaticFiles(), 1) << app.readAll().toStdString();
+
+  ASSERT_EQ(kill(static_cast<pid_t>(app.processId()), SIGTERM), 0);
+  ASSERT_TRUE(app.waitForFinished(20000));
+  EXPECT_EQ(app.exitCode(), 143);
 }
 
 }  // namespace
