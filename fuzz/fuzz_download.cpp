@@ -89,6 +89,17 @@ struct Transfers {
               EncodeEndFrame(2, 'W', 1)};
     for (const auto* frames : {&track, &events})
       for (const std::string& frame : *frames) genuine.insert(Genuine(frame));
+    // The records as the parser decodes them (the units of a position round).
+    points.clear();
+    wayPoints.clear();
+    TMlrPacket parser;
+    for (const auto* frames : {&track, &events})
+      for (const std::string& frame : *frames)
+        for (char c : frame) {
+          if (!parser.ParseChar(static_cast<uint8_t>(c))) continue;
+          if (parser.kind == pkTRKPOINT) points.push_back(parser.DecodeTrackPoint());
+          if (parser.kind == pkWPT) wayPoints.push_back(parser.DecodeWayPoint());
+        }
   }
   static std::string Genuine(const std::string& frame) {
     return frame.size() < 6 ? std::string() : frame.substr(2, frame.size() - 6);

@@ -250,6 +250,7 @@ class TMainForm {
   const MlrWayPoint* wayPointToStore_ = nullptr;
   bool repeatPending_ = false;  // the next request is a further pass of the same transfer
   int silentTicks_ = 0;  // timeout ticks since the last byte of a frame
+  bool timeoutRestarted_ = false;  // by a byte of a frame of the bytes being read
   int64_t transferBytes_ = 0;
   double transferStart_ = 0;
   // What the finished transfers could not read, for the completion.

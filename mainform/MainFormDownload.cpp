@@ -343,12 +343,13 @@ void TMainForm::FeedFrameByte(uint8_t b) {
   TMlrPacket& parser = *MlrParser;
   const int32_t before = parser.state;
   const bool packet = parser.ParseChar(b);
-  if (before != msSTART || parser.state != msSTART) {
-    // A byte of a frame: the logger is sending.
+  if ((before != msSTART || parser.state != msSTART) && !timeoutRestarted_) {
+    // A byte of a frame: the logger is sending. Once for the bytes that arrived together.
     silentTicks_ = 0;
     timeoutTimer_.SetEnabled(false);
     timeoutTimer_.SetInterval(kTimeoutTimerInterval);
     timeoutTimer_.SetEnabled(true);
+    timeoutRestarted_ = true;
   }
   if (before == msSTART && parser.state == msSEQ) {
     // A frame begins: whatever an unfinished one left is not kept.
@@ -645,6 +646,7 @@ void TMainForm::AbandonDownload(const std::string& text) {
 void TMainForm::ComPortRxChar(size_t count) {
   const size_t got = port_.ReadStr(rxBuffer_, count);
   const size_t read = std::min(got, rxBuffer_.size());
+  timeoutRestarted_ = false;
   if (read > 0) {
     if (quietTicks_ >= kArrivalQuietTicks) LoggerArrived();
     quietTicks_ = 0;

@@ -248,3 +248,19 @@ TEST(WindowRoom, TheRegisterShowsEightRowsOnEveryScreen) {
   EXPECT_GE(window.centralWidget()->height(), kDesignHeight);
   QSettings("Tarvelo", "Tarvelo").clear();
 }
+
+// A window that opens partly off the screen (placed there by the window manager, or framed
+// taller than reckoned) is brought back whole onto it once it has been framed.
+TEST(WindowRoom, AWindowOpenedPartlyOffTheScreenComesBackOntoIt) {
+  QSettings("Tarvelo", "Tarvelo").clear();
+  Started program;
+  QtMainWindow& window = program.Window();
+  const QRect room = window.screen()->availableGeometry();
+  window.move(room.right() - 300, room.bottom() - 200);
+  program.Show();
+  ASSERT_FALSE(room.contains(window.frameGeometry())) << "the test needs a window off the screen";
+  EXPECT_TRUE(QTest::qWaitFor([&] { return room.contains(window.frameGeometry()); }, 5000))
+      << window.frameGeometry().x() << "," << window.frameGeometry().y();
+  EXPECT_GE(window.width(), window.minimumWidth());
+  QSettings("Tarvelo", "Tarvelo").clear();
+}
