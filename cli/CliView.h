@@ -19,6 +19,8 @@ class TCliView : public IMainView {
   std::function<void(const std::string&)> onLog;
   std::function<void(const TTransferProgress&)> onProgress;
   std::function<void(TVerdict, const std::string&)> onVerdict;
+  // Called when the journal could not be appended to (the download goes on).
+  std::function<void(const std::string&)> onJournalProblem;
   // Called after every change of a control's text.
   std::function<void(TControl, const std::string&)> onText;
 
@@ -38,6 +40,9 @@ class TCliView : public IMainView {
   void SetItems(TControl control, const std::vector<std::string>& items) override;
   void ShowProgress(const TTransferProgress& progress) override;
   void ShowVerdict(TVerdict verdict, const std::string& text) override;
+  void ShowJournalProblem(const std::string& text) override {
+    if (onJournalProblem) onJournalProblem(text);
+  }
   // Nobody is there to ask: the save is called off, and the question is kept for the reason.
   std::optional<TCompetitorEntry> AskCompetitor(const TCompetitorEntry& proposal) override {
     competitorAsked = proposal;

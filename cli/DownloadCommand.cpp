@@ -273,6 +273,8 @@ int TDownloadRun::Run() {
   view_.SetText(TControl::PortName, QFile::encodeName(options_.port).toStdString());
   view_.onText = [this](TControl control, const std::string& text) { OnText(control, text); };
   view_.onVerdict = [this](TVerdict verdict, const std::string& text) { OnVerdict(verdict, text); };
+  // Worth a word whatever --quiet says; the flight itself is not touched by it.
+  view_.onJournalProblem = [this](const std::string& text) { Warn(text); };
   view_.onProgress = [this](const TTransferProgress& progress) {
     progress_ = progress;
     if (progress.phase == TTransferProgress::tpTRACK) trackPasses_ = progress.pass;

@@ -11,6 +11,7 @@
 // The commands, each in its own file.
 int RegisterCommand(const QStringList& arguments);  // RegisterCommand.cpp
 int CheckCommand(const QStringList& arguments);     // CheckCommand.cpp
+int JournalCommand(const QStringList& arguments);   // JournalCommand.cpp
 
 namespace {
 
@@ -21,6 +22,8 @@ constexpr TCliCommand kCommands[] = {
     {"register", "who is saved, downloaded or missing for a task, from the working folder",
      RegisterCommand},
     {"check", "the checks of IGC files, with a task also its date and window", CheckCommand},
+    {"journal", "every download and save of the desks in the working folder, oldest first",
+     JournalCommand},
     {nullptr, nullptr, nullptr},  // end of the table
 };
 

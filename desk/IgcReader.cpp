@@ -24,59 +24,11 @@ constexpr size_t kHeadBytes = 64 * 1024;
 constexpr size_t kTailBytes = 16 * 1024;
 
 bool Digits(std::string_view text, size_t first, size_t count, int32_t& value) {
-  if (first + count > text.size()) return false;
-  value = 0;
-  for (size_t i = first; i < first + count; ++i) {
-    const char c = text[i];
-    if (c < '0' || c > '9') return false;
-    value = value * 10 + (c - '0');
-  }
-  return true;
+  return IgcDigits(text, first, count, value);
 }
 
-// hhmmss at `first`.
 bool TimeOfDay(std::string_view text, size_t first, int32_t& seconds) {
-  int32_t h = 0, m = 0, s = 0;
-  if (!Digits(text, first, 2, h) || !Digits(text, first + 2, 2, m) ||
-      !Digits(text, first + 4, 2, s))
-    return false;
-  if (h > 23 || m > 59 || s > 59) return false;
-  seconds = h * 3600 + m * 60 + s;
-  return true;
-}
-
-// Degrees of `degreeDigits` digits, then minutes times 1000 in five digits, then the
-// hemisphere letter.
-bool Angle(std::string_view text, size_t first, size_t degreeDigits, int32_t maxDegrees,
-           char positive, char negative, double& degrees) {
-  int32_t d = 0, mThousandths = 0;
-  if (!Digits(text, first, degreeDigits, d) || !Digits(text, first + degreeDigits, 5, mThousandths))
-    return false;
-  // Tolerance: minutes of exactly 60.000 (a writer's rounding of 45°59.9996') are carried into
-  // the degree, as other readers do; more than 60 minutes is a damaged record.
-  if (d > maxDegrees || mThousandths > 60000) return false;
-  degrees = d + mThousandths / 60000.0;
-  if (degrees > maxDegrees) return false;
-  const char hemisphere = text[first + degreeDigits + 5];
-  if (hemisphere == negative) {
-    degrees = -degrees;
-  } else if (hemisphere != positive) {
-    return false;
-  }
-  return true;
-}
-
-// Five characters of altitude in metres. Tolerance: loggers write altitudes below sea level
-// as a minus sign and four digits ("-0042"), which the format's zero-filled field does not
-// foresee.
-bool Altitude(std::string_view text, size_t first, int32_t& metres) {
-  if (first + 5 > text.size()) return false;
-  if (text[first] == '-') {
-    if (!Digits(text, first + 1, 4, metres)) return false;
-    metres = -metres;
-    return true;
-  }
-  return Digits(text, first, 5, metres);
+  return IgcTimeOfDay(text, first, seconds);
 }
 
 // Lines ended by CR LF, LF or CR alone, counted from 1.
@@ -461,18 +413,6 @@ bool ParseDateRecord(std::string_view line, TIgcDate& date) {
   const int64_t days = DaysFromCivil(date.year, static_cast<unsigned>(m), static_cast<unsigned>(d));
   const TUtcFields back = UtcFields(days * kDay_s);
   return back.day == d && back.month == m;
-}
-
-bool ParseBRecord(std::string_view line, TIgcBRecord& fix) {
-  // B hhmmss DDMMmmm N DDDMMmmm E V PPPPP GGGGG, 35 characters; what follows is the
-  // extensions declared by the I record, which the desk does not use.
-  if (line.size() < 35 || line[0] != 'B') return false;
-  if (!TimeOfDay(line, 1, fix.timeOfDay_s)) return false;
-  if (!Angle(line, 7, 2, 90, 'N', 'S', fix.latitude)) return false;
-  if (!Angle(line, 15, 3, 180, 'E', 'W', fix.longitude)) return false;
-  fix.validity = line[24];
-  if (fix.validity != 'A' && fix.validity != 'V') return false;
-  return Altitude(line, 25, fix.pressureAltitude_m) && Altitude(line, 30, fix.gnssAltitude_m);
 }
 
 bool ParseHeaderText(std::string_view line, std::string_view code, std::string& text) {

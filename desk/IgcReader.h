@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "types/IgcBRecord.h"
+
 struct TIgcDate {
   int year = 0;   // four digits
   int month = 0;  // 1..12
@@ -22,16 +24,6 @@ struct TIgcDate {
 std::string DateText(const TIgcDate& date);
 // "hh:mm:ss" of a time as UTC.
 std::string ClockText(int32_t t);
-
-// One B record as it stands in its line.
-struct TIgcBRecord {
-  int32_t timeOfDay_s = 0;  // 0..86399
-  double latitude = 0.0;    // degrees, north positive
-  double longitude = 0.0;   // degrees, east positive
-  char validity = 'A';      // 'A' a 3D fix, 'V' flagged invalid by the logger
-  int32_t pressureAltitude_m = 0;
-  int32_t gnssAltitude_m = 0;
-};
 
 // One E record: its time of day and its three-letter code (what follows is not kept).
 struct TIgcERecord {
@@ -89,7 +81,7 @@ bool ParseARecord(std::string_view line, std::string& recorder);
 // "HFDTEddmmyy" or "HFDTEDATE:ddmmyy,nn" (any source letter in place of F).
 bool IsDateRecord(std::string_view line);
 bool ParseDateRecord(std::string_view line, TIgcDate& date);
-bool ParseBRecord(std::string_view line, TIgcBRecord& fix);
+// ParseBRecord (types/IgcBRecord.h) reads the B record, shared with the simulator.
 // The text of a header record of the three-letter `code` ("PLT" the pilot, "GTY" the glider
 // type), any source letter: what follows its colon ("HFPLTPILOTINCHARGE: Anna Example"), or
 // the record after its code when it has no colon; blanks around it dropped. False for another

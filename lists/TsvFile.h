@@ -120,16 +120,12 @@ inline constexpr uint64_t kMaxListBytes = 8 * 1024 * 1024;
 bool ReadFile(const std::filesystem::path& file, std::string& bytes,
               std::string* refused = nullptr);
 
-// Replaces the content of `file` with `bytes` so that a failure leaves the old content whole:
-// - the bytes go to a new temporary file beside it, created exclusively under a random name
-//   (nothing planted there can be written through), given the old file's permissions, and
-//   renamed over the file only once every byte is written and the file closed cleanly;
-// - a symlinked list is saved to the file it points to, and stays a link;
-// - a list whose permissions give no one the right to write (mode 0444 and the like) is
-//   refused, even to an administrator, and left as it is;
-// - in a folder where no new file can be made but the list itself is writable, the list is
-//   rewritten in place.
-// False on any failure.
+// Replaces the content of `file` with `bytes` so that a failure leaves the old content whole,
+// by the one writer of whole files (types/WholeFile.h, TWholeFile::wfREPLACE): a symlinked
+// list is saved to the file it points to and stays a link; the old file's permissions and
+// owner are kept; a list that gives no one the right to write (mode 0444) is refused, even to
+// an administrator; in a folder where no new file can be made but the list itself is
+// writable, the list is rewritten in place. False on any failure.
 bool ReplaceFile(const std::filesystem::path& file, std::string_view bytes);
 
 }  // namespace tsv

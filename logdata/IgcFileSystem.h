@@ -7,8 +7,9 @@
 #pragma once
 
 #include <cstddef>
-#include <memory>
 #include <string>
+
+#include "types/WholeFile.h"
 
 class TIgcFileSystem {
  public:
@@ -36,62 +37,33 @@ class TIgcFileSystem {
   virtual std::string ErrorText() const { return {}; }
 };
 
-// The real file system (POSIX or Win32), with its own output buffer. The output goes into
-// `.<name>.<8 random characters>.tmp` beside the name, created exclusively with the
-// permissions of any new file (0666 less the umask; an existing file's permissions when it is
-// replaced). Close flushes and syncs it, then commits it:
-// - OpenTruncate: renamed over the name, replacing any file there. A symbolic link is followed
-//   and its target replaced; a name that is a device or a pipe is written directly, as there
-//   is no file to replace.
-// - OpenExclusive: given the name only if no file has it: a hard link then the temporary name
-//   removed; where the file system has no hard links, a rename that refuses to replace, or
-//   else an exclusive creation and a copy. A file that took the name meanwhile is kept
-//   (NameTaken).
-// On any failure the temporary file is removed. A file still open when another is opened or
-// the object is destroyed was never closed by its writer, so it is dropped, not committed.
-class TRealFileSystem : public TIgcFileSystem {
+// The real file system (POSIX or Win32): the files are written by the one writer of whole
+// files (types/WholeFile.h), which says how each takes its name:
+// - OpenTruncate: in the place of any file of that name (TWholeFile::wfREPLACE_OR_DEVICE: a
+//   symbolic link is followed, a device or a pipe written directly, the replaced file's
+//   permissions and owner kept, a file no one may write refused);
+// - OpenExclusive: only if no file has the name (TWholeFile::wfCREATE); a file that took the
+//   name meanwhile is kept (NameTaken).
+// A file still open when another is opened or the object is destroyed was never closed by its
+// writer, so it is dropped, not committed.
+class TRealFileSystem : public TIgcFileSystem, protected TWholeFile {
  public:
   TRealFileSystem() = default;
-  ~TRealFileSystem() override;
-  TRealFileSystem(const TRealFileSystem&) = delete;
-  TRealFileSystem& operator=(const TRealFileSystem&) = delete;
+  ~TRealFileSystem() override = default;
 
   bool Exists(const std::string& name) override;
   TOpenResult OpenExclusive(const std::string& name) override;
   bool OpenTruncate(const std::string& name) override;
   bool Write(const char* data, size_t size) override;
   bool Close() override;
-  bool NameTaken() const override { return nameTaken_; }
-  std::string ErrorText() const override;
+  bool NameTaken() const override { return TWholeFile::NameTaken(); }
+  std::string ErrorText() const override { return TWholeFile::ErrorText(); }
 
   // The temporary file being written; empty when none is.
-  const std::string& TemporaryName() const { return temp_; }
+  using TWholeFile::TemporaryName;
 
  protected:
-  // The two ways of giving the written file a name without replacing another, each 0 or the
-  // system's error number; a file system without them answers EPERM, ENOTSUP, EXDEV or
-  // EINVAL and the next way is tried. Tests make them fail as such a file system does.
-  virtual int LinkNew(const std::string& from, const std::string& to);
-  virtual int RenameNew(const std::string& from, const std::string& to);
-
- private:
-  enum TCommit { cmNONE, cmNEW, cmREPLACE, cmDIRECT };
-
-  bool Start(const std::string& name, TCommit commit);
-  void Drop();
-  int CommitNew();
-  int CopyNew();
-  bool Flush();
-  bool WriteAll(const char* data, size_t size);
-
-  static constexpr size_t kBufferSize = 64 * 1024;
-  int fd_ = -1;
-  TCommit commit_ = cmNONE;
-  std::string target_;  // the name the file gets
-  std::string temp_;    // the name it is written under until then
-  std::unique_ptr<char[]> buffer_;
-  size_t used_ = 0;
-  bool failed_ = false;     // a write since the open failed
-  bool nameTaken_ = false;  // see NameTaken
-  int error_ = 0;           // errno of the last failure since the last open
+  // The ways of naming a new file, for tests that play a file system without them.
+  using TWholeFile::LinkNew;
+  using TWholeFile::RenameNew;
 };

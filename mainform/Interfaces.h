@@ -134,6 +134,9 @@ class IMainView {
   // (false: its verdict is shown again).
   virtual void ShowIdentifying(bool /*identifying*/) {}
 
+  // The journal of the evening could not be appended to: why. The download or save goes on.
+  virtual void ShowJournalProblem(const std::string& /*text*/) {}
+
   virtual void ShowTaskWindowsDialog() = 0;
   virtual void ShowSerialNumbersDialog() = 0;
   virtual std::string ApplicationTitle() const = 0;

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "desk/Checks.h"
+#include "desk/Journal.h"
 #include "logdata/Logdata.h"
 #include "mainform/Interfaces.h"
 #include "mainform/TransferFrames.h"
@@ -157,6 +159,12 @@ class TMainForm {
     SaveInvitation = std::move(saveInvitation);
   }
 
+  // ---- The journal of the evening ----------------------------------------------------------
+  // Each download's end and each save (or the automatic round's refusal) is appended here, in
+  // the working folder; a journal that cannot be written is logged and shown, and stops
+  // nothing.
+  std::filesystem::path JournalFile = kJournalFileName;
+
   // ---- Module data -----------------------------------------------------------------------
   TMlrLogData LogData;
   TNmeaPacket nmeaPacket;
@@ -234,6 +242,15 @@ class TMainForm {
   // the logger says who it is; the same logger brings it back.
   void LoggerArrived();
   void LoggerHeldAfterAll();
+
+  // A download has ended with `verdict`: its line in the journal, with the automatic file
+  // written (empty: none).
+  void JournalDownload(TJournalVerdict verdict, const std::string& reason,
+                       const std::string& file = std::string());
+  // A save of task `task` (or the automatic round's refusal to save).
+  void JournalSave(TJournalVerdict verdict, const std::string& task, int64_t points,
+                   const std::string& reason, const std::string& file);
+  void AppendToJournal(TJournalEntry entry);
 
   // The frame being read: its records and its marker wait here for its checksum.
   bool frameOpen_ = false;

@@ -63,8 +63,10 @@ void TMainForm::AutoSaveRound(bool whole) {
   if (!AutoSave) return;
   const std::string serial = LogData.serialNumber;
   const std::string task = view_.Text(TControl::WindowTask);
+  bool tried = false;  // a save was tried: its own journal line says how it went
   const auto notSaved = [&](const std::string& why) {
     const std::string text = "not saved automatically: " + why;
+    if (!tried) JournalSave(jvNOTSAVED, task, 0, why, std::string());
     view_.AppendLog("Logger " + serial + " " + text);
     view_.ShowAutoSave(serial, false, text);
     // A whole flight that waits for the official looks different from one that was saved,
@@ -109,6 +111,7 @@ void TMainForm::AutoSaveRound(bool whole) {
   }
 
   autoRound_ = true;
+  tried = true;
   const bool saved = SaveSelection(task, window->first, window->last).ok;
   autoRound_ = false;
   if (!saved) return notSaved(LogData.fileName + " couldn't be saved");

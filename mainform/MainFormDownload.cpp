@@ -86,6 +86,7 @@ void TMainForm::ApplyEvent(TDownloadEvent event, bool trace) {
                            " track points; the rest of the flight was not read";
       LogData.transferTime = static_cast<int32_t>(LogData.now());
       view_.ShowVerdict(TVerdict::vdCANCELLED, kCancelled);
+      JournalDownload(jvCANCELLED, LogData.incomplete);
     }
   } else if (action == acUNEXP) {
     idleText_.clear();
@@ -94,6 +95,7 @@ void TMainForm::ApplyEvent(TDownloadEvent event, bool trace) {
       modeTimer_.SetEnabled(false);
       DropPartialFlight();
       EndNotWhole(TVerdict::vdFAILED, kUnexpectedText, true);
+      JournalDownload(jvFAILED, StatusText);
     }
   }
   ShowStatus();
@@ -584,12 +586,14 @@ void TMainForm::CompleteDownload() {
     std::string text = " Download incomplete: " + MissingText();
     if (!fileProblem.empty()) text += "; " + fileProblem;
     EndNotWhole(TVerdict::vdINCOMPLETE, text, true, fileText.empty() ? "" : "." + fileText);
+    JournalDownload(jvINCOMPLETE, StatusText, written ? LogData.downloadFileName : "");
   } else if (!fileProblem.empty()) {
     // A whole flight that could not be kept: downloading it again would not help.
     StatusText = " Download complete, but " + fileProblem;
     DownloadHeldAgain = false;
     failedTries_ = 0;
     view_.ShowVerdict(TVerdict::vdFAILED, StatusText);
+    JournalDownload(jvFAILED, StatusText);
   } else {
     StatusText = (noTrack ? std::string(" Download complete: the logger holds no track")
                           : " Download complete" + SaveInvitation) +
@@ -597,6 +601,8 @@ void TMainForm::CompleteDownload() {
     DownloadHeldAgain = false;
     failedTries_ = 0;
     view_.ShowVerdict(TVerdict::vdCOMPLETE, StatusText);
+    JournalDownload(jvCOMPLETE, noTrack ? "the logger holds no track" : fileText,
+                    written ? LogData.downloadFileName : "");
     AutoSaveRound(true);
     return;
   }
@@ -626,6 +632,7 @@ void TMainForm::Stalled() {
   DownloadState = stIDLE;
   DropPartialFlight();
   EndNotWhole(TVerdict::vdFAILED, kStalledText, true);
+  JournalDownload(jvFAILED, StatusText);
   idleText_ = StatusText;
   ShowStatus();
 }
@@ -637,8 +644,59 @@ void TMainForm::AbandonDownload(const std::string& text) {
   DownloadState = stIDLE;
   DropPartialFlight();
   EndNotWhole(TVerdict::vdFAILED, text, false);
+  JournalDownload(jvFAILED, StatusText);
   idleText_ = StatusText;
   ShowDownloadButton(false);
+}
+
+// ---- The journal ------------------------------------------------------------------------------
+
+void TMainForm::AppendToJournal(TJournalEntry entry) {
+  entry.time = JournalTime(LogData.now());
+  entry.port = port_.Port();
+  entry.serial = LogData.serialNumber;
+  // The status texts begin with a blank for the status line; the journal has no need of it.
+  if (!entry.reason.empty() && entry.reason.front() == ' ') entry.reason.erase(0, 1);
+  std::string error;
+  if (AppendJournal(JournalFile, entry, error)) return;
+  const std::string text = "The journal was not written: " + error;
+  view_.AppendLog(text);
+  view_.ShowJournalProblem(text);
+}
+
+void TMainForm::JournalDownload(TJournalVerdict verdict, const std::string& reason,
+                                const std::string& file) {
+  TJournalEntry entry;
+  entry.what = kJournalKindNames[jkDOWNLOAD];
+  // The competitor as the logger list gives it (the boxes may hold placeholders).
+  if (loggerList_) {
+    entry.id = loggerList_->FindCompetitorId(LogData.serialNumber).value_or(std::string());
+    entry.names = loggerList_->FindCompetitorNames(LogData.serialNumber).value_or(std::string());
+  }
+  entry.points = static_cast<int64_t>(LogData.track.size());
+  entry.verdict = kJournalVerdictNames[verdict];
+  entry.reason = reason;
+  if (!file.empty()) entry.files.push_back(file);
+  AppendToJournal(std::move(entry));
+}
+
+void TMainForm::JournalSave(TJournalVerdict verdict, const std::string& task, int64_t points,
+                            const std::string& reason, const std::string& file) {
+  TJournalEntry entry;
+  entry.what = kJournalKindNames[jkSAVE];
+  entry.id = LogData.competitorId;
+  entry.names = LogData.pilotNames;
+  if (verdict == jvNOTSAVED && loggerList_) {
+    // Nothing saved: the competitor as the list gives it.
+    entry.id = loggerList_->FindCompetitorId(LogData.serialNumber).value_or(std::string());
+    entry.names = loggerList_->FindCompetitorNames(LogData.serialNumber).value_or(std::string());
+  }
+  entry.task = task;
+  entry.points = points;
+  entry.verdict = kJournalVerdictNames[verdict];
+  entry.reason = reason;
+  if (!file.empty()) entry.files.push_back(file);
+  AppendToJournal(std::move(entry));
 }
 
 // ---- Dispatch and identification ------------------------------------------------------------

@@ -166,10 +166,14 @@ TSaveResult TMainForm::SaveSelection(const std::string& task, int32_t first, int
   result.file = LogData.fileName;
   result.first = first;
   result.last = last;
+  const int64_t points = LogData.FindWindowSegments(first, last).points;
   if (!saved) {
     const std::string reason = LogData.files ? LogData.files->ErrorText() : std::string();
     result.error = reason.empty() ? "every version from 1 to Z is taken or a write failed" : reason;
     view_.AppendLog("Can't save " + LogData.fileName + ": " + result.error);
+    JournalSave(jvSAVEFAILED, task, points, LogData.fileName + ": " + result.error, std::string());
+  } else {
+    JournalSave(jvSAVED, task, points, autoRound_ ? "saved automatically" : "", LogData.fileName);
   }
   return result;
 }

@@ -6,66 +6,17 @@
 #include <numbers>
 
 #include "types/Gpstime.h"
+#include "types/IgcBRecord.h"
 
 namespace {
 
-// B record: B HHMMSS DDMMmmm N DDDMMmmm E V PPPPP GGGGG, 35 characters at least.
-constexpr size_t kFixTime = 1;
-constexpr size_t kFixLat = 7;
-constexpr size_t kFixLatHemi = 14;
-constexpr size_t kFixLon = 15;
-constexpr size_t kFixLonHemi = 23;
-constexpr size_t kFixPressAlt = 25;
-constexpr size_t kFixGnssAlt = 30;
-constexpr size_t kFixSize = 35;
-static_assert(kFixGnssAlt + 5 == kFixSize);
 // E record: E HHMMSS TLC.
+constexpr size_t kEventTime = 1;
 constexpr size_t kEventCode = 7;
 constexpr size_t kEventSize = 10;
 
 constexpr int32_t kHalfDay = 12 * 3600;
 
-bool Digits(std::string_view s, size_t at, size_t n, int& value) {
-  if (at + n > s.size()) return false;
-  value = 0;
-  for (size_t i = at; i < at + n; ++i) {
-    if (s[i] < '0' || s[i] > '9') return false;
-    value = value * 10 + (s[i] - '0');
-  }
-  return true;
-}
-
-// A five-character altitude, "-0042" allowed.
-bool Altitude(std::string_view s, size_t at, int& value) {
-  if (at + 5 > s.size()) return false;
-  if (s[at] == '-') {
-    if (!Digits(s, at + 1, 4, value)) return false;
-    value = -value;
-    return true;
-  }
-  return Digits(s, at, 5, value);
-}
-
-bool TimeOfDay(std::string_view s, size_t at, int32_t& seconds) {
-  int h, m, sec;
-  if (!Digits(s, at, 2, h) || !Digits(s, at + 2, 2, m) || !Digits(s, at + 4, 2, sec)) return false;
-  if (h > 23 || m > 59 || sec > 59) return false;
-  seconds = h * 3600 + m * 60 + sec;
-  return true;
-}
-
-// Degrees from DDMMmmm (latitude) or DDDMMmmm (longitude), with its hemisphere letter.
-bool Angle(std::string_view s, size_t at, size_t degreeDigits, char positive, char negative,
-           double& degrees) {
-  int deg, milliMinutes;
-  if (!Digits(s, at, degreeDigits, deg) || !Digits(s, at + degreeDigits, 5, milliMinutes))
-    return false;
-  const char hemi = at + degreeDigits + 5 < s.size() ? s[at + degreeDigits + 5] : 0;
-  if (hemi != positive && hemi != negative) return false;
-  degrees = deg + milliMinutes / 60000.0;
-  if (hemi == negative) degrees = -degrees;
-  return true;
-}
 
 // Puts successive times of day on one time line: a step back of more than half a day is the
 // next day, a small step back stays on the same day. A date record (a memory of several days)
@@ -108,8 +59,8 @@ bool ReadIgcFlight(std::string_view text, TSimFlight& flight, std::string& error
     if (line.starts_with("HFDTE")) {
       std::string_view date = line.substr(5);
       if (date.starts_with("DATE:")) date.remove_prefix(5);
-      int d, m, y;
-      if (!Digits(date, 0, 2, d) || !Digits(date, 2, 2, m) || !Digits(date, 4, 2, y) || d < 1 ||
+      int32_t d, m, y;
+      if (!IgcDigits(date, 0, 2, d) || !IgcDigits(date, 2, 2, m) || !IgcDigits(date, 4, 2, y) || d < 1 ||
           d > 31 || m < 1 || m > 12) {
         error = where + "unreadable HFDTE date";
         return false;
@@ -121,17 +72,17 @@ bool ReadIgcFlight(std::string_view text, TSimFlight& flight, std::string& error
         error = where + "fix before the HFDTE date";
         return false;
       }
-      int32_t tod;
-      MlrTrackPoint p;
-      int press, gnss;
-      if (line.size() < kFixSize || !TimeOfDay(line, kFixTime, tod) ||
-          !Angle(line, kFixLat, 2, 'N', 'S', p.latitude) ||
-          !Angle(line, kFixLon, 3, 'E', 'W', p.longitude) || !Altitude(line, kFixPressAlt, press) ||
-          !Altitude(line, kFixGnssAlt, gnss)) {
-        error = where + "malformed fix";
+      TIgcBRecord b;
+      const char* why = "";
+      // The desk's own reading: a fix the desk refuses is never replayed.
+      if (!ParseBRecord(line, b, &why)) {
+        error = where + std::string(kDamagedBRecord) + ": " + why;
         return false;
       }
-      static_assert(kFixLatHemi == kFixLat + 7 && kFixLonHemi == kFixLon + 8);
+      MlrTrackPoint p;
+      p.latitude = b.latitude;
+      p.longitude = b.longitude;
+      const int32_t tod = b.timeOfDay_s, press = b.pressureAltitude_m, gnss = b.gnssAltitude_m;
       p.time = days.Place(tod);
       p.altitude = std::max(0, gnss != 0 ? gnss : press);
       p.recordWord = static_cast<int32_t>(flight.track.size() & 0xFFFF);
@@ -150,7 +101,7 @@ bool ReadIgcFlight(std::string_view text, TSimFlight& flight, std::string& error
         return false;
       }
       int32_t tod;
-      if (line.size() < kEventSize || !TimeOfDay(line, kFixTime, tod)) {
+      if (line.size() < kEventSize || !IgcTimeOfDay(line, kEventTime, tod)) {
         error = where + "malformed event";
         return false;
       }

@@ -33,9 +33,11 @@ TEST(CliDownload, NotBuilt) {
 #include <optional>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "desk/IgcReader.h"
+#include "desk/Journal.h"
 #include "support/QtFakes.h"
 #include "support/SimProcess.h"
 #include "support/TempDir.h"
@@ -241,6 +243,35 @@ TEST(CliDownload, WritesTheWindowsAutomaticFileAndSavesTheTaskAsTheTaskWindowDoe
   // minute's gap ends at the window's start, and the second recording has a fix every 2 s.
   EXPECT_EQ(r.value("warnings").toArray(), QJsonArray({"gap", "interval"})) << run.out;
   EXPECT_EQ(r.value("messages").toArray().size(), 2) << run.out;
+
+  // Both desks' journals, read by the journal command: the download and the save, the same
+  // from the window and from the command line.
+  for (const auto& [legend, desk, automaticName] :
+       {std::tuple{"window", &windowDesk, window.automatic.string()},
+        std::tuple{"command line", &cliDesk, automatic.string()}}) {
+    SCOPED_TRACE(legend);
+    const CliRun journal = RunCli({"journal", "--format", "json", "--dir",
+                                   QString::fromStdString(desk->work.string())},
+                                  desk->dir.path());
+    ASSERT_EQ(journal.status, 0) << journal.err;
+    const QJsonArray rows = QJsonDocument::fromJson(QByteArray::fromStdString(journal.out)).array();
+    ASSERT_EQ(rows.size(), 2) << journal.out;
+    const QJsonObject download = rows[0].toObject(), save = rows[1].toObject();
+    EXPECT_EQ(download.value("what").toString(), "download");
+    EXPECT_EQ(download.value("verdict").toString(), "complete");
+    EXPECT_EQ(download.value("serial").toString(), "CLI042");
+    EXPECT_EQ(download.value("id").toString(), "007");
+    EXPECT_EQ(download.value("points").toInt(), 600);
+    EXPECT_EQ(download.value("files").toArray(),
+              QJsonArray({QString::fromStdString(automaticName)}));
+    EXPECT_EQ(save.value("what").toString(), "save");
+    EXPECT_EQ(save.value("verdict").toString(), "saved");
+    EXPECT_EQ(save.value("task").toString(), "01");
+    EXPECT_EQ(save.value("names").toString(), "Anna Example");
+    EXPECT_EQ(save.value("files").toArray(), QJsonArray({"007T01V1_Anna_Example.igc"}));
+    EXPECT_GT(save.value("points").toInt(), 0);
+    EXPECT_LE(save.value("points").toInt(), 600);
+  }
 }
 
 TEST(CliDownload, AMemoryOfTwoDaysIsReadBackWithEveryFixOnItsDay) {
@@ -719,8 +750,19 @@ TEST(CliDownload, AFolderThatCannotBeWritten) {
   for (const auto& entry : fs::directory_iterator(desk.work))
     left.push_back(entry.path().filename().string());
   std::sort(left.begin(), left.end());
-  EXPECT_EQ(left, (std::vector<std::string>{"loggers.tsv", "tasks.tsv"}))
+  EXPECT_EQ(left, (std::vector<std::string>{"journal.tsv", "loggers.tsv", "tasks.tsv"}))
       << "no partial automatic file, no temporary file";
+  // The journal's line is short enough to go in: the download failed, no file written.
+  TJournalReader journal(desk.work / kJournalFileName);
+  journal.Read();
+  ASSERT_EQ(journal.Rows().size(), 1u);
+  const TJournalEntry& entry = journal.Rows()[0].entry;
+  EXPECT_EQ(entry.what, "download");
+  EXPECT_EQ(entry.verdict, "failed");
+  EXPECT_EQ(entry.points, 600);
+  EXPECT_NE(entry.reason.find("the automatic file couldn't be written"), std::string::npos)
+      << entry.reason;
+  EXPECT_TRUE(entry.files.empty());
 }
 
 TEST(CliDownload, TaskRefusedWithItsReasonAfterTheFlightIsSafe) {

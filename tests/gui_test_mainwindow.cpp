@@ -606,13 +606,15 @@ TEST_F(MainWindowTest, VanishedDeviceIsReopenedWhenItIsBack) {
             QStringList({Q("Serial port " + link.string() + " lost: " + "the line was hung up")}));
   EXPECT_TRUE(window.ReconnectTimer().Enabled());
 
+  // The device is gone: its old name may soon be another terminal's (pseudo-terminal numbers
+  // are reused at once by whatever opens the next one), so the link points nowhere meanwhile.
+  fs::remove(link);
   window.Logic().ReconnectTimerTimer();  // still away
   EXPECT_FALSE(window.Port().Connected());
   EXPECT_TRUE(window.ReconnectTimer().Enabled());
 
   Pty back;
   ASSERT_TRUE(back.Ok());
-  fs::remove(link);
   fs::create_symlink(back.Path(), link);
   window.Logic().ReconnectTimerTimer();
   EXPECT_TRUE(window.Port().Connected());

@@ -22,11 +22,13 @@
 #include <string>
 #include <vector>
 
+#include "desk/Journal.h"
 #include "desk/Reports.h"
 #include "dialogs/DialogMessages.h"
 #include "logdata/Logdata.h"
 #include "support/QtFakes.h"
 #include "support/TempDir.h"
+#include "views/JournalModel.h"
 #include "views/RegisterModel.h"
 #include "views/RegisterPane.h"
 #include "window/QtMainWindow.h"
@@ -353,6 +355,12 @@ TEST(RegisterPane, ADownloadFromTheSimulatedLoggerMakesItsCompetitorDownloaded) 
   EXPECT_EQ(anna->state, csDOWNLOADED);
   ASSERT_EQ(anna->automatic.size(), 1u);
   EXPECT_EQ(anna->automatic[0].substr(0, 7), "123456-");
+  // The download is the journal's newest line.
+  QtJournalModel& journal = desk.Pane().JournalModel();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return journal.rowCount() == 1; }, 10000));
+  EXPECT_EQ(S(journal.data(journal.index(0, QtJournalModel::jcVERDICT)).toString()), "complete");
+  EXPECT_EQ(S(journal.data(journal.index(0, QtJournalModel::jcFILES)).toString()),
+            anna->automatic[0]);
 }
 
 // With TARVELO_GUIDE_SHOTS set to a folder, the round is pictured there on an evening of 100
@@ -472,3 +480,111 @@ TEST(RegisterPane, WarningsStopTheRoundAndAreAskedAboutBeforeASave) {
             "saved, with warnings");
 }
 #endif
+
+// The journal tab: the evening's downloads and saves, the newest first, a damaged line shown
+// as such, lines appended by other desks arriving at the top without the rest being read
+// again, a journal replaced by a shorter one read anew, and this desk's failure to write it.
+TEST(RegisterPane, TheJournalTabShowsTheEveningNewestFirst) {
+  QSettings("Tarvelo", "Tarvelo").clear();
+  TJournalEntry first;
+  first.time = "2004-07-15T18:00:00Z";
+  first.what = "download";
+  first.port = "/dev/ttyUSB0";
+  first.serial = "123456";
+  first.id = "042";
+  first.names = "Anna Example";
+  first.points = 3600;
+  first.verdict = "complete";
+  first.files = {"123456-20040715-180000.igc"};
+  TJournalEntry second = first;
+  second.time = "2004-07-15T18:00:04Z";
+  second.what = "save";
+  second.task = "01";
+  second.verdict = "saved";
+  second.files = {"042T01V1_Anna_Example.igc"};
+  Desk desk(kLoggers);
+  TempDir::Write(desk.work / kJournalFileName, JournalHeader() + JournalLine(first) +
+                                                   JournalLine(second) +
+                                                   "a line of another program\n");
+  desk.Window().show();
+  QtRegisterPane& pane = desk.Pane();
+  pane.Refresh();
+  ASSERT_EQ(pane.Tabs->count(), 2);
+  EXPECT_EQ(S(pane.Tabs->tabText(0)), "Register");
+  EXPECT_EQ(S(pane.Tabs->tabText(1)), "Journal");
+  QtJournalModel& model = pane.JournalModel();
+  const auto cell = [&](int row, int column) {
+    return S(model.data(model.index(row, column), Qt::DisplayRole).toString());
+  };
+  ASSERT_EQ(model.rowCount(), 3);
+  EXPECT_EQ(cell(0, QtJournalModel::jcTIME), "line 4");
+  EXPECT_EQ(cell(0, QtJournalModel::jcVERDICT), "not an entry");
+  EXPECT_EQ(cell(0, QtJournalModel::jcREASON), "1 field, 11 expected: a line of another program");
+  EXPECT_EQ(cell(1, QtJournalModel::jcTIME), "2004-07-15 18:00:04");
+  EXPECT_EQ(cell(1, QtJournalModel::jcWHAT), "save");
+  EXPECT_EQ(cell(1, QtJournalModel::jcTASK), "01");
+  EXPECT_EQ(cell(1, QtJournalModel::jcFILES), "042T01V1_Anna_Example.igc");
+  EXPECT_EQ(cell(2, QtJournalModel::jcNAMES), "Anna Example");
+  EXPECT_EQ(cell(2, QtJournalModel::jcPOINTS), "3600");
+  EXPECT_EQ(cell(2, QtJournalModel::jcVERDICT), "complete");
+  EXPECT_EQ(S(pane.JournalStatus->text()), "3 entries in journal.tsv, the newest first");
+  // Failures in another colour than success.
+  TJournalEntry failed = first;
+  failed.time = "2004-07-15T18:10:00Z";
+  failed.serial = "0043";
+  failed.verdict = "failed";
+  failed.points = 0;
+  failed.files.clear();
+  failed.reason = "Download stopped: no data from the logger for 5 seconds";
+
+  // Another desk appends: the line arrives at the top by itself, the rows below stay.
+  std::string error;
+  ASSERT_TRUE(AppendJournal(desk.work / kJournalFileName, failed, error)) << error;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return model.rowCount() == 4; }, 10000));
+  EXPECT_EQ(cell(0, QtJournalModel::jcSERIAL), "0043");
+  EXPECT_EQ(cell(0, QtJournalModel::jcREASON), failed.reason);
+  EXPECT_EQ(cell(3, QtJournalModel::jcVERDICT), "complete");
+  const auto background = [&](int row) {
+    return model.data(model.index(row, QtJournalModel::jcVERDICT), Qt::BackgroundRole)
+        .value<QColor>();
+  };
+  EXPECT_NE(background(0), background(3));
+  EXPECT_NE(background(0), background(2));
+
+  // An evening of thousands of lines.
+  std::string many;
+  for (int i = 0; i < 3000; ++i) {
+    TJournalEntry e = first;
+    e.points = i;
+    many += JournalLine(e);
+  }
+  TempDir::Write(desk.work / kJournalFileName, TempDir::Read(desk.work / kJournalFileName) + many);
+  pane.Refresh();
+  ASSERT_EQ(model.rowCount(), 3004);
+  EXPECT_EQ(cell(0, QtJournalModel::jcPOINTS), "2999");
+  EXPECT_EQ(cell(3000, QtJournalModel::jcSERIAL), "0043");
+
+  // This desk could not write it: said on the tab, until lines arrive again.
+  desk.Window().ShowJournalProblem("The journal was not written: can't open journal.tsv: "
+                                   "Read-only file system");
+  EXPECT_TRUE(pane.JournalStatus->text().startsWith(
+      "The journal was not written: can't open journal.tsv: Read-only file system\n"))
+      << S(pane.JournalStatus->text());
+  EXPECT_FALSE(pane.Tabs->tabIcon(1).isNull());
+  ASSERT_TRUE(AppendJournal(desk.work / kJournalFileName, first, error)) << error;
+  pane.Refresh();
+  EXPECT_EQ(S(pane.JournalStatus->text()), "3005 entries in journal.tsv, the newest first");
+  EXPECT_TRUE(pane.Tabs->tabIcon(1).isNull());
+
+  // Another evening's journal in its place: read anew.
+  TempDir::Write(desk.work / kJournalFileName, JournalHeader() + JournalLine(failed));
+  pane.Refresh();
+  ASSERT_EQ(model.rowCount(), 1);
+  EXPECT_EQ(cell(0, QtJournalModel::jcSERIAL), "0043");
+  // And none at all.
+  fs::remove(desk.work / kJournalFileName);
+  pane.Refresh();
+  EXPECT_EQ(model.rowCount(), 0);
+  EXPECT_EQ(S(pane.JournalStatus->text()),
+            "No journal yet: nothing downloaded or saved in this folder");
+}

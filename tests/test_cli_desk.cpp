@@ -417,3 +417,87 @@ TEST(CliRegister, AnIncompleteDownloadSaysSoInTheRegisterAndTheCheck) {
             std::string::npos)
       << after.out;
 }
+
+// A journal as two desks and a text editor left it, written by hand: the header twice (two
+// desks began it at once), a save, a line of another program, CR LF, and a last line without
+// its line end.
+TEST(CliJournal, TextAndJsonOfAJournalAsDesksLeftIt) {
+  TempDir dir;
+  TempDir::Write(
+      dir / "journal.tsv",
+      "time\twhat\tport\tserial\tid\tnames\ttask\tpoints\tverdict\treason\tfiles\n"
+      "time\twhat\tport\tserial\tid\tnames\ttask\tpoints\tverdict\treason\tfiles\n"
+      "2024-07-15T18:00:00Z\tdownload\t/dev/ttyUSB0\t0042\t007\tA B\t\t3600\tcomplete\t\t"
+      "0042-20240715-180000.igc\n"
+      "2024-07-15T18:00:05Z\tsave\t/dev/ttyUSB0\t0042\t007\tA B\t01\t3000\tsaved\t"
+      "saved automatically\t007T01V1_A_B.igc\r\n"
+      "just a note\n"
+      "2024-07-15T18:03:10Z\tdownload\t/dev/ttyUSB1\t0043\t008\tC\\tD\t\t17\tincomplete\t"
+      "Download incomplete: 256 track points missing\t0043-20240715-180310.igc");
+  const TCliRun text = Cli(dir.path(), "journal");
+  EXPECT_EQ(text.status, 0);
+  EXPECT_EQ(text.out,
+            "time                  what      port          serial  id   names  task  points  "
+            "verdict     files\n"
+            "2024-07-15T18:00:00Z  download  /dev/ttyUSB0  0042    007  A B          3600    "
+            "complete    0042-20240715-180000.igc\n"
+            "2024-07-15T18:00:05Z  save      /dev/ttyUSB0  0042    007  A B    01    3000    "
+            "saved       007T01V1_A_B.igc\n"
+            "    saved automatically\n"
+            "line 5 is not a journal entry (1 field, 11 expected): just a note\n"
+            "2024-07-15T18:03:10Z  download  /dev/ttyUSB1  0043    008  C\\tD         17      "
+            "incomplete  0043-20240715-180310.igc\n"
+            "    Download incomplete: 256 track points missing\n");
+  const TCliRun json = Cli(dir.path(), "journal --format json --dir .");
+  EXPECT_EQ(json.status, 0);
+  EXPECT_EQ(json.out,
+            "[{\"line\": 3, \"time\": \"2024-07-15T18:00:00Z\", \"what\": \"download\", "
+            "\"port\": \"/dev/ttyUSB0\", \"serial\": \"0042\", \"id\": \"007\", \"names\": \"A B\", "
+            "\"task\": \"\", \"points\": 3600, \"verdict\": \"complete\", \"reason\": \"\", "
+            "\"files\": [\"0042-20240715-180000.igc\"]},\n"
+            " {\"line\": 4, \"time\": \"2024-07-15T18:00:05Z\", \"what\": \"save\", "
+            "\"port\": \"/dev/ttyUSB0\", \"serial\": \"0042\", \"id\": \"007\", \"names\": \"A B\", "
+            "\"task\": \"01\", \"points\": 3000, \"verdict\": \"saved\", "
+            "\"reason\": \"saved automatically\", \"files\": [\"007T01V1_A_B.igc\"]},\n"
+            " {\"line\": 5, \"damaged\": \"1 field, 11 expected\", \"text\": \"just a note\"},\n"
+            " {\"line\": 6, \"time\": \"2024-07-15T18:03:10Z\", \"what\": \"download\", "
+            "\"port\": \"/dev/ttyUSB1\", \"serial\": \"0043\", \"id\": \"008\", "
+            "\"names\": \"C\\u0009D\", \"task\": \"\", \"points\": 17, \"verdict\": \"incomplete\", "
+            "\"reason\": \"Download incomplete: 256 track points missing\", "
+            "\"files\": [\"0043-20240715-180310.igc\"]}]\n");
+}
+
+TEST(CliJournal, ExitStatuses) {
+  TempDir dir;
+  TempDir::Write(dir / "plain", "a file");
+  TempDir folderAsJournal;
+  std::filesystem::create_directory(folderAsJournal / "journal.tsv");
+  struct Case {
+    const char* legend;
+    std::filesystem::path dir;
+    std::string arguments;
+    int status;
+    const char* out;  // the start of standard output (or of standard error with status 6)
+  };
+  const Case cases[] = {
+      {"help", dir.path(), "journal --help", 0, "Usage: tarvelo-cli journal"},
+      {"no journal yet", dir.path(), "journal", 0,
+       "Nothing downloaded or saved yet: no journal.tsv in the folder\n"},
+      {"no journal yet, in JSON", dir.path(), "journal --format json", 0, "[]\n"},
+      {"unknown format", dir.path(), "journal --format csv", 2, ""},
+      {"unknown option", dir.path(), "journal --task 01", 2, ""},
+      {"an argument too many", dir.path(), "journal extra", 2, ""},
+      {"no such folder", dir.path(), "journal --dir /nonexistent", 6,
+       "tarvelo-cli journal: can't read the folder /nonexistent"},
+      {"a folder through a file", dir.path(), "journal --dir plain/x", 6,
+       "tarvelo-cli journal: can't read the folder plain/x"},
+      {"a folder as the journal", folderAsJournal.path(), "journal", 6,
+       "tarvelo-cli journal: can't read "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.legend);
+    const TCliRun run = Cli(c.dir, c.arguments, c.status == 6);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.out.rfind(c.out, 0), 0u) << run.out;
+  }
+}

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "desk/Journal.h"
 #include "desk/Register.h"
 #include "desk/Reports.h"
 #include "lists/LoggerList.h"
@@ -38,6 +39,8 @@ struct DeskView : FakeView {
   void ShowAutoSave(const std::string& serial, bool saved, const std::string& text) override {
     outcomes.push_back(serial + (saved ? " saved: " : " not saved: ") + text);
   }
+  std::vector<std::string> journalProblems;
+  void ShowJournalProblem(const std::string& text) override { journalProblems.push_back(text); }
 };
 
 class DeskLogic : public ::testing::Test {
@@ -269,4 +272,75 @@ TEST_F(DeskLogic, TheSecondLoggerOfACompetitorSavedIsLeftToTheOfficial) {
   form.TimeSaveClick();
   folder.Rescan();
   EXPECT_EQ(folder.Register("01").competitors[0].saved.back(), "007T01V2_A_B.igc");
+}
+
+// Every save, the official's and the round's, and each refusal of the round is a line of the
+// journal; a journal that cannot be written stops no save.
+TEST_F(DeskLogic, SavesAndTheRoundsRefusalsAreInTheJournal) {
+  class DevFull : public TRealFileSystem {
+    TOpenResult OpenExclusive(const std::string&) override {
+      return TRealFileSystem::OpenTruncate("/dev/full") ? orOPENED : orFAILED;
+    }
+  };
+  form.LogData.now = [] { return int64_t{At(18, 0, 0)}; };
+  Flight(At(10, 0, 0), 600);
+  form.AutoSave = true;
+  form.AutoSaveRound(true);   // saved
+  form.AutoSaveRound(true);   // already saved: left to the official
+  form.TimeSaveClick();       // the official keeps this one too
+  const bool full = std::filesystem::exists("/dev/full");
+  if (full) {
+    form.LogData.files = std::make_shared<DevFull>();
+    form.TimeSaveClick();
+    form.LogData.files = std::make_shared<TRealFileSystem>();
+  }
+
+  TJournalReader journal(dir / kJournalFileName);
+  journal.Read();
+  const std::vector<TJournalRow>& rows = journal.Rows();
+  ASSERT_EQ(rows.size(), full ? 4u : 3u);
+  struct Want {
+    const char* verdict;
+    int64_t points;
+    const char* file;
+    const char* reason;  // the start of it
+  };
+  const Want wants[] = {
+      {"saved", 600, "007T01V1_A_B.igc", "saved automatically"},
+      {"not saved", 0, "", "007 is already saved for task 01 (007T01V1_A_B.igc)"},
+      {"saved", 600, "007T01V2_A_B.igc", ""},
+      {"save failed", 600, "", "007T01V3_A_B.igc: No space left on device"},
+  };
+  for (size_t i = 0; i < rows.size(); ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_TRUE(rows[i].ok) << rows[i].error;
+    const TJournalEntry& e = rows[i].entry;
+    EXPECT_EQ(e.time, "2004-07-15T18:00:00Z");
+    EXPECT_EQ(e.what, "save");
+    EXPECT_EQ(e.serial, "123456");
+    EXPECT_EQ(e.id, "007");
+    EXPECT_EQ(e.names, "A B");
+    EXPECT_EQ(e.task, "01");
+    EXPECT_EQ(e.verdict, wants[i].verdict);
+    EXPECT_EQ(e.points, wants[i].points);
+    EXPECT_EQ(e.files, *wants[i].file ? std::vector<std::string>{wants[i].file}
+                                      : std::vector<std::string>{});
+    EXPECT_EQ(e.reason.rfind(wants[i].reason, 0), 0u) << e.reason;
+    if (!*wants[i].reason) {
+      EXPECT_EQ(e.reason, "");
+    }
+  }
+  EXPECT_TRUE(view.journalProblems.empty());
+
+  // The journal cannot be written: the save is made all the same, and the problem is told.
+  TempDir::Write(dir / "plain", "a file");
+  form.JournalFile = dir / "plain" / kJournalFileName;
+  view.log.clear();
+  form.TimeSaveClick();
+  EXPECT_TRUE(std::filesystem::exists(dir / "007T01V3_A_B.igc"));
+  ASSERT_EQ(view.journalProblems.size(), 1u);
+  EXPECT_EQ(view.journalProblems[0].rfind("The journal was not written: can't open ", 0), 0u)
+      << view.journalProblems[0];
+  EXPECT_NE(std::find(view.log.begin(), view.log.end(), view.journalProblems[0]), view.log.end());
+  EXPECT_EQ(view.Text(TControl::InfoPanel), " 007T01V3_A_B.igc saved");
 }

@@ -7,11 +7,13 @@
 #include <clocale>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "desk/Journal.h"
 #include "lists/LoggerList.h"
 #include "lists/TaskList.h"
 #include "logdata/IgcFileNames.h"
@@ -1387,6 +1389,92 @@ TEST_F(Download, TheSameLoggerTwiceLeavesTheEditsAsTheyWere) {
 
 // Each operation of a whole download, the Nth, fails once: the download still ends with the
 // whole flight, and a failed write is in the log.
+// Each end of a download is one line of the journal in the working folder: how it ended, the
+// points of the flight on the desk, why, and the automatic file when one was written.
+TEST(DownloadJournal, EachEndOfADownloadIsOneLine) {
+  struct Case {
+    const char* legend;
+    std::function<void(Rig&)> run;
+    const char* verdict;
+    int64_t points;
+    bool file;
+    const char* reason;  // the start of it
+  };
+  const Case cases[] = {
+      {"whole", [](Rig& r) { r.WholeDownload(); }, "complete", 4, true, ""},
+      {"incomplete",
+       [](Rig& r) {
+         const std::vector<std::string> frames = TrackFrames(kSix, 2);
+         r.ReachTrk();
+         for (int pass = 1; pass <= 3; ++pass) {
+           if (pass > 1) {
+             r.timeout.Tick();
+             r.mode.Tick();
+           }
+           for (size_t place = 0; place < frames.size(); ++place)
+             r.Hear(place == 2 ? Damaged(frames[place]) : frames[place]);
+         }
+       },
+       "incomplete", 4, true,
+       "Download incomplete: 2 track points missing; it is downloaded again when it answers"},
+      {"cancelled",
+       [](Rig& r) {
+         r.ReachTrk();
+         r.Hear(TrackFrames(kTrack, 2)[1]);
+         r.form.DownloadButtonClick();
+       },
+       "cancelled", 2, false, "cancelled after 2 track points"},
+      {"stalled",
+       [](Rig& r) {
+         r.ReachTrk();
+         for (int tick = 0; tick <= TMainForm::kStallTicks; ++tick) r.timeout.Tick();
+       },
+       "failed", 0, false, "Download stopped: no data from the logger for 5 seconds"},
+      {"unexpected data",
+       [](Rig& r) {
+         r.ReachWpt();
+         r.Hear(EncodeRecordsFrame(1, 'T', 1, TrackRecords({kTrack[0]})));
+       },
+       "failed", 0, false, "Download stopped: unexpected data from the logger"},
+      {"port lost",
+       [](Rig& r) {
+         r.ReachTrk();
+         r.port.OnLost("Input/output error");
+       },
+       "failed", 0, false, "Download abandoned: the serial port was lost"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.legend);
+    Rig rig;
+    rig.form.LogData.now = [] { return int64_t{T0}; };
+    c.run(rig);
+    TJournalReader journal(rig.dir / kJournalFileName);
+    journal.Read();
+    ASSERT_EQ(journal.Rows().size(), 1u);
+    ASSERT_TRUE(journal.Rows()[0].ok) << journal.Rows()[0].error;
+    const TJournalEntry& e = journal.Rows()[0].entry;
+    EXPECT_EQ(e.time, "2024-05-01T10:00:00Z");
+    EXPECT_EQ(e.what, "download");
+    EXPECT_EQ(e.port, rig.port.Port());
+    EXPECT_EQ(e.serial, kSerial);
+    EXPECT_EQ(e.id, "042");
+    EXPECT_EQ(e.names, "Ann Pilot");
+    EXPECT_EQ(e.task, "");
+    EXPECT_EQ(e.verdict, c.verdict);
+    EXPECT_EQ(e.points, c.points);
+    EXPECT_EQ(e.reason.rfind(c.reason, 0), 0u) << e.reason;
+    if (!*c.reason) {
+      EXPECT_EQ(e.reason, "");
+    }
+    if (c.file) {
+      ASSERT_EQ(e.files, std::vector<std::string>{rig.form.LogData.downloadFileName});
+      EXPECT_TRUE(std::filesystem::exists(rig.dir / e.files[0]));
+    } else {
+      EXPECT_TRUE(e.files.empty());
+    }
+  }
+}
+
 TEST(FailingPort, EveryOperationOfADownloadMayFail) {
   int operations = 0;
   {

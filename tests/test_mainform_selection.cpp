@@ -710,11 +710,15 @@ TEST_F(Selection, SaveIntoAVanishedDirectoryIsReportedAndChangesNothingElse) {
   EXPECT_FALSE(result.error.empty());
   EXPECT_EQ(view.Text(TControl::InfoPanel), " 007T01V1_A_B.igc couldn't be saved");
   EXPECT_EQ(form.StatusText, " 007T01V1_A_B.igc couldn't be saved");
-  // The log says why, in the system's words.
-  ASSERT_FALSE(view.log.empty());
-  EXPECT_EQ(view.log.back().rfind("Can't save 007T01V1_A_B.igc: ", 0), 0u) << view.log.back();
-  EXPECT_GT(view.log.back().size(), std::string("Can't save 007T01V1_A_B.igc: ").size());
-  EXPECT_EQ(view.log.back().find("every version"), std::string::npos) << view.log.back();
+  // The log says why, in the system's words; then that the journal, in the same folder, could
+  // not be written either.
+  ASSERT_GE(view.log.size(), 2u);
+  const std::string& why = view.log[view.log.size() - 2];
+  EXPECT_EQ(why.rfind("Can't save 007T01V1_A_B.igc: ", 0), 0u) << why;
+  EXPECT_GT(why.size(), std::string("Can't save 007T01V1_A_B.igc: ").size());
+  EXPECT_EQ(why.find("every version"), std::string::npos) << why;
+  EXPECT_EQ(view.log.back().rfind("The journal was not written: can't open journal.tsv: ", 0), 0u)
+      << view.log.back();
   EXPECT_EQ(view.Text(TControl::ManFrom), "2004/07/15  09:00:00");
   EXPECT_EQ(view.Text(TControl::ManPoints), "7");
   EXPECT_EQ(form.ManFromTime, At(9, 0, 0));

@@ -11,8 +11,9 @@ TEST(Sim, NotBuilt) {
 #include <cmath>
 #include <string>
 
-#include "types/Gpstime.h"
 #include "sim/SimFlight.h"
+#include "types/Gpstime.h"
+#include "types/IgcBRecord.h"
 
 namespace {
 
@@ -119,6 +120,50 @@ TEST(SimIgc, Refused) {
     std::string error;
     EXPECT_FALSE(ReadIgcFlight(c.text, f, error)) << c.legend;
     EXPECT_FALSE(error.empty()) << c.legend;
+  }
+}
+
+// The simulator replays only what the desk would read back: the fixes the desk's reader
+// refuses are refused here in the same words, and its tolerances hold here too.
+TEST(SimIgc, FixesAreReadAsTheDeskReadsThem) {
+  const struct {
+    const char* legend;
+    const char* fix;
+    const char* error;  // nullptr: read
+    double latitude = 0.0, longitude = 0.0;
+  } cases[] = {
+      {"latitude 91", "B1000009100000N00612000EA0010000200",
+       "line 2: damaged B record: no latitude within 90 degrees"},
+      {"minutes 60.001", "B1000004560001N00612000EA0010000200",
+       "line 2: damaged B record: no latitude within 90 degrees"},
+      {"longitude past 180", "B1000000000000N18000001EA0010000200",
+       "line 2: damaged B record: no longitude within 180 degrees"},
+      {"validity X", "B1000004530000N00612000EX0010000200",
+       "line 2: damaged B record: validity neither A nor V"},
+      {"a minus inside the altitude", "B1000004530000N00612000EA00-0000200",
+       "line 2: damaged B record: no pressure altitude"},
+      {"34 characters", "B1000004530000N00612000EA001000020",
+       "line 2: damaged B record: shorter than 35 characters"},
+      {"minutes 60.000 carried into the degree", "B1000004560000N17960000WA0010000200", nullptr,
+       46.0, -180.0},
+      {"invalid fix flagged V", "B1000004530000S00612000WV0010000200", nullptr, -45.5, -6.2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.legend);
+    TSimFlight f;
+    std::string error;
+    const bool read = ReadIgcFlight(std::string("HFDTE010120\n") + c.fix + "\n", f, error);
+    TIgcBRecord desk;
+    EXPECT_EQ(ParseBRecord(c.fix, desk), c.error == nullptr) << "the desk reads it alike";
+    if (c.error) {
+      EXPECT_FALSE(read);
+      EXPECT_EQ(error, c.error);
+      continue;
+    }
+    ASSERT_TRUE(read) << error;
+    ASSERT_EQ(f.track.size(), 1u);
+    EXPECT_NEAR(f.track[0].latitude, c.latitude, 1e-9);
+    EXPECT_NEAR(f.track[0].longitude, c.longitude, 1e-9);
   }
 }
 

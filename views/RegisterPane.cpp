@@ -13,11 +13,14 @@
 #include <QSaveFile>
 #include <QSortFilterProxyModel>
 #include <QTableView>
+#include <QStyle>
+#include <QTabWidget>
 #include <QVBoxLayout>
 
 #include "adapters/QtText.h"
 #include "desk/RegisterScanner.h"
 #include "desk/Reports.h"
+#include "views/JournalModel.h"
 #include "views/RegisterModel.h"
 
 QtRegisterPane::QtRegisterPane(QWidget* parent) : QWidget(parent) {
@@ -67,11 +70,48 @@ QtRegisterPane::QtRegisterPane(QWidget* parent) : QWidget(parent) {
   controls->addWidget(AutoSaveBox);
   controls->addStretch(1);
   controls->addWidget(ExportButton);
-  auto* layout = new QVBoxLayout(this);
+  auto* registerPage = new QWidget(this);
+  auto* layout = new QVBoxLayout(registerPage);
   layout->setContentsMargins(4, 4, 4, 4);
   layout->addWidget(Counts);
   layout->addLayout(controls);
   layout->addWidget(Table, 1);
+
+  // The journal: every download's end and save of the desks in the folder, the newest first.
+  journalModel_ = new QtJournalModel(journal_.Rows(), this);
+  JournalStatus = new QLabel(this);
+  JournalStatus->setObjectName(QStringLiteral("JournalStatus"));
+  JournalStatus->setWordWrap(true);
+  JournalStatus->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  JournalTable = new QTableView(this);
+  JournalTable->setObjectName(QStringLiteral("JournalTable"));
+  JournalTable->setAccessibleName(QStringLiteral("Journal"));
+  JournalTable->setModel(journalModel_);
+  JournalTable->setSelectionBehavior(QAbstractItemView::SelectRows);
+  JournalTable->setSelectionMode(QAbstractItemView::SingleSelection);
+  JournalTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  JournalTable->setWordWrap(false);
+  JournalTable->verticalHeader()->hide();
+  JournalTable->verticalHeader()->setDefaultSectionSize(JournalTable->fontMetrics().height() + 6);
+  JournalTable->horizontalHeader()->setStretchLastSection(true);
+  const int journalWidths[] = {140, 70, 110, 70, 40, 150, 40, 60, 90, 200};
+  for (int c = 0; c < QtJournalModel::jcREASON; ++c)
+    JournalTable->setColumnWidth(c, journalWidths[c]);
+  auto* journalPage = new QWidget(this);
+  auto* journalLayout = new QVBoxLayout(journalPage);
+  journalLayout->setContentsMargins(4, 4, 4, 4);
+  journalLayout->addWidget(JournalStatus);
+  journalLayout->addWidget(JournalTable, 1);
+
+  Tabs = new QTabWidget(this);
+  Tabs->setObjectName(QStringLiteral("RegisterTabs"));
+  Tabs->setDocumentMode(true);
+  Tabs->addTab(registerPage, QStringLiteral("Register"));
+  Tabs->addTab(journalPage, QStringLiteral("Journal"));
+  auto* paneLayout = new QVBoxLayout(this);
+  paneLayout->setContentsMargins(0, 0, 0, 0);
+  paneLayout->addWidget(Tabs);
+  ShowJournalStatus();
 
   connect(MissingOnly, &QCheckBox::toggled, this, [this](bool on) {
     Proxy->setFilterFixedString(on ? QStringLiteral("missing") : QString());
@@ -103,9 +143,47 @@ void QtRegisterPane::SetFolder(const QString& folder) {
   scanner_ = std::make_unique<TRegisterScanner>(
       std::filesystem::path(TextBytes(folderPath_)),
       [this] { QMetaObject::invokeMethod(this, [this] { TakeResults(); }, Qt::QueuedConnection); });
+  journal_ = TJournalReader(std::filesystem::path(TextBytes(folderPath_)) / kJournalFileName);
+  journalModel_->Take(TJournalReader::TUpdate{true, 0});
   Watch();
   Request(true);
+  ReadJournal();
   rescan_.start();
+}
+
+void QtRegisterPane::ReadJournal() {
+  const TJournalReader::TUpdate update = journal_.Read();
+  journalModel_->Take(update);
+  // Lines arrive again: the journal is being written.
+  if (update.added > 0) journalProblem_.clear();
+  ShowJournalStatus();
+}
+
+void QtRegisterPane::SetJournalProblem(const std::string& text) {
+  ReadJournal();
+  journalProblem_ = text;
+  ShowJournalStatus();
+}
+
+void QtRegisterPane::ShowJournalStatus() {
+  QString text;
+  const int rows = journalModel_->rowCount();
+  if (!journal_.Error().empty()) {
+    text = QtText(journal_.Error());
+  } else if (!journal_.Exists()) {
+    text = QStringLiteral("No journal yet: nothing downloaded or saved in this folder");
+  } else {
+    text = QStringLiteral("%1 in %2, the newest first")
+               .arg(rows == 1 ? QStringLiteral("1 entry") : QStringLiteral("%1 entries").arg(rows),
+                    QString::fromLatin1(kJournalFileName));
+  }
+  const bool problem = !journalProblem_.empty() || !journal_.Error().empty();
+  if (!journalProblem_.empty()) text = QtText(journalProblem_) + QStringLiteral("\n") + text;
+  JournalStatus->setText(text);
+  JournalStatus->setToolTip(QDir(folderPath_).filePath(QString::fromLatin1(kJournalFileName)));
+  JournalStatus->setStyleSheet(problem ? QStringLiteral("color: #b00020; font-weight: bold;")
+                                       : QString());
+  Tabs->setTabIcon(1, problem ? style()->standardIcon(QStyle::SP_MessageBoxWarning) : QIcon());
 }
 
 void QtRegisterPane::Request(bool force) {
@@ -149,9 +227,9 @@ void QtRegisterPane::Watch() {
   if (!watcher_.directories().isEmpty()) watcher_.removePaths(watcher_.directories());
   if (!watcher_.files().isEmpty()) watcher_.removePaths(watcher_.files());
   watcher_.addPath(folderPath_);
-  // The lists change in place as often as by a new file.
+  // The lists change in place as often as by a new file, the journal by its appends.
   const QDir dir(folderPath_);
-  for (const char* list : {TLoggerList::kFileName, TTaskList::kFileName}) {
+  for (const char* list : {TLoggerList::kFileName, TTaskList::kFileName, kJournalFileName}) {
     const QString path = dir.filePath(QString::fromLatin1(list));
     if (QFile::exists(path)) watcher_.addPath(path);
   }
@@ -172,9 +250,19 @@ void QtRegisterPane::SetTask(const QString& task) {
 
 void QtRegisterPane::Refresh() {
   if (!scanner_) return;
-  // A list saved by replacing it ends the watch on the old file: watch again.
-  if (watcher_.files().size() < 2) Watch();
+  // A list saved by replacing it ends the watch on the old file (and a journal begun since is
+  // not watched yet): watch again.
+  if (watcher_.files().size() < WantedWatches()) Watch();
   Request(false);
+  ReadJournal();
+}
+
+int QtRegisterPane::WantedWatches() const {
+  const QDir dir(folderPath_);
+  int wanted = 0;
+  for (const char* file : {TLoggerList::kFileName, TTaskList::kFileName, kJournalFileName})
+    wanted += QFile::exists(dir.filePath(QString::fromLatin1(file))) ? 1 : 0;
+  return wanted;
 }
 
 void QtRegisterPane::SetAutoSaveNote(const std::string& serial, bool saved,

@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 
+#include "desk/Journal.h"
 #include "desk/Register.h"
 
 class TRegisterScanner;
@@ -26,6 +27,8 @@ class QPushButton;
 class QSortFilterProxyModel;
 class QTableView;
 class QtRegisterModel;
+class QtJournalModel;
+class QTabWidget;
 
 class QtRegisterPane : public QWidget {
   Q_OBJECT
@@ -54,6 +57,13 @@ class QtRegisterPane : public QWidget {
 
   QtRegisterModel& Model() { return *model_; }
 
+  // The journal of the evening (journal.tsv), the pane's second tab, the newest first. It is
+  // read as it grows: each look takes only the lines appended since the last one.
+  void ReadJournal();
+  // This desk could not append to the journal: said on the tab until lines arrive again.
+  void SetJournalProblem(const std::string& text);
+  QtJournalModel& JournalModel() { return *journalModel_; }
+
   // Asks where the CSV goes (null: Qt's file dialog); tests replace it.
   std::function<QString(const QString& proposed)> chooseCsvFile;
 
@@ -64,6 +74,9 @@ class QtRegisterPane : public QWidget {
   QPushButton* ExportButton;
   QTableView* Table;
   QSortFilterProxyModel* Proxy;
+  QTabWidget* Tabs;  // "Register" and "Journal"
+  QLabel* JournalStatus;
+  QTableView* JournalTable;
 
   static constexpr int kRescanMs = 2000;  // the fallback when no change notice comes
   static constexpr int kSettleMs = 250;   // after a notice, for the writer to finish
@@ -83,7 +96,13 @@ class QtRegisterPane : public QWidget {
   void ExportClicked();
   void RowActivated(const QModelIndex& index);
 
+  void ShowJournalStatus();
+  int WantedWatches() const;
+
   std::unique_ptr<TRegisterScanner> scanner_;
+  TJournalReader journal_{std::filesystem::path()};
+  QtJournalModel* journalModel_;
+  std::string journalProblem_;
   QString folderPath_;
   int asked_ = 0, shown_ = 0;  // requests made, and answered
   QString task_;

@@ -1028,6 +1028,10 @@ bool QtMainWindow::ConfirmIncomplete(const std::string& missing,
   return confirmIncomplete && confirmIncomplete(missing, warnings);
 }
 
+void QtMainWindow::ShowJournalProblem(const std::string& text) {
+  if (RegisterPane) RegisterPane->SetJournalProblem(text);
+}
+
 void QtMainWindow::ShowAutoSave(const std::string& serial, bool saved, const std::string& text) {
   if (RegisterPane) RegisterPane->SetAutoSaveNote(serial, saved, text);
 }

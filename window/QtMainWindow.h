@@ -152,6 +152,7 @@ class QtMainWindow : public QMainWindow, public IMainView {
   bool ConfirmIncomplete(const std::string& missing,
                          const std::vector<std::string>& warnings) override;
   void ShowAutoSave(const std::string& serial, bool saved, const std::string& text) override;
+  void ShowJournalProblem(const std::string& text) override;
   void ShowPortProblem(const std::string& port, const std::string& reason) override;
   void ShowSaveResult(bool saved, const std::string& fileName) override;
   void ShowIdentifying(bool identifying) override;

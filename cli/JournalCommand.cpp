@@ -1,0 +1,75 @@
+// tarvelo-cli journal: the journal of the evening, every download's end and every save of the
+// desks working in a folder, as text or JSON.
+#include <QStringList>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "cli/CliCommand.h"
+#include "cli/DeskOptions.h"
+#include "desk/Journal.h"
+
+namespace {
+
+const char kJournalHelp[] =
+    "Usage: tarvelo-cli journal [--dir D] [--format text|json]\n"
+    "The journal of the working folder D (default: the current directory): each download's\n"
+    "end and each save of every desk working in it, oldest first, from journal.tsv: the time\n"
+    "(UTC), download or save, the port, the logger's serial number, the competitor, the task\n"
+    "of a save, the track points, the verdict (complete, incomplete, failed, cancelled, saved,\n"
+    "save failed, not saved), why, and the files written. A line that is not a journal entry\n"
+    "is shown with its number and why. No journal.tsv yet: nothing downloaded or saved.\n"
+    "\n"
+    "Exit status: 0 done; 2 the command line is wrong; 6 the folder or journal.tsv cannot\n"
+    "be read.\n";
+
+void Write(const std::string& bytes) {
+  std::fwrite(bytes.data(), 1, bytes.size(), stdout);
+}
+
+}  // namespace
+
+int JournalCommand(const QStringList& arguments) {
+  const TDeskOptions options = ParseDeskOptions(arguments, {"--dir", "--format"}, "journal");
+  if (options.help) {
+    std::fputs(kJournalHelp, stdout);
+    return ceOK;
+  }
+  std::string error = options.error;
+  const QString format = options.Value("--format", "text");
+  if (error.empty() && format != "text" && format != "json")
+    error = "tarvelo-cli journal: --format is text or json";
+  if (error.empty() && !options.positional.isEmpty())
+    error = "tarvelo-cli journal: unexpected argument " + DeskBytes(options.positional.front());
+  if (!error.empty()) {
+    std::fprintf(stderr, "%s\n%s", error.c_str(), kJournalHelp);
+    return ceUSAGE;
+  }
+
+  const std::filesystem::path folder(DeskBytes(options.Value("--dir", ".")));
+  std::error_code ec;
+  if (!std::filesystem::is_directory(folder, ec)) {
+    std::fprintf(stderr, "tarvelo-cli journal: can't read the folder %s: %s\n",
+                 folder.string().c_str(),
+                 ec ? ec.message().c_str() : "it is not a folder");
+    return ceWRITE;
+  }
+  TJournalReader reader(folder / kJournalFileName);
+  // Read once: a last line without its line end (cut by a full disk, or edited by hand) is
+  // shown too.
+  reader.Read(true);
+  if (!reader.Error().empty()) {
+    std::fprintf(stderr, "tarvelo-cli journal: %s\n", reader.Error().c_str());
+    return ceWRITE;
+  }
+  if (format == "json") {
+    Write(JournalJson(reader.Rows()));
+  } else if (reader.Rows().empty()) {
+    Write(std::string("Nothing downloaded or saved yet: ") +
+          (reader.Exists() ? "the journal is empty\n" : "no journal.tsv in the folder\n"));
+  } else {
+    Write(JournalText(reader.Rows()));
+  }
+  return std::fflush(stdout) == 0 ? ceOK : ceWRITE;
+}
