@@ -26,7 +26,7 @@
 #include "desk/IgcReader.h"
 #include "desk/Register.h"
 #include "desk/RegisterScanner.h"
-#include "desk/TaskWindow.h"
+#include "desk/TaskWindowLookup.h"
 
 namespace fs = std::filesystem;
 

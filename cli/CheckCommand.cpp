@@ -13,9 +13,9 @@
 #include "desk/DeskSettings.h"
 #include "desk/IgcReader.h"
 #include "desk/Reports.h"
-#include "desk/TaskWindow.h"
+#include "desk/TaskWindowLookup.h"
 #include "lists/TaskList.h"
-#include "lists/TaskWindow.h"
+#include "lists/TaskWindowTimes.h"
 
 namespace {
 

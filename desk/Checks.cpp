@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "desk/TaskWindow.h"
+#include "desk/TaskWindowLookup.h"
 #include "types/Gpstime.h"
 
 const char* const kWarningNames[wkCOUNT] = {

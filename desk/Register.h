@@ -25,7 +25,7 @@
 
 #include "desk/Checks.h"
 #include "desk/DeskSettings.h"
-#include "desk/TaskWindow.h"
+#include "desk/TaskWindowLookup.h"
 #include "lists/LoggerList.h"
 #include "lists/TaskList.h"
 

@@ -6,7 +6,7 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "lists/TaskWindow.h"
+#include "lists/TaskWindowTimes.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "desk/Checks.h"
 #include "desk/IgcReader.h"
 #include "desk/Reports.h"
-#include "desk/TaskWindow.h"
+#include "desk/TaskWindowLookup.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "lists/EditMask.h"
-#include "lists/TaskWindow.h"
+#include "lists/TaskWindowTimes.h"
 
 namespace {
 

@@ -24,7 +24,7 @@ const TLogSegment& TMlrLogData::AddTrackPoint(const MlrTrackPoint& point) {
   const int32_t t = point.time;
   if (track.empty()) {
     current = TLogSegment{t, t, 0, 0, 1, 0};
-  } else if (point.startFlag == 1 && Diff32(t, current.finish) > 5) {
+  } else if (point.startFlag == 1 && Diff32(t, current.finish) > kSegmentSplitGap_s) {
     segments.push_back(current);
     const int32_t blind = Diff32(t, current.finish);
     current = TLogSegment{t, t, blind, 0, 1, 0};

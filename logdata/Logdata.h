@@ -24,6 +24,10 @@ struct TWindowSegments {
   int32_t events = 0;
 };
 
+// A point that starts a recording more than this long after the segment's last point begins a
+// new segment; a shorter pause stays in the segment.
+inline constexpr int32_t kSegmentSplitGap_s = 5;
+
 // Seconds since 1970-01-01 00:00:00 UTC from the system clock.
 int64_t SystemClockSeconds();
 

@@ -153,7 +153,7 @@ void TMainForm::PortLost(const std::string& reason) {
   if (!port_.Connected()) return;  // already handled, or closed on purpose
   port_.Close();
   // The device comes back talking sentences: the line opens at their speed.
-  port_.SetBaudRate(4800);
+  port_.SetBaudRate(kSentenceBitsPerSecond);
   reconnectTimer_.SetEnabled(true);
   ShowLinkClosed();
   view_.AppendLog("Serial port " + port_.Port() + " lost: " + reason);

@@ -105,7 +105,7 @@ class TMainForm {
   bool Identifying() const { return identifying_; }
   // No frame byte for 5 s (five timeout ticks) while a transfer runs: the transfer is stopped.
   // A frame of 256 track records takes 1.2 s at the line rate.
-  static constexpr int kStallTicks = std::chrono::seconds(5) / kTimeoutTimerInterval;
+  static constexpr int kStallTicks = kStallInterval / kTimeoutTimerInterval;
   // Consecutive downloads of one logger that end without the whole flight before the logger
   // waits for Force download.
   static constexpr int kMaxTries = 3;

@@ -13,7 +13,7 @@
 #include "desk/DeskSettings.h"
 #include "desk/IgcReader.h"
 #include "desk/Register.h"
-#include "desk/TaskWindow.h"
+#include "desk/TaskWindowLookup.h"
 #include "lists/LoggerList.h"
 #include "lists/TaskList.h"
 #include "mainform/MainForm.h"

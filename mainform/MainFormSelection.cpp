@@ -8,7 +8,7 @@
 
 #include "lists/LoggerList.h"
 #include "lists/TaskList.h"
-#include "lists/TaskWindow.h"
+#include "lists/TaskWindowTimes.h"
 #include "mainform/MainForm.h"
 #include "types/Gpstime.h"
 

@@ -19,6 +19,8 @@ inline constexpr std::chrono::milliseconds kModeTimerInterval{100};
 // TimeoutTimer: no download event for this long raises the timeout (and repeats the
 // identification request while no logger answers).
 inline constexpr std::chrono::milliseconds kTimeoutTimerInterval{1000};
+// No byte from the logger for this long during a transfer stops it as stalled.
+inline constexpr std::chrono::seconds kStallInterval{5};
 // The link's reconnect check: how often a device that vanished is looked for.
 inline constexpr std::chrono::milliseconds kReconnectTimerInterval{1000};
 // The logger sends its time sentences once a second, on the second, between transfers.

@@ -104,8 +104,9 @@ bool TMlrPacket::ParseChar(uint8_t b) {
       return false;
 
     case msSEQ:
-      // Stored, not compared: nothing is ever requested again, so a gap could only be
-      // reported, and the records of the frame are good whatever its number.
+      // Stored, not compared here: the parser checks one frame. Across frames the download
+      // compares the numbers (mainform/TransferFrames), which tells a frame sent twice or
+      // lost whole and asks for the track again.
       sequence = b;
       checksum = static_cast<uint16_t>(checksum + b);
       state = msPROTO;

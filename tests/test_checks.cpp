@@ -13,7 +13,7 @@
 #include "desk/DeskSettings.h"
 #include "desk/Register.h"
 #include "desk/IgcReader.h"
-#include "desk/TaskWindow.h"
+#include "desk/TaskWindowLookup.h"
 #include "support/TempDir.h"
 
 namespace {

@@ -11,7 +11,7 @@
 namespace {
 
 const char* const kTitles[QtJournalModel::jcCOUNT] = {
-    "Time (UTC)", "What", "Port", "Serial", "Id", "Names", "Task", "Points", "Verdict", "Files",
+    "Time (UTC)", "Verdict", "What", "Id", "Names", "Serial", "Task", "Points", "Port", "Files",
     "Why"};
 
 // Desks write the logger list's bytes: UTF-8 where it is valid, otherwise a single-byte code

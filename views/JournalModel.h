@@ -11,16 +11,17 @@
 class QtJournalModel : public QAbstractTableModel {
   Q_OBJECT
  public:
+  // What the official looks for first comes first: the pane is often a narrow dock.
   enum TColumn {
     jcTIME,
+    jcVERDICT,
     jcWHAT,
-    jcPORT,
-    jcSERIAL,
     jcID,
     jcNAMES,
+    jcSERIAL,
     jcTASK,
     jcPOINTS,
-    jcVERDICT,
+    jcPORT,
     jcFILES,
     jcREASON,
     jcCOUNT

@@ -94,7 +94,7 @@ QtRegisterPane::QtRegisterPane(QWidget* parent) : QWidget(parent) {
   JournalTable->verticalHeader()->hide();
   JournalTable->verticalHeader()->setDefaultSectionSize(JournalTable->fontMetrics().height() + 6);
   JournalTable->horizontalHeader()->setStretchLastSection(true);
-  const int journalWidths[] = {140, 70, 110, 70, 40, 150, 40, 60, 90, 200};
+  const int journalWidths[] = {140, 90, 70, 40, 150, 70, 40, 60, 110, 200};
   for (int c = 0; c < QtJournalModel::jcREASON; ++c)
     JournalTable->setColumnWidth(c, journalWidths[c]);
   auto* journalPage = new QWidget(this);

@@ -1,4 +1,4 @@
-#include "lists/TaskWindow.h"
+#include "lists/TaskWindowTimes.h"
 
 #include <cstdio>
 #include <limits>

@@ -1,5 +1,5 @@
 // A task's date and time window with its texts, for the desk: read by the main window's own
-// reading of a task list row (lists/TaskWindow.h), so that the desk and the Task window page
+// reading of a task list row (lists/TaskWindowTimes.h), so that the desk and the Task window page
 // always agree on which fixes belong to a task. Hours of 24 and more are on the following
 // days: a window may cross UTC midnight.
 #pragma once

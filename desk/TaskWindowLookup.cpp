@@ -1,7 +1,7 @@
-#include "desk/TaskWindow.h"
+#include "desk/TaskWindowLookup.h"
 
 #include "lists/TaskList.h"
-#include "lists/TaskWindow.h"
+#include "lists/TaskWindowTimes.h"
 #include "types/Gpstime.h"
 
 TTaskWindow TaskWindowOf(const std::string& task, const std::string& date, const std::string& start,
