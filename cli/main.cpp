@@ -12,6 +12,7 @@
 int RegisterCommand(const QStringList& arguments);  // RegisterCommand.cpp
 int CheckCommand(const QStringList& arguments);     // CheckCommand.cpp
 int JournalCommand(const QStringList& arguments);   // JournalCommand.cpp
+int ImportCommand(const QStringList& arguments);    // ImportCommand.cpp
 
 namespace {
 
@@ -24,6 +25,8 @@ constexpr TCliCommand kCommands[] = {
     {"check", "the checks of IGC files, with a task also its date and window", CheckCommand},
     {"journal", "every download and save of the desks in the working folder, oldest first",
      JournalCommand},
+    {"import", "IGC files of any instrument saved for a task under their competitors' names",
+     ImportCommand},
     {nullptr, nullptr, nullptr},  // end of the table
 };
 

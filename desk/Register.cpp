@@ -12,6 +12,7 @@
 #include <dirent.h>
 #endif
 
+#include "desk/Import.h"
 #include "logdata/IgcFileNames.h"
 #include "types/Gpstime.h"
 
@@ -407,9 +408,13 @@ void TDeskFolder::CheckSaved(const std::string& name, TFileEntry& entry,
   if (ReadIgcFile(folder_ / name, rmWHOLE, flight, error)) {
     entry.check = CheckFlight(flight, &window, CheckLimitsOf(settings_));
     entry.readError.clear();
+    entry.importedFrom.clear();
+    if (!IsDeskRecorder(flight.recorder))
+      entry.importedFrom = flight.recorder.empty() ? "(no A record)" : InstrumentName(flight.recorder);
   } else {
     entry.check = TFlightCheck{};
     entry.readError = error.Text();
+    entry.importedFrom.clear();
   }
 }
 
@@ -513,6 +518,7 @@ TTaskRegister TDeskFolder::Register(const std::string& task) {
       CheckSaved(entry.saved.back(), newest, window);
       entry.check = newest.check;
       entry.readError = newest.readError;
+      entry.importedFrom = newest.importedFrom;
       ++reg.counts.saved;
     } else if (whole) {
       entry.state = csDOWNLOADED;

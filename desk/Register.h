@@ -65,6 +65,9 @@ struct TRegisterEntry {
   std::optional<std::string> incomplete;
   TFlightCheck check;     // of the newest saved file, against the task window
   std::string readError;  // the newest saved file could not be read: why ("line 9: ...")
+  // The newest saved file came from an import: its A record is not that of the desk's own
+  // logger files. The instrument's name (InstrumentName), "(no A record)" without one.
+  std::string importedFrom;
   // Why the automatic round did not save it, when a desk ran the round and said so.
   std::string notSavedReason;
   // Flights of more than one of its loggers touch the window: the official chooses.
@@ -162,6 +165,7 @@ class TDeskFolder {
     int32_t checkedMaxInterval_s = 0;
     TFlightCheck check;
     std::string readError;
+    std::string importedFrom;  // see TRegisterEntry
   };
   struct TListStamp {
     bool present = false;

@@ -209,6 +209,7 @@ std::string RegisterText(const TTaskRegister& reg) {
     const TRegisterEntry& e = reg.competitors[r - 1];
     if (e.state == csINCOMPLETE) out += "    incomplete: " + IncompleteText(e) + "\n";
     if (!e.readError.empty()) out += "    cannot be read: " + e.readError + "\n";
+    if (!e.importedFrom.empty()) out += "    imported: instrument " + e.importedFrom + "\n";
     for (const TWarning& warning : e.check.warnings)
       out += "    " + std::string(warning.Name()) + ": " + warning.text + "\n";
     if (e.SeveralLoggers()) {
@@ -276,6 +277,7 @@ std::string RegisterJson(const TTaskRegister& reg) {
     }
     out += "], \"other_days\": " + JsonList(e.otherAutomatic);
     if (!e.readError.empty()) out += ", \"error\": " + JsonString(e.readError);
+    if (!e.importedFrom.empty()) out += ", \"imported\": " + JsonString(e.importedFrom);
     if (!e.notSavedReason.empty()) out += ", \"not_saved\": " + JsonString(e.notSavedReason);
     out += "}";
   }

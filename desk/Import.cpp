@@ -1,0 +1,285 @@
+#include "desk/Import.h"
+
+#include <algorithm>
+#include <cctype>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+#include "desk/Register.h"
+#include "desk/Reports.h"
+#include "logdata/IgcFileNames.h"
+#include "logdata/IgcFileSystem.h"
+
+namespace fs = std::filesystem;
+
+const char* const kImportMatchNames[imCOUNT] = {"instrument", "pilot", "unknown"};
+const char* const kImportOutcomeNames[ioCOUNT] = {"saved", "same", "unreadable", "not saved",
+                                                  "write failed"};
+
+namespace {
+
+constexpr size_t kInstrumentNameLength = 6;
+// The A record of the desk's own files: the general maker code and serial, then the logger.
+constexpr std::string_view kDeskRecorderPrefix = "XXXXXX";
+
+bool IsBlankByte(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view Trimmed(std::string_view text) {
+  while (!text.empty() && IsBlankByte(text.front())) text.remove_prefix(1);
+  while (!text.empty() && IsBlankByte(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+std::string Lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+// The words of a name, lower case, sorted: "Example, Anna" and "anna example" are one name.
+// Pilot records and list rows separate words by blanks, commas, underscores or dots.
+std::vector<std::string> NameWords(std::string_view names) {
+  std::vector<std::string> words;
+  std::string word;
+  for (char c : names) {
+    if (c == ' ' || c == '\t' || c == ',' || c == '_' || c == '.') {
+      if (!word.empty()) words.push_back(Lower(word));
+      word.clear();
+    } else {
+      word += c;
+    }
+  }
+  if (!word.empty()) words.push_back(Lower(word));
+  std::sort(words.begin(), words.end());
+  return words;
+}
+
+bool ReadWhole(const fs::path& file, std::string& bytes) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return false;
+  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return !in.bad();
+}
+
+std::string JsonList(const std::vector<std::string>& items) {
+  std::string out = "[";
+  for (size_t i = 0; i < items.size(); ++i) out += (i > 0 ? ", " : "") + JsonString(items[i]);
+  return out + "]";
+}
+
+}  // namespace
+
+std::string InstrumentName(std::string_view recorder) {
+  return std::string(recorder.substr(0, std::min(recorder.size(), kInstrumentNameLength)));
+}
+
+bool IsDeskRecorder(std::string_view recorder) {
+  return recorder.substr(0, kDeskRecorderPrefix.size()) == kDeskRecorderPrefix;
+}
+
+TImportCompetitor FindImportCompetitor(const TLoggerList& loggers, std::string_view instrument,
+                                       std::string_view pilot) {
+  TImportCompetitor found;
+  const std::string wanted = Lower(Trimmed(instrument));
+  if (!wanted.empty()) {
+    for (const TLoggerList::Row& row : loggers.rows) {
+      if (Lower(Trimmed(row[0])) != wanted) continue;
+      found = {imINSTRUMENT, row[0], row[1], row[2]};
+      return found;
+    }
+  }
+  const std::vector<std::string> pilotWords = NameWords(pilot);
+  if (pilotWords.empty()) return found;
+  for (const TLoggerList::Row& row : loggers.rows) {
+    if (TLoggerList::IsBlank(row) || NameWords(row[2]) != pilotWords) continue;
+    if (found.match == imPILOT && found.id != row[1]) return {};  // two competitors: ask
+    if (found.match != imPILOT) found = {imPILOT, row[0], row[1], row[2]};
+  }
+  return found;
+}
+
+TImportFlight ReadImport(const fs::path& file, const TTaskWindow& window,
+                         const TLoggerList& loggers, const TCheckLimits& limits) {
+  TImportFlight flight;
+  flight.source = file.string();
+  TIgcFlight igc;
+  TIgcError error;
+  // The reader refuses what is no regular file or too large before reading a byte.
+  flight.readOk = ReadIgcFile(file, rmWHOLE, igc, error);
+  if (flight.readOk && !ReadWhole(file, flight.bytes)) {
+    flight.readOk = false;
+    error = {0, "the file could not be read again"};
+  }
+  if (!flight.readOk) {
+    flight.readError = error.Text();
+    return flight;
+  }
+  flight.recorder = igc.recorder;
+  flight.instrument = InstrumentName(igc.recorder);
+  flight.pilot = igc.pilot;
+  flight.check = CheckFlight(igc, window.readable ? &window : nullptr, limits);
+  flight.competitor = FindImportCompetitor(loggers, flight.instrument, flight.pilot);
+  return flight;
+}
+
+std::string ImportRefusal(const TImportFlight& flight, const TTaskWindow& window) {
+  if (!flight.readOk) return "cannot be read: " + flight.readError;
+  if (window.task.empty()) return "no task given";
+  if (!window.found) return "task " + window.task + " is not in the task list";
+  if (!window.readable) return "the window of task " + window.task + " cannot be read";
+  for (const TWarning& warning : flight.check.warnings) {
+    if (warning.kind == wkDATE_MISMATCH || warning.kind == wkWINDOW_NOT_COVERED)
+      return std::string(warning.Name()) + ": " + warning.text;
+  }
+  return "";
+}
+
+TImportResult SaveImport(const TImportFlight& flight, const TImportCompetitor& competitor,
+                         const TTaskWindow& window, const fs::path& folder,
+                         TIgcFileSystem& files) {
+  TImportResult result;
+  result.reason = ImportRefusal(flight, window);
+  if (!result.reason.empty()) {
+    result.outcome = flight.readOk ? ioNOT_SAVED : ioUNREADABLE;
+    return result;
+  }
+  if (Trimmed(competitor.id).empty()) {
+    result.outcome = ioNOT_SAVED;
+    result.reason = "no competitor id";
+    return result;
+  }
+  // The same flight imported again (a file dropped twice, a drive offered again) is the
+  // version already there.
+  for (const std::string& name : SavedVersions(folder, competitor.id, window.task)) {
+    std::error_code ec;
+    if (fs::file_size(folder / name, ec) != flight.bytes.size() || ec) continue;
+    std::string bytes;
+    if (ReadWhole(folder / name, bytes) && bytes == flight.bytes) {
+      result.outcome = ioSAME;
+      result.file = name;
+      result.reason = "equal to " + name + ", saved before";
+      return result;
+    }
+  }
+  for (char version = '1';; version = NextFileVersion(version)) {
+    const std::string name = SavedFileName(competitor.id, window.task, version, competitor.names);
+    const std::string path = (folder / name).string();
+    if (!files.Exists(path)) {
+      // A file may appear between the look and the creation, or while this one is written;
+      // the import then moves on to the next version rather than replace it.
+      switch (files.OpenExclusive(path)) {
+        case TIgcFileSystem::orOPENED:
+        {
+          const bool written = files.Write(flight.bytes.data(), flight.bytes.size());
+          // Close also drops what a failed write left: nothing appears under the name.
+          const bool closed = files.Close();
+          if (written && closed) {
+            result.outcome = ioSAVED;
+            result.file = name;
+            result.reason.clear();
+            return result;
+          }
+          if (written && files.NameTaken()) break;
+        }
+          result.outcome = ioWRITE_FAILED;
+          result.file = name;
+          result.reason = name + " could not be written: " + files.ErrorText();
+          return result;
+        case TIgcFileSystem::orFAILED:
+          result.outcome = ioWRITE_FAILED;
+          result.file = name;
+          result.reason = name + " could not be written: " + files.ErrorText();
+          return result;
+        case TIgcFileSystem::orEXISTS:
+          break;
+      }
+    }
+    if (version == 'Z') {
+      result.outcome = ioWRITE_FAILED;
+      result.reason = "every version from 1 to Z of task " + window.task + " is taken";
+      return result;
+    }
+  }
+}
+
+TJournalEntry ImportJournalEntry(const TImportFlight& flight, const TImportCompetitor& competitor,
+                                 const std::string& task, const TImportResult& result,
+                                 int64_t utcSeconds) {
+  TJournalEntry entry;
+  entry.time = JournalTime(utcSeconds);
+  entry.what = kJournalKindNames[jkSAVE];
+  entry.port = kImportJournalPort;
+  entry.serial = flight.instrument;
+  entry.id = competitor.id;
+  entry.names = competitor.names;
+  entry.task = task;
+  entry.points = static_cast<int64_t>(flight.check.fixes);
+  entry.verdict = kJournalVerdictNames[result.outcome == ioSAVED          ? jvSAVED
+                                       : result.outcome == ioWRITE_FAILED ? jvSAVEFAILED
+                                                                          : jvNOTSAVED];
+  entry.reason = "imported from " + flight.source;
+  if (!result.reason.empty()) entry.reason += ": " + result.reason;
+  if (result.outcome == ioSAVED) entry.files.push_back(result.file);
+  return entry;
+}
+
+std::string ImportText(const TImportReport& report) {
+  const TImportFlight& flight = report.flight;
+  const TImportResult& result = report.result;
+  std::string out = flight.source + ": ";
+  if (result.outcome == ioSAVED) {
+    out += "saved as " + result.file;
+  } else if (result.outcome == ioSAME) {
+    out += "not saved again: " + result.reason;
+  } else {
+    out += "not saved: " + result.reason;
+  }
+  if (flight.readOk) {
+    out += " (instrument " + (flight.instrument.empty() ? std::string("without A record")
+                                                        : flight.instrument);
+    if (!report.competitor.id.empty()) {
+      out += ", competitor " + report.competitor.id;
+      if (!report.competitor.names.empty()) out += " " + report.competitor.names;
+      out += std::string(", found by ") + kImportMatchNames[report.competitor.match];
+    }
+    out += ")";
+  }
+  out += "\n";
+  for (const TWarning& warning : flight.check.warnings)
+    out += "  " + std::string(warning.Name()) + ": " + warning.text + "\n";
+  return out;
+}
+
+std::string ImportJson(const std::vector<TImportReport>& reports) {
+  std::string out = "[";
+  for (size_t i = 0; i < reports.size(); ++i) {
+    const TImportReport& r = reports[i];
+    std::vector<std::string> messages;
+    for (const TWarning& warning : r.flight.check.warnings)
+      messages.push_back(std::string(warning.Name()) + ": " + warning.text);
+    const auto orNull = [](const std::string& text) {
+      return text.empty() ? std::string("null") : JsonString(text);
+    };
+    if (i > 0) out += ",\n ";
+    out += "{\"file\": " + JsonString(r.flight.source) +
+           ", \"instrument\": " + (r.flight.readOk ? JsonString(r.flight.instrument) : "null") +
+           ", \"pilot\": " + orNull(r.flight.pilot) + ", \"competitor\": ";
+    if (r.competitor.id.empty()) {
+      out += "null";
+    } else {
+      out += "{\"id\": " + JsonString(r.competitor.id) +
+             ", \"names\": " + JsonString(r.competitor.names) +
+             ", \"serial\": " + JsonString(r.competitor.serial) +
+             ", \"match\": " + JsonString(kImportMatchNames[r.competitor.match]) + "}";
+    }
+    out += ", \"outcome\": " + JsonString(kImportOutcomeNames[r.result.outcome]) +
+           ", \"saved\": " +
+           (r.result.outcome == ioSAVED || r.result.outcome == ioSAME ? JsonString(r.result.file)
+                                                                      : "null") +
+           ", \"warnings\": " + JsonList(r.flight.check.WarningNames()) +
+           ", \"messages\": " + JsonList(messages) + ", \"reason\": " + orNull(r.result.reason) +
+           "}";
+  }
+  return out + "]\n";
+}

@@ -1,0 +1,119 @@
+// Taking a flight from any instrument: an IGC file copied from a vario's drive, mailed from a
+// phone app or written by another maker's download program. The file is read and checked as
+// every flight at the desk, its competitor found by the instrument's name or the pilot's,
+// and saved under the competitor's name for the task byte for byte as the instrument wrote
+// it (its security record stays valid for the scorer). Standard library only; bytes stay
+// bytes.
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "desk/Checks.h"
+#include "desk/Journal.h"
+#include "desk/TaskWindowLookup.h"
+#include "lists/LoggerList.h"
+
+class TIgcFileSystem;
+
+// The instrument's name: the first six characters of the A record after its "A" (maker code
+// and serial, "FLAB9D"), or all of them when it is shorter; empty without an A record.
+std::string InstrumentName(std::string_view recorder);
+// True when the A record is one this desk's own logger files carry (what the desk writes for
+// a download); an import brings any other.
+bool IsDeskRecorder(std::string_view recorder);
+
+// How the competitor of a file was found. States as data: the name table follows.
+enum TImportMatch {
+  imINSTRUMENT,  // the instrument's name stands in the serial number column of the logger list
+  imPILOT,       // the file's pilot names are a row's names: the official confirms
+  imUNKNOWN,     // neither: the official gives id and names, or the file is not saved
+  imCOUNT
+};
+// "instrument", "pilot", "unknown", in TImportMatch order.
+extern const char* const kImportMatchNames[imCOUNT];
+
+struct TImportCompetitor {
+  TImportMatch match = imUNKNOWN;
+  std::string serial, id, names;  // the logger list's row; empty when unknown
+};
+
+// The row of `instrument` in the serial column (blanks around it and letter case aside);
+// else the one competitor whose names are the pilot's (the same words in any order, letter
+// case aside); else unknown. A pilot whose names match rows of different competitors is
+// unknown too: the official picks.
+TImportCompetitor FindImportCompetitor(const TLoggerList& loggers, std::string_view instrument,
+                                       std::string_view pilot);
+
+// What became of one file. States as data: the name table follows.
+enum TImportOutcome {
+  ioSAVED,       // saved as a new version
+  ioSAME,        // equal byte for byte to a saved version: no new one
+  ioUNREADABLE,  // not a flight that can be read
+  ioNOT_SAVED,   // not saved: no competitor, no task, no fix in the window, another date
+  ioWRITE_FAILED,
+  ioCOUNT
+};
+// "saved", "same", "unreadable", "not saved", "write failed", in TImportOutcome order.
+extern const char* const kImportOutcomeNames[ioCOUNT];
+
+// A file read and checked, its competitor looked up: what the caller shows before it saves.
+struct TImportFlight {
+  std::string source;      // the file as given
+  std::string bytes;       // every byte of it
+  bool readOk = false;
+  std::string readError;   // "line 9: ..." when it could not be read
+  std::string recorder;    // the A record after its letter
+  std::string instrument;  // InstrumentName of it
+  std::string pilot;       // HFPLT as its bytes
+  TFlightCheck check;      // against the task when there is one
+  TImportCompetitor competitor;
+};
+
+// Reads and checks `file` against `window` (no date or window check when it is not readable)
+// and looks its competitor up in `loggers`.
+TImportFlight ReadImport(const std::filesystem::path& file, const TTaskWindow& window,
+                         const TLoggerList& loggers, const TCheckLimits& limits);
+
+struct TImportResult {
+  TImportOutcome outcome = ioNOT_SAVED;
+  std::string file;    // the saved file (ioSAVED) or the saved version it equals (ioSAME)
+  std::string reason;  // why it was not saved, in words; empty when saved
+};
+
+// Why the flight may not be saved for the task: not read, no readable task, another date, no
+// fix in the window; "" when it may.
+std::string ImportRefusal(const TImportFlight& flight, const TTaskWindow& window);
+
+// Saves the flight for `window`'s task under `competitor` (its id and names: the caller's
+// choice, which may be the one found or the official's) in `folder`: first the saved versions
+// of that competitor and task are compared, and one equal byte for byte makes no new version;
+// else the next free version is written whole or not at all, never over another file.
+// `files` writes the names relative to the current directory (folder / name is given).
+TImportResult SaveImport(const TImportFlight& flight, const TImportCompetitor& competitor,
+                         const TTaskWindow& window, const std::filesystem::path& folder,
+                         TIgcFileSystem& files);
+
+// The journal's line of an import: a save of the task's file, its port "import", its serial
+// the instrument's name, its reason naming the file imported (and why it was not saved).
+inline constexpr const char* kImportJournalPort = "import";
+TJournalEntry ImportJournalEntry(const TImportFlight& flight, const TImportCompetitor& competitor,
+                                 const std::string& task, const TImportResult& result,
+                                 int64_t utcSeconds);
+
+// One file's import for the reports: the flight read, the competitor taken, what became of it.
+struct TImportReport {
+  TImportFlight flight;  // its bytes may be dropped once saved
+  TImportCompetitor competitor;
+  TImportResult result;
+};
+// "FILE: saved as 007T01V1_Anna_Example.igc (instrument FLAB9D, competitor 007 Anna
+// Example, found by instrument)", then each warning on a line of its own; or "FILE: not
+// saved: " and why.
+std::string ImportText(const TImportReport& report);
+// A JSON array, one object a file: file, instrument, pilot, competitor (id, names, serial,
+// match; null when none), outcome, saved, warnings, messages, reason.
+std::string ImportJson(const std::vector<TImportReport>& reports);
