@@ -14,7 +14,7 @@
 
 #include "desk/Checks.h"
 #include "desk/Journal.h"
-#include "desk/TaskWindow.h"
+#include "desk/TaskWindowLookup.h"
 #include "lists/LoggerList.h"
 
 class TIgcFileSystem;
