@@ -12,6 +12,7 @@
 
 #include "lists/LoggerList.h"
 #include "support/NotAFile.h"
+#include "support/OrdinaryUser.h"
 #include "support/TempDir.h"
 
 namespace fs = std::filesystem;
@@ -232,27 +233,6 @@ TEST_F(LoggerListFile, FailedRenameReportsAndCleansUp) {
 }
 
 // ---- Saving on every file system ------------------------------------------------------------
-
-namespace {
-
-// Runs `save` with the rights of an ordinary user: as root in a child process that has become
-// "nobody" (root writes where no one else may), otherwise here. The result of `save`, or
-// nothing when the rights cannot be dropped.
-std::optional<bool> AsOrdinaryUser(const std::function<bool()>& save) {
-  if (::geteuid() != 0) return save();
-  const pid_t child = ::fork();
-  if (child < 0) return std::nullopt;
-  if (child == 0) {
-    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(3);
-    ::_exit(save() ? 0 : 1);
-  }
-  int status = 0;
-  if (::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) > 1)
-    return std::nullopt;
-  return WEXITSTATUS(status) == 0;
-}
-
-}  // namespace
 
 TEST_F(LoggerListFile, SavingKeepsPermissionsLinksAndRowsAndWritesNothingElse) {
   const std::string file = "S1\t001\tAnn\tpaid, room 12\r\nS2\t002\tBob\r\n";

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "logdata/IgcFileSystem.h"
+#include "support/OrdinaryUser.h"
 #include "support/TempDir.h"
 
 namespace fs = std::filesystem;
@@ -31,22 +32,6 @@ std::vector<std::string> Entries(const fs::path& folder) {
     names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
-}
-
-// Runs `write` as "nobody" in a child when this is root (root writes where no one else may),
-// otherwise here; nothing when the rights cannot be dropped.
-std::optional<bool> AsOrdinaryUser(const std::function<bool()>& write) {
-  if (::geteuid() != 0) return write();
-  const pid_t child = ::fork();
-  if (child < 0) return std::nullopt;
-  if (child == 0) {
-    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(3);
-    ::_exit(write() ? 0 : 1);
-  }
-  int status = 0;
-  if (::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) > 1)
-    return std::nullopt;
-  return WEXITSTATUS(status) == 0;
 }
 
 constexpr const char* kOld = "old content\r\n";
