@@ -287,9 +287,9 @@ int TDownloadRun::Run() {
 
   logic_ = std::make_unique<TMainForm>(view_, port_, modeTimer_, timeoutTimer_, reconnectTimer_);
   // What the official can do next here: run the command again, give it a task.
-  logic_->RetryAdvice = "; run download again to try again";
-  logic_->SaveInvitation = options_.task ? "; saving task " + *options_.task
-                                         : ". Run download again with --task N to save a task";
+  logic_->SetNextSteps("; run download again to try again",
+                       options_.task ? "; saving task " + *options_.task
+                                     : ". Run download again with --task N to save a task");
   // Every arrival of bytes counts as a sign of life, whatever the logic makes of it.
   auto received = port_.OnRxChar;
   port_.OnRxChar = [this, received](size_t count) {
@@ -325,7 +325,7 @@ int TDownloadRun::Run() {
     if (!finished_) loop_.exec();
   }
   watch_.stop();
-  if (InTransfer(logic_->DownloadState)) CancelTransfer();
+  if (InTransfer(logic_->State())) CancelTransfer();
   Detach();
   // Whatever was written to the port leaves before it closes. A cancel is given the time to
   // cross the line and be read (16 bytes take 33 ms at 4800 bit/s) before the line is dropped.
@@ -405,7 +405,7 @@ void TDownloadRun::OnVerdict(TVerdict verdict, const std::string& text) {
 void TDownloadRun::EndOrWait(int status, const std::string& text) {
   // The window downloads the logger again at its next identification, a few times over: so
   // does this, for as long as a logger is waited for.
-  if (!logic_->DownloadHeldAgain) {
+  if (!logic_->HeldAgain()) {
     Finish(status, text);
     return;
   }
@@ -415,24 +415,24 @@ void TDownloadRun::EndOrWait(int status, const std::string& text) {
 }
 
 std::optional<std::string> TDownloadRun::AutomaticFile() const {
-  const std::string& name = logic_->LogData.downloadFileName;
+  const std::string& name = logic_->Flight().downloadFileName;
   if (name.empty() || !FileThere(name) || AutomaticWriteFailed()) return std::nullopt;
   return name;
 }
 
 bool TDownloadRun::AutomaticWriteFailed() const {
-  const TMlrLogData& log = logic_->LogData;
+  const TMlrLogData& log = logic_->Flight();
   return !log.downloadFileName.empty() && !log.track.empty() && !log.WriteOk();
 }
 
 void TDownloadRun::Complete() {
   if (finished_) return;
   automatic_ = AutomaticFile();
-  if (logic_->LogData.track.empty()) {
+  if (logic_->Flight().track.empty()) {
     // Nothing recorded, nothing to write: the download is whole all the same.
     Warn("the logger holds no track: no automatic file");
   } else if (!automatic_) {
-    Finish(ceWRITE, "the automatic file " + logic_->LogData.downloadFileName + " is not there");
+    Finish(ceWRITE, "the automatic file " + logic_->Flight().downloadFileName + " is not there");
     return;
   }
   complete_ = true;
@@ -440,7 +440,7 @@ void TDownloadRun::Complete() {
   if (trackPasses_ == 0) trackPasses_ = 1;
   // The checks of the whole flight, against the task's window with --task (a task not in the
   // list checks the flight alone).
-  const TMlrLogData& log = logic_->LogData;
+  const TMlrLogData& log = logic_->Flight();
   if (!log.track.empty()) {
     const auto [earliest, latest] =
         std::minmax_element(log.track.begin(), log.track.end(),
@@ -453,7 +453,7 @@ void TDownloadRun::Complete() {
 
 int TDownloadRun::SaveTask() {
   const std::string& task = *options_.task;
-  const std::string& serial = logic_->LogData.serialNumber;
+  const std::string& serial = logic_->Flight().serialNumber;
   if (!loggers_.FindCompetitorId(serial)) {
     Warn("task " + task + " not saved: logger " + serial + " is not in " + TLoggerList::kFileName);
     return ceNOT_SAVED;
@@ -462,41 +462,46 @@ int TDownloadRun::SaveTask() {
     Warn("task " + task + " not saved: it is not in " + TTaskList::kFileName);
     return ceNOT_SAVED;
   }
-  // The official picks the task on the Task window page, then clicks its Save.
+  // The official picks the task on the Task window page, then clicks its Save. The window's
+  // Save asks before a range that raises warnings is written; here the official has asked for
+  // the save on the command line, so it goes ahead (the view says yes) and the warnings of the
+  // saved range are reported with the result.
   view_.SetText(TControl::WindowTask, task);
   logic_->WindowTaskChange();
-  const std::string points = view_.Text(TControl::TimePoints);
-  if (!view_.Enabled(TControl::TimeSave)) {
-    const std::string window = view_.Text(TControl::Date) + " " + view_.Text(TControl::TimeFrom) +
-                               " to " + view_.Text(TControl::TimeTo);
-    Warn("task " + task + " not saved: " +
-         (points == "Window?" ? "its window (" + window + ") cannot be read"
-                              : "its window (" + window + ") holds no track point of this flight"));
-    return ceNOT_SAVED;
+  const TSaveResult result = logic_->TimeSaveClick();
+  const auto window = [&] {
+    return "its window (" + tasks_.FindTaskDate(task).value_or(std::string()) + " " +
+           tasks_.FindTaskStart(task).value_or(std::string()) + " to " +
+           tasks_.FindTaskFinish(task).value_or(std::string()) + ")";
+  };
+  switch (result.outcome) {
+    case TSaveOutcome::soSAVED:
+      if (!FileThere(result.file)) {
+        Warn("task " + task + " not saved: " + result.file + " is not there");
+        return ceWRITE;
+      }
+      saved_ = result.file;
+      Checked(logic_->SaveWarnings(task, result.first, result.last));
+      return ceOK;
+    case TSaveOutcome::soWRITE_FAILED:
+      Warn("task " + task + " not saved: " + result.file + " couldn't be saved");
+      return ceWRITE;
+    case TSaveOutcome::soNO_WINDOW:
+      Warn("task " + task + " not saved: " + window() + " cannot be read");
+      return ceNOT_SAVED;
+    case TSaveOutcome::soNO_COMPETITOR:
+      Warn("task " + task + " not saved: the competitor of logger " + serial + " in " +
+           TLoggerList::kFileName + " needs a three-digit id and names");
+      return ceNOT_SAVED;
+    case TSaveOutcome::soNOTHING_TO_SAVE:
+      Warn("task " + task + " not saved: " + window() + " holds no track point of this flight");
+      return ceNOT_SAVED;
+    case TSaveOutcome::soTRANSFERRING:
+    case TSaveOutcome::soINCOMPLETE:
+    case TSaveOutcome::soWARNINGS:
+      break;
   }
-  // The window's Save asks before a range that raises warnings is written; here the official
-  // has asked for the save on the command line, so it goes ahead (the view says yes) and the
-  // warnings of the saved range are reported with the result.
-  logic_->TimeSaveClick();
-  const std::string& name = logic_->LogData.fileName;
-  const std::string& status = logic_->StatusText;
-  if (view_.competitorAsked) {
-    Warn("task " + task + " not saved: the competitor of logger " + serial + " in " +
-         TLoggerList::kFileName + " needs a three-digit id and names");
-    return ceNOT_SAVED;
-  }
-  if (!name.empty() && status == " " + name + " saved" && FileThere(name)) {
-    saved_ = name;
-    const TWindowSegments range =
-        logic_->LogData.FindWindowSegments(logic_->WindowFromTime, logic_->WindowToTime);
-    Checked(logic_->SaveWarnings(task, range.first, range.last));
-    return ceOK;
-  }
-  if (!name.empty() && status == " " + name + " couldn't be saved") {
-    Warn("task " + task + " not saved: " + name + " couldn't be saved");
-    return ceWRITE;
-  }
-  Warn("task " + task + " not saved:" + status);
+  Warn("task " + task + " not saved: " + result.error);
   return ceNOT_SAVED;
 }
 
@@ -516,7 +521,7 @@ void TDownloadRun::Watch() {
   if (finished_) return;
   const int64_t now = clock_.elapsed();
   const int64_t timeoutMs = int64_t{options_.timeoutSeconds} * 1000;
-  const TDownloadState state = logic_->DownloadState;
+  const TDownloadState state = logic_->State();
   if (state == stWPT || state == stTRK) failedAtMs_.reset();  // tried again
   ShowProgress(state != stateShown_);
   stateShown_ = state;
@@ -552,7 +557,7 @@ void TDownloadRun::Watch() {
 }
 
 void TDownloadRun::ShowProgress(bool force) {
-  const TDownloadState state = logic_->DownloadState;
+  const TDownloadState state = logic_->State();
   if (options_.quiet || (state != stWPT && state != stTRK)) return;
   const int64_t now = clock_.elapsed();
   if (!force && progressShownMs_ >= 0 && now - progressShownMs_ < 1000) return;
@@ -565,17 +570,17 @@ void TDownloadRun::ShowProgress(bool force) {
                   progress_->pass, progress_->elapsedSeconds);
   } else {
     std::snprintf(line, sizeof line, "%s: %zu %s, %.1f s", track ? "track" : "pilot events",
-                  track ? logic_->LogData.track.size() : logic_->LogData.wayPoints.size(),
+                  track ? logic_->Flight().track.size() : logic_->Flight().wayPoints.size(),
                   track ? "points" : "events", static_cast<double>(now) / 1000);
   }
   Say(line);
 }
 
 void TDownloadRun::CancelTransfer() {
-  if (!logic_ || !InTransfer(logic_->DownloadState)) return;
+  if (!logic_ || !InTransfer(logic_->State())) return;
   // As the operator's Cancel: the cancel command goes out at 4800 bit/s.
   cancelled_ = true;
-  if (view_.Text(TControl::DownloadButton) == "Cancel download") {
+  if (logic_->CanCancel()) {
     logic_->DownloadButtonClick();
   } else {
     logic_->ApplyEvent(evCAN, true);
@@ -610,10 +615,10 @@ void TDownloadRun::Warn(const std::string& text) {
 TDownloadResult TDownloadRun::Result() const {
   TDownloadResult result;
   if (logic_ && answered_) {
-    result.serial = logic_->LogData.serialNumber;
-    result.type = logic_->LogData.loggerType;
-    result.events = static_cast<long>(logic_->LogData.wayPoints.size());
-    result.points = static_cast<long>(logic_->LogData.track.size());
+    result.serial = logic_->Flight().serialNumber;
+    result.type = logic_->Flight().loggerType;
+    result.events = static_cast<long>(logic_->Flight().wayPoints.size());
+    result.points = static_cast<long>(logic_->Flight().track.size());
   }
   result.automatic = automatic_;
   result.saved = saved_;

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "desk/Checks.h"
@@ -27,6 +28,29 @@
 
 class TLoggerList;
 class TTaskList;
+
+// What became of a save of a selection, told to whoever asked for it (the window's click, the
+// automatic round, the command line) without reading the status line.
+enum class TSaveOutcome {
+  soSAVED,            // the file is written
+  soWRITE_FAILED,     // the file could not be written (`error` gives the system's words)
+  soTRANSFERRING,     // a download is under way: nothing can be saved
+  soNO_WINDOW,        // the task's window cannot be read
+  soNOTHING_TO_SAVE,  // the range (or the task's window) holds no track point of the flight
+  soINCOMPLETE,       // the flight is not whole and the save was not confirmed
+  soWARNINGS,         // the range raises warnings and the save was not confirmed
+  soNO_COMPETITOR,    // no competitor id was given
+};
+
+struct TSaveResult {
+  TSaveOutcome outcome = TSaveOutcome::soNOTHING_TO_SAVE;
+  bool ok = false;     // outcome == soSAVED
+  std::string file;    // the file written, or the one that could not be
+  std::string error;   // why nothing was saved, in words; empty when saved
+  // The range of the flight the save took (UTC seconds of the day), when a range was chosen.
+  int32_t first = 0;
+  int32_t last = 0;
+};
 
 class TMainForm {
  public:
@@ -88,10 +112,9 @@ class TMainForm {
 
   // ---- Selection and saving ------------------------------------------------------------
   void ShowManualSelection(int top, int bottom);
-  // True when a file was saved.
-  bool SaveSelection(const std::string& task, int32_t first, int32_t last);
-  void ManSaveClick();
-  void TimeSaveClick();
+  TSaveResult SaveSelection(const std::string& task, int32_t first, int32_t last);
+  TSaveResult ManSaveClick();
+  TSaveResult TimeSaveClick();
   void UpdateTaskList(const std::vector<std::string>& tasks);
   void WindowTaskChange();
   void ShowTaskWindowSelection();
@@ -121,6 +144,20 @@ class TMainForm {
   // window). Until then every lookup is absent.
   void SetLoggerList(const TLoggerList* list) { loggerList_ = list; }
   void SetTaskList(const TTaskList* list) { taskList_ = list; }
+
+  // ---- What the peers of the logic ask (the command line, the views, the tests) ------------
+  const TMlrLogData& Flight() const { return LogData; }
+  TDownloadState State() const { return DownloadState; }
+  // A transfer runs that a cancel would end (from the identification to the end of the track).
+  bool CanCancel() const { return cancelOffered_; }
+  // See DownloadHeldAgain.
+  bool HeldAgain() const { return DownloadHeldAgain; }
+  // The words after a download that is not whole and is not tried again by itself, and after a
+  // whole one: what the official can do next where the logic runs.
+  void SetNextSteps(std::string retryAdvice, std::string saveInvitation) {
+    RetryAdvice = std::move(retryAdvice);
+    SaveInvitation = std::move(saveInvitation);
+  }
 
   // ---- The journal of the evening ----------------------------------------------------------
   // Each download's end and each save (or the automatic round's refusal) is appended here, in
@@ -257,6 +294,9 @@ class TMainForm {
   std::vector<std::string> heldIdentity_;  // CompetNo, PilotNames, LoggerSN, LoggerType as shown
   bool resumeTimeout_ = false;  // the timeout ran when the port was lost
   bool autoRound_ = false;      // the save under way is the automatic round's
+  // The download button offers the cancel (its caption says so): a transfer runs.
+  bool cancelOffered_ = false;
+  void ShowDownloadButton(bool cancel);
 
   IMainView& view_;
   ISerialPort& port_;

@@ -112,7 +112,7 @@ void TMainForm::AutoSaveRound(bool whole) {
 
   autoRound_ = true;
   tried = true;
-  const bool saved = SaveSelection(task, window->first, window->last);
+  const bool saved = SaveSelection(task, window->first, window->last).ok;
   autoRound_ = false;
   if (!saved) return notSaved(LogData.fileName + " couldn't be saved");
   // The status line says " <name> saved" as after a click; the verdict tells to unplug.

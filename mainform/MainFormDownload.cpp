@@ -180,7 +180,7 @@ void TMainForm::ShowStatus() {
     case stIDLE:
       view_.SetText(TControl::InfoPanel, idleText_.empty() ? kNotConnected : idleText_);
       // Nothing runs to be cancelled: whatever ended the download, the button starts it again.
-      view_.SetText(TControl::DownloadButton, kForceDownload);
+      ShowDownloadButton(false);
       break;
     case stIDREQ:
       break;
@@ -188,7 +188,7 @@ void TMainForm::ShowStatus() {
       view_.SetText(TControl::InfoPanel, again && repeatPending_
                                              ? " Requesting pilot events" + pass
                                              : " Logger identified. Requesting pilot events...");
-      view_.SetText(TControl::DownloadButton, kCancelDownload);
+      ShowDownloadButton(true);
       break;
     case stWPT:
       view_.SetText(TControl::InfoPanel,
@@ -204,7 +204,7 @@ void TMainForm::ShowStatus() {
       break;
     case stDONE:
       view_.SetText(TControl::InfoPanel, StatusText);
-      view_.SetText(TControl::DownloadButton, kForceDownload);
+      ShowDownloadButton(false);
       break;
   }
 }
@@ -224,8 +224,13 @@ void TMainForm::ClearDownload() {
   }
 }
 
+void TMainForm::ShowDownloadButton(bool cancel) {
+  cancelOffered_ = cancel;
+  view_.SetText(TControl::DownloadButton, cancel ? kCancelDownload : kForceDownload);
+}
+
 void TMainForm::DownloadButtonClick() {
-  if (view_.Text(TControl::DownloadButton) == kForceDownload) {
+  if (!cancelOffered_) {
     // The next identification, of this logger too and whatever its serial number, starts a
     // whole download.
     ClearDownload();
@@ -641,7 +646,7 @@ void TMainForm::AbandonDownload(const std::string& text) {
   EndNotWhole(TVerdict::vdFAILED, text, false);
   JournalDownload(jvFAILED, StatusText);
   idleText_ = StatusText;
-  view_.SetText(TControl::DownloadButton, kForceDownload);
+  ShowDownloadButton(false);
 }
 
 // ---- The journal ------------------------------------------------------------------------------

@@ -107,38 +107,51 @@ std::optional<TCompetitorEntry> TMainForm::SaveCompetitor() {
   return given;
 }
 
-bool TMainForm::SaveSelection(const std::string& task, int32_t first, int32_t last) {
+namespace {
+
+// A save that wrote nothing: its outcome and the words of the status line without its blank.
+TSaveResult NotSaved(TSaveOutcome outcome, const std::string& status) {
+  TSaveResult result;
+  result.outcome = outcome;
+  result.error = !status.empty() && status.front() == ' ' ? status.substr(1) : status;
+  return result;
+}
+
+}  // namespace
+
+TSaveResult TMainForm::SaveSelection(const std::string& task, int32_t first, int32_t last) {
   // Only a whole flight on screen is saved, and only a range that holds a fix.
-  if (Transferring()) return false;
+  if (Transferring()) return NotSaved(TSaveOutcome::soTRANSFERRING, "a download is under way");
   if (LogData.FindWindowSegments(first, last).points <= 0) {
     StatusText = kNothingToSave;
     view_.SetText(TControl::InfoPanel, StatusText);
-    return false;
+    return NotSaved(TSaveOutcome::soNOTHING_TO_SAVE, StatusText);
   }
   // What the file would raise is shown before it is written (the automatic round saves only
   // what raises nothing). A flight that is not whole is saved only when the official has seen
   // that it is incomplete and said so, in one answer with its warnings.
   const bool incomplete = !LogData.incomplete.empty();
-  if (incomplete && autoRound_) return false;
+  if (incomplete && autoRound_)
+    return NotSaved(TSaveOutcome::soINCOMPLETE, "the flight is incomplete");
   if (!autoRound_) {
     std::vector<std::string> words;
     for (const TWarning& warning : SaveWarnings(task, first, last)) words.push_back(warning.text);
     if (incomplete && !view_.ConfirmIncomplete(LogData.incomplete, words)) {
       StatusText = kIncompleteDeclined;
       view_.SetText(TControl::InfoPanel, StatusText);
-      return false;
+      return NotSaved(TSaveOutcome::soINCOMPLETE, StatusText);
     }
     if (!incomplete && !words.empty() && !view_.ConfirmWarnings(words)) {
       StatusText = kWarningsDeclined;
       view_.SetText(TControl::InfoPanel, StatusText);
-      return false;
+      return NotSaved(TSaveOutcome::soWARNINGS, StatusText);
     }
   }
   const std::optional<TCompetitorEntry> competitor = SaveCompetitor();
   if (!competitor) {
     StatusText = kNoCompetitor;
     view_.SetText(TControl::InfoPanel, StatusText);
-    return false;
+    return NotSaved(TSaveOutcome::soNO_COMPETITOR, StatusText);
   }
   LogData.taskNumber = task;
   LogData.competitorId = competitor->id;
@@ -147,35 +160,49 @@ bool TMainForm::SaveSelection(const std::string& task, int32_t first, int32_t la
   StatusText = " " + LogData.fileName + (saved ? " saved" : " couldn't be saved");
   view_.SetText(TControl::InfoPanel, StatusText);
   view_.ShowSaveResult(saved, LogData.fileName);
+  TSaveResult result;
+  result.outcome = saved ? TSaveOutcome::soSAVED : TSaveOutcome::soWRITE_FAILED;
+  result.ok = saved;
+  result.file = LogData.fileName;
+  result.first = first;
+  result.last = last;
   const int64_t points = LogData.FindWindowSegments(first, last).points;
   if (!saved) {
     const std::string reason = LogData.files ? LogData.files->ErrorText() : std::string();
-    const std::string why =
-        reason.empty() ? "every version from 1 to Z is taken or a write failed" : reason;
-    view_.AppendLog("Can't save " + LogData.fileName + ": " + why);
-    JournalSave(jvSAVEFAILED, task, points, LogData.fileName + ": " + why, std::string());
+    result.error = reason.empty() ? "every version from 1 to Z is taken or a write failed" : reason;
+    view_.AppendLog("Can't save " + LogData.fileName + ": " + result.error);
+    JournalSave(jvSAVEFAILED, task, points, LogData.fileName + ": " + result.error, std::string());
   } else {
     JournalSave(jvSAVED, task, points, autoRound_ ? "saved automatically" : "", LogData.fileName);
   }
-  return saved;
+  return result;
 }
 
-void TMainForm::ManSaveClick() {
+TSaveResult TMainForm::ManSaveClick() {
   // The rows chosen on this flight, worked out again: what the page shows is what is saved.
-  if (Transferring() || ManTopRow < 1) return;
+  if (Transferring()) return NotSaved(TSaveOutcome::soTRANSFERRING, "a download is under way");
+  if (ManTopRow < 1) return NotSaved(TSaveOutcome::soNOTHING_TO_SAVE, "no rows are chosen");
   ShowManualSelection(ManTopRow, ManBottomRow);
-  if (ManTopRow < 1) return;
-  SaveSelection(view_.Text(TControl::ManTask), ManFromTime, ManToTime);
+  if (ManTopRow < 1)
+    return NotSaved(TSaveOutcome::soNOTHING_TO_SAVE, "the rows chosen hold no closed segment");
+  return SaveSelection(view_.Text(TControl::ManTask), ManFromTime, ManToTime);
 }
 
-void TMainForm::TimeSaveClick() {
+TSaveResult TMainForm::TimeSaveClick() {
   // The task's window as the task list holds it now (the open editor included), on the
   // flight as it is now; the page shows it before the save.
-  if (Transferring()) return;
+  if (Transferring()) return NotSaved(TSaveOutcome::soTRANSFERRING, "a download is under way");
   WindowTaskChange();
   const std::optional<TWindowSegments> window = WorkOutTaskWindow();
-  if (!window || window->points <= 0) return;
-  SaveSelection(view_.Text(TControl::WindowTask), window->first, window->last);
+  if (!window) return NotSaved(TSaveOutcome::soNO_WINDOW, "the task's window cannot be read");
+  if (window->points <= 0) {
+    TSaveResult result =
+        NotSaved(TSaveOutcome::soNOTHING_TO_SAVE, "the task's window holds no track point");
+    result.first = WindowFromTime;
+    result.last = WindowToTime;
+    return result;
+  }
+  return SaveSelection(view_.Text(TControl::WindowTask), window->first, window->last);
 }
 
 void TMainForm::UpdateTaskList(const std::vector<std::string>& tasks) {

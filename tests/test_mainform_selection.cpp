@@ -358,6 +358,54 @@ TEST_F(Selection, TimeSaveSavesWholeSegments) {
   EXPECT_EQ(BTimes(dir / "007T02V1_A_B.igc"), expected);
 }
 
+// Whoever clicks Save learns from the answer what became of it, whatever the status line says.
+TEST_F(Selection, TimeSaveAnswersWhatBecameOfTheSave) {
+  Flight();
+  tasks.rows = {{"01", "2004/07/15", "09:40:00", "09:50:00"},
+                {"02", "2004/07/15", "10:30:00", "11:30:00"},
+                {"03", "2004/13/15", "09:40:00", "09:50:00"}};
+  struct Case {
+    const char* legend;
+    const char* task;
+    TDownloadState state;
+    std::optional<TCompetitorEntry> answer;  // asked when the id is not three digits
+    const char* competitor;
+    TSaveOutcome outcome;
+    const char* file;
+    int32_t first, last;
+  };
+  const Case cases[] = {
+      {"saved", "01", stDONE, std::nullopt, "007", TSaveOutcome::soSAVED, "007T01V1_A_B.igc",
+       At(9, 30, 6), At(10, 0, 6)},
+      {"a window between two segments", "02", stDONE, std::nullopt, "007",
+       TSaveOutcome::soNOTHING_TO_SAVE, "", At(10, 30, 0), At(11, 30, 0)},
+      {"a window that cannot be read", "03", stDONE, std::nullopt, "007",
+       TSaveOutcome::soNO_WINDOW, "", 0, 0},
+      {"a transfer under way", "01", stTRK, std::nullopt, "007", TSaveOutcome::soTRANSFERRING, "",
+       0, 0},
+      {"no competitor given", "01", stDONE, std::nullopt, "7a", TSaveOutcome::soNO_COMPETITOR, "",
+       0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.legend);
+    form.DownloadState = c.state;
+    view.competitorAnswer = c.answer;
+    view.texts[TControl::CompetNo] = c.competitor;
+    view.texts[TControl::WindowTask] = c.task;
+    const TSaveResult result = form.TimeSaveClick();
+    EXPECT_EQ(result.outcome, c.outcome);
+    EXPECT_EQ(result.ok, c.outcome == TSaveOutcome::soSAVED);
+    EXPECT_EQ(result.file, c.file);
+    EXPECT_EQ(result.error.empty(), result.ok) << result.error;
+    EXPECT_EQ(result.first, c.first);
+    EXPECT_EQ(result.last, c.last);
+    if (result.ok) {
+      EXPECT_TRUE(std::filesystem::exists(dir / c.file));
+    }
+  }
+  EXPECT_EQ(IgcFiles(dir.path()), std::vector<std::string>{"007T01V1_A_B.igc"});
+}
+
 TEST_F(Selection, WindowsAcrossUtcMidnightTakeTheNextMorning) {
   // An evening flight over midnight, then a morning flight after a break.
   AddSegment(At(21, 0, 0), At(23, 30, 0), 1800, 0);  // 6 points
@@ -655,7 +703,11 @@ TEST_F(Selection, SaveIntoAVanishedDirectoryIsReportedAndChangesNothingElse) {
   // Even root cannot create a file in a directory that no longer exists.
   TempDir::Write(work, "a regular file where the directory was");
 
-  form.ManSaveClick();
+  const TSaveResult result = form.ManSaveClick();
+  EXPECT_EQ(result.outcome, TSaveOutcome::soWRITE_FAILED);
+  EXPECT_FALSE(result.ok);
+  EXPECT_EQ(result.file, "007T01V1_A_B.igc");
+  EXPECT_FALSE(result.error.empty());
   EXPECT_EQ(view.Text(TControl::InfoPanel), " 007T01V1_A_B.igc couldn't be saved");
   EXPECT_EQ(form.StatusText, " 007T01V1_A_B.igc couldn't be saved");
   // The log says why, in the system's words; then that the journal, in the same folder, could
