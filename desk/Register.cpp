@@ -9,6 +9,7 @@
 
 #if defined(__unix__) || defined(__APPLE__)
 #include <dirent.h>
+#include <sys/stat.h>
 #endif
 
 #include "desk/Import.h"
@@ -280,14 +281,35 @@ bool TDeskFolder::Rescan() {
   return changed;
 }
 
-bool TDeskFolder::Look(const std::string& name, bool& changed) {
-  std::error_code fileError;
-  const fs::directory_entry file(folder_ / name, fileError);
-  if (fileError || !file.is_regular_file(fileError)) return false;
-  const uintmax_t size = file.file_size(fileError);
-  if (fileError) return false;  // gone since the listing
-  const fs::file_time_type modified = file.last_write_time(fileError);
-  if (fileError) return false;
+bool TDeskFolder::Look(const std::string& name, bool& changed, int folderFd) {
+  uintmax_t size = 0;
+  int64_t modified = 0;
+#if defined(__unix__) || defined(__APPLE__)
+  // One look at the file by its name in the open folder: the listing that looks at every
+  // file of 20,000 pays for one system call each, not three with the whole path.
+  if (folderFd >= 0) {
+    struct stat status;
+    if (fstatat(folderFd, name.c_str(), &status, 0) != 0) return false;  // gone since the listing
+    if (!S_ISREG(status.st_mode)) return false;
+    size = static_cast<uintmax_t>(status.st_size);
+#if defined(__APPLE__)
+    const timespec& time = status.st_mtimespec;
+#else
+    const timespec& time = status.st_mtim;
+#endif
+    modified = int64_t{time.tv_sec} * 1000000000 + time.tv_nsec;
+  }
+#endif
+  if (folderFd < 0) {
+    std::error_code fileError;
+    const fs::directory_entry file(folder_ / name, fileError);
+    if (fileError || !file.is_regular_file(fileError)) return false;
+    size = file.file_size(fileError);
+    if (fileError) return false;  // gone since the listing
+    const fs::file_time_type time = file.last_write_time(fileError);
+    if (fileError) return false;
+    modified = static_cast<int64_t>(time.time_since_epoch().count());
+  }
   auto found = Find(name);
   if (found != files_.end() && found->second.size == size && found->second.modified == modified) {
     Seen(found->second);
@@ -331,7 +353,7 @@ bool TDeskFolder::List(std::vector<std::string>& notes, bool everyFile) {
         continue;
       }
       const std::string text(name);
-      if (Look(text, changed)) Find(text)->second.fileSerial = fileSerial;
+      if (Look(text, changed, dirfd(dir))) Find(text)->second.fileSerial = fileSerial;
     }
     closedir(dir);
   } else {

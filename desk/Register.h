@@ -149,7 +149,7 @@ class TDeskFolder {
   using TSpan = std::pair<int32_t, int32_t>;
   struct TFileEntry {
     uintmax_t size = 0;
-    std::filesystem::file_time_type modified{};
+    int64_t modified = 0;  // the modification time in the system's own ticks, only compared
     uint64_t fileSerial = 0;  // the system's serial number of the file (0: not known)
     uint64_t listing = 0;     // the last listing that saw it
     bool automatic = false;
@@ -178,7 +178,8 @@ class TDeskFolder {
   TListStamp Stamp(const std::filesystem::path& file) const;
   bool List(std::vector<std::string>& notes, bool everyFile);
   // A file of the listing: read when new or changed. False when it is no flight file.
-  bool Look(const std::string& name, bool& changed);
+  // `folderFd`: the open folder, where the system can look a name up in it (POSIX), or -1.
+  bool Look(const std::string& name, bool& changed, int folderFd = -1);
   void Add(const std::string& name, TFileEntry entry);
   void Forget(TFiles::iterator file);
   void ReadAutomatic(const std::string& name, TFileEntry& entry);
