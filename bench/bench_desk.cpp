@@ -169,7 +169,7 @@ void BM_RegisterRescanAfterOneNewFile(benchmark::State& state) {
   folder.Rescan();
   folder.Register("01");
   const std::string file = Header(15) + Fixes(kFixesPerFile);
-  double ms = 0, worst = 0;
+  double ms = 0, worst = 0, registerMs = 0;
   int n = 0;
   for (auto _ : state) {
     state.PauseTiming();
@@ -179,8 +179,10 @@ void BM_RegisterRescanAfterOneNewFile(benchmark::State& state) {
     state.ResumeTiming();
     const auto t0 = std::chrono::steady_clock::now();
     if (!folder.Rescan()) state.SkipWithError("the new file was not seen");
+    const auto t1 = std::chrono::steady_clock::now();
     benchmark::DoNotOptimize(folder.Register("01"));
     const double one = Ms(std::chrono::steady_clock::now() - t0);
+    registerMs += Ms(std::chrono::steady_clock::now() - t1);
     ms += one;
     worst = std::max(worst, one);
     state.PauseTiming();
@@ -192,6 +194,8 @@ void BM_RegisterRescanAfterOneNewFile(benchmark::State& state) {
   Describe(state, evening, folder.Files());
   state.counters["ms"] = ms;
   state.counters["worst_ms"] = worst;
+  // The register's share of it (the rest is the listing).
+  state.counters["register_ms"] = registerMs / static_cast<double>(state.iterations());
   state.counters["of_goal"] = ms / kRescanGoal_ms;
   state.counters["of_listing"] = ms / ListingMs(dir);
 }

@@ -6,7 +6,6 @@
 #include <fstream>
 #include <iterator>
 #include <system_error>
-#include <unordered_set>
 
 #if defined(__unix__) || defined(__APPLE__)
 #include <dirent.h>
@@ -126,6 +125,15 @@ std::vector<std::pair<int32_t, int32_t>> DaySpans(std::string_view bytes) {
   return spans;
 }
 
+void Count(TCompetitorState state, TRegisterCounts& counts) {
+  switch (state) {
+    case csSAVED: ++counts.saved; break;
+    case csDOWNLOADED: ++counts.downloaded; break;
+    case csINCOMPLETE: ++counts.incomplete; break;
+    case csMISSING: case csCOUNT: ++counts.missing; break;
+  }
+}
+
 std::string Percent(int value) {
   return std::to_string(value) + " %";
 }
@@ -238,6 +246,7 @@ bool TDeskFolder::Rescan() {
   if (changed || !(loggers == loggersStamp_) || !(tasks == tasksStamp_) ||
       !(settings == settingsStamp_)) {
     listNotes_.clear();
+    listsChanged_ = true;
     auto note = [this](const std::string& text) { listNotes_.push_back(text); };
     loggers_.LoadLoggers(note, folder_ / TLoggerList::kFileName);
     tasks_.LoadTasks(note, folder_ / TTaskList::kFileName);
@@ -279,15 +288,15 @@ bool TDeskFolder::Look(const std::string& name, bool& changed) {
   if (fileError) return false;  // gone since the listing
   const fs::file_time_type modified = file.last_write_time(fileError);
   if (fileError) return false;
-  auto found = files_.find(name);
+  auto found = Find(name);
   if (found != files_.end() && found->second.size == size && found->second.modified == modified) {
-    found->second.listing = listings_;
+    Seen(found->second);
     return true;
   }
   TFileEntry entry;
   entry.size = size;
   entry.modified = modified;
-  entry.listing = listings_;
+  Seen(entry);
   entry.automatic = ParseAutomaticName(name, entry.serial, entry.transferTime);
   if (entry.automatic) ReadAutomatic(name, entry);
   if (found != files_.end()) Forget(found);
@@ -299,6 +308,7 @@ bool TDeskFolder::Look(const std::string& name, bool& changed) {
 bool TDeskFolder::List(std::vector<std::string>& notes, bool everyFile) {
   listed_ = true;
   ++listings_;
+  stamped_ = 0;
   bool changed = false;
   bool whole = false;  // the listing went to its end
 #if defined(__unix__) || defined(__APPLE__)
@@ -314,14 +324,14 @@ bool TDeskFolder::List(std::vector<std::string>& notes, bool everyFile) {
       const std::string_view name = item->d_name;
       if (!IsIgcName(name)) continue;
       const auto fileSerial = static_cast<uint64_t>(item->d_ino);
-      auto found = files_.find(name);
+      auto found = Find(name);
       if (!everyFile && found != files_.end() && fileSerial != 0 &&
           found->second.fileSerial == fileSerial) {
-        found->second.listing = listings_;
+        Seen(found->second);
         continue;
       }
       const std::string text(name);
-      if (Look(text, changed)) files_.find(text)->second.fileSerial = fileSerial;
+      if (Look(text, changed)) Find(text)->second.fileSerial = fileSerial;
     }
     closedir(dir);
   } else {
@@ -339,8 +349,8 @@ bool TDeskFolder::List(std::vector<std::string>& notes, bool everyFile) {
   }
   whole = !ec && !(stop_ && *stop_);
 #endif
-  // Files not seen by a whole listing are gone.
-  if (whole) {
+  // Files not seen by a whole listing are gone (none when it saw as many as are known).
+  if (whole && stamped_ != files_.size()) {
     for (auto file = files_.begin(); file != files_.end();) {
       auto next = std::next(file);
       if (file->second.listing != listings_) {
@@ -353,12 +363,26 @@ bool TDeskFolder::List(std::vector<std::string>& notes, bool everyFile) {
   return changed;
 }
 
-void TDeskFolder::Add(const std::string& name, TFileEntry entry) {
-  if (entry.automatic) automaticBySerial_[entry.serial].insert(name);
-  files_[name] = std::move(entry);
+void TDeskFolder::Seen(TFileEntry& entry) {
+  if (entry.listing == listings_) return;  // a name given twice by one listing
+  entry.listing = listings_;
+  ++stamped_;
 }
 
-void TDeskFolder::Forget(std::map<std::string, TFileEntry, std::less<>>::iterator file) {
+void TDeskFolder::Add(const std::string& name, TFileEntry entry) {
+  if (built_) changedNames_.insert(name);
+  if (entry.automatic) automaticBySerial_[entry.serial].insert(name);
+  auto [file, added] = files_.insert_or_assign(name, std::move(entry));
+  if (added) byName_.emplace(file->first, file);
+}
+
+TDeskFolder::TFiles::iterator TDeskFolder::Find(std::string_view name) {
+  auto found = byName_.find(name);
+  return found == byName_.end() ? files_.end() : found->second;
+}
+
+void TDeskFolder::Forget(TFiles::iterator file) {
+  if (built_) changedNames_.insert(file->first);
   if (file->second.automatic) {
     auto found = automaticBySerial_.find(file->second.serial);
     if (found != automaticBySerial_.end()) {
@@ -366,6 +390,7 @@ void TDeskFolder::Forget(std::map<std::string, TFileEntry, std::less<>>::iterato
       if (found->second.empty()) automaticBySerial_.erase(found);
     }
   }
+  byName_.erase(std::string_view(file->first));
   files_.erase(file);
 }
 
@@ -429,7 +454,45 @@ std::vector<std::string> TDeskFolder::TaskNumbers() const {
 }
 
 TTaskRegister TDeskFolder::Register(const std::string& task) {
-  TTaskRegister reg;
+  // More changed names than rows: building it all is no dearer.
+  if (!built_ || listsChanged_ || built_->task != task ||
+      changedNames_.size() > built_->reg.competitors.size()) {
+    Build(task);
+  } else if (!changedNames_.empty()) {
+    std::set<size_t> rows;
+    for (const std::string& name : changedNames_) RowsOf(name, rows);
+    TTaskRegister& reg = built_->reg;
+    const TTaskWindow& window = reg.window;
+    const int32_t window_s =
+        window.readable && window.to > window.from ? window.to - window.from : 0;
+    for (size_t row : rows) Fill(reg.competitors[row], task, window, window_s);
+    reg.counts = TRegisterCounts{};
+    for (const TRegisterEntry& entry : reg.competitors) Count(entry.state, reg.counts);
+    Unlisted(reg);
+  }
+  changedNames_.clear();
+  listsChanged_ = false;
+  return built_->reg;
+}
+
+void TDeskFolder::RowsOf(const std::string& name, std::set<size_t>& rows) const {
+  std::string serial;
+  int32_t transferTime = 0;
+  if (ParseAutomaticName(name, serial, transferTime)) {
+    auto found = built_->rowsBySerial.find(serial);
+    if (found != built_->rowsBySerial.end()) rows.insert(found->second.begin(), found->second.end());
+  }
+  for (size_t length : built_->prefixLengths) {
+    if (name.size() < length) break;
+    auto found = built_->rowsByPrefix.find(name.substr(0, length));
+    if (found != built_->rowsByPrefix.end()) rows.insert(found->second.begin(), found->second.end());
+  }
+}
+
+void TDeskFolder::Build(const std::string& task) {
+  built_.emplace();
+  built_->task = task;
+  TTaskRegister& reg = built_->reg;
   reg.window = FindTaskWindow(tasks_, task);
   reg.listEncoding = loggers_.encoding;
   const TTaskWindow& window = reg.window;
@@ -456,85 +519,102 @@ TTaskRegister TDeskFolder::Register(const std::string& task) {
       entry.serials.push_back(row[0]);
   }
 
-  std::unordered_set<std::string> listed;
-  for (TRegisterEntry& entry : reg.competitors) {
-    // Its loggers' automatic files, in the order of their downloads.
-    std::vector<std::pair<int32_t, TFlightCover>> touching;
-    for (const std::string& serial : entry.serials) {
-      const std::string nameSerial = AutomaticNameSerial(serial);
-      listed.insert(nameSerial);
-      auto found = automaticBySerial_.find(nameSerial);
-      if (found == automaticBySerial_.end()) continue;
-      for (const std::string& name : found->second) {
-        const TFileEntry& file = files_.at(name);
-        TFlightCover cover;
-        cover.file = name;
-        cover.serial = serial;
-        cover.window_s = window_s;
-        bool touches = false;
-        for (const TSpan& span : file.readOk ? file.spans : std::vector<TSpan>{}) {
-          if (!window.Touches(span.first, span.second)) continue;
-          cover.first = touches ? std::min(cover.first, span.first) : span.first;
-          cover.last = touches ? std::max(cover.last, span.second) : span.second;
-          touches = true;
-          if (window_s > 0)
-            cover.covered_s += std::max(0, std::min(span.second, window.to) -
-                                               std::max(span.first, window.from));
-        }
-        if (touches) {
-          touching.emplace_back(file.transferTime, std::move(cover));
-        } else {
-          entry.otherAutomatic.push_back(name);
-        }
+  for (size_t row = 0; row < reg.competitors.size(); ++row) {
+    TRegisterEntry& entry = reg.competitors[row];
+    for (const std::string& serial : entry.serials)
+      built_->rowsBySerial[AutomaticNameSerial(serial)].push_back(row);
+    const std::string prefix = SavedNamePrefix(entry.id, task);
+    built_->prefixLengths.insert(prefix.size());
+    built_->rowsByPrefix[prefix].push_back(row);
+    Fill(entry, task, window, window_s);
+    Count(entry.state, reg.counts);
+  }
+  Unlisted(reg);
+}
+
+void TDeskFolder::Fill(TRegisterEntry& entry, const std::string& task, const TTaskWindow& window,
+                       int32_t window_s) {
+  entry.state = csMISSING;
+  entry.saved.clear();
+  entry.automatic.clear();
+  entry.flights.clear();
+  entry.otherAutomatic.clear();
+  entry.incomplete.reset();
+  entry.check = TFlightCheck{};
+  entry.readError.clear();
+  entry.importedFrom.clear();
+  // Its loggers' automatic files, in the order of their downloads.
+  std::vector<std::pair<int32_t, TFlightCover>> touching;
+  for (const std::string& serial : entry.serials) {
+    auto found = automaticBySerial_.find(AutomaticNameSerial(serial));
+    if (found == automaticBySerial_.end()) continue;
+    for (const std::string& name : found->second) {
+      const TFileEntry& file = files_.at(name);
+      TFlightCover cover;
+      cover.file = name;
+      cover.serial = serial;
+      cover.window_s = window_s;
+      bool touches = false;
+      for (const TSpan& span : file.readOk ? file.spans : std::vector<TSpan>{}) {
+        if (!window.Touches(span.first, span.second)) continue;
+        cover.first = touches ? std::min(cover.first, span.first) : span.first;
+        cover.last = touches ? std::max(cover.last, span.second) : span.second;
+        touches = true;
+        if (window_s > 0)
+          cover.covered_s += std::max(0, std::min(span.second, window.to) -
+                                             std::max(span.first, window.from));
+      }
+      if (touches) {
+        touching.emplace_back(file.transferTime, std::move(cover));
+      } else {
+        entry.otherAutomatic.push_back(name);
       }
     }
-    std::stable_sort(touching.begin(), touching.end(), [](const auto& a, const auto& b) {
-      return a.first != b.first ? a.first < b.first : a.second.file < b.second.file;
-    });
-    bool whole = false;
-    for (auto& flight : touching) {
-      const TFileEntry& file = files_.at(flight.second.file);
-      if (!file.incomplete) whole = true;
-      entry.incomplete = file.incomplete;  // the newest one's
-      entry.automatic.push_back(flight.second.file);
-      entry.flights.push_back(std::move(flight.second));
-    }
-    std::sort(entry.otherAutomatic.begin(), entry.otherAutomatic.end());
-
-    // Saved versions: the prefix, one version character, then the names or the extension.
-    const std::string prefix = SavedNamePrefix(entry.id, task);
-    std::vector<std::pair<char, std::string>> versions;
-    for (auto file = files_.lower_bound(prefix);
-         file != files_.end() && file->first.compare(0, prefix.size(), prefix) == 0; ++file) {
-      if (file->second.automatic || !IsSavedVersion(file->first, prefix)) continue;
-      versions.emplace_back(file->first[prefix.size()], file->first);
-    }
-    std::sort(versions.begin(), versions.end());
-    for (const auto& version : versions) entry.saved.push_back(version.second);
-
-    if (!entry.saved.empty()) {
-      entry.state = csSAVED;
-      TFileEntry& newest = files_.at(entry.saved.back());
-      CheckSaved(entry.saved.back(), newest, window);
-      entry.check = newest.check;
-      entry.readError = newest.readError;
-      entry.importedFrom = newest.importedFrom;
-      ++reg.counts.saved;
-    } else if (whole) {
-      entry.state = csDOWNLOADED;
-      ++reg.counts.downloaded;
-    } else if (!entry.automatic.empty()) {
-      entry.state = csINCOMPLETE;
-      ++reg.counts.incomplete;
-    } else {
-      ++reg.counts.missing;
-    }
   }
+  std::stable_sort(touching.begin(), touching.end(), [](const auto& a, const auto& b) {
+    return a.first != b.first ? a.first < b.first : a.second.file < b.second.file;
+  });
+  bool whole = false;
+  for (auto& flight : touching) {
+    const TFileEntry& file = files_.at(flight.second.file);
+    if (!file.incomplete) whole = true;
+    entry.incomplete = file.incomplete;  // the newest one's
+    entry.automatic.push_back(flight.second.file);
+    entry.flights.push_back(std::move(flight.second));
+  }
+  std::sort(entry.otherAutomatic.begin(), entry.otherAutomatic.end());
 
+  // Saved versions: the prefix, one version character, then the names or the extension.
+  const std::string prefix = SavedNamePrefix(entry.id, task);
+  std::vector<std::pair<char, std::string>> versions;
+  for (auto file = files_.lower_bound(prefix);
+       file != files_.end() && file->first.compare(0, prefix.size(), prefix) == 0; ++file) {
+    if (file->second.automatic || !IsSavedVersion(file->first, prefix)) continue;
+    versions.emplace_back(file->first[prefix.size()], file->first);
+  }
+  std::sort(versions.begin(), versions.end());
+  for (const auto& version : versions) entry.saved.push_back(version.second);
+
+  if (!entry.saved.empty()) {
+    entry.state = csSAVED;
+    TFileEntry& newest = files_.at(entry.saved.back());
+    CheckSaved(entry.saved.back(), newest, window);
+    entry.check = newest.check;
+    entry.readError = newest.readError;
+    entry.importedFrom = newest.importedFrom;
+  } else if (whole) {
+    entry.state = csDOWNLOADED;
+  } else if (!entry.automatic.empty()) {
+    entry.state = csINCOMPLETE;
+  }
+}
+
+void TDeskFolder::Unlisted(TTaskRegister& reg) const {
+  const TTaskWindow& window = reg.window;
   // Loggers not in the list, in the order of their first file touching the window.
   std::vector<std::pair<std::string, TUnlistedLogger>> unlisted;
   for (const auto& [serial, names] : automaticBySerial_) {
-    if (listed.count(serial)) continue;
+    if (built_->rowsBySerial.count(serial)) continue;
     TUnlistedLogger logger;
     logger.serial = serial;
     for (const std::string& name : names) {
@@ -552,6 +632,6 @@ TTaskRegister TDeskFolder::Register(const std::string& task) {
   }
   std::sort(unlisted.begin(), unlisted.end(),
             [](const auto& a, const auto& b) { return a.first < b.first; });
+  reg.unlisted.clear();
   for (auto& logger : unlisted) reg.unlisted.push_back(std::move(logger.second));
-  return reg;
 }

@@ -167,6 +167,7 @@ class TDeskFolder {
     std::string readError;
     std::string importedFrom;  // see TRegisterEntry
   };
+  using TFiles = std::map<std::string, TFileEntry, std::less<>>;
   struct TListStamp {
     bool present = false;
     uintmax_t size = 0;
@@ -179,9 +180,18 @@ class TDeskFolder {
   // A file of the listing: read when new or changed. False when it is no flight file.
   bool Look(const std::string& name, bool& changed);
   void Add(const std::string& name, TFileEntry entry);
-  void Forget(std::map<std::string, TFileEntry, std::less<>>::iterator file);
+  void Forget(TFiles::iterator file);
   void ReadAutomatic(const std::string& name, TFileEntry& entry);
   void CheckSaved(const std::string& name, TFileEntry& entry, const TTaskWindow& window);
+  // The register of the task built anew from the lists and every competitor's files.
+  void Build(const std::string& task);
+  // The competitors of the built register that a file of this name belongs to (as one of its
+  // loggers' automatic files or as one of its saved versions), added to `rows`.
+  void RowsOf(const std::string& name, std::set<size_t>& rows) const;
+  // One competitor's files, state and check, from the folder as it stands.
+  void Fill(TRegisterEntry& entry, const std::string& task, const TTaskWindow& window,
+            int32_t window_s);
+  void Unlisted(TTaskRegister& reg) const;
 
   std::filesystem::path folder_;
   TLoggerList loggers_;
@@ -192,14 +202,39 @@ class TDeskFolder {
   bool listed_ = false;
   int sinceListing_ = 0;
   uint64_t listings_ = 0;
+  size_t stamped_ = 0;  // files seen by the listing in progress
+  void Seen(TFileEntry& entry);
   // The folder's own time at the last listing, when it can be trusted to show a change.
   std::optional<std::filesystem::file_time_type> folderTime_;
   std::vector<std::string> notes_;
   std::vector<std::string> listNotes_;
   std::vector<std::string> folderNotes_;
-  std::map<std::string, TFileEntry, std::less<>> files_;  // by name, so that a name prefix is a range
+  TFiles files_;  // by name, so that a name prefix is a range
+  // The same files by a hash of their names (the keys are files_'s own): a listing looks up
+  // every name of the folder, and a tree of 20,000 names is a cache miss at every step.
+  struct TNameHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
+  };
+  std::unordered_map<std::string_view, TFiles::iterator, TNameHash, std::equal_to<>> byName_;
+  TFiles::iterator Find(std::string_view name);
   // The automatic files by the serial part of their names.
   std::unordered_map<std::string, std::set<std::string>> automaticBySerial_;
   size_t filesRead_ = 0;
+  // The register last built, kept so that a rescan costs what changed: the names of the files
+  // added, changed or gone since then are its only rows built again. A list or settings file
+  // that changed, or another task, builds the whole register again.
+  struct TBuilt {
+    std::string task;
+    TTaskRegister reg;
+    // The serial part of automatic names to the rows of its loggers' competitors.
+    std::unordered_map<std::string, std::vector<size_t>> rowsBySerial;
+    // The start of saved names (SavedNamePrefix) to its competitors' rows, and its lengths.
+    std::unordered_map<std::string, std::vector<size_t>> rowsByPrefix;
+    std::set<size_t> prefixLengths;
+  };
+  std::optional<TBuilt> built_;
+  bool listsChanged_ = true;
+  std::set<std::string> changedNames_;
   const std::atomic<bool>* stop_ = nullptr;
 };

@@ -99,6 +99,36 @@ TEST_F(ViewFixture, PicturesBearTheirNames) {
   EXPECT_EQ(map->text(QAccessible::Name), "Track map");
 }
 
+// The altitude labels fit beside the curve whole, the widest too: a high flight's "10000 m"
+// was cut to "0000 m" at the barogram's left edge.
+TEST_F(ViewFixture, AltitudeLabelsAreNotCutAtTheLeftEdge) {
+  struct Case {
+    const char* legend;
+    double highMetres;
+  };
+  for (const Case c : {Case{"a low flight", 1500}, Case{"a wave flight to 10,000 m", 10000},
+                       Case{"below the sea", -450}}) {
+    SCOPED_TRACE(c.legend);
+    TMlrLogData high;
+    for (int i = 0; i < 600; ++i) {
+      MlrTrackPoint p;
+      p.time = kT0 + i;
+      p.latitude = 46.5;
+      p.longitude = 7.25 + i * 1e-5;
+      p.altitude = c.highMetres * i / 599.0;
+      high.AddTrackPoint(p);
+    }
+    high.FinishTrack();
+    view.FollowLog(high, [this] { return choice; });
+    view.Sync();
+    const QImage image = Picture(*view.Barogram);
+    // The first two columns hold no text: every pixel there is the background's.
+    for (int x = 0; x < 2; ++x)
+      for (int y = 0; y < image.height(); ++y)
+        ASSERT_EQ(image.pixelColor(x, y), image.pixelColor(0, 0)) << x << "," << y;
+  }
+}
+
 TEST_F(ViewFixture, WindowGapsAndChosenRowsAreShadedOnTheBarogram) {
   FeedFlight(log);
   choice.window = TTimeRange{kT0 + 300, kT0 + 1500};

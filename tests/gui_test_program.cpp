@@ -57,13 +57,16 @@ TEST(WindowSignals, EndTheTransferWithTheCancelAndWriteNothing) {
     const char* legend;
     int signal;
     int status;
+    bool taskList;  // without one, "Can't read Tasks file" waits for OK while the logger downloads
   };
-  for (const Case& c : {Case{"kill", SIGTERM, 143}, Case{"terminal closed", SIGHUP, 129},
-                        Case{"Ctrl+C", SIGINT, 130}}) {
+  for (const Case& c : {Case{"kill", SIGTERM, 143, true},
+                        Case{"terminal closed", SIGHUP, 129, true},
+                        Case{"Ctrl+C", SIGINT, 130, true},
+                        Case{"kill behind the start-up message", SIGTERM, 143, false}}) {
     SCOPED_TRACE(c.legend);
     TempDir dir;
     TempDir::Write(dir / "loggers.tsv", "77\t007\tAnna Example\r\n");
-    TempDir::Write(dir / "tasks.tsv", "");
+    if (c.taskList) TempDir::Write(dir / "tasks.tsv", "");
     const fs::path transcript = dir / "transcript.txt";
     // At the line's pace: four frames of track, 1.2 s each.
     TSimProcess sim({"--generate", "1000", "--serial", "77", "--idle-exit", "20", "--transcript",

@@ -583,3 +583,86 @@ TEST(RegisterScanner, TheCallerNeverWaitsForTheFolder) {
   EXPECT_TRUE(second->changed);  // the task asked in between makes it new
   EXPECT_EQ(CountsText(second->reg), "Task 01: 0 saved, 2 downloaded, 1 missing");
 }
+
+// A register kept up to date row by row is the register built anew: after each kind of change
+// the desk that watched it happen and a desk that reads the folder for the first time agree on
+// every row, count, flight and unlisted logger.
+TEST(Register, ARegisterKeptUpToDateIsTheRegisterBuiltAnew) {
+  const auto rewrite = [](const std::string& name, const std::string& bytes) {
+    std::ofstream file(name, std::ios::binary | std::ios::trunc);
+    file << bytes;
+  };
+  struct Change {
+    const char* what;
+    std::function<void()> make;
+    const char* counts;  // of task 01 after it
+  };
+  const std::vector<Change> changes = {
+      {"a new automatic file",
+       [] {
+         Desk c("0044", kJuly15 + 11 * kHour, 600, kJuly15 + 18 * kHour + 120);
+         ASSERT_TRUE(c.log.WriteDownloadIgc());
+       },
+       "Task 01: 1 saved, 2 downloaded, 0 missing"},
+      {"a new saved version",
+       [] {
+         Desk again("0042", kJuly15 + 12 * kHour, 600, kJuly15 + 18 * kHour + 180);
+         EXPECT_EQ(again.Save("007", "A B", "01"), "007T01V2_A_B.igc");
+       },
+       "Task 01: 1 saved, 1 downloaded, 1 missing"},
+      {"a file removed", [] { fs::remove("0043-20240715-180100.igc"); },
+       "Task 01: 1 saved, 0 downloaded, 2 missing"},
+      {"an automatic file rewritten in place",
+       [&] { rewrite("0043-20240715-180100.igc", "AXXX\r\n"); },
+       "Task 01: 1 saved, 0 downloaded, 2 missing"},
+      {"a saved file rewritten in place", [&] { rewrite("007T01V1_A_B.igc", "AXXX\r\nB12\r\n"); },
+       "Task 01: 1 saved, 1 downloaded, 1 missing"},
+      {"a list row changed",
+       [] {
+         TempDir::Write("loggers.tsv",
+                        "0042\t007\tA B\r\n0043\t008\tC E\r\n0044\t009\tE F\r\n0045\t010\tG H\r\n");
+       },
+       "Task 01: 1 saved, 1 downloaded, 2 missing"},
+      {"a file of a logger not in the list",
+       [] {
+         Desk u("0099", kJuly15 + 11 * kHour, 600, kJuly15 + 18 * kHour + 240);
+         ASSERT_TRUE(u.log.WriteDownloadIgc());
+       },
+       "Task 01: 1 saved, 1 downloaded, 1 missing"},
+  };
+  for (const Change& change : changes) {
+    SCOPED_TRACE(change.what);
+    Folder folder;
+    Desk a("0042", kJuly15 + 10 * kHour, 600, kJuly15 + 18 * kHour);
+    Desk b("0043", kJuly15 + 11 * kHour, 600, kJuly15 + 18 * kHour + 60);
+    ASSERT_TRUE(a.log.WriteDownloadIgc());
+    ASSERT_TRUE(b.log.WriteDownloadIgc());
+    a.Save("007", "A B", "01");
+    TDeskFolder watching(folder.dir.path());
+    watching.Rescan();
+    const TTaskRegister before = watching.Register("01");
+    ASSERT_EQ(CountsText(before), "Task 01: 1 saved, 1 downloaded, 1 missing");
+    watching.Register("02");  // another task in between, then back
+    watching.Rescan();
+    watching.Register("01");
+
+    change.make();
+    // A file rewritten in place is seen at the listing that looks at every file.
+    int rescans = 0;
+    while (!watching.Rescan()) ASSERT_LT(++rescans, TDeskFolder::kFullListingEvery);
+    const TTaskRegister kept = watching.Register("01");
+    TDeskFolder fresh(folder.dir.path());
+    fresh.Rescan();
+    const TTaskRegister built = fresh.Register("01");
+
+    EXPECT_EQ(CountsText(built), change.counts);
+    EXPECT_NE(RegisterJson(built), RegisterJson(before));
+    EXPECT_EQ(RegisterJson(kept), RegisterJson(built));
+    EXPECT_EQ(RegisterText(kept), RegisterText(built));
+    EXPECT_EQ(RegisterCsvRows(kept), RegisterCsvRows(built));
+    // Once more with nothing changed, and for the other task.
+    watching.Rescan();
+    EXPECT_EQ(RegisterJson(watching.Register("01")), RegisterJson(built));
+    EXPECT_EQ(RegisterJson(watching.Register("02")), RegisterJson(fresh.Register("02")));
+  }
+}

@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr int kLeftLabels = 46;    // altitude labels
+constexpr int kLeftLabels = 62;    // altitude labels, "-10000 m" whole
 constexpr int kBottomLabels = 16;  // time labels
 constexpr int kTopMargin = 9;
 constexpr int kRightMargin = 8;

@@ -400,18 +400,40 @@ int TarveloMain(int argc, char** argv) {
 
   int status = 0;
   try {
+    // Caught from the start: the window opens its port and downloads while a start-up message
+    // (a list that cannot be read) still waits for OK, and a signal then must not kill the
+    // program with the transfer under way and the port's lock file left behind.
+    TSignalPipe signalPipe;
+    QtMainWindow* made = nullptr;
+    QTimer answerStartupMessages;
+    answerStartupMessages.setInterval(20);
+    QObject::connect(&answerStartupMessages, &QTimer::timeout, [] {
+      if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
+    });
+    signalPipe.onSignal = [&made, &status, &answerStartupMessages](int number) {
+      if (status != 0) return;  // already ending
+      status = TSignalPipe::ExitStatus(number);
+      if (made) {
+        EndOnSignal(*made);
+      } else {
+        // Still starting: each start-up message is answered, and the window ends as soon as
+        // it is made.
+        answerStartupMessages.start();
+        if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
+      }
+    };
     TTarvelo tarvelo(commandLine.options);
+    answerStartupMessages.stop();
     if (!commandLine.options.screenshotDir.isEmpty())
       return TakeScreenshots(tarvelo, commandLine.options.screenshotDir) ? 0 : 1;
     QtMainWindow& window = tarvelo.MainWindow();
     QObject::connect(&window, &QtMainWindow::Closed, &app, &QApplication::quit);
-    TSignalPipe signalPipe;
-    signalPipe.onSignal = [&window, &status](int number) {
-      if (status != 0) return;  // already ending
-      status = TSignalPipe::ExitStatus(number);
+    made = &window;
+    if (status != 0) {
       EndOnSignal(window);
-    };
-    window.show();
+    } else {
+      window.show();
+    }
     QApplication::exec();
   } catch (const std::exception& error) {
     QMessageBox::critical(nullptr, QApplication::applicationDisplayName(),
