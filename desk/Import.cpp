@@ -105,11 +105,17 @@ TImportFlight ReadImport(const fs::path& file, const TTaskWindow& window,
   flight.source = file.string();
   TIgcFlight igc;
   TIgcError error;
-  // The reader refuses what is no regular file or too large before reading a byte.
+  // The reader refuses what is no regular file or too large before reading a byte. The
+  // flight checked is then read again from the very bytes that are saved: a file still being
+  // copied onto the drive is not checked on one version and saved as another.
   flight.readOk = ReadIgcFile(file, rmWHOLE, igc, error);
   if (flight.readOk && !ReadWhole(file, flight.bytes)) {
     flight.readOk = false;
     error = {0, "the file could not be read again"};
+  }
+  if (flight.readOk) {
+    igc = TIgcFlight{};
+    flight.readOk = ReadIgc(flight.bytes, rmWHOLE, igc, error);
   }
   if (!flight.readOk) {
     flight.readError = error.Text();
