@@ -106,8 +106,8 @@ TRun OneDownload(const TSimNumbering& numbering, const TFaults& faults, uint32_t
   SimTimer mode(now), timeout(now), reconnect(now);
   view.texts[TControl::PortName] = "sim";
   TMainForm form(view, port, mode, timeout, reconnect);
-  form.LogData.files = std::make_shared<NullFiles>();
-  form.Clock = [&now] { return now; };
+  form.SetFiles(std::make_shared<NullFiles>());
+  form.SetClock([&now] { return now; });
   form.Create(true);
 
   constexpr double kStep = 0.005;
@@ -135,7 +135,7 @@ TRun OneDownload(const TSimNumbering& numbering, const TFaults& faults, uint32_t
     mode.Advance();
     timeout.Advance();
     // Done: a whole flight, or a logger that now waits for Force download.
-    if (form.DownloadState == stDONE && !form.DownloadHeldAgain && !view.verdicts.empty() &&
+    if (form.State() == stDONE && !form.HeldAgain() && !view.verdicts.empty() &&
         view.verdicts.back().first != TVerdict::vdNONE)
       break;
   }
@@ -144,16 +144,16 @@ TRun OneDownload(const TSimNumbering& numbering, const TFaults& faults, uint32_t
   const bool complete =
       !view.verdicts.empty() && view.verdicts.back().first == TVerdict::vdCOMPLETE;
   std::map<std::string, int> stored;
-  for (const MlrTrackPoint& p : form.LogData.track) ++stored[Record(p)];
+  for (const MlrTrackPoint& p : form.Flight().track) ++stored[Record(p)];
   for (const auto& [record, times] : stored) run.twice += times - 1;
   bool all = true;
   for (const std::string& record : records) all = all && stored.count(record) == 1;
-  run.whole = complete && all && form.LogData.track.size() == flight.track.size();
+  run.whole = complete && all && form.Flight().track.size() == flight.track.size();
   run.completeMissing = complete && !all;
   run.failed = !view.verdicts.empty() && view.verdicts.back().first == TVerdict::vdFAILED;
   run.saidIncomplete = view.Text(TControl::InfoPanel).starts_with(" Download incomplete");
   for (const std::string& line : view.log) run.trackRequests += line == "Requesting TRACKS";
-  for (const MlrTrackPoint& p : form.LogData.track) run.damaged += records.count(Record(p)) == 0;
+  for (const MlrTrackPoint& p : form.Flight().track) run.damaged += records.count(Record(p)) == 0;
   return run;
 }
 

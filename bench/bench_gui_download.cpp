@@ -157,8 +157,8 @@ void BM_PeakMemory(benchmark::State& state) {
       rig.UpToTheTrack();
       rig.Track(track);
       // Checked on the flight log: the real timeout may have asked for identification since.
-      if (rig.Logic().LogData.track.size() != static_cast<size_t>(points) ||
-          rig.Logic().LogData.segments.empty())
+      if (rig.Logic().Flight().track.size() != static_cast<size_t>(points) ||
+          rig.Logic().Flight().segments.empty())
         state.SkipWithError("download did not complete");
       if (n == 1 || n == 3 || n == 10 || n % (downloads / 10 + 1) == 0 || n == downloads) {
         char name[32];
@@ -202,7 +202,7 @@ void BM_WholeChain(benchmark::State& state) {
     state.ResumeTiming();
     rig.Track(track, chunkBytes);
     state.PauseTiming();
-    if (rig.Logic().LogData.track.size() != static_cast<size_t>(points))
+    if (rig.Logic().Flight().track.size() != static_cast<size_t>(points))
       state.SkipWithError("points lost");
     logic += rig.logicSeconds;
     log += rig.windowSeconds;
@@ -262,14 +262,14 @@ void BM_PacedSimulator(benchmark::State& state) {
     TTarvelo app(options);
     TMainForm& logic = app.MainWindow().Logic();
     const bool done =
-        QTest::qWaitFor([&] { return !logic.StatusText.empty(); },
+        QTest::qWaitFor([&] { return !logic.Status().empty(); },
                         static_cast<int>(points / kLinePointsPerSecond * 2000) + 60000);
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     state.SetIterationTime(seconds);
     sim.terminate();
     sim.waitForFinished(5000);
-    if (!done || logic.LogData.track.size() != static_cast<size_t>(points)) {
+    if (!done || logic.Flight().track.size() != static_cast<size_t>(points)) {
       state.SkipWithError("download did not complete");
       break;
     }

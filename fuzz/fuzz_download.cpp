@@ -220,9 +220,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   FakeTimer mode, timeout, reconnect;
   view.texts[TControl::PortName] = "ttyFUZZ";
   TMainForm form(view, port, mode, timeout, reconnect);
-  form.LogData.files = std::make_shared<NullFiles>();
+  form.SetFiles(std::make_shared<NullFiles>());
   double now = 0;
-  form.Clock = [&now] { return now; };
+  form.SetClock([&now] { return now; });
   form.Create(true);
 
   VerifiedRecords verified(transfers.genuine);
@@ -258,7 +258,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   // parser, in the state in which they reach it.
   auto deliver = [&](const std::string& data) {
     for (char c : data) {
-      if (BinaryExpected(form.DownloadState) && form.MlrParser != nullptr)
+      if (BinaryExpected(form.State()) && form.Parser() != nullptr)
         verified.Feed(static_cast<uint8_t>(c));
       port.Receive(std::string(1, c));
       sync();
@@ -335,14 +335,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
         }
         break;
     }
-    CheckFlightLog(form.LogData, verified);
+    CheckFlightLog(form.Flight(), verified);
     if (view.verdicts.size() > verdicts && view.verdicts.back().first == TVerdict::vdCOMPLETE &&
         !verified.forged)
-      CheckCompleteFlight(form.LogData, transfers, numbering.step != 0);
+      CheckCompleteFlight(form.Flight(), transfers, numbering.step != 0);
     verdicts = view.verdicts.size();
     // A cancel (or any end of a transfer) leaves no switch to the fast speed pending.
-    if (!BinaryExpected(form.DownloadState) && form.DownloadState != stIDLE) Check(!mode.enabled);
-    Check(form.Frames.Pass() >= 1 && form.Frames.Pass() <= TTransferFrames::kMaxPasses);
+    if (!BinaryExpected(form.State()) && form.State() != stIDLE) Check(!mode.enabled);
+    Check(form.TransferPass() >= 1 && form.TransferPass() <= TTransferFrames::kMaxPasses);
   }
   return 0;
 }

@@ -134,9 +134,6 @@ class TMainForm {
   // The warnings of what a save of `first` to `last` would write, against the window of
   // `task` in the task list.
   std::vector<TWarning> SaveWarnings(const std::string& task, int32_t first, int32_t last) const;
-  // "Save automatically" on the register pane: a whole download of a listed logger whose task
-  // window holds track points and raises no warning is saved at once, as TimeSave saves it.
-  bool AutoSave = false;
   // At the end of a download (whole or not): the automatic round, when it is on.
   void AutoSaveRound(bool whole);
 
@@ -163,7 +160,46 @@ class TMainForm {
   // Each download's end and each save (or the automatic round's refusal) is appended here, in
   // the working folder; a journal that cannot be written is logged and shown, and stops
   // nothing.
+  void SetJournalFile(std::filesystem::path file) { JournalFile = std::move(file); }
+
+  // The status line as the logic last set it.
+  const std::string& Status() const { return StatusText; }
+  // The parser of the running transfer; nothing between transfers.
+  const TMlrPacket* Parser() const { return MlrParser.get(); }
+  // The range of the rows chosen (UTC seconds of the day), and the chosen rows (0: none).
+  int32_t ManFrom() const { return ManFromTime; }
+  int32_t ManTo() const { return ManToTime; }
+  int ManTop() const { return ManTopRow; }
+  int ManBottom() const { return ManBottomRow; }
+  // The window of the task chosen now, when it can be read.
+  std::optional<std::pair<int32_t, int32_t>> TaskWindowTimes() const {
+    if (!WindowKnown) return std::nullopt;
+    return std::make_pair(WindowFromTime, WindowToTime);
+  }
+  // The pass of the running (or last) transfer, from 1.
+  int TransferPass() const { return Frames.Pass(); }
+  bool AutoSaveOn() const { return AutoSave; }
+  void SetAutoSave(bool on) { AutoSave = on; }
+  // Seconds on a steady clock, for the elapsed time of the progress shown.
+  void SetClock(std::function<double()> clock) { Clock = std::move(clock); }
+  // What the flight's files are written with, and the clock of their names and L records.
+  void SetFiles(std::shared_ptr<TIgcFileSystem> files) { LogData.files = std::move(files); }
+  void SetNow(std::function<int64_t()> now) { LogData.now = std::move(now); }
+
+  // A download is under way: from the identification of a new logger to its completion.
+  static bool Downloading(TDownloadState state) {
+    return state == stIDENT || state == stWPT || state == stWPTEND || state == stTRK;
+  }
+
+ private:
+  // Setting up a flight or a state by hand, for tests only (tests/support/MainFormAccess.h).
+  friend struct TMainFormTestAccess;
+
   std::filesystem::path JournalFile = kJournalFileName;
+
+  // "Save automatically" on the register pane: a whole download of a listed logger whose task
+  // window holds track points and raises no warning is saved at once, as TimeSave saves it.
+  bool AutoSave = false;
 
   // ---- Module data -----------------------------------------------------------------------
   TMlrLogData LogData;
@@ -179,10 +215,6 @@ class TMainForm {
   bool DownloadHeldAgain = true;
   // The frames verified in the passes of the running transfer.
   TTransferFrames Frames;
-  // A download is under way: from the identification of a new logger to its completion.
-  static bool Downloading(TDownloadState state) {
-    return state == stIDENT || state == stWPT || state == stWPTEND || state == stTRK;
-  }
   // The words that end a status after a download that is not whole and is not tried again by
   // itself, and those that follow a whole download: what the official can do next where the
   // logic runs (the window's button by default; the command line names its own).
@@ -203,7 +235,6 @@ class TMainForm {
   int ManTopRow = 0;
   int ManBottomRow = 0;
 
- private:
   void ShowLinkOpen();
   void ShowLinkClosed();
   // The task window of the chosen task on the flight as it is; nothing when unreadable.

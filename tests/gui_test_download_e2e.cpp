@@ -265,7 +265,7 @@ TEST_F(EndToEnd, AWholeDownloadThenTheSameLoggerAgainThenForced) {
          "E2E001"},
         "E2E001\t042\tAnn Pilot\r\n");
 
-  ASSERT_TRUE(RunUntil([&] { return Logic().LogData.segments.size() == 3; }));
+  ASSERT_TRUE(RunUntil([&] { return Logic().Flight().segments.size() == 3; }));
   EXPECT_EQ(Info(), " Download complete. You may save track...");
   EXPECT_EQ(Window().DownloadButton->text(), "Force download");
   EXPECT_EQ(Window().LoggerSN->text(), "E2E001");
@@ -299,9 +299,9 @@ TEST_F(EndToEnd, AWholeDownloadThenTheSameLoggerAgainThenForced) {
 
   // Forced: the same logger downloads again from the start.
   Window().DownloadButton->click();
-  EXPECT_TRUE(Logic().LogData.segments.empty());
+  EXPECT_TRUE(Logic().Flight().segments.empty());
   EXPECT_EQ(Window().LoggerSN->text(), "");
-  ASSERT_TRUE(RunUntil([&] { return Logic().LogData.segments.size() == 3; }));
+  ASSERT_TRUE(RunUntil([&] { return Logic().Flight().segments.size() == 3; }));
   EXPECT_EQ(LogCount("Requesting WAYPOINTS"), 2);
   files = IgcFiles();
   ASSERT_EQ(files.size(), 2u);
@@ -311,7 +311,7 @@ TEST_F(EndToEnd, AWholeDownloadThenTheSameLoggerAgainThenForced) {
 TEST_F(EndToEnd, CancelInTheMiddleOfTheTrackOfALoggerNotInTheList) {
   Start({"--generate", "3000", "--serial", "E2E002"}, "OTHER\t001\tSomeone\r\n");
 
-  ASSERT_TRUE(RunUntil([&] { return Logic().LogData.track.size() >= 300; }));
+  ASSERT_TRUE(RunUntil([&] { return Logic().Flight().track.size() >= 300; }));
   EXPECT_EQ(Window().CompetNo->text(), "???");
   EXPECT_EQ(Window().PilotNames->text(), "????????????");
   EXPECT_FALSE(Window().CompetNo->isReadOnly());
@@ -319,16 +319,16 @@ TEST_F(EndToEnd, CancelInTheMiddleOfTheTrackOfALoggerNotInTheList) {
   ASSERT_EQ(Window().DownloadButton->text(), "Cancel download");
 
   Window().DownloadButton->click();
-  EXPECT_EQ(Logic().DownloadState, stIDLE);
-  EXPECT_EQ(Logic().MlrParser, nullptr);
+  EXPECT_EQ(Logic().State(), stIDLE);
+  EXPECT_EQ(Logic().Parser(), nullptr);
   EXPECT_EQ(Info(), " Download cancelled");
-  const size_t received = Logic().LogData.track.size();
+  const size_t received = Logic().Flight().track.size();
   EXPECT_LT(received, 3000u);
 
   // The logger goes back to sentences; it is the one held, so nothing more is downloaded.
-  ASSERT_TRUE(RunUntil([&] { return Logic().DownloadState == stDONE; }));
+  ASSERT_TRUE(RunUntil([&] { return Logic().State() == stDONE; }));
   EXPECT_EQ(Info(), " Download cancelled");
-  EXPECT_EQ(Logic().LogData.track.size(), received);
+  EXPECT_EQ(Logic().Flight().track.size(), received);
   EXPECT_EQ(LogCount("evTND"), 0);
   EXPECT_EQ(LogCount("Requesting TRACKS"), 1);
   EXPECT_TRUE(IgcFiles().empty());
@@ -371,7 +371,7 @@ TEST_F(EndToEnd, AfterAnUnplugAndReplugTheFlightIsWholeWithoutTheOfficial) {
   StartFaulty(flight, {"--link", link, "--hangup-after", "300", "--hangup-return", "1.5"}, link);
   ASSERT_TRUE(RunUntil([&] { return Info().starts_with(" Download abandoned"); }));
   EXPECT_FALSE(Window().Port().Connected());
-  EXPECT_TRUE(Logic().MlrParser == nullptr);
+  EXPECT_TRUE(Logic().Parser() == nullptr);
   ASSERT_TRUE(RunUntil([&] { return Complete(); }));
   EXPECT_EQ(LogCount("Requesting WAYPOINTS"), 2);
   ExpectSameAsACleanDownload(flight);

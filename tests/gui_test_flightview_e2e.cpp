@@ -16,6 +16,7 @@
 #include <string>
 
 #include "support/SimProcess.h"
+#include "support/MainFormAccess.h"
 #include "support/TempDir.h"
 #include "views/FlightRender.h"
 #include "views/FlightView.h"
@@ -110,20 +111,20 @@ TEST_F(FlightViewInWindow, FollowsTheDownloadAndTheChoices) {
 
   // It grows while the track arrives, on its own.
   ASSERT_TRUE(RunUntil(
-      [&] { return Logic().DownloadState == stTRK && View().Model().plot.fixes.size() >= 100; }));
+      [&] { return Logic().State() == stTRK && View().Model().plot.fixes.size() >= 100; }));
   EXPECT_LT(View().Model().plot.fixes.size(), 1500u);
-  ASSERT_TRUE(RunUntil([&] { return Logic().DownloadState == stDONE; }));
+  ASSERT_TRUE(RunUntil([&] { return Logic().State() == stDONE; }));
   ASSERT_TRUE(RunUntil([&] { return View().Model().plot.fixes.size() == 1500; }));
-  EXPECT_EQ(View().Model().plot.segments.size(), Logic().LogData.segments.size());
+  EXPECT_EQ(View().Model().plot.segments.size(), Logic().Flight().segments.size());
   EXPECT_EQ(View().Title->text(), "Logger VIEW01: 1,500 fixes, 3 segments");
   EXPECT_EQ(CountColour(Picture(*View().Barogram), FlightColours::kWindowShade), 0);
 
   // Task 01 chosen: its window, as the page worked it out.
   Window().WindowTask->setEditText("01");
   Logic().WindowTaskChange();
-  ASSERT_TRUE(Logic().WindowKnown);
+  ASSERT_TRUE(Logic().TaskWindowTimes());
   View().Sync();
-  EXPECT_EQ(View().Model().plot.window, (TTimeRange{Logic().WindowFromTime, Logic().WindowToTime}));
+  EXPECT_EQ(View().Model().plot.window, (TTimeRange{Logic().TaskWindowTimes()->first, Logic().TaskWindowTimes()->second}));
   EXPECT_GT(CountColour(Picture(*View().Barogram), FlightColours::kWindowShade), 1000);
   EXPECT_GT(CountColour(Picture(*View().TrackMap), FlightColours::kSegmentFaint[0]), 10);
 
@@ -132,7 +133,7 @@ TEST_F(FlightViewInWindow, FollowsTheDownloadAndTheChoices) {
   Logic().SegmentsGridMouseUp(3, 3);
   View().Sync();
   const size_t before =
-      static_cast<size_t>(Logic().LogData.segments[0].points + Logic().LogData.segments[1].points);
+      static_cast<size_t>(Logic().Flight().segments[0].points + Logic().Flight().segments[1].points);
   EXPECT_EQ(View().Model().plot.chosen, (TIndexRange{before, 1500}));
   EXPECT_GT(CountColour(Picture(*View().Barogram), FlightColours::kChosenShade), 1000);
   EXPECT_GT(CountColour(Picture(*View().TrackMap), FlightColours::kChosenShade), 100);

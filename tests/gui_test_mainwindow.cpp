@@ -34,6 +34,7 @@
 #include "dialogs/SerialNumbersDlg.h"
 #include "dialogs/TaskWindowsDlg.h"
 #include "support/Frames.h"
+#include "support/MainFormAccess.h"
 #include "support/QtFakes.h"
 #include "support/TempDir.h"
 #include "window/QtMainWindow.h"
@@ -469,7 +470,7 @@ TEST_F(MainWindowTest, ControlsReachTheirHandlers) {
   EXPECT_FALSE(window.TimeSave->isEnabled());
 
   // Rows: a click shows the row entered, a range shows once the button is released.
-  window.Logic().LogData.segments = {{1000, 1100, 0, 100, 10, 1}, {1200, 1300, 100, 100, 20, 2}};
+  TMainFormTestAccess::Flight(window.Logic()).segments = {{1000, 1100, 0, 100, 10, 1}, {1200, 1300, 100, 100, 20, 2}};
   window.SetGridRowCount(3);
   QtSegmentsGrid& grid = *window.SegmentsGrid;
   const QPoint row1 = grid.visualRect(grid.model()->index(0, 2)).center();

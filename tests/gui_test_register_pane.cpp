@@ -387,7 +387,7 @@ TEST(RegisterPane, TheAutomaticRoundSavesAWholeCleanDownloadWithNoClick) {
   desk.Window().show();
   desk.ChooseTask("01");
   QTest::mouseClick(desk.Pane().AutoSaveBox, Qt::LeftButton);
-  ASSERT_TRUE(desk.Window().Logic().AutoSave);
+  ASSERT_TRUE(desk.Window().Logic().AutoSaveOn());
   ASSERT_TRUE(QTest::qWaitFor(
       [&] { return desk.Window().LogLines().filter("saved automatically as").size() == 1; }, 60000))
       << S(desk.Window().InfoPanel->text());

@@ -348,7 +348,7 @@ TEST_F(BannerDownload, AFrameDamagedInEveryPassIsIncompleteInAmber) {
 }
 
 TEST_F(BannerDownload, AWholeFlightNotSavedAutomaticallyIsAmberWithItsReason) {
-  Logic().AutoSave = true;  // and no logger list: the logger is not in it
+  Logic().SetAutoSave(true);  // and no logger list: the logger is not in it
   const std::vector<std::string> frames = Frames();
   UpToTheTrack();
   for (const std::string& frame : frames) port->Receive(frame);
@@ -505,7 +505,7 @@ TEST_F(BannerDownload, ANewLoggerClearsThePreviousPilotAtOnce) {
     }
     EXPECT_EQ(window->LoggerSN->text().toStdString(), c.serialAfter);
     if (std::string(c.serialAfter) == "SN4712") {
-      EXPECT_EQ(Logic().DownloadState, stIDENT);  // its own download begins
+      EXPECT_EQ(Logic().State(), stIDENT);  // its own download begins
       EXPECT_EQ(window->PilotNames->text(), "????????????");
     } else {
       EXPECT_EQ(Banner().Look(), blCOMPLETE);

@@ -17,6 +17,7 @@
 #include "lists/TaskList.h"
 #include "mainform/MainForm.h"
 #include "support/Fakes.h"
+#include "support/MainFormAccess.h"
 #include "support/Points.h"
 #include "support/TempDir.h"
 
@@ -51,7 +52,7 @@ class DeskLogic : public ::testing::Test {
     loggers.rows = {{"123456", "007", "A B"}};
     form.SetTaskList(&tasks);
     form.SetLoggerList(&loggers);
-    form.LogData.serialNumber = "123456";
+    TMainFormTestAccess::Flight(form).serialNumber = "123456";
     view.texts[TControl::CompetNo] = "007";
     view.texts[TControl::PilotNames] = "A B";
     view.texts[TControl::WindowTask] = "01";
@@ -62,12 +63,12 @@ class DeskLogic : public ::testing::Test {
     TLogSegment segment;
     segment.start = start;
     for (int i = 0; i < points; ++i) {
-      form.LogData.track.push_back(TrackPoint({start + i * step, 45.5, 6.0, 1200.0}));
+      TMainFormTestAccess::Flight(form).track.push_back(TrackPoint({start + i * step, 45.5, 6.0, 1200.0}));
     }
-    segment.finish = form.LogData.track.back().time;
+    segment.finish = form.Flight().track.back().time;
     segment.recorded = segment.finish - segment.start;
     segment.points = points;
-    form.LogData.segments.push_back(segment);
+    TMainFormTestAccess::Flight(form).segments.push_back(segment);
     form.WindowTaskChange();
   }
 
@@ -98,8 +99,8 @@ TEST_F(DeskLogic, ASaveThatRaisesWarningsAsksFirst) {
   form.TimeSaveClick();
   EXPECT_EQ(view.Text(TControl::InfoPanel), " 007T01V1_A_B.igc saved");
   // A clean range asks nothing.
-  form.LogData.track.clear();
-  form.LogData.segments.clear();
+  TMainFormTestAccess::Flight(form).track.clear();
+  TMainFormTestAccess::Flight(form).segments.clear();
   Flight(At(10, 0, 0), 600);
   form.TimeSaveClick();
   EXPECT_EQ(view.questions.size(), 2u);
@@ -118,7 +119,7 @@ TEST_F(DeskLogic, TheAutomaticRoundSavesOnlyWhatNeedsNoLook) {
   const Case cases[] = {
       {"off",
        [](DeskLogic& t) {
-         t.form.AutoSave = false;
+         t.form.SetAutoSave(false);
          t.Flight(At(10, 0, 0), 600);
        },
        true, ""},
@@ -182,15 +183,15 @@ TEST_F(DeskLogic, TheAutomaticRoundSavesOnlyWhatNeedsNoLook) {
     SCOPED_TRACE(c.legend);
     TempDir folder;
     ScopedCurrentDir in(folder.path());
-    form.LogData.track.clear();
-    form.LogData.segments.clear();
+    TMainFormTestAccess::Flight(form).track.clear();
+    TMainFormTestAccess::Flight(form).segments.clear();
     loggers.rows = {{"123456", "007", "A B"}};
     tasks.rows = {{"01", "2004/07/15", "10:00:00", "17:30:00"}};
     view.texts[TControl::WindowTask] = "01";
     view.outcomes.clear();
     view.verdicts.clear();
     view.log.clear();
-    form.AutoSave = true;
+    form.SetAutoSave(true);
     c.arrange(*this);
     form.AutoSaveRound(c.whole);
     EXPECT_TRUE(view.questions.empty());  // the round never asks
@@ -230,22 +231,22 @@ TEST_F(DeskLogic, TheAutomaticRoundSavesOnlyWhatNeedsNoLook) {
 // both flights.
 TEST_F(DeskLogic, TheSecondLoggerOfACompetitorSavedIsLeftToTheOfficial) {
   loggers.rows = {{"123456", "007", "A B"}, {"654321", "007", "A B"}};
-  form.AutoSave = true;
+  form.SetAutoSave(true);
   // The first logger: 10:00 to 11:00, downloaded at 18:00.
-  form.LogData.now = [] { return At(18, 0, 0); };
+  form.SetNow([] { return At(18, 0, 0); });
   Flight(At(10, 0, 0), 3600);
-  ASSERT_TRUE(form.LogData.WriteDownloadIgc());
+  ASSERT_TRUE(TMainFormTestAccess::Flight(form).WriteDownloadIgc());
   form.AutoSaveRound(true);
   ASSERT_EQ(view.outcomes, std::vector<std::string>{"123456 saved: saved automatically as "
                                                     "007T01V1_A_B.igc"});
   // The second: the whole window, downloaded a minute later.
-  form.LogData.track.clear();
-  form.LogData.segments.clear();
-  form.LogData.serialNumber = "654321";
-  form.LogData.now = [] { return At(18, 1, 0); };
-  form.LogData.NewDownload();
+  TMainFormTestAccess::Flight(form).track.clear();
+  TMainFormTestAccess::Flight(form).segments.clear();
+  TMainFormTestAccess::Flight(form).serialNumber = "654321";
+  form.SetNow([] { return At(18, 1, 0); });
+  TMainFormTestAccess::Flight(form).NewDownload();
   Flight(At(10, 0, 0), 27000);
-  ASSERT_TRUE(form.LogData.WriteDownloadIgc());
+  ASSERT_TRUE(TMainFormTestAccess::Flight(form).WriteDownloadIgc());
   form.AutoSaveRound(true);
   ASSERT_EQ(view.outcomes.size(), 2u);
   EXPECT_EQ(view.outcomes[1],
@@ -282,17 +283,17 @@ TEST_F(DeskLogic, SavesAndTheRoundsRefusalsAreInTheJournal) {
       return TRealFileSystem::OpenTruncate("/dev/full") ? orOPENED : orFAILED;
     }
   };
-  form.LogData.now = [] { return int64_t{At(18, 0, 0)}; };
+  form.SetNow([] { return int64_t{At(18, 0, 0)}; });
   Flight(At(10, 0, 0), 600);
-  form.AutoSave = true;
+  form.SetAutoSave(true);
   form.AutoSaveRound(true);   // saved
   form.AutoSaveRound(true);   // already saved: left to the official
   form.TimeSaveClick();       // the official keeps this one too
   const bool full = std::filesystem::exists("/dev/full");
   if (full) {
-    form.LogData.files = std::make_shared<DevFull>();
+    form.SetFiles(std::make_shared<DevFull>());
     form.TimeSaveClick();
-    form.LogData.files = std::make_shared<TRealFileSystem>();
+    form.SetFiles(std::make_shared<TRealFileSystem>());
   }
 
   TJournalReader journal(dir / kJournalFileName);
@@ -334,7 +335,7 @@ TEST_F(DeskLogic, SavesAndTheRoundsRefusalsAreInTheJournal) {
 
   // The journal cannot be written: the save is made all the same, and the problem is told.
   TempDir::Write(dir / "plain", "a file");
-  form.JournalFile = dir / "plain" / kJournalFileName;
+  form.SetJournalFile(dir / "plain" / kJournalFileName);
   view.log.clear();
   form.TimeSaveClick();
   EXPECT_TRUE(std::filesystem::exists(dir / "007T01V3_A_B.igc"));

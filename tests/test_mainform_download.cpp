@@ -20,6 +20,7 @@
 #include "mainform/MainForm.h"
 #include "proto/MlrEncoder.h"
 #include "support/Fakes.h"
+#include "support/MainFormAccess.h"
 #include "support/Frames.h"
 #include "support/Points.h"
 #include "support/TempDir.h"
@@ -198,8 +199,8 @@ struct Rig {
   }
 
   bool Complete() const {
-    return form.LogData.wayPoints.size() == kEvents.size() &&
-           form.LogData.track.size() == kTrack.size() && form.LogData.segments.size() == 2;
+    return form.Flight().wayPoints.size() == kEvents.size() &&
+           form.Flight().track.size() == kTrack.size() && form.Flight().segments.size() == 2;
   }
   // Seconds of a scripted logger on the line, at most `limit`; the operator cancels a transfer
   // that has stalled, and forces the download again when it ended incomplete. Returns the
@@ -214,8 +215,8 @@ struct Rig {
       if (!bytes.empty()) Hear(bytes);
       logger.Hear(port.written);
       if (Complete()) return second;
-      stalled = BinaryExpected(form.DownloadState) && bytes.empty() ? stalled + 1 : 0;
-      if (stalled >= 3 || form.DownloadState == stDONE) form.DownloadButtonClick();
+      stalled = BinaryExpected(form.State()) && bytes.empty() ? stalled + 1 : 0;
+      if (stalled >= 3 || form.State() == stDONE) form.DownloadButtonClick();
       logger.Hear(port.written);
       timeout.Tick();
     }
@@ -232,7 +233,7 @@ TEST_F(Download, NothingHappensWithoutALogger) {
   EXPECT_FALSE(mode.Tick());
   EXPECT_TRUE(port.written.empty());
   EXPECT_TRUE(view.log.empty());
-  EXPECT_EQ(form.DownloadState, stIDLE);
+  EXPECT_EQ(form.State(), stIDLE);
 }
 
 TEST_F(Download, IdentificationIsAskedAgainEverySecond) {
@@ -252,7 +253,7 @@ TEST_F(Download, ForceDownloadAtStartUpStartsTheTimeout) {
   form.DownloadButtonClick();
   EXPECT_EQ(view.log, (Lines{"Requesting CANCEL"}));
   EXPECT_EQ(port.written, kCancel);
-  EXPECT_EQ(form.DownloadState, stIDLE);
+  EXPECT_EQ(form.State(), stIDLE);
   ASSERT_TRUE(timeout.enabled);
   EXPECT_EQ(timeout.interval, std::chrono::milliseconds(1000));
 
@@ -265,32 +266,32 @@ TEST_F(Download, ForceDownloadAtStartUpStartsTheTimeout) {
 
 TEST_F(Download, ATrackPointAmongPilotEventsIsUnexpected) {
   ReachWpt();
-  ASSERT_EQ(form.DownloadState, stWPT);
-  const TMlrPacket* parser = form.MlrParser.get();
+  ASSERT_EQ(form.State(), stWPT);
+  const TMlrPacket* parser = form.Parser();
   ASSERT_NE(parser, nullptr);
   const std::string written = port.written;
   const size_t before = view.log.size();
 
   Hear(EncodeRecordsFrame(1, 'T', 1, TrackRecords({kTrack[0]})));
-  EXPECT_EQ(form.DownloadState, stIDLE);
+  EXPECT_EQ(form.State(), stIDLE);
   EXPECT_EQ(port.written, written);         // no cancel
-  EXPECT_EQ(form.MlrParser.get(), parser);  // left alone
+  EXPECT_EQ(form.Parser(), parser);  // left alone
   EXPECT_EQ(LogSince(before), Lines{});     // applied without trace, nothing stored
-  EXPECT_TRUE(form.LogData.track.empty());
+  EXPECT_TRUE(form.Flight().track.empty());
   EXPECT_EQ(Info(), " Logger not connected or logger's serial port inactive");
   EXPECT_TRUE(timeout.enabled);
 
   // Back to sentences: the next time sentence asks for identification again.
   Hear(kZda);
-  EXPECT_EQ(form.DownloadState, stIDREQ);
+  EXPECT_EQ(form.State(), stIDREQ);
 }
 
 TEST_F(Download, CancelByTheOperator) {
   ReachWpt();
   form.DownloadButtonClick();  // reads "Cancel download" while downloading
   EXPECT_EQ(LogSince(view.log.size() - 4), (Lines{"evCAN", "3", "Requesting CANCEL", "0"}));
-  EXPECT_EQ(form.DownloadState, stIDLE);
-  EXPECT_EQ(form.MlrParser, nullptr);
+  EXPECT_EQ(form.State(), stIDLE);
+  EXPECT_EQ(form.Parser(), nullptr);
   EXPECT_EQ(view.Text(TControl::DownloadButton), "Force download");
 }
 
@@ -304,8 +305,8 @@ TEST_F(Download, AWholeDownloadThroughThePort) {
   EXPECT_EQ(view.Text(TControl::DownloadButton), "Cancel download");
 
   timeout.Tick();
-  EXPECT_EQ(form.DownloadState, stWPT);
-  EXPECT_NE(form.MlrParser, nullptr);
+  EXPECT_EQ(form.State(), stWPT);
+  EXPECT_NE(form.Parser(), nullptr);
   EXPECT_TRUE(mode.enabled);
   EXPECT_EQ(mode.interval, std::chrono::milliseconds(100));
   EXPECT_EQ(Info(), " Downloading pilot events...");
@@ -313,13 +314,13 @@ TEST_F(Download, AWholeDownloadThroughThePort) {
   EXPECT_EQ(port.baud, 38400);
 
   Hear(WayTransfer(kEvents));
-  EXPECT_EQ(form.DownloadState, stWPTEND);
-  EXPECT_EQ(form.MlrParser, nullptr);
+  EXPECT_EQ(form.State(), stWPTEND);
+  EXPECT_EQ(form.Parser(), nullptr);
   EXPECT_EQ(Info(), " Requesting track...");
 
   Hear(kZda);
-  EXPECT_EQ(form.DownloadState, stTRK);
-  const TMlrPacket* trackParser = form.MlrParser.get();
+  EXPECT_EQ(form.State(), stTRK);
+  const TMlrPacket* trackParser = form.Parser();
   EXPECT_NE(trackParser, nullptr);
   mode.Tick();
 
@@ -333,8 +334,8 @@ TEST_F(Download, AWholeDownloadThroughThePort) {
 
   Hear(EncodeRecordsFrame(2, 'T', 1, TrackRecords({kTrack.begin() + 1, kTrack.end()})) +
        EncodeEndFrame(3, 'T', 1));
-  EXPECT_EQ(form.DownloadState, stDONE);
-  EXPECT_EQ(form.MlrParser, nullptr);
+  EXPECT_EQ(form.State(), stDONE);
+  EXPECT_EQ(form.Parser(), nullptr);
 
   const Lines expected = {
       Logged(kZda),
@@ -372,7 +373,7 @@ TEST_F(Download, AWholeDownloadThroughThePort) {
       "TrkPt: 2 1714557904 47.010500 8.010200 991.2 ",
       "evTND",
       "5",
-      "Automatic file " + DownloadFileName(kSerial, form.LogData.transferTime) + " written",
+      "Automatic file " + DownloadFileName(kSerial, form.Flight().transferTime) + " written",
       "Requesting CANCEL",
       "6",
   };
@@ -395,13 +396,13 @@ TEST_F(Download, AWholeDownloadThroughThePort) {
     EXPECT_EQ(view.Cell(c, 2), row2[c]) << "column " << c;
   }
 
-  EXPECT_EQ(form.LogData.wayPoints.size(), kEvents.size());
-  EXPECT_EQ(form.LogData.track.size(), kTrack.size());
-  EXPECT_EQ(form.LogData.segments.size(), 2u);
-  EXPECT_EQ(form.StatusText, " Download complete. You may save track...");
-  EXPECT_EQ(Info(), form.StatusText);
+  EXPECT_EQ(form.Flight().wayPoints.size(), kEvents.size());
+  EXPECT_EQ(form.Flight().track.size(), kTrack.size());
+  EXPECT_EQ(form.Flight().segments.size(), 2u);
+  EXPECT_EQ(form.Status(), " Download complete. You may save track...");
+  EXPECT_EQ(Info(), form.Status());
   EXPECT_EQ(view.Text(TControl::DownloadButton), "Force download");
-  EXPECT_EQ(form.LogData.serialNumber, kSerial);
+  EXPECT_EQ(form.Flight().serialNumber, kSerial);
 
   // The automatic file of the whole flight: a B record per track point, and an E and a B
   // record for the pilot event inside the track (the one before the first fix is not written).
@@ -422,14 +423,14 @@ TEST_F(Download, AWholeDownloadThroughThePort) {
 
 TEST_F(Download, TheSameLoggerAgainIsNotDownloadedAgain) {
   WholeDownload();
-  ASSERT_EQ(form.DownloadState, stDONE);
+  ASSERT_EQ(form.State(), stDONE);
   const size_t before = view.log.size();
   timeout.Tick();
   Hear(IdSentence(kSerial));
   EXPECT_EQ(LogSince(before),
             (Lines{"evTOUT", "6", "Requesting ID", "1", Logged(IdSentence(kSerial)), "evIDNT", "1",
                    "Requesting CANCEL", "6"}));
-  EXPECT_EQ(form.LogData.track.size(), kTrack.size());
+  EXPECT_EQ(form.Flight().track.size(), kTrack.size());
   EXPECT_EQ(view.Text(TControl::LoggerSN), kSerial);
 }
 
@@ -442,29 +443,29 @@ TEST_F(Download, ForceDownloadWhenDoneDownloadsTheSameLoggerAgain) {
   form.DownloadButtonClick();
   EXPECT_EQ(LogSince(before), Lines{"Requesting CANCEL"});
   EXPECT_EQ(port.written, written + kCancel);
-  EXPECT_EQ(form.DownloadState, stDONE);
+  EXPECT_EQ(form.State(), stDONE);
   EXPECT_EQ(Info(), info);
   for (TControl c :
        {TControl::LoggerSN, TControl::LoggerType, TControl::CompetNo, TControl::PilotNames})
     EXPECT_EQ(view.Text(c), "");
   EXPECT_EQ(view.gridRows, 2);
   for (int c = 0; c < 7; ++c) EXPECT_EQ(view.Cell(c, 1), "") << "column " << c;
-  EXPECT_TRUE(form.LogData.track.empty());
+  EXPECT_TRUE(form.Flight().track.empty());
   EXPECT_TRUE(timeout.enabled);
 
   timeout.Tick();
-  EXPECT_EQ(form.DownloadState, stIDREQ);
+  EXPECT_EQ(form.State(), stIDREQ);
   Hear(IdSentence(kSerial));
-  EXPECT_EQ(form.DownloadState, stIDENT);
+  EXPECT_EQ(form.State(), stIDENT);
   timeout.Tick();
   mode.Tick();
   Hear(WayTransfer(kEvents));
   Hear(kZda);
   mode.Tick();
   Hear(TrackTransfer(kTrack));
-  EXPECT_EQ(form.DownloadState, stDONE);
-  EXPECT_EQ(form.LogData.track.size(), kTrack.size());
-  EXPECT_EQ(form.LogData.segments.size(), 2u);
+  EXPECT_EQ(form.State(), stDONE);
+  EXPECT_EQ(form.Flight().track.size(), kTrack.size());
+  EXPECT_EQ(form.Flight().segments.size(), 2u);
 }
 
 // Asked by a time sentence and by the timeout, the logger answers twice; the second answer
@@ -474,14 +475,14 @@ TEST_F(Download, AnAnswerOutsideItsRequestIdentifiesNothing) {
   WholeDownload();
   timeout.Tick();
   Hear(IdSentence(kSerial));  // held: nothing more to download
-  ASSERT_EQ(form.DownloadState, stDONE);
+  ASSERT_EQ(form.State(), stDONE);
   form.DownloadButtonClick();  // Force download
   Hear(IdSentence(kSerial));   // the late answer
-  EXPECT_EQ(form.DownloadState, stDONE);
-  EXPECT_TRUE(form.DownloadHeldAgain);
+  EXPECT_EQ(form.State(), stDONE);
+  EXPECT_TRUE(form.HeldAgain());
   EXPECT_EQ(view.Text(TControl::LoggerSN), "");
   timeout.Tick();
-  ASSERT_EQ(form.DownloadState, stIDREQ);
+  ASSERT_EQ(form.State(), stIDREQ);
   DownloadAnswering(kSerial);
   EXPECT_TRUE(Complete()) << "the forced download is made";
 }
@@ -508,18 +509,18 @@ TEST_F(Download, NothingOfAFrameTakesEffectBeforeItsChecksum) {
   // A whole frame but its checksum: nothing stored, logged or drawn yet.
   const std::string& first = frames[1];
   Hear(first.substr(0, first.size() - 4));
-  EXPECT_TRUE(form.LogData.track.empty());
+  EXPECT_TRUE(form.Flight().track.empty());
   EXPECT_EQ(std::count_if(view.log.begin(), view.log.end(),
                           [](const std::string& l) { return l.starts_with("TrkPt: "); }),
             0);
   Hear(first.substr(first.size() - 4));
-  EXPECT_EQ(Words(form.LogData.track), (std::vector<int32_t>{0, 1}));
+  EXPECT_EQ(Words(form.Flight().track), (std::vector<int32_t>{0, 1}));
 
   // A damaged frame: counted, nothing of it stored.
   const size_t before = view.log.size();
   Hear(Damaged(frames[2]));
   EXPECT_EQ(LogSince(before), Lines{"evERR Error: Invalid checksum"});
-  EXPECT_EQ(form.LogData.track.size(), 2u);
+  EXPECT_EQ(form.Flight().track.size(), 2u);
   ASSERT_FALSE(view.progress.empty());
   EXPECT_EQ(view.progress.back().damagedFrames, 1);
 
@@ -527,8 +528,8 @@ TEST_F(Download, NothingOfAFrameTakesEffectBeforeItsChecksum) {
   std::string flipped = EncodeStartFrame(3, 'T', 1);
   flipped[4] = 'F';
   Hear(flipped);
-  EXPECT_EQ(form.DownloadState, stTRK);
-  EXPECT_NE(form.MlrParser, nullptr);
+  EXPECT_EQ(form.State(), stTRK);
+  EXPECT_NE(form.Parser(), nullptr);
 }
 
 TEST_F(Download, DamagedFramesAreReadAgain) {
@@ -584,7 +585,7 @@ TEST_F(Download, DamagedFramesAreReadAgain) {
     for (size_t pass = 0; pass < c.damaged.size(); ++pass) {
       SCOPED_TRACE("pass " + std::to_string(pass + 1));
       if (pass > 0) {
-        ASSERT_EQ(form.DownloadState, stWPTEND);
+        ASSERT_EQ(form.State(), stWPTEND);
         EXPECT_EQ(Info(),
                   " Requesting track again (pass " + std::to_string(pass + 1) + " of 3)...");
         const size_t requests = port.written.size();
@@ -592,23 +593,23 @@ TEST_F(Download, DamagedFramesAreReadAgain) {
         EXPECT_EQ(port.written.substr(requests), kTrkReq);
         mode.Tick();
       }
-      ASSERT_EQ(form.DownloadState, stTRK);
+      ASSERT_EQ(form.State(), stTRK);
       for (size_t place = 0; place < frames.size(); ++place) {
         const auto& bad = c.damaged[pass];
         Hear(std::find(bad.begin(), bad.end(), place) != bad.end() ? Damaged(frames[place])
                                                                    : frames[place]);
       }
     }
-    ASSERT_EQ(form.DownloadState, stDONE);
-    EXPECT_EQ(Words(form.LogData.track), c.stored);
-    EXPECT_EQ(form.LogData.segments.size(), c.segments);
+    ASSERT_EQ(form.State(), stDONE);
+    EXPECT_EQ(Words(form.Flight().track), c.stored);
+    EXPECT_EQ(form.Flight().segments.size(), c.segments);
     EXPECT_EQ(Info(), c.status);
     ASSERT_EQ(view.verdicts.size(), 2u);
     EXPECT_EQ(view.verdicts[0].first, TVerdict::vdNONE);
     EXPECT_EQ(view.verdicts[1], std::make_pair(c.verdict, std::string(c.status)));
     // The rows show the flight put together in transfer order.
     EXPECT_EQ(view.gridRows, static_cast<int>(c.segments) + 1);
-    EXPECT_EQ(view.Cell(5, 1), std::to_string(form.LogData.segments[0].points));
+    EXPECT_EQ(view.Cell(5, 1), std::to_string(form.Flight().segments[0].points));
   }
 }
 
@@ -622,7 +623,7 @@ TEST_F(Download, AnIncompleteDownloadIsDownloadedAgainAtMostThreeTimes) {
     } else {
       timeout.Tick();  // identification asked again
       Hear(IdSentence(kSerial));
-      ASSERT_EQ(form.DownloadState, stIDENT) << "downloaded again";
+      ASSERT_EQ(form.State(), stIDENT) << "downloaded again";
       timeout.Tick();
       mode.Tick();
       Hear(WayTransfer(kEvents));
@@ -637,13 +638,13 @@ TEST_F(Download, AnIncompleteDownloadIsDownloadedAgainAtMostThreeTimes) {
       for (size_t place = 0; place < frames.size(); ++place)
         Hear(place == 2 ? Damaged(frames[place]) : frames[place]);
     }
-    ASSERT_EQ(form.DownloadState, stDONE);
+    ASSERT_EQ(form.State(), stDONE);
   }
   EXPECT_EQ(Info(),
             " Download incomplete: 2 track points missing; press Force download to try again");
   timeout.Tick();
   Hear(IdSentence(kSerial));
-  EXPECT_EQ(form.DownloadState, stDONE) << "the logger now waits for Force download";
+  EXPECT_EQ(form.State(), stDONE) << "the logger now waits for Force download";
   EXPECT_EQ(std::count(view.log.begin(), view.log.end(), "Requesting WAYPOINTS"), 3);
 }
 
@@ -660,18 +661,20 @@ TEST(Numbering, ACleanLineDownloadsInOnePassPerTransferAndWritesTheSameFile) {
   for (TNumbering numbering : Numberings()) {
     SCOPED_TRACE(numbering.name);
     Rig rig;
+    // The files are compared whole: their transfer time is the same second in every numbering.
+    rig.form.SetNow([] { return int64_t{T0}; });
     rig.ReachWpt();
     rig.Hear(numbering.Transfer(WayFrames(kEvents)));
-    ASSERT_EQ(rig.form.DownloadState, stWPTEND);
+    ASSERT_EQ(rig.form.State(), stWPTEND);
     rig.Hear(kZda);
     rig.mode.Tick();
     rig.Hear(numbering.Transfer(TrackFrames(kSix, 2)));
-    ASSERT_EQ(rig.form.DownloadState, stDONE);
+    ASSERT_EQ(rig.form.State(), stDONE);
     EXPECT_EQ(rig.Info(), " Download complete. You may save track...");
     EXPECT_EQ(std::count(rig.view.log.begin(), rig.view.log.end(), "Requesting WAYPOINTS"), 1);
     EXPECT_EQ(std::count(rig.view.log.begin(), rig.view.log.end(), "Requesting TRACKS"), 1);
-    EXPECT_EQ(Words(rig.form.LogData.track), (std::vector<int32_t>{0, 1, 2, 3, 4, 5}));
-    EXPECT_EQ(rig.form.LogData.wayPoints.size(), kEvents.size());
+    EXPECT_EQ(Words(rig.form.Flight().track), (std::vector<int32_t>{0, 1, 2, 3, 4, 5}));
+    EXPECT_EQ(rig.form.Flight().wayPoints.size(), kEvents.size());
     const std::string file = AutomaticFile(rig.dir);
     ASSERT_FALSE(file.empty());
     if (reference.empty()) reference = file;
@@ -692,9 +695,9 @@ TEST_F(Download, AStrayStartByteIsLineNoise) {
   std::string bytes = frames[0];
   for (size_t i = 1; i < frames.size(); ++i) bytes += noise[i - 1] + frames[i];
   Hear(bytes);
-  ASSERT_EQ(form.DownloadState, stDONE);
+  ASSERT_EQ(form.State(), stDONE);
   EXPECT_EQ(Info(), " Download complete. You may save track...");
-  EXPECT_EQ(Words(form.LogData.track), (std::vector<int32_t>{0, 1, 2, 3, 4, 5}));
+  EXPECT_EQ(Words(form.Flight().track), (std::vector<int32_t>{0, 1, 2, 3, 4, 5}));
   EXPECT_EQ(std::count(view.log.begin(), view.log.end(), "Requesting TRACKS"), 1);
   ASSERT_FALSE(view.progress.empty());
   EXPECT_EQ(view.progress.back().damagedFrames, 0);
@@ -731,21 +734,21 @@ TEST(Numbering, FramesLostWholeOrSentTwiceAreReadAgain) {
       rig.ReachTrk();
       for (size_t pass = 0; pass < c.passes.size(); ++pass) {
         if (pass > 0) {
-          ASSERT_EQ(rig.form.DownloadState, stWPTEND) << "read again";
+          ASSERT_EQ(rig.form.State(), stWPTEND) << "read again";
           rig.timeout.Tick();
           rig.mode.Tick();
         }
         const std::vector<std::string> sent = numbering.Apply(frames);
         for (size_t frame : c.passes[pass]) {
           rig.Hear(sent[frame]);
-          std::vector<int32_t> words = Words(rig.form.LogData.track);
+          std::vector<int32_t> words = Words(rig.form.Flight().track);
           std::sort(words.begin(), words.end());
           EXPECT_EQ(std::adjacent_find(words.begin(), words.end()), words.end())
               << "a record shown twice";
         }
       }
-      ASSERT_EQ(rig.form.DownloadState, stDONE);
-      EXPECT_EQ(Words(rig.form.LogData.track), c.stored);
+      ASSERT_EQ(rig.form.State(), stDONE);
+      EXPECT_EQ(Words(rig.form.Flight().track), c.stored);
       EXPECT_EQ(rig.Info(), c.status);
     }
   }
@@ -757,8 +760,8 @@ TEST(Numbering, FramesLostWholeOrSentTwiceAreReadAgain) {
     rig.ReachTrk();
     const std::vector<std::string> sent = numbering.Apply(frames);
     rig.Hear(sent[0] + sent[1] + sent[2] + sent[2] + sent[3] + sent[4]);
-    ASSERT_EQ(rig.form.DownloadState, stDONE);
-    EXPECT_EQ(Words(rig.form.LogData.track), (std::vector<int32_t>{0, 1, 2, 3, 4, 5}));
+    ASSERT_EQ(rig.form.State(), stDONE);
+    EXPECT_EQ(Words(rig.form.Flight().track), (std::vector<int32_t>{0, 1, 2, 3, 4, 5}));
     EXPECT_EQ(rig.Info(), whole);
   }
 }
@@ -767,7 +770,7 @@ TEST(Numbering, FramesLostWholeOrSentTwiceAreReadAgain) {
 // with the best flight read so far, under the same name, and the file says what is missing.
 TEST_F(Download, TheRoundsOfADownloadKeepOneFileWithTheBestFlight) {
   int64_t now = T0 + 3600;
-  form.LogData.now = [&now] { return now; };
+  form.SetNow([&now] { return now; });
   const std::vector<std::string> frames = TrackFrames(kSix, 2);
   const std::string name = kSerial + "-20240501-110000.igc";
   const auto igcFiles = [this] {
@@ -796,7 +799,7 @@ TEST_F(Download, TheRoundsOfADownloadKeepOneFileWithTheBestFlight) {
       now += 60;  // the next round, a minute later
       Hear(kZda);
       Hear(IdSentence(kSerial));
-      ASSERT_EQ(form.DownloadState, stIDENT) << "downloaded again";
+      ASSERT_EQ(form.State(), stIDENT) << "downloaded again";
       timeout.Tick();
       mode.Tick();
       Hear(WayTransfer(kEvents));
@@ -813,9 +816,9 @@ TEST_F(Download, TheRoundsOfADownloadKeepOneFileWithTheBestFlight) {
         Hear(bad ? Damaged(frames[place]) : frames[place]);
       }
     }
-    ASSERT_EQ(form.DownloadState, stDONE);
-    EXPECT_EQ(Words(form.LogData.track), r.stored);
-    EXPECT_EQ(form.LogData.downloadFileName, name);
+    ASSERT_EQ(form.State(), stDONE);
+    EXPECT_EQ(Words(form.Flight().track), r.stored);
+    EXPECT_EQ(form.Flight().downloadFileName, name);
     EXPECT_EQ(igcFiles(), std::vector<std::string>{name});
     const std::string igc = TempDir::Read(dir / name);
     EXPECT_NE(igc.find("LBRLSTSTDATATRANSFERTIME:110000\r\n"), std::string::npos);
@@ -853,22 +856,22 @@ TEST_F(Download, APartialFlightIsSavedOnlyWhenTheOfficialConfirmsIt) {
   form.SetTaskList(&tasks);
   view.texts[TControl::WindowTask] = "01";
   view.texts[TControl::ManTask] = "01";
-  form.LogData.now = [] { return int64_t{T0 + 3600}; };
+  form.SetNow([] { return int64_t{T0 + 3600}; });
   WholeDownload();
-  ASSERT_EQ(form.DownloadState, stDONE);
-  ASSERT_TRUE(form.LogData.incomplete.empty());
+  ASSERT_EQ(form.State(), stDONE);
+  ASSERT_TRUE(form.Flight().incomplete.empty());
 
-  form.LogData.now = [] { return int64_t{T0 + 7322}; };  // 12:02:02
+  form.SetNow([] { return int64_t{T0 + 7322}; });  // 12:02:02
   form.DownloadButtonClick();  // Force download
   ReachTrk();
   const std::vector<std::string> frames = TrackFrames(kTrack, 2);
   for (size_t place = 0; place + 1 < frames.size(); ++place) Hear(frames[place]);  // no end
-  ASSERT_EQ(form.DownloadState, stTRK);
+  ASSERT_EQ(form.State(), stTRK);
   form.DownloadButtonClick();  // Cancel download
-  ASSERT_EQ(form.DownloadState, stIDLE);
-  ASSERT_EQ(form.LogData.track.size(), kTrack.size());
+  ASSERT_EQ(form.State(), stIDLE);
+  ASSERT_EQ(form.Flight().track.size(), kTrack.size());
   const std::string missing = "cancelled after 4 track points; the rest of the flight was not read";
-  EXPECT_EQ(form.LogData.incomplete, missing);
+  EXPECT_EQ(form.Flight().incomplete, missing);
 
   const std::string saved = "042T01V1_Ann_Pilot.igc";
   const auto saves = [this] {
@@ -917,37 +920,37 @@ TEST_F(Download, AStalledTransferEndsAfterFiveSilentSeconds) {
   const std::string written = port.written;
   ASSERT_TRUE(timeout.Tick());
   EXPECT_EQ(port.written, written + kCancel);
-  EXPECT_EQ(form.DownloadState, stIDLE);
-  EXPECT_EQ(form.MlrParser, nullptr);
+  EXPECT_EQ(form.State(), stIDLE);
+  EXPECT_EQ(form.Parser(), nullptr);
   const std::string stalled =
       " Download stopped: no data from the logger for 5 seconds; it is downloaded again when it "
       "answers";
   EXPECT_EQ(Info(), stalled);
   ASSERT_FALSE(view.verdicts.empty());
   EXPECT_EQ(view.verdicts.back(), std::make_pair(TVerdict::vdFAILED, stalled));
-  EXPECT_TRUE(form.LogData.track.empty());
+  EXPECT_TRUE(form.Flight().track.empty());
 
   // Downloaded again at the next identification; after three stalls in a row it waits.
   for (int stall = 2; stall <= 3; ++stall) {
     Hear(kZda);
     Hear(IdSentence(kSerial));
-    ASSERT_EQ(form.DownloadState, stIDENT);
+    ASSERT_EQ(form.State(), stIDENT);
     timeout.Tick();
     for (int tick = 0; tick < TMainForm::kStallTicks; ++tick) timeout.Tick();
-    ASSERT_EQ(form.DownloadState, stIDLE);
+    ASSERT_EQ(form.State(), stIDLE);
   }
   EXPECT_EQ(Info(),
             " Download stopped: no data from the logger for 5 seconds; press Force download to try "
             "again");
   Hear(kZda);
   Hear(IdSentence(kSerial));
-  EXPECT_EQ(form.DownloadState, stDONE);
+  EXPECT_EQ(form.State(), stDONE);
   EXPECT_EQ(Info(), view.verdicts.back().second);
 
   form.DownloadButtonClick();  // Force download
   Hear(kZda);
   Hear(IdSentence(kSerial));
-  EXPECT_EQ(form.DownloadState, stIDENT);
+  EXPECT_EQ(form.State(), stIDENT);
 }
 
 TEST_F(Download, CancelStopsTheFastModeAndTheLoggerWaitsForForceDownload) {
@@ -964,48 +967,48 @@ TEST_F(Download, CancelStopsTheFastModeAndTheLoggerWaitsForForceDownload) {
 
   Hear(kZda);
   Hear(IdSentence(kSerial));
-  EXPECT_EQ(form.DownloadState, stDONE);
+  EXPECT_EQ(form.State(), stDONE);
   EXPECT_EQ(Info(), " Download cancelled");
 
   // Another logger is downloaded.
   timeout.Tick();
   Hear(IdSentence("OTHER"));
-  EXPECT_EQ(form.DownloadState, stIDENT);
+  EXPECT_EQ(form.State(), stIDENT);
 }
 
 TEST_F(Download, ALoggerWithoutASerialNumberIsDownloaded) {
   Hear(kZda);
   DownloadAnswering("");
-  ASSERT_EQ(form.DownloadState, stDONE);
-  EXPECT_EQ(form.LogData.track.size(), kTrack.size());
-  EXPECT_EQ(form.LogData.serialNumber, "");
+  ASSERT_EQ(form.State(), stDONE);
+  EXPECT_EQ(form.Flight().track.size(), kTrack.size());
+  EXPECT_EQ(form.Flight().serialNumber, "");
   // Forced, downloaded again.
   form.DownloadButtonClick();
   timeout.Tick();
   Hear(IdSentence(""));
-  EXPECT_EQ(form.DownloadState, stIDENT);
+  EXPECT_EQ(form.State(), stIDENT);
 }
 
 TEST_F(Download, UnexpectedDataEndsTheDownloadAndTheLoggerIsDownloadedAgain) {
   ReachWpt();
   Hear(EncodeRecordsFrame(1, 'T', 1, TrackRecords({kTrack[0]})));
-  ASSERT_EQ(form.DownloadState, stIDLE);
+  ASSERT_EQ(form.State(), stIDLE);
   EXPECT_FALSE(mode.enabled);
   ASSERT_FALSE(view.verdicts.empty());
   EXPECT_EQ(view.verdicts.back().first, TVerdict::vdFAILED);
   Hear(kZda);
   Hear(IdSentence(kSerial));
-  EXPECT_EQ(form.DownloadState, stIDENT);
+  EXPECT_EQ(form.State(), stIDENT);
 }
 
 TEST_F(Download, ALostPortAbandonsTheTransferAndTheLoggerIsDownloadedAgain) {
   ReachTrk();
   const std::vector<std::string> frames = TrackFrames(kTrack, 2);
   Hear(frames[0] + frames[1] + frames[2].substr(0, 10));
-  ASSERT_EQ(form.LogData.track.size(), 2u);
+  ASSERT_EQ(form.Flight().track.size(), 2u);
   port.OnLost("Input/output error");
-  EXPECT_EQ(form.DownloadState, stIDLE);
-  EXPECT_EQ(form.MlrParser, nullptr);
+  EXPECT_EQ(form.State(), stIDLE);
+  EXPECT_EQ(form.Parser(), nullptr);
   EXPECT_EQ(port.baud, 4800);
   EXPECT_FALSE(mode.enabled);
   EXPECT_FALSE(timeout.enabled);
@@ -1027,8 +1030,8 @@ TEST_F(Download, ALostPortAbandonsTheTransferAndTheLoggerIsDownloadedAgain) {
   // The same logger answers: downloaded whole from the start.
   timeout.Tick();
   DownloadAnswering(kSerial);
-  ASSERT_EQ(form.DownloadState, stDONE);
-  EXPECT_EQ(Words(form.LogData.track), Words(kTrack));
+  ASSERT_EQ(form.State(), stDONE);
+  EXPECT_EQ(Words(form.Flight().track), Words(kTrack));
   EXPECT_EQ(Info(), " Download complete. You may save track...");
 }
 
@@ -1037,8 +1040,8 @@ TEST_F(Download, ChoosingAnotherPortDuringATransferAbandonsIt) {
   ASSERT_EQ(port.baud, 38400);
   view.texts[TControl::PortName] = "ttyS8";
   form.PortNameChange();
-  EXPECT_EQ(form.DownloadState, stIDLE);
-  EXPECT_EQ(form.MlrParser, nullptr);
+  EXPECT_EQ(form.State(), stIDLE);
+  EXPECT_EQ(form.Parser(), nullptr);
   EXPECT_EQ(port.baud, 4800);
   EXPECT_FALSE(mode.enabled);
   EXPECT_EQ(Info(), " Serial port open");
@@ -1046,12 +1049,12 @@ TEST_F(Download, ChoosingAnotherPortDuringATransferAbandonsIt) {
   EXPECT_EQ(view.verdicts.back().first, TVerdict::vdFAILED);
   Hear(kZda);
   Hear(IdSentence(kSerial));
-  EXPECT_EQ(form.DownloadState, stIDENT);
+  EXPECT_EQ(form.State(), stIDENT);
 }
 
 TEST_F(Download, ProgressDuringATransferAndTheVerdictAtItsEnd) {
   double now = 100.0;
-  form.Clock = [&now] { return now; };
+  form.SetClock([&now] { return now; });
   ReachWpt();
   ASSERT_FALSE(view.progress.empty());
   EXPECT_EQ(view.progress.back().phase, TTransferProgress::tpEVENTS);
@@ -1077,7 +1080,7 @@ TEST_F(Download, ProgressDuringATransferAndTheVerdictAtItsEnd) {
   for (size_t place = 0; place + 1 < frames.size(); ++place) bytes += frames[place].size();
   EXPECT_EQ(last.bytes, static_cast<int64_t>(bytes) - 2);  // shown at the checksum, before CR LF
   Hear(frames.back());
-  ASSERT_EQ(form.DownloadState, stDONE);
+  ASSERT_EQ(form.State(), stDONE);
   EXPECT_EQ(view.verdicts.back(),
             std::make_pair(TVerdict::vdCOMPLETE,
                            std::string(" Download complete. You may save track...")));
@@ -1091,8 +1094,8 @@ TEST_F(Download, AnAutomaticFileThatCannotBeWrittenIsReported) {
     }
   };
   if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-  form.LogData.now = [] { return int64_t{T0}; };
-  form.LogData.files = std::make_shared<DevFull>();
+  form.SetNow([] { return int64_t{T0}; });
+  form.SetFiles(std::make_shared<DevFull>());
   WholeDownload();
   const std::string status =
       " Download complete, but the automatic file couldn't be written: No space left on device";
@@ -1109,7 +1112,7 @@ TEST_F(Download, AnAutomaticFileThatCannotBeWrittenIsReported) {
 // serial number in the same second, a clock set back): they stay, and the status and the log
 // name the file that was written.
 TEST_F(Download, AFileUnderTheAutomaticNameIsKept) {
-  form.LogData.now = [] { return int64_t{T0}; };
+  form.SetNow([] { return int64_t{T0}; });
   const std::string plain = kSerial + "-20240501-100000.igc";
   std::filesystem::create_directory(dir / plain);
   TempDir::Write(dir / (kSerial + "-20240501-100000-2.igc"), "theirs");
@@ -1119,7 +1122,7 @@ TEST_F(Download, AFileUnderTheAutomaticNameIsKept) {
                              written + " (" + plain + " is another download's)";
   EXPECT_EQ(Info(), status);
   EXPECT_EQ(view.verdicts.back(), std::make_pair(TVerdict::vdCOMPLETE, status));
-  EXPECT_EQ(form.LogData.downloadFileName, written);
+  EXPECT_EQ(form.Flight().downloadFileName, written);
   EXPECT_NE(std::find(view.log.begin(), view.log.end(),
                       "Automatic file " + written + " written (" + plain + " is another download's)"),
             view.log.end());
@@ -1138,17 +1141,17 @@ TEST_F(Download, ABatchIsSplitWhereTheStateChanges) {
   EXPECT_EQ(LogSince(before), (Lines{"WayPt: GOAL12 1714557605 -33.900000 -70.654321 0.0", "evWND",
                                      "3", "Requesting CANCEL", "4", Logged(kZda), "evTIME", "4",
                                      "Requesting TRACKS", "5"}));
-  EXPECT_EQ(form.DownloadState, stTRK);
-  EXPECT_EQ(form.LogData.wayPoints.size(), 1u);
+  EXPECT_EQ(form.State(), stTRK);
+  EXPECT_EQ(form.Flight().wayPoints.size(), 1u);
 
   // Likewise after the track's end marker.
   mode.Tick();
   const size_t beforeTrack = view.log.size();
   Hear(TrackTransfer(kTrack) + kZda);
-  EXPECT_EQ(form.DownloadState, stIDREQ);
+  EXPECT_EQ(form.State(), stIDREQ);
   const Lines tail = {"evTND",
                       "5",
-                      "Automatic file " + form.LogData.downloadFileName + " written",
+                      "Automatic file " + form.Flight().downloadFileName + " written",
                       "Requesting CANCEL",
                       "6",
                       Logged(kZda),
@@ -1169,9 +1172,9 @@ TEST_F(Download, BytesSplitAnywhereGiveTheSameDownload) {
   mode.Tick();
   const std::string track = TrackTransfer(kTrack);
   for (size_t i = 0; i < track.size(); i += 7) Hear(track.substr(i, 7));
-  EXPECT_EQ(form.DownloadState, stDONE);
-  EXPECT_EQ(form.LogData.wayPoints.size(), kEvents.size());
-  EXPECT_EQ(form.LogData.segments.size(), 2u);
+  EXPECT_EQ(form.State(), stDONE);
+  EXPECT_EQ(form.Flight().wayPoints.size(), kEvents.size());
+  EXPECT_EQ(form.Flight().segments.size(), 2u);
 }
 
 // The window toolkit sets the process locale from the environment; the log keeps "." anyway.
@@ -1207,14 +1210,14 @@ TEST_F(Download, SentencesOtherThanTimeAndIdentificationAreOnlyLogged) {
     Hear(s);
     EXPECT_EQ(LogSince(before), Lines{Logged(s)});
   }
-  EXPECT_EQ(form.DownloadState, stIDLE);
+  EXPECT_EQ(form.State(), stIDLE);
   EXPECT_TRUE(port.written.empty());
 
   // Any content at all: the time sentence's fields are not read.
   Hear(Sentence("GPZDA,"));
   Hear(Sentence("GPZDA,garbage,,"));
   EXPECT_EQ(std::count(view.log.begin(), view.log.end(), "evTIME"), 2);
-  EXPECT_EQ(form.DownloadState, stIDREQ);
+  EXPECT_EQ(form.State(), stIDREQ);
 }
 
 TEST_F(Download, ARejectedSentenceIsReportedOnce) {
@@ -1239,12 +1242,12 @@ TEST_F(Download, ARejectedSentenceIsReportedOnce) {
       EXPECT_EQ(got[0], c.line);
     }
     EXPECT_TRUE(got[0].ends_with("NMEA ERROR"));
-    EXPECT_EQ(form.DownloadState, stIDLE);
+    EXPECT_EQ(form.State(), stIDLE);
   }
   EXPECT_TRUE(port.written.empty());
   // The framer is ready for the next sentence.
   Hear(kZda);
-  EXPECT_EQ(form.DownloadState, stIDREQ);
+  EXPECT_EQ(form.State(), stIDREQ);
 }
 
 // ---- Identification ----------------------------------------------------------------------------
@@ -1314,14 +1317,14 @@ TEST_F(Download, IdentificationShowsTheLoggerAndItsCompetitor) {
     SCOPED_TRACE(c.legend);
     list.rows = c.rows.empty() ? std::vector<TLoggerList::Row>{{}} : c.rows;
     form.SetLoggerList(c.attached ? &list : nullptr);
-    form.LogData.serialNumber = "held before";
-    form.DownloadState = stIDREQ;  // the answer to a request
+    TMainFormTestAccess::Flight(form).serialNumber = "held before";
+    TMainFormTestAccess::SetState(form, stIDREQ);  // the answer to a request
     view.texts[TControl::ManFrom] = "stale";
     const size_t before = view.log.size();
     Hear(Sentence("PMLR," + c.id));
-    EXPECT_EQ(form.LogData.serialNumber, c.serial);
-    EXPECT_EQ(form.LogData.loggerType, c.type);
-    EXPECT_EQ(form.LogData.firmwareVersion, c.firmware);
+    EXPECT_EQ(form.Flight().serialNumber, c.serial);
+    EXPECT_EQ(form.Flight().loggerType, c.type);
+    EXPECT_EQ(form.Flight().firmwareVersion, c.firmware);
     EXPECT_EQ(view.Text(TControl::LoggerSN), c.serial);
     EXPECT_EQ(view.Text(TControl::LoggerType), c.type);
     EXPECT_EQ(view.Text(TControl::CompetNo), c.competNo);
@@ -1351,8 +1354,8 @@ TEST_F(Download, WhichLoggerIsTheOneHeld) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.legend);
-    form.LogData.serialNumber = c.held;
-    form.DownloadHeldAgain = false;  // held as downloaded
+    TMainFormTestAccess::Flight(form).serialNumber = c.held;
+    TMainFormTestAccess::SetHeldAgain(form, false);  // held as downloaded
     view.texts[TControl::LoggerSN] = c.held;
     const size_t before = view.log.size();
     Hear(c.sentence);
@@ -1360,7 +1363,7 @@ TEST_F(Download, WhichLoggerIsTheOneHeld) {
     ASSERT_GE(got.size(), 2u);
     EXPECT_EQ(got[1], c.event);
     if (std::string(c.event) == "evIDNT") {
-      EXPECT_EQ(form.LogData.serialNumber, c.held);
+      EXPECT_EQ(form.Flight().serialNumber, c.held);
       EXPECT_EQ(view.Text(TControl::LoggerSN), c.held);
     }
   }
@@ -1370,7 +1373,7 @@ TEST_F(Download, TheSameLoggerTwiceLeavesTheEditsAsTheyWere) {
   list.rows = {{"SN9", "007", "Bo"}};
   Hear(kZda);
   Hear(IdSentence("SN1"));  // not in the list: the operator types the competitor
-  ASSERT_EQ(form.DownloadState, stIDENT);
+  ASSERT_EQ(form.State(), stIDENT);
   view.texts[TControl::CompetNo] = "123";
   view.texts[TControl::PilotNames] = "Typed Name";
   view.readOnly.clear();
@@ -1381,7 +1384,7 @@ TEST_F(Download, TheSameLoggerTwiceLeavesTheEditsAsTheyWere) {
   EXPECT_EQ(view.Text(TControl::CompetNo), "123");
   EXPECT_EQ(view.Text(TControl::PilotNames), "Typed Name");
   EXPECT_TRUE(view.readOnly.empty());
-  EXPECT_EQ(form.DownloadState, stIDENT);
+  EXPECT_EQ(form.State(), stIDENT);
 }
 
 // ---- A port that fails
@@ -1446,7 +1449,7 @@ TEST(DownloadJournal, EachEndOfADownloadIsOneLine) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.legend);
     Rig rig;
-    rig.form.LogData.now = [] { return int64_t{T0}; };
+    rig.form.SetNow([] { return int64_t{T0}; });
     c.run(rig);
     TJournalReader journal(rig.dir / kJournalFileName);
     journal.Read();
@@ -1467,7 +1470,7 @@ TEST(DownloadJournal, EachEndOfADownloadIsOneLine) {
       EXPECT_EQ(e.reason, "");
     }
     if (c.file) {
-      ASSERT_EQ(e.files, std::vector<std::string>{rig.form.LogData.downloadFileName});
+      ASSERT_EQ(e.files, std::vector<std::string>{rig.form.Flight().downloadFileName});
       EXPECT_TRUE(std::filesystem::exists(rig.dir / e.files[0]));
     } else {
       EXPECT_TRUE(e.files.empty());
@@ -1488,7 +1491,7 @@ TEST(FailingPort, EveryOperationOfADownloadMayFail) {
     Rig rig;
     rig.port.failAt = n;
     EXPECT_GT(rig.Run(60), 0);
-    EXPECT_EQ(rig.form.LogData.serialNumber, kSerial);
+    EXPECT_EQ(rig.form.Flight().serialNumber, kSerial);
     const bool logged = std::find(rig.view.log.begin(), rig.view.log.end(),
                                   "Write to COM port failed") != rig.view.log.end();
     if (rig.port.failedOperation == "Write") {

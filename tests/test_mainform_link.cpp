@@ -11,6 +11,7 @@
 
 #include "mainform/MainForm.h"
 #include "support/Fakes.h"
+#include "support/MainFormAccess.h"
 #include "support/TempDir.h"
 
 namespace fs = std::filesystem;
@@ -353,7 +354,7 @@ TEST(ModeTimerTimer, SwitchesToFastModeOnceUntilTheNextCommand) {
 TEST(PortLost, ClosesShowsWhyAndReopensWhenTheDeviceIsBack) {
   Logic logic;
   logic.form.PortNameChange();
-  logic.form.DownloadState = stTRK;
+  TMainFormTestAccess::SetState(logic.form, stTRK);
   logic.view.log.clear();
 
   logic.port.OnLost("Input/output error");
@@ -363,7 +364,7 @@ TEST(PortLost, ClosesShowsWhyAndReopensWhenTheDeviceIsBack) {
   const std::string lost =
       " Download abandoned: the serial port was lost; it is downloaded again when it answers";
   EXPECT_EQ(logic.view.Text(TControl::InfoPanel), lost);
-  EXPECT_EQ(logic.form.DownloadState, stIDLE);
+  EXPECT_EQ(logic.form.State(), stIDLE);
   EXPECT_EQ(logic.view.Text(TControl::Caption), "Tarvelo");
   EXPECT_EQ(logic.view.log,
             std::vector<std::string>({"Serial port COM3 lost: Input/output error"}));
@@ -430,17 +431,17 @@ TEST(CancelForExit, ATransferUnderWayIsCancelledAt4800AndNothingElse) {
     Logic logic;
     logic.form.PortNameChange();
     logic.port.SetBaudRate(38400);  // the line in fast mode
-    logic.form.DownloadState = c.state;
+    TMainFormTestAccess::SetState(logic.form, c.state);
     logic.port.writes.clear();
     EXPECT_EQ(logic.form.CancelForExit(), c.cancelled);
     if (c.cancelled) {
       ASSERT_EQ(logic.port.writes.size(), 1u);
       EXPECT_EQ(logic.port.writes[0].first, 4800);
       EXPECT_EQ(logic.port.writes[0].second, "$PMLR,06,00,02A9\r\n");
-      EXPECT_FALSE(TMainForm::Downloading(logic.form.DownloadState));
+      EXPECT_FALSE(TMainForm::Downloading(logic.form.State()));
     } else {
       EXPECT_TRUE(logic.port.writes.empty());
-      EXPECT_EQ(logic.form.DownloadState, c.state);
+      EXPECT_EQ(logic.form.State(), c.state);
     }
     EXPECT_FALSE(logic.reconnectTimer.enabled);
   }

@@ -17,6 +17,7 @@
 #include "lists/TaskList.h"
 #include "mainform/MainForm.h"
 #include "support/Fakes.h"
+#include "support/MainFormAccess.h"
 #include "support/Points.h"
 #include "support/TempDir.h"
 
@@ -63,13 +64,13 @@ class Selection : public ::testing::Test {
     segment.start = start;
     segment.finish = finish;
     segment.recorded = finish - start;
-    segment.blind = form.LogData.segments.empty() ? 0 : start - form.LogData.segments.back().finish;
+    segment.blind = form.Flight().segments.empty() ? 0 : start - form.Flight().segments.back().finish;
     segment.events = events;
     for (int32_t t = start; t <= finish; t += step) {
-      form.LogData.track.push_back(TrackPoint({t, 45.5, -3.25, 1234.5}));
+      TMainFormTestAccess::Flight(form).track.push_back(TrackPoint({t, 45.5, -3.25, 1234.5}));
       ++segment.points;
     }
-    form.LogData.segments.push_back(segment);
+    TMainFormTestAccess::Flight(form).segments.push_back(segment);
   }
 
   // Three segments: 09:00:00-09:30:00 (7 points, 1 event), 09:30:06-10:00:06 (7 points),
@@ -125,8 +126,8 @@ TEST_F(Selection, RowsShowTheirSegments) {
     } else {
       form.SegmentsGridMouseUp(c.top, c.bottom);
     }
-    EXPECT_EQ(form.ManFromTime, c.from);
-    EXPECT_EQ(form.ManToTime, c.to);
+    EXPECT_EQ(form.ManFrom(), c.from);
+    EXPECT_EQ(form.ManTo(), c.to);
     EXPECT_EQ(view.Text(TControl::ManFrom), c.fromText);
     EXPECT_EQ(view.Text(TControl::ManTo), c.toText);
     EXPECT_EQ(view.Text(TControl::ManPoints), c.points);
@@ -136,10 +137,10 @@ TEST_F(Selection, RowsShowTheirSegments) {
 }
 
 TEST_F(Selection, GrowingRowStandsForTheLastClosedSegment) {
-  form.DownloadState = stTRK;  // the track is arriving
+  TMainFormTestAccess::SetState(form, stTRK);  // the track is arriving
   AddSegment(At(9, 0, 0), At(9, 30, 0), 300, 1);
   AddSegment(At(9, 30, 6), At(10, 0, 6), 300, 0);
-  form.LogData.current = TLogSegment{At(12, 0, 0), At(12, 5, 0), 7194, 300, 2, 0};
+  TMainFormTestAccess::Flight(form).current = TLogSegment{At(12, 0, 0), At(12, 5, 0), 7194, 300, 2, 0};
   form.SegmentsGridSelectCell(0, 3);
   EXPECT_EQ(view.Text(TControl::ManFrom), "2004/07/15  09:30:06");
   EXPECT_EQ(view.Text(TControl::ManTo), "2004/07/15  10:00:06");
@@ -148,7 +149,7 @@ TEST_F(Selection, GrowingRowStandsForTheLastClosedSegment) {
   EXPECT_FALSE(view.enabled[TControl::ManSave]) << "nothing is saved while the track arrives";
 
   // The track ends: the last row is now a closed segment of its own and is shown as such.
-  form.DownloadState = stDONE;
+  TMainFormTestAccess::SetState(form, stDONE);
   AddSegment(At(12, 0, 0), At(12, 20, 0), 300, 2);
   form.ShowSelectionsOnNewFlight();
   EXPECT_EQ(view.Text(TControl::ManFrom), "2004/07/15  12:00:00");
@@ -160,8 +161,8 @@ TEST_F(Selection, OnceTheTrackHasEndedARowBeyondTheClosedSegmentsChoosesNothing)
   // A cancelled download: two closed segments, the third never closed.
   AddSegment(At(9, 0, 0), At(9, 30, 0), 300, 1);
   AddSegment(At(9, 30, 6), At(10, 0, 6), 300, 0);
-  form.LogData.current = TLogSegment{At(12, 0, 0), At(12, 5, 0), 7194, 300, 2, 0};
-  form.DownloadState = stIDLE;
+  TMainFormTestAccess::Flight(form).current = TLogSegment{At(12, 0, 0), At(12, 5, 0), 7194, 300, 2, 0};
+  TMainFormTestAccess::SetState(form, stIDLE);
   form.SegmentsGridMouseUp(1, 1);
   ASSERT_TRUE(view.enabled[TControl::ManSave]);
   struct Case {
@@ -180,7 +181,7 @@ TEST_F(Selection, OnceTheTrackHasEndedARowBeyondTheClosedSegmentsChoosesNothing)
 }
 
 TEST_F(Selection, NothingChangesWithoutAClosedSegment) {
-  form.DownloadState = stTRK;  // the first segment is still being recorded
+  TMainFormTestAccess::SetState(form, stTRK);  // the first segment is still being recorded
   struct Case {
     const char* legend;
     bool flight;  // three closed segments, else only a segment still being recorded
@@ -193,21 +194,20 @@ TEST_F(Selection, NothingChangesWithoutAClosedSegment) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.legend);
-    form.LogData.segments.clear();
-    form.LogData.track.clear();
+    TMainFormTestAccess::Flight(form).segments.clear();
+    TMainFormTestAccess::Flight(form).track.clear();
     if (c.flight) Flight();
-    form.LogData.current = TLogSegment{At(9, 0, 0), At(9, 1, 0), 0, 60, 2, 0};
+    TMainFormTestAccess::Flight(form).current = TLogSegment{At(9, 0, 0), At(9, 1, 0), 0, 60, 2, 0};
     for (TControl control :
          {TControl::ManFrom, TControl::ManTo, TControl::ManPoints, TControl::ManEvents}) {
       view.texts[control] = "as before";
     }
     view.enabled[TControl::ManSave] = false;
-    form.ManFromTime = 5;
-    form.ManToTime = 6;
+    TMainFormTestAccess::SetManRange(form, 5, 6);
     form.SegmentsGridMouseUp(c.top, c.bottom);
     form.SegmentsGridSelectCell(1, c.top);
-    EXPECT_EQ(form.ManFromTime, 5);
-    EXPECT_EQ(form.ManToTime, 6);
+    EXPECT_EQ(form.ManFrom(), 5);
+    EXPECT_EQ(form.ManTo(), 6);
     EXPECT_EQ(view.Text(TControl::ManFrom), "as before");
     EXPECT_EQ(view.Text(TControl::ManPoints), "as before");
     EXPECT_FALSE(view.enabled[TControl::ManSave]);
@@ -220,7 +220,7 @@ TEST_F(Selection, ManualSaveTakesTheRangeShownAndTheTaskAsTyped) {
   form.SegmentsGridMouseUp(2, 3);
   form.ManSaveClick();
   EXPECT_EQ(view.Text(TControl::InfoPanel), " 007T7_bV1_A_B.igc saved");
-  EXPECT_EQ(form.LogData.taskNumber, "7 b");
+  EXPECT_EQ(form.Flight().taskNumber, "7 b");
   const std::vector<std::string> expected = {"093006", "093506", "094006", "094506",
                                              "095006", "095506", "100006", "120000",
                                              "120500", "121000", "121500", "122000"};
@@ -301,18 +301,16 @@ TEST_F(Selection, WindowReadFromFixedPositionsAsUtc) {
     ScopedTimeZone tz(zone);
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(zone) + ": " + c.legend);
-      form.WindowFromTime = 77;
-      form.WindowToTime = 78;
+      TMainFormTestAccess::SetWindowTimes(form, 77, 78);
       view.enabled[TControl::TimeSave] = true;
       ShowWindow(c.date, c.from, c.to);
       if (c.readable) {
-        EXPECT_EQ(form.WindowFromTime, c.windowFrom);
-        EXPECT_EQ(form.WindowToTime, c.windowTo);
+        EXPECT_EQ(form.TaskWindowTimes(), std::make_pair(static_cast<int32_t>(c.windowFrom), static_cast<int32_t>(c.windowTo)));
         EXPECT_EQ(view.Text(TControl::TimePoints), "0");
       } else {
         // The window last worked out is kept for the next TimeSave.
-        EXPECT_EQ(form.WindowFromTime, 77);
-        EXPECT_EQ(form.WindowToTime, 78);
+        EXPECT_EQ(form.TaskWindowTimes(), std::nullopt);
+        EXPECT_EQ(TMainFormTestAccess::WindowTimes(form), std::make_pair(77, 78));
         EXPECT_EQ(view.Text(TControl::TimePoints), "Window?");
         EXPECT_EQ(view.Text(TControl::TimeEvents), "Window?");
       }
@@ -388,7 +386,7 @@ TEST_F(Selection, TimeSaveAnswersWhatBecameOfTheSave) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.legend);
-    form.DownloadState = c.state;
+    TMainFormTestAccess::SetState(form, c.state);
     view.competitorAnswer = c.answer;
     view.texts[TControl::CompetNo] = c.competitor;
     view.texts[TControl::WindowTask] = c.task;
@@ -448,7 +446,7 @@ TEST_F(Selection, TimeSaveAfterANewDownloadUsesTheChosenTaskOnTheNewFlight) {
   view.texts[TControl::CompetNo] = "007";  // the identification of the next logger
   view.texts[TControl::PilotNames] = "A B";
   AddSegment(At(9, 35, 0), At(10, 15, 0), 300, 0);
-  form.DownloadState = stDONE;
+  TMainFormTestAccess::SetState(form, stDONE);
   form.ShowSelectionsOnNewFlight();  // as a completed download does
   EXPECT_TRUE(view.enabled[TControl::TimeSave]);
   form.TimeSaveClick();
@@ -526,7 +524,7 @@ TEST_F(Selection, SavesTakeTheCompetitorAsItStandsAndTheNextVersion) {
   view.texts[TControl::PilotNames] = "A B";
   form.SaveSelection("01", At(9, 0, 0), At(9, 30, 0));
   EXPECT_EQ(view.Text(TControl::InfoPanel), " 007T01V1_A_B.igc saved");
-  EXPECT_EQ(form.StatusText, " 007T01V1_A_B.igc saved");
+  EXPECT_EQ(form.Status(), " 007T01V1_A_B.igc saved");
   EXPECT_TRUE(std::filesystem::exists(dir / "007T01V1_A_B.igc"));
   form.SaveSelection("01", At(9, 0, 0), At(9, 30, 0));
   EXPECT_EQ(view.Text(TControl::InfoPanel), " 007T01V2_A_B.igc saved");
@@ -535,10 +533,10 @@ TEST_F(Selection, SavesTakeTheCompetitorAsItStandsAndTheNextVersion) {
   view.texts[TControl::CompetNo] = "012";
   view.texts[TControl::PilotNames] = "";
   form.SaveSelection("1", At(9, 0, 0), At(9, 30, 0));
-  EXPECT_EQ(form.LogData.competitorId, "012");
-  EXPECT_EQ(form.LogData.pilotNames, "");
-  EXPECT_EQ(form.LogData.taskNumber, "1");
-  EXPECT_EQ(form.StatusText, " 012T1V1.igc saved");
+  EXPECT_EQ(form.Flight().competitorId, "012");
+  EXPECT_EQ(form.Flight().pilotNames, "");
+  EXPECT_EQ(form.Flight().taskNumber, "1");
+  EXPECT_EQ(form.Status(), " 012T1V1.igc saved");
   EXPECT_TRUE(view.competitorProposals.empty()) << "a three-digit id asks nothing";
 }
 
@@ -557,13 +555,13 @@ TEST_F(Selection, StaleChoicesSaveNothing) {
          form.ClearDownload();
          view.texts[TControl::CompetNo] = "042";
          view.texts[TControl::PilotNames] = "Anna Example";
-         form.DownloadState = stTRK;
+         TMainFormTestAccess::SetState(form, stTRK);
          AddSegment(At(9, 5, 0), At(9, 10, 0), 60, 0);
        }},
       {"in the middle of a download",
        [this] {
          form.ClearDownload();
-         form.DownloadState = stTRK;
+         TMainFormTestAccess::SetState(form, stTRK);
          Flight();
          form.SegmentsGridMouseUp(1, 2);  // rows chosen while the track arrives
          form.WindowTaskChange();
@@ -579,7 +577,7 @@ TEST_F(Selection, StaleChoicesSaveNothing) {
     TempDir fresh;
     ScopedCurrentDir in(fresh.path());
     form.ClearDownload();
-    form.DownloadState = stDONE;
+    TMainFormTestAccess::SetState(form, stDONE);
     Flight();
     view.texts[TControl::CompetNo] = "007";
     view.texts[TControl::WindowTask] = "01";
@@ -596,7 +594,7 @@ TEST_F(Selection, StaleChoicesSaveNothing) {
     form.ManSaveClick();
     if (!reDownload) form.TimeSaveClick();
     EXPECT_EQ(IgcFiles(fresh.path()), std::vector<std::string>{});
-    form.DownloadState = stDONE;
+    TMainFormTestAccess::SetState(form, stDONE);
   }
 }
 
@@ -604,7 +602,7 @@ TEST_F(Selection, ASaveOfNoTrackPointIsNeverWritten) {
   Flight();
   form.SaveSelection("01", At(11, 0, 0), At(11, 30, 0));  // between two segments
   form.SaveSelection("01", 0, 0);
-  EXPECT_EQ(form.StatusText, " Nothing saved: the choice holds no track point");
+  EXPECT_EQ(form.Status(), " Nothing saved: the choice holds no track point");
   EXPECT_EQ(IgcFiles(dir.path()), std::vector<std::string>{});
 }
 
@@ -633,7 +631,7 @@ TEST_F(Selection, AnUnknownLoggerIsNamedBeforeItsSave) {
   TLoggerList loggers;
   loggers.rows = {{"111111", "001", "Known"}};
   form.SetLoggerList(&loggers);
-  form.LogData.serialNumber = "987654";
+  TMainFormTestAccess::Flight(form).serialNumber = "987654";
   view.texts[TControl::CompetNo] = "???";
   view.texts[TControl::PilotNames] = "????????????";
   struct Case {
@@ -668,7 +666,7 @@ TEST_F(Selection, AnUnknownLoggerIsNamedBeforeItsSave) {
     EXPECT_EQ(view.competitorProposals[0].id, "");
     EXPECT_EQ(view.competitorProposals[0].names, "");
     EXPECT_TRUE(view.competitorProposals[0].addToList);
-    EXPECT_EQ(form.StatusText, c.status);
+    EXPECT_EQ(form.Status(), c.status);
     const bool added = c.answer && c.answer->addToList && c.answer->id != "7a7";
     EXPECT_EQ(view.loggersAdded.size(), added ? 1u : 0u);
     if (added) {
@@ -681,13 +679,13 @@ TEST_F(Selection, AnUnknownLoggerIsNamedBeforeItsSave) {
   for (const auto& file : IgcFiles(dir.path())) EXPECT_EQ(file.find('?'), std::string::npos);
 
   // A listed logger with a three-digit id is saved as it stands.
-  form.LogData.serialNumber = "111111";
+  TMainFormTestAccess::Flight(form).serialNumber = "111111";
   view.texts[TControl::CompetNo] = "001";
   view.texts[TControl::PilotNames] = "A B";
   view.competitorProposals.clear();
   form.SaveSelection("02", At(9, 0, 0), At(9, 30, 0));
   EXPECT_TRUE(view.competitorProposals.empty());
-  EXPECT_EQ(form.StatusText, " 001T02V1_A_B.igc saved");
+  EXPECT_EQ(form.Status(), " 001T02V1_A_B.igc saved");
 }
 
 TEST_F(Selection, SaveIntoAVanishedDirectoryIsReportedAndChangesNothingElse) {
@@ -709,7 +707,7 @@ TEST_F(Selection, SaveIntoAVanishedDirectoryIsReportedAndChangesNothingElse) {
   EXPECT_EQ(result.file, "007T01V1_A_B.igc");
   EXPECT_FALSE(result.error.empty());
   EXPECT_EQ(view.Text(TControl::InfoPanel), " 007T01V1_A_B.igc couldn't be saved");
-  EXPECT_EQ(form.StatusText, " 007T01V1_A_B.igc couldn't be saved");
+  EXPECT_EQ(form.Status(), " 007T01V1_A_B.igc couldn't be saved");
   // The log says why, in the system's words; then that the journal, in the same folder, could
   // not be written either.
   ASSERT_GE(view.log.size(), 2u);
@@ -721,8 +719,8 @@ TEST_F(Selection, SaveIntoAVanishedDirectoryIsReportedAndChangesNothingElse) {
       << view.log.back();
   EXPECT_EQ(view.Text(TControl::ManFrom), "2004/07/15  09:00:00");
   EXPECT_EQ(view.Text(TControl::ManPoints), "7");
-  EXPECT_EQ(form.ManFromTime, At(9, 0, 0));
-  EXPECT_EQ(form.LogData.segments.size(), 3u);
+  EXPECT_EQ(form.ManFrom(), At(9, 0, 0));
+  EXPECT_EQ(form.Flight().segments.size(), 3u);
 }
 
 }  // namespace

@@ -173,11 +173,12 @@ void QtFlightView::FollowLog(const TMlrLogData& log, ChoiceSource choice) {
 }
 
 void QtFlightView::FollowForm(const TMainForm& form) {
-  FollowLog(form.LogData, [&form] {
+  FollowLog(form.Flight(), [&form] {
     TChoice choice;
-    if (form.WindowKnown) choice.window = TTimeRange{form.WindowFromTime, form.WindowToTime};
-    choice.topRow = form.ManTopRow;
-    choice.bottomRow = form.ManBottomRow;
+    if (const auto window = form.TaskWindowTimes())
+      choice.window = TTimeRange{window->first, window->second};
+    choice.topRow = form.ManTop();
+    choice.bottomRow = form.ManBottom();
     return choice;
   });
 }

@@ -739,7 +739,7 @@ void QtMainWindow::AddRegisterPane(const QString& folder) {
   connect(RegisterPane->Proxy, &QAbstractItemModel::layoutChanged, this,
           [this] { ScrollRegisterToLogger(); }, Qt::QueuedConnection);
   connect(RegisterPane->AutoSaveBox, &QCheckBox::toggled, this,
-          [this](bool on) { logic_->AutoSave = on; });
+          [this](bool on) { logic_->SetAutoSave(on); });
   // A competitor's saved file in the flight view, judged against the task's window.
   connect(RegisterPane, &QtRegisterPane::ShowFileRequested, this,
           [this](const QString& path, int32_t from, int32_t to, bool readable) {

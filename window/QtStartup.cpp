@@ -216,7 +216,7 @@ void WaitForDownload(QtMainWindow& window, int startMs, int limitMs) {
   QElapsedTimer clock;
   clock.start();
   QObject::connect(&look, &QTimer::timeout, &loop, [&] {
-    const TDownloadState state = window.Logic().DownloadState;
+    const TDownloadState state = window.Logic().State();
     const bool begun = state != stIDLE && state != stIDREQ;
     if (state == stDONE || (!begun && clock.elapsed() > startMs)) loop.quit();
   });
