@@ -26,7 +26,7 @@ TPortDesk::~TPortDesk() {
   ports_.clear();
 }
 
-size_t TPortDesk::AddPort(const std::string& portName, bool hasArguments) {
+size_t TPortDesk::AddPort(const std::string& portName) {
   auto entry = std::make_unique<TPort>();
   entry->name = portName;
   entry->parts = makeParts_(portName);
@@ -53,11 +53,24 @@ size_t TPortDesk::AddPort(const std::string& portName, bool hasArguments) {
     shown_ = index;
     view->Bind(window_, false);  // the window shows its first state already
   }
-  // Only the first port may ask for the working folder; the others find it settled.
-  form->Create(first ? hasArguments : true);
-  if (!first) form->WindowTaskChange();
+  if (created_) {
+    form->Create(true);
+    form->UpdateTaskList(tasks_);
+    form->WindowTaskChange();
+  }
   if (onTilesChanged) onTilesChanged();
   return index;
+}
+
+void TPortDesk::Create(bool hasArguments) {
+  created_ = true;
+  for (size_t i = 0; i < ports_.size(); ++i) ports_[i]->form->Create(i == 0 ? hasArguments : true);
+}
+
+void TPortDesk::PortNameChange() {
+  TPort& shown = *ports_.at(shown_);
+  shown.name = window_.Text(TControl::PortName);
+  shown.form->PortNameChange();
 }
 
 std::string TPortDesk::WhyNotRemove(size_t index) const {
@@ -151,6 +164,7 @@ void TPortDesk::WindowTaskChange() {
 }
 
 void TPortDesk::UpdateTaskList(const std::vector<std::string>& tasks) {
+  tasks_ = tasks;
   for (const auto& port : ports_) port->form->UpdateTaskList(tasks);
 }
 

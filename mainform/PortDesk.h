@@ -38,9 +38,14 @@ class TPortDesk {
   TPortDesk(const TPortDesk&) = delete;
   TPortDesk& operator=(const TPortDesk&) = delete;
 
-  // A port more, its logic started (TMainForm::Create: the port opened). The first one is
-  // shown; only it may settle the working directory (`hasArguments` false).
-  size_t AddPort(const std::string& portName, bool hasArguments = true);
+  // A port more. The first one is shown. Once the desk is created, its logic starts at once
+  // (TMainForm::Create: the port opened); before, Create starts it.
+  size_t AddPort(const std::string& portName);
+  // Starts the logic of every port added: only the first may settle the working directory
+  // (`hasArguments` false), the others find it settled.
+  void Create(bool hasArguments);
+  // The official picked another device for the shown port in the port box.
+  void PortNameChange();
   // Why a port cannot be taken away now (a download runs on it, or it is the last one); empty
   // when it can.
   std::string WhyNotRemove(size_t index) const;
@@ -117,8 +122,10 @@ class TPortDesk {
   size_t shown_ = 0;
   std::optional<size_t> wanted_;
   std::string task_;  // the desk's task, as the window last had it
+  std::vector<std::string> tasks_;  // the task list's numbers, for a port added later
   int modal_ = 0;     // questions of the logic open over the window
   bool saving_ = false;
+  bool created_ = false;
   const TTaskList* taskList_ = nullptr;
   const TLoggerList* loggerList_ = nullptr;
   bool autoSave_ = false;

@@ -95,6 +95,7 @@ struct DeskRig {
     tasks.rows = {{"01", "2024/05/01", "09:00:00", "12:00:00"}};
     desk->SetLoggerList(&loggers);
     desk->SetTaskList(&tasks);
+    desk->Create(true);
   }
   ~DeskRig() { desk.reset(); }
 
