@@ -84,8 +84,14 @@ TEST(PortsDialog, ListsThePortsFoundAndReturnsTheTicksOnOK) {
                        }));
   EXPECT_TRUE(dlg.PortList->isEnabled());
 
-  // The official ticks a second port and unticks nothing: both, in the list's order.
-  Tick(dlg, 3, true);
+  // The official ticks a second port from the keyboard (space on the row under the cursor):
+  // both, in the list's order.
+  dlg.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+  dlg.PortList->setCurrentItem(dlg.PortList->topLevelItem(3));
+  QTest::keyClick(dlg.PortList, Qt::Key_Space);
+  EXPECT_EQ(Rows(dlg)[3][3], "ticked");
+  dlg.hide();
   std::optional<TPortsChoice> choice;
   QTimer::singleShot(0, &dlg, [&] { QTest::mouseClick(dlg.OKBtn, Qt::LeftButton); });
   choice = dlg.Ask();
