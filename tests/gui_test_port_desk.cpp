@@ -5,7 +5,13 @@
 // away from a choice when another port ends.
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QCheckBox>
 #include <QLineEdit>
+#include <QTimer>
+#include <QTreeWidget>
 #include <QProcess>
 #include <QPushButton>
 #include <QTableWidget>
@@ -63,7 +69,8 @@ class Simulator {
 struct Quiet : IDialogMessages {
   void Error(const std::string&) override {}
   bool Confirm(const std::string&) override { return true; }
-  void Inform(const std::string&) override {}
+  void Inform(const std::string& text) override { told.push_back(text); }
+  std::vector<std::string> told;
 };
 
 // One made-up flight per logger, its own seed and serial number.
@@ -254,6 +261,73 @@ TEST_F(PortDeskWindow, AnotherPortsVerdictDoesNotMoveTheViewFromAChoice) {
   ASSERT_TRUE(RunUntil([&] { return Desk().Shown() == 2u; }));
   ASSERT_TRUE(RunUntil([&] { return Whole(Desk().Logic(2)); }));
   EXPECT_EQ(Window().LoggerSN->text(), "PD003");
+}
+
+// ---- The ports chosen -------------------------------------------------------------------------
+
+// The simulators' terminals as the system would list USB adapters.
+std::vector<TPortFound> AsUsbAdapters(const std::vector<std::unique_ptr<Simulator>>& sims) {
+  std::vector<TPortFound> found;
+  for (const auto& sim : sims) found.push_back({sim->Tty(), "USB serial", 0x067b, 0x2303});
+  return found;
+}
+
+TEST_F(PortDeskWindow, PortsTickedInTheDialogAreWatchedAndOneUnderADownloadStays) {
+  Start({LoggerArgs(1)});
+  // The second logger stops sending in the middle of its track: its download runs on until
+  // the stall is noticed.
+  sims.push_back(std::make_unique<Simulator>());
+  ASSERT_TRUE(sims.back()->Start(LoggerArgs(2, {"--dead-after", "300"})));
+  Window().findPorts = [this] { return AsUsbAdapters(sims); };
+  // The official opens "Ports…", ticks every port listed and presses OK.
+  QTimer::singleShot(0, [] {
+    auto* dialog = qobject_cast<QtPortsDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    for (int row = 0; row < dialog->PortList->topLevelItemCount(); ++row)
+      dialog->PortList->topLevelItem(row)->setCheckState(0, Qt::Checked);
+    QTest::mouseClick(dialog->OKBtn, Qt::LeftButton);
+  });
+  Window().PortsAction->trigger();
+  ASSERT_EQ(Desk().Count(), 2u);
+  EXPECT_EQ(Window().WatchedPorts(), QStringList({sims[0]->Tty(), sims[1]->Tty()}));
+  ASSERT_TRUE(RunUntil([&] {
+    return Whole(Desk().Logic(0)) && Desk().Logic(1).Flight().track.size() >= 256;
+  }));
+  ASSERT_TRUE(TMainForm::Downloading(Desk().Logic(1).State()));
+
+  // A third port chosen alone: the first goes, the second stays while its download runs, and
+  // the official is told why.
+  sims.push_back(std::make_unique<Simulator>());
+  ASSERT_TRUE(sims.back()->Start(LoggerArgs(3)));
+  Window().ApplyPorts({{sims[2]->Tty().toStdString()}, false});
+  EXPECT_EQ(Window().WatchedPorts(), QStringList({sims[1]->Tty(), sims[2]->Tty()}));
+  ASSERT_EQ(messages.told.size(), 1u);
+  EXPECT_NE(messages.told[0].find(sims[1]->Tty().toStdString() + ": a download runs on"),
+            std::string::npos)
+      << messages.told[0];
+  // The third port's logger (the second tile now) is downloaded.
+  ASSERT_TRUE(RunUntil([&] { return Whole(Desk().Logic(1)); }));
+}
+
+TEST_F(PortDeskWindow, EveryUsbSerialPortTakesAdaptersAsTheyAppear) {
+  Start({LoggerArgs(1)});
+  Window().findPorts = [this] { return AsUsbAdapters(sims); };
+  Window().ApplyPorts({{}, true});
+  EXPECT_TRUE(Window().PortsChoice().everyUsb);
+  EXPECT_EQ(Desk().Count(), 1u);
+  // An adapter plugged in: within a second it is watched, and its logger downloaded.
+  sims.push_back(std::make_unique<Simulator>());
+  ASSERT_TRUE(sims.back()->Start(LoggerArgs(2)));
+  ASSERT_TRUE(RunUntil([&] { return Desk().Count() == 2u; }));
+  EXPECT_EQ(Window().WatchedPorts().last(), sims[1]->Tty());
+  ASSERT_TRUE(RunUntil([&] { return Whole(Desk().Logic(1)); }));
+  // Turned off again: the ports ticked before it, and no more adapters taken.
+  Window().ApplyPorts({{sims[0]->Tty().toStdString()}, false});
+  EXPECT_EQ(Window().WatchedPorts(), QStringList({sims[0]->Tty()}));
+  sims.push_back(std::make_unique<Simulator>());
+  ASSERT_TRUE(sims.back()->Start(LoggerArgs(3)));
+  QTest::qWait(2 * QtMainWindow::kUsbPollMs);
+  EXPECT_EQ(Desk().Count(), 1u);
 }
 
 }  // namespace

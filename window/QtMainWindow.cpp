@@ -38,6 +38,7 @@
 #include <vector>
 
 #include "adapters/QtText.h"
+#include "dialogs/DialogMessages.h"
 #include "dialogs/GridFont.h"
 #include "mainform/SegmentColumns.h"
 #include "views/FlightView.h"
@@ -265,6 +266,75 @@ void QtMainWindow::WireDesk() {
     ScrollRegisterToLogger();
   };
   connect(PortTiles, &QtPortTiles::TileClicked, this, [this](int index) { ShowPort(index); });
+  usbPoll_ = new QTimer(this);
+  usbPoll_->setInterval(kUsbPollMs);
+  connect(usbPoll_, &QTimer::timeout, this, [this] { TakeNewUsbPorts(); });
+}
+
+TPortsChoice QtMainWindow::PortsChoice() const {
+  TPortsChoice choice;
+  choice.everyUsb = everyUsb_;
+  if (everyUsb_) {
+    choice.ports = tickedBeforeEveryUsb_;
+  } else {
+    for (const QString& port : WatchedPorts()) choice.ports.push_back(TextBytes(port));
+  }
+  return choice;
+}
+
+void QtMainWindow::AskPorts() {
+  QtPortsDialog dialog(this, PortsChoice(), findPorts, messages);
+  if (const std::optional<TPortsChoice> choice = dialog.Ask()) ApplyPorts(*choice);
+}
+
+namespace {
+
+std::vector<std::string> UsbPortsOf(const std::vector<TPortFound>& found) {
+  std::vector<std::string> usb;
+  for (const TPortFound& port : found)
+    if (port.usbVendorId) usb.push_back(TextBytes(port.port));
+  return usb;
+}
+
+}  // namespace
+
+void QtMainWindow::ApplyPorts(const TPortsChoice& choice) {
+  if (choice.everyUsb && !everyUsb_) {
+    tickedBeforeEveryUsb_.clear();
+    for (const QString& port : WatchedPorts()) tickedBeforeEveryUsb_.push_back(TextBytes(port));
+  }
+  everyUsb_ = choice.everyUsb;
+  std::vector<std::string> wanted =
+      everyUsb_ ? UsbPortsOf(findPorts ? findPorts() : SerialPortsFound()) : choice.ports;
+  if (!everyUsb_) tickedBeforeEveryUsb_ = choice.ports;
+  // Every USB port, and none plugged in yet: the port watched now stays until one comes.
+  if (wanted.empty()) wanted.push_back(desk_->PortName(desk_->Shown()));
+  for (const std::string& port : wanted) AddPort(QtText(port));
+  std::string kept;
+  for (const QString& port : WatchedPorts()) {
+    if (std::find(wanted.begin(), wanted.end(), TextBytes(port)) != wanted.end()) continue;
+    const std::string why = RemovePort(port);
+    if (!why.empty()) kept += "\n" + TextBytes(port) + ": " + why;
+  }
+  if (everyUsb_) {
+    usbPoll_->start();
+  } else {
+    usbPoll_->stop();
+  }
+  if (!kept.empty()) {
+    const std::string text = "These ports are still watched:" + kept;
+    if (messages) {
+      messages->Inform(text);
+    } else {
+      TMessageBoxes(this).Inform(text);
+    }
+  }
+}
+
+void QtMainWindow::TakeNewUsbPorts() {
+  if (!everyUsb_) return;
+  for (const std::string& port : UsbPortsOf(findPorts ? findPorts() : SerialPortsFound()))
+    AddPort(QtText(port));  // a port watched already is left as it is
 }
 
 void QtMainWindow::BuildControls(const QString& portName) {
@@ -545,6 +615,11 @@ void QtMainWindow::BuildDocks() {
   QAction* flightToggle = FlightDock->toggleViewAction();
   flightToggle->setShortcut(QKeySequence(Qt::Key_F9));
   ViewMenu->addAction(flightToggle);
+  // The ports the desk watches for loggers.
+  PortsAction = ViewMenu->addAction(QStringLiteral("&Ports\u2026"));
+  PortsAction->setObjectName("PortsAction");
+  PortsAction->setToolTip("Choose the serial ports the desk watches for loggers");
+  connect(PortsAction, &QAction::triggered, this, [this] { AskPorts(); });
   // The serial dialog, collapsed at start under the segments table.
   LogPaneAction = ViewMenu->addAction("&Log pane (serial dialog)");
   LogPaneAction->setObjectName("LogPaneAction");

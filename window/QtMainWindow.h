@@ -18,6 +18,7 @@
 #include "mainform/Interfaces.h"
 #include "mainform/MainForm.h"
 #include "mainform/PortDesk.h"
+#include "dialogs/QtPortsDialog.h"
 #include "window/QtComLed.h"
 #include "window/QtLogPane.h"
 #include "window/QtPortCombo.h"
@@ -76,6 +77,21 @@ class QtMainWindow : public QMainWindow, public IMainView {
   QStringList WatchedPorts() const;
   // Shows the port of the tile at `index` in the controls.
   void ShowPort(int index);
+  // What the "Ports…" dialog chose: the ports ticked are watched and the others no more
+  // (those with a download under way stay, and the official is told why); with every USB
+  // serial port, each USB adapter is taken as it appears, and the other ports are let go.
+  void ApplyPorts(const TPortsChoice& choice);
+  TPortsChoice PortsChoice() const;
+  // Every USB serial port: the ports found are looked at every kUsbPollMs, and new adapters
+  // are watched at once.
+  static constexpr int kUsbPollMs = 1000;
+  void TakeNewUsbPorts();
+  // Where the ports found come from (the Ports dialog and the USB watch); null: the system's.
+  QtPortsDialog::FindPortsFn findPorts;
+  // The official's answers to what the window tells (null: message boxes).
+  IDialogMessages* messages = nullptr;
+  // View menu: "Ports…".
+  QAction* PortsAction;
 
   // Set by the start-up once the dialogs exist.
   std::function<void()> showTaskWindows;
@@ -240,6 +256,11 @@ class QtMainWindow : public QMainWindow, public IMainView {
   // The tiles are drawn again at the next turn of the event loop, once for many changes.
   void QueueTiles();
   bool tilesQueued_ = false;
+  // The Ports dialog, modal; applies the choice on OK.
+  void AskPorts();
+  bool everyUsb_ = false;
+  std::vector<std::string> tickedBeforeEveryUsb_;  // kept for when every USB port is turned off
+  QTimer* usbPoll_ = nullptr;
 
   // The caption the logic set, and the working folder shown after it in the title.
   QString caption_;

@@ -82,6 +82,7 @@ TTarvelo::TTarvelo(const TStartOptions& options, std::unique_ptr<ISerialPort> po
   window_ = std::make_unique<QtMainWindow>(
       options.port.isEmpty() ? DefaultPortName() : options.port, std::move(port));
   window_->chooseFolder = std::move(chooseFolder);
+  window_->messages = messages;
   for (const QString& more : options.morePorts) window_->AddPort(more);
   window_->Create(options.hasArguments);
 
