@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QDir>
+#include <QDockWidget>
 #include <QApplication>
 #include <QMenu>
 #include <QCheckBox>
@@ -17,6 +19,7 @@
 #include <QTableWidget>
 #include <QTest>
 #include <algorithm>
+#include <cstdlib>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -114,7 +117,7 @@ class PortDeskWindow : public ::testing::Test {
   void SetUp() override {
     if (!kSimPath) GTEST_SKIP() << "no logger simulator on this system";
     TempDir::Write(dir / "loggers.tsv", kLoggers);
-    TempDir::Write(dir / "tasks.tsv", "01\t2024/05/01\t00:00:00\t23:59:59\r\n");
+    TempDir::Write(dir / "tasks.tsv", "01\t2024/03/02\t00:00:00\t23:59:59\r\n");
   }
   void TearDown() override {
     if (HasFailure() && app)
@@ -328,6 +331,28 @@ TEST_F(PortDeskWindow, EveryUsbSerialPortTakesAdaptersAsTheyAppear) {
   ASSERT_TRUE(sims.back()->Start(LoggerArgs(3)));
   QTest::qWait(2 * QtMainWindow::kUsbPollMs);
   EXPECT_EQ(Desk().Count(), 1u);
+}
+
+// With TARVELO_GUIDE_SHOTS set to a folder, the window with three ports is pictured there
+// (several-ports.png): two loggers whole, one incomplete, the first shown.
+TEST_F(PortDeskWindow, GuidePictureOfThreePorts) {
+  const char* shots = std::getenv("TARVELO_GUIDE_SHOTS");
+  if (!shots || !*shots) GTEST_SKIP() << "TARVELO_GUIDE_SHOTS names no folder";
+  Start({LoggerArgs(1), LoggerArgs(2, {"--damage", "0:1"}), LoggerArgs(3)});
+  ASSERT_TRUE(RunUntil([&] {
+    return Whole(Desk().Logic(0)) && Whole(Desk().Logic(2)) &&
+           Desk().View(1).Tile().verdict == TVerdict::vdINCOMPLETE;
+  }));
+  Window().ShowPort(0);
+  Window().WindowTask->setEditText("01");
+  Desk().WindowTaskChange();
+  Window().FlightDock->hide();
+  if (Window().RegisterDock) Window().RegisterDock->hide();
+  Window().show();
+  Window().resize(1000, 640);
+  QTest::qWait(300);
+  const QString file = QDir(QString::fromLocal8Bit(shots)).filePath("several-ports.png");
+  ASSERT_TRUE(Window().grab().save(file, "PNG")) << file.toStdString();
 }
 
 }  // namespace
