@@ -27,6 +27,7 @@
 #include "desk/Reports.h"
 #include "logdata/IgcFileNames.h"
 #include "logdata/IgcFileSystem.h"
+#include "support/ImportLoggers.h"
 #include "types/Utf8.h"
 
 namespace {
@@ -41,9 +42,9 @@ void Require(bool condition) {
 constexpr std::string_view kFixes =
     "B1000004600000N00700000EA0050000500\r\nB1000054600010N00700010EA0050100501\r\n";
 
-// Headers put in front by the first byte: listed by instrument, by pilot, by the names of two
-// competitors, unlisted and of another day, the desk's own recorder, listed in other letter
-// case; LF line ends.
+// Headers put in front by the first byte: listed by instrument; by pilot (the date's newer
+// form); by the names of two competitors (LF line ends); unlisted and of another day; the
+// desk's own recorder; listed in other letter case; the pilot of two loggers.
 const std::string kHeaders[] = {
     "AFLAB9D001\r\nHFDTE150724\r\nHFPLTPILOTINCHARGE:Somebody Else\r\n" + std::string(kFixes),
     "AXGD000\r\nHFDTEDATE:150724,01\r\nHFPLTPILOT:bert example\r\n" + std::string(kFixes),
@@ -51,20 +52,8 @@ const std::string kHeaders[] = {
     "ALXN\r\nHFDTE140724\r\nHFPLTPILOT:Anna_Example.\r\n",
     "AXXXXXXMLR,0042\r\nHFDTE150724\r\n" + std::string(kFixes),
     "Axsx001\r\nHFDTE150724\r\n" + std::string(kFixes),
+    "AXGD000\r\nHFDTE150724\r\nHFPLTPILOT:Carla Doe\r\n" + std::string(kFixes),
 };
-
-TLoggerList Loggers() {
-  TLoggerList list;
-  list.rows = {
-      {"FLAB9D", "001", "Anna Example"},
-      {" xsx001 ", "002", "Yannick Lagger"},
-      {"0042", "003", "Example, Bert"},
-      {"0045", "005", "Dan Twin"},
-      {"0046", "006", "Twin Dan"},  // another competitor of the same names
-      {"", "", ""},
-  };
-  return list;
-}
 
 std::string Lower(std::string_view text) {
   std::string out(text);
@@ -141,7 +130,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   bytes.append(reinterpret_cast<const char*>(data) + skip, size - skip);
 
-  static const TLoggerList loggers = Loggers();
+  static const TLoggerList loggers = ImportLoggers();
   static const TTaskWindow window = TaskWindowOf("01", "2024/07/15", "10:00:00", "17:30:00");
   Require(window.readable);
 
