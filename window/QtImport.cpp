@@ -63,6 +63,14 @@ QStringList DroppedFiles(const QMimeData* data) {
   return files;
 }
 
+// A drag that holds a local file or folder (looked at without reading any, as the drag moves).
+bool HasLocalFiles(const QMimeData* data) {
+  if (!data || !data->hasUrls()) return false;
+  for (const QUrl& url : data->urls())
+    if (url.isLocalFile()) return true;
+  return false;
+}
+
 // A folder that is the root of a mounted file system of its own.
 bool IsMountPoint(const QString& path) {
   const QStorageInfo storage(path);
@@ -214,7 +222,7 @@ bool QtImporter::eventFilter(QObject* watched, QEvent* event) {
   if (watched == &window_ &&
       (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove)) {
     auto* drag = static_cast<QDragMoveEvent*>(event);
-    if (!DroppedFiles(drag->mimeData()).isEmpty()) {
+    if (HasLocalFiles(drag->mimeData())) {
       drag->acceptProposedAction();
       return true;
     }
