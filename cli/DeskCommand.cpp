@@ -22,6 +22,7 @@
 
 #ifndef _WIN32
 #include <signal.h>
+#include <sys/stat.h>
 #endif
 
 namespace {
@@ -76,11 +77,15 @@ struct TDeskCommandOptions {
 // over one line.
 bool SameDevice(const QString& a, const QString& b) {
   if (a == b) return true;
-  std::error_code ec1, ec2;
-  const std::filesystem::path pa(QFile::encodeName(a).toStdString());
-  const std::filesystem::path pb(QFile::encodeName(b).toStdString());
-  return std::filesystem::exists(pa, ec1) && std::filesystem::exists(pb, ec2) &&
-         std::filesystem::equivalent(pa, pb, ec1) && !ec1;
+#ifndef _WIN32
+  // Devices are no regular files, which std::filesystem::equivalent refuses to compare.
+  struct stat sa = {}, sb = {};
+  return stat(QFile::encodeName(a).constData(), &sa) == 0 &&
+         stat(QFile::encodeName(b).constData(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+         sa.st_ino == sb.st_ino;
+#else
+  return false;
+#endif
 }
 
 // Why the command line was refused; empty when it was not. `help` is set for --help.

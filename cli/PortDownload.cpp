@@ -151,6 +151,9 @@ void TPortDownload::FlushStatus() {
   if (finished_ || statusPending_ == statusShown_) return;
   statusShown_ = statusPending_;
   if (held && statusPending_ == statusBeforeIdentifying_) return;  // told before
+  // A port that is not open has its own words (waiting for it, lost and why), and the
+  // verdict of a download it ended is told with the verdict.
+  if (!port_.Connected()) return;
   if (!Words(statusPending_).empty()) Say(Words(statusPending_));
 }
 
