@@ -65,6 +65,8 @@ void TPortDownload::Start() {
   // Worth a word whatever --quiet says; the flight itself is not touched by it.
   view_.onJournalProblem = [this](const std::string& text) { Warn(text); };
   view_.onProgress = [this](const TTransferProgress& progress) {
+    // The pilot events' last count is told before the track's first.
+    if (progress_ && progress_->phase != progress.phase) ShowLastProgress();
     progress_ = progress;
     progressShown_ = false;
     if (progress.phase == TTransferProgress::tpTRACK) trackPasses_ = progress.pass;
