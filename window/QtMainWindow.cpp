@@ -158,68 +158,6 @@ class TLabelledRows {
 
 }  // namespace
 
-// ---- PortName -----------------------------------------------------------------------------
-
-QtPortCombo::QtPortCombo(QWidget* parent) : QComboBox(parent) {
-  setEditable(false);
-  setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-  setMinimumContentsLength(6);
-}
-
-void QtPortCombo::AddExtraPort(const QString& name) {
-  if (!name.isEmpty() && !extra_.contains(name)) extra_.append(name);
-  Refresh();
-}
-
-void QtPortCombo::Refresh() {
-  const QString selected = currentText();
-  QStringList ports = portsPresent ? portsPresent() : QStringList();
-  for (const QString& name : extra_)
-    if (!ports.contains(name)) ports.append(name);
-  if (!selected.isEmpty() && !ports.contains(selected)) ports.append(selected);
-  const QSignalBlocker quiet(this);
-  clear();
-  addItems(ports);
-  setCurrentIndex(std::max(0, static_cast<int>(ports.indexOf(selected))));
-  if (selected.isEmpty() && ports.isEmpty()) setCurrentIndex(-1);
-}
-
-void QtPortCombo::showPopup() {
-  Refresh();
-  QComboBox::showPopup();
-}
-
-// ---- ComLed1 ------------------------------------------------------------------------------
-
-QtComLed::QtComLed(QWidget* parent) : QWidget(parent) {
-  setFixedSize(sizeHint());
-}
-
-void QtComLed::SetLit(bool lit) {
-  if (lit == lit_) return;
-  lit_ = lit;
-  update();
-}
-
-void QtComLed::paintEvent(QPaintEvent*) {
-  QPainter painter(this);
-  painter.setRenderHint(QPainter::Antialiasing);
-  const QRectF box = QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5);
-  QRadialGradient light(box.center() - QPointF(2, 2), box.width() / 1.5);
-  light.setColorAt(0, lit_ ? QColor(190, 255, 190) : QColor(70, 110, 70));
-  light.setColorAt(1, lit_ ? QColor(0, 200, 0) : QColor(20, 60, 20));
-  painter.setPen(QPen(QColor(40, 40, 40), 1));
-  painter.setBrush(light);
-  painter.drawEllipse(box);
-}
-
-// ---- SegmentsGrid -------------------------------------------------------------------------
-
-void QtSegmentsGrid::mouseReleaseEvent(QMouseEvent* event) {
-  QTableWidget::mouseReleaseEvent(event);  // the selection is complete after this
-  emit MouseReleased();
-}
-
 // ---- The window ---------------------------------------------------------------------------
 
 QtMainWindow::QtMainWindow(const QString& portName, std::unique_ptr<ISerialPort> port,

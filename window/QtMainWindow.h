@@ -17,7 +17,10 @@
 #include "adapters/QtTimer.h"
 #include "mainform/Interfaces.h"
 #include "mainform/MainForm.h"
+#include "window/QtComLed.h"
 #include "window/QtLogPane.h"
+#include "window/QtPortCombo.h"
+#include "window/QtSegmentsGrid.h"
 #include "window/QtStatusPanel.h"
 #include "window/QtTransferBanner.h"
 
@@ -33,54 +36,6 @@ class QPushButton;
 class QSplitter;
 class QTabWidget;
 class QtRegisterPane;
-
-// PortName: the serial ports present, listed anew each time the list drops down. The port
-// selected stays listed, and so do the ports named on the command line that the system does
-// not list (pseudo-terminals).
-class QtPortCombo : public QComboBox {
-  Q_OBJECT
- public:
-  explicit QtPortCombo(QWidget* parent = nullptr);
-  void AddExtraPort(const QString& name);
-  // Lists the ports present, keeps the selection; no change signal is sent.
-  void Refresh();
-  void showPopup() override;
-
-  // Where the ports present come from; tests replace it.
-  std::function<QStringList()> portsPresent = SerialPortsPresent;
-
- private:
-  QStringList extra_;
-};
-
-// ComLed1: a green lamp, lit while the port is open.
-class QtComLed : public QWidget {
-  Q_OBJECT
- public:
-  explicit QtComLed(QWidget* parent = nullptr);
-  void SetLit(bool lit);
-  bool Lit() const { return lit_; }
-  QSize sizeHint() const override { return {14, 14}; }
-
- protected:
-  void paintEvent(QPaintEvent* event) override;
-
- private:
-  bool lit_ = false;
-};
-
-// SegmentsGrid: reports the selection once the mouse button is released.
-class QtSegmentsGrid : public QTableWidget {
-  Q_OBJECT
- public:
-  using QTableWidget::QTableWidget;
-
- signals:
-  void MouseReleased();
-
- protected:
-  void mouseReleaseEvent(QMouseEvent* event) override;
-};
 
 class QtMainWindow : public QMainWindow, public IMainView {
   Q_OBJECT

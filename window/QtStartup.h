@@ -54,9 +54,5 @@ class TTarvelo {
   std::unique_ptr<IDialogMessages> warningBoxes_;  // the question before a save with warnings
 };
 
-// Pictures of the main window and of both editors, as PNG files in `dir`; false when one
-// cannot be written.
-bool TakeScreenshots(TTarvelo& tarvelo, const QString& dir);
-
 // The program: start-up, event loop, exit code.
 int TarveloMain(int argc, char** argv);

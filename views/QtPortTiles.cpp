@@ -1,0 +1,240 @@
+#include "views/QtPortTiles.h"
+
+#include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionFocusRect>
+
+#include "adapters/QtText.h"
+
+// Grey while a port waits, blue while a logger talks, green when its flight is whole, and the
+// two that need the official: orange with a broad red border, and red.
+const TTileLook kTileLooks[6] = {
+    /* tsWAITING      */ {qRgb(0xe6, 0xe6, 0xe6), qRgb(0xa0, 0xa0, 0xa0), 1, false},
+    /* tsIDENTIFYING  */ {qRgb(0xcf, 0xe2, 0xfa), qRgb(0x3f, 0x74, 0xb8), 1, false},
+    /* tsTRANSFERRING */ {qRgb(0xa8, 0xcb, 0xf5), qRgb(0x2a, 0x62, 0xa8), 1, false},
+    /* tsCOMPLETE     */ {qRgb(0xbf, 0xec, 0xbf), qRgb(0x2e, 0x8b, 0x3e), 1, false},
+    /* tsATTENTION    */ {qRgb(0xff, 0xb3, 0x4d), qRgb(0xc6, 0x28, 0x28), 4, true},
+    /* tsFAILED       */ {qRgb(0xf4, 0x8a, 0x82), qRgb(0x9c, 0x12, 0x12), 2, true},
+};
+
+const TTileLook& TileLook(TTileState state) {
+  const auto i = static_cast<size_t>(state);
+  return i < std::size(kTileLooks) ? kTileLooks[i] : kTileLooks[0];
+}
+
+namespace {
+
+const char* StateName(TTileState state) {
+  const auto i = static_cast<size_t>(state);
+  return i < std::size(kTileStateNames) ? kTileStateNames[i] : "unknown";
+}
+
+// The mark of the tile shown: a dark frame inside the border, so that it is seen on every
+// colour. The text starts inside it whether the tile is marked or not, so that nothing moves.
+constexpr int kFrameInsetPx = 4;
+constexpr int kFramePx = 3;
+constexpr int kTextInsetPx = QtPortTileButton::kTextInsetPx;
+static_assert(kTextInsetPx >= kFrameInsetPx + kFramePx + 1);
+constexpr QRgb kShownFrame = qRgb(0x1a, 0x1a, 0x2e);
+constexpr int kLines = 4;
+
+}  // namespace
+
+QtPortTileButton::QtPortTileButton(QWidget* parent) : QAbstractButton(parent) {
+  setCheckable(true);
+  setFocusPolicy(Qt::StrongFocus);
+  setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+  setMinimumWidth(kMinWidthPx);
+  setMaximumWidth(kMaxWidthPx);
+  setFixedHeight(TileHeight());
+}
+
+int QtPortTileButton::TileHeight() const { return TileHeightFor(font()); }
+
+int QtPortTileButton::TileHeightFor(const QFont& font) {
+  QFont bold = font;
+  bold.setBold(true);
+  const int line = std::max(QFontMetrics(font).lineSpacing(), QFontMetrics(bold).lineSpacing());
+  return kLines * line + 2 * kTextInsetPx;
+}
+
+QSize QtPortTileButton::sizeHint() const { return {(kMinWidthPx + kMaxWidthPx) / 2, TileHeight()}; }
+QSize QtPortTileButton::minimumSizeHint() const { return {kMinWidthPx, TileHeight()}; }
+
+bool QtPortTileButton::Show(const TShown& shown) {
+  if (shown == shown_) return false;
+  shown_ = shown;
+  setText(shown.port);
+  setChecked(shown.shown);
+  const QString who = shown.competitor.isEmpty() ? shown.words : shown.competitor;
+  setAccessibleName(shown.port + QStringLiteral(": ") + who);
+  QStringList about{QString::fromLatin1(StateName(shown.state))};
+  if (!shown.progress.isEmpty()) about << shown.progress;
+  if (!shown.competitor.isEmpty() && !shown.words.isEmpty()) about << shown.words;
+  if (shown.shown) about << QStringLiteral("shown");
+  setAccessibleDescription(about.join(QStringLiteral(", ")));
+  QStringList lines{shown.port, who};
+  if (!shown.progress.isEmpty()) lines << shown.progress;
+  if (!shown.competitor.isEmpty() && !shown.words.isEmpty()) lines << shown.words;
+  setToolTip(lines.join(QLatin1Char('\n')));
+  update();
+  return true;
+}
+
+void QtPortTileButton::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  const TTileLook& look = TileLook(shown_.state);
+  const QRect all = rect();
+  p.fillRect(all, QColor(look.border));
+  p.fillRect(all.adjusted(look.borderPx, look.borderPx, -look.borderPx, -look.borderPx),
+             QColor(look.background));
+  if (shown_.shown) {
+    p.fillRect(all.adjusted(kFrameInsetPx, kFrameInsetPx, -kFrameInsetPx, -kFrameInsetPx),
+               QColor(kShownFrame));
+    const int in = kFrameInsetPx + kFramePx;
+    p.fillRect(all.adjusted(in, in, -in, -in), QColor(look.background));
+  }
+
+  const QRect text = all.adjusted(kTextInsetPx, kTextInsetPx, -kTextInsetPx, -kTextInsetPx);
+  QFont plain = font();
+  QFont bold = font();
+  bold.setBold(true);
+  const int line = std::max(QFontMetrics(plain).lineSpacing(), QFontMetrics(bold).lineSpacing());
+  p.setPen(Qt::black);
+  int y = text.top();
+  // The lines that have something to say, one under the other: port, competitor (or the
+  // words while none is known), progress, words.
+  auto draw = [&](const QString& s, const QFont& f) {
+    if (s.isEmpty()) return;
+    p.setFont(f);
+    const QString elided = QFontMetrics(f).elidedText(s, Qt::ElideRight, text.width());
+    p.drawText(QRect(text.left(), y, text.width(), line), Qt::AlignLeft | Qt::AlignVCenter,
+               elided);
+    y += line;
+  };
+  const QFont& wordsFont = look.bold ? bold : plain;
+  draw(shown_.port, bold);
+  if (shown_.competitor.isEmpty()) {
+    draw(shown_.words, wordsFont);
+    draw(shown_.progress, plain);
+  } else {
+    draw(shown_.competitor, plain);
+    draw(shown_.progress, plain);
+    draw(shown_.words, wordsFont);
+  }
+
+  if (hasFocus()) {
+    QStyleOptionFocusRect focus;
+    focus.initFrom(this);
+    focus.rect = QRect(text.left() - 1, text.top(), text.width() + 2, line);
+    focus.backgroundColor = QColor(look.background);
+    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &p, this);
+  }
+}
+
+void QtPortTileButton::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+    click();
+    return;
+  }
+  QAbstractButton::keyPressEvent(event);  // space presses it, as on every button
+}
+
+QtPortTiles::QtPortTiles(QWidget* parent) : QWidget(parent) {
+  setObjectName("PortTiles");
+  setAccessibleName("Ports");
+  row_ = new QWidget;
+  row_->setObjectName("PortTilesRow");
+  rowLayout_ = new QHBoxLayout(row_);
+  rowLayout_->setContentsMargins(0, 0, 0, 0);
+  rowLayout_->setSpacing(6);
+  rowLayout_->addStretch(1);
+  Scroll = new QScrollArea(this);
+  Scroll->setObjectName("PortTilesScroll");
+  Scroll->setFrameShape(QFrame::NoFrame);
+  Scroll->setWidgetResizable(true);
+  Scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  Scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  Scroll->setWidget(row_);
+  Scroll->setFocusPolicy(Qt::NoFocus);  // Tab goes from tile to tile
+  row_->installEventFilter(this);
+  auto* layout = new QHBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(Scroll);
+  // Room for a tile and the scroll bar whether the bar is there or not: the table below never
+  // moves when a port is added or the window narrows.
+  const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, Scroll);
+  setFixedHeight(QtPortTileButton::TileHeightFor(font()) + bar + 2);
+  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+QtPortTileButton::TShown QtPortTiles::Texts(const TPortTile& tile) const {
+  QtPortTileButton::TShown shown;
+  shown.port = QtText(tile.port);
+  shown.competitor =
+      namesInUtf8 && namesInUtf8()
+          ? QString::fromUtf8(tile.competitor.data(), static_cast<qsizetype>(tile.competitor.size()))
+          : QtText(tile.competitor);
+  shown.progress = QtText(tile.progress);
+  shown.words = QtText(tile.words);
+  shown.state = tile.state;
+  shown.shown = tile.shown;
+  return shown;
+}
+
+void QtPortTiles::SetTiles(const std::vector<TPortTile>& tiles) {
+  while (buttons_.size() > tiles.size()) {
+    QtPortTileButton* gone = buttons_.back();
+    buttons_.pop_back();
+    rowLayout_->removeWidget(gone);
+    gone->hide();
+    gone->deleteLater();  // it may be the one whose click brought these tiles
+  }
+  while (buttons_.size() < tiles.size()) {
+    auto* button = new QtPortTileButton(row_);
+    const int index = static_cast<int>(buttons_.size());
+    button->setObjectName(QStringLiteral("PortTile%1").arg(index));
+    connect(button, &QAbstractButton::clicked, this, [this, index] { emit TileClicked(index); });
+    rowLayout_->insertWidget(index, button);
+    buttons_.push_back(button);
+  }
+  int shownIndex = -1;
+  for (size_t i = 0; i < tiles.size(); ++i) {
+    buttons_[i]->Show(Texts(tiles[i]));
+    if (tiles[i].shown && shownIndex < 0) shownIndex = static_cast<int>(i);
+  }
+  // The tile shown is brought into view when another becomes the one shown, never otherwise:
+  // the official's own scrolling stays as it is.
+  if (shownIndex != shownIndex_ && shownIndex >= 0) {
+    toBringIntoView_ = buttons_[static_cast<size_t>(shownIndex)];
+    BringIntoView();
+  }
+  shownIndex_ = shownIndex;
+}
+
+void QtPortTiles::BringIntoView() {
+  // New tiles are shown, and the row laid out, by events already in the queue: this comes
+  // after them, and again whenever the row changes size until the tile has its place.
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        QtPortTileButton* tile = toBringIntoView_;
+        if (!tile || !tile->isVisible() || !row_->rect().contains(tile->geometry())) return;
+        Scroll->ensureWidgetVisible(tile, 0, 0);
+        toBringIntoView_ = nullptr;
+      },
+      Qt::QueuedConnection);
+}
+
+bool QtPortTiles::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == row_ && toBringIntoView_ &&
+      (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest))
+    BringIntoView();
+  return QWidget::eventFilter(watched, event);
+}
