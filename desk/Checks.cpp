@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 
 #include "desk/TaskWindowLookup.h"
 #include "types/Gpstime.h"
@@ -177,133 +178,115 @@ std::vector<std::string> TFlightCheck::WarningNames() const {
   return names;
 }
 
-TFlightCheck CheckFlight(const TIgcFlight& flight, const TTaskWindow* task,
-                         const TCheckLimits& limits) {
-  TFlightCheck check;
-  const std::vector<TIgcFix>& fixes = flight.fixes;
-  check.fixes = fixes.size();
-  check.date = flight.date;
-  check.pilot = flight.pilot;
-  check.glider = flight.glider;
-  if (!fixes.empty()) {
-    check.first = fixes.front().time;
-    check.last = fixes.back().time;
-  }
-  const bool window = task && task->readable;
+namespace {
+
+// What every check reads, and the result it adds its warning to.
+struct TChecking {
+  const TIgcFlight& flight;
+  const std::vector<TIgcFix>& fixes;
+  const TTaskWindow* task;  // the task's window when it can be read, else null
+  const TCheckLimits& limits;
+  TFlightCheck& check;
+
   // Times of the track read from the day of its first fix.
-  auto clock = [&check](int32_t t) { return ClockAfterText(t, check.first); };
+  std::string Clock(int32_t t) const { return ClockAfterText(t, check.first); }
+};
 
-  // Gaps, the intervals, steps back and stuck seconds, in one pass over consecutive fixes.
-  std::vector<int32_t> intervals;
-  intervals.reserve(fixes.size());
-  std::vector<const TIgcFix*> valid;
-  valid.reserve(fixes.size());
-  int64_t backwards = 0;
-  int32_t backwardsAt = 0, longestBack_s = 0;
-  int64_t stuckFixes = 0, stuckRuns = 0;
-  size_t run = 1, longestRun = 0;
-  int32_t longestRunAt = 0;
-  auto endRun = [&](int32_t time) {
-    if (run < limits.stuckClockFixes) return;
-    stuckFixes += static_cast<int64_t>(run);
-    ++stuckRuns;
-    if (run > longestRun) {
-      longestRun = run;
-      longestRunAt = time;
-    }
-  };
-  for (size_t i = 0; i < fixes.size(); ++i) {
-    const TIgcFix& fix = fixes[i];
-    if (i > 0) {
-      const TIgcFix& before = fixes[i - 1];
-      const int32_t step = fix.time - before.time;
-      // Tolerance: a repeated second (or a logger's step back) is not an interval.
-      if (step > 0) intervals.push_back(step);
-      if (step > limits.maxGap_s &&
-          (!window || (before.time <= task->to && fix.time >= task->from)))
-        check.gaps.push_back({before.time, fix.time});
-      if (-step > limits.maxStepBack_s) {
-        if (backwards++ == 0) backwardsAt = fix.time;
-        longestBack_s = std::max(longestBack_s, -step);
-      }
-      if (step == 0) {
-        ++run;
-      } else {
-        endRun(before.time);
-        run = 1;
-      }
-    }
-    // Fixes the logger flagged invalid are counted below, not measured: their positions are
-    // what the logger itself distrusts.
-    if (fix.valid) valid.push_back(&fix);
+// wkGAP, maxGap_s: a longer time between two fixes; with a task only the gaps that overlap its
+// window.
+void CheckGaps(const TChecking& c) {
+  for (size_t i = 1; i < c.fixes.size(); ++i) {
+    const TIgcFix& before = c.fixes[i - 1];
+    const TIgcFix& fix = c.fixes[i];
+    if (fix.time - before.time > c.limits.maxGap_s &&
+        (!c.task || (before.time <= c.task->to && fix.time >= c.task->from)))
+      c.check.gaps.push_back({before.time, fix.time});
   }
-  if (!fixes.empty()) endRun(fixes.back().time);
-  if (!intervals.empty()) {
-    auto middle = intervals.begin() + static_cast<std::ptrdiff_t>(intervals.size() / 2);
-    std::nth_element(intervals.begin(), middle, intervals.end());
-    check.interval_s = *middle;
-  }
-
-  for (const TGap& gap : check.gaps) {
-    Add(check, wkGAP,
-        "no fix for " + LengthText(gap.Seconds()) + ", from " + clock(gap.from) + " to " +
-            clock(gap.to),
+  for (const TGap& gap : c.check.gaps) {
+    Add(c.check, wkGAP,
+        "no fix for " + LengthText(gap.Seconds()) + ", from " + c.Clock(gap.from) + " to " +
+            c.Clock(gap.to),
         gap.from, gap.to, 0, gap.Seconds());
   }
-  if (fixes.size() < limits.minFixes) {
-    Add(check, wkTOO_FEW_FIXES,
-        "only " + Count(static_cast<int64_t>(fixes.size()), "fix", "fixes") +
-            Format(" (at least %zu expected)", limits.minFixes),
-        0, 0, static_cast<int64_t>(fixes.size()));
-  }
-  if (check.interval_s && *check.interval_s > limits.maxInterval_s) {
-    Add(check, wkINTERVAL,
-        Format("a fix every %d s (at most %d s expected)", *check.interval_s,
-               limits.maxInterval_s),
-        0, 0, 0, *check.interval_s);
-  }
-  if (task && task->readable) {
-    if (!flight.date) {
-      Add(check, wkDATE_MISMATCH,
-          "the file gives no flight date (task of " + DateText(task->date) + ")");
-    } else {
-      // A flight of another day is one with no fix on the task's date nor inside its window:
-      // a flight that took off before UTC midnight still belongs to a task of the next day,
-      // and a window that runs past midnight takes the fixes of the next morning.
-      const int64_t midnight =
-          DaysFromCivil(task->date.year, static_cast<unsigned>(task->date.month),
-                        static_cast<unsigned>(task->date.day)) *
-          86400;
-      const bool onTheDay = std::any_of(fixes.begin(), fixes.end(), [&](const TIgcFix& f) {
-        return (f.time >= midnight && f.time < midnight + 86400) ||
-               (f.time >= task->from && f.time <= task->to);
-      });
-      if (!onTheDay) {
-        std::string days = fixes.empty() ? DateText(*flight.date) : DayOf(fixes.front().time);
-        if (!fixes.empty() && DayOf(fixes.back().time) != days)
-          days += " to " + DayOf(fixes.back().time);
-        Add(check, wkDATE_MISMATCH, "flight of " + days + ", task of " + DateText(task->date));
-      }
-    }
-    const bool covered = std::any_of(fixes.begin(), fixes.end(), [task](const TIgcFix& f) {
-      return f.time >= task->from && f.time <= task->to;
-    });
-    if (!covered) {
-      std::string text = "no fix in the task window " + ClockText(task->from) + "-" +
-                         ClockAfterText(task->to, task->from);
-      if (!fixes.empty()) {
-        text += " (the track runs " + clock(check.first) + "-" + clock(check.last) + ")";
-      }
-      Add(check, wkWINDOW_NOT_COVERED, text, task->from, task->to);
-    }
-  }
+}
 
-  // Both altitudes are looked at: a pressure altitude of 0 (no sensor) is inside the range.
+// wkTOO_FEW_FIXES, minFixes.
+void CheckFixCount(const TChecking& c) {
+  if (c.fixes.size() >= c.limits.minFixes) return;
+  Add(c.check, wkTOO_FEW_FIXES,
+      "only " + Count(static_cast<int64_t>(c.fixes.size()), "fix", "fixes") +
+          Format(" (at least %zu expected)", c.limits.minFixes),
+      0, 0, static_cast<int64_t>(c.fixes.size()));
+}
+
+// wkINTERVAL, maxInterval_s: the median interval between fixes, which the result keeps.
+void CheckInterval(const TChecking& c) {
+  std::vector<int32_t> intervals;
+  intervals.reserve(c.fixes.size());
+  for (size_t i = 1; i < c.fixes.size(); ++i) {
+    const int32_t step = c.fixes[i].time - c.fixes[i - 1].time;
+    // Tolerance: a repeated second (or a logger's step back) is not an interval.
+    if (step > 0) intervals.push_back(step);
+  }
+  if (intervals.empty()) return;
+  auto middle = intervals.begin() + static_cast<std::ptrdiff_t>(intervals.size() / 2);
+  std::nth_element(intervals.begin(), middle, intervals.end());
+  c.check.interval_s = *middle;
+  if (*middle <= c.limits.maxInterval_s) return;
+  Add(c.check, wkINTERVAL,
+      Format("a fix every %d s (at most %d s expected)", *middle, c.limits.maxInterval_s), 0, 0, 0,
+      *middle);
+}
+
+// wkDATE_MISMATCH, with a task: the file gives no date, or no fix lies on the task's date nor
+// inside its window.
+void CheckDate(const TChecking& c) {
+  if (!c.task) return;
+  const TTaskWindow& task = *c.task;
+  if (!c.flight.date) {
+    Add(c.check, wkDATE_MISMATCH,
+        "the file gives no flight date (task of " + DateText(task.date) + ")");
+    return;
+  }
+  // A flight that took off before UTC midnight still belongs to a task of the next day, and a
+  // window that runs past midnight takes the fixes of the next morning.
+  const int64_t midnight = DaysFromCivil(task.date.year, static_cast<unsigned>(task.date.month),
+                                         static_cast<unsigned>(task.date.day)) *
+                           kDay_s;
+  const bool onTheDay = std::any_of(c.fixes.begin(), c.fixes.end(), [&](const TIgcFix& f) {
+    return (f.time >= midnight && f.time < midnight + kDay_s) ||
+           (f.time >= task.from && f.time <= task.to);
+  });
+  if (onTheDay) return;
+  std::string days = c.fixes.empty() ? DateText(*c.flight.date) : DayOf(c.fixes.front().time);
+  if (!c.fixes.empty() && DayOf(c.fixes.back().time) != days)
+    days += " to " + DayOf(c.fixes.back().time);
+  Add(c.check, wkDATE_MISMATCH, "flight of " + days + ", task of " + DateText(task.date));
+}
+
+// wkWINDOW_NOT_COVERED, with a task: no fix inside its window.
+void CheckWindowCovered(const TChecking& c) {
+  if (!c.task) return;
+  const TTaskWindow& task = *c.task;
+  const bool covered = std::any_of(c.fixes.begin(), c.fixes.end(), [&task](const TIgcFix& f) {
+    return f.time >= task.from && f.time <= task.to;
+  });
+  if (covered) return;
+  std::string text = "no fix in the task window " + ClockText(task.from) + "-" +
+                     ClockAfterText(task.to, task.from);
+  if (!c.fixes.empty())
+    text += " (the track runs " + c.Clock(c.check.first) + "-" + c.Clock(c.check.last) + ")";
+  Add(c.check, wkWINDOW_NOT_COVERED, text, task.from, task.to);
+}
+
+// wkALTITUDE_RANGE, minAltitude_m..maxAltitude_m. Both altitudes are looked at: a pressure
+// altitude of 0 (no sensor) is inside the range.
+void CheckAltitudes(const TChecking& c) {
   int64_t outside = 0;
   int32_t outsideAt = 0, extreme = 0;
-  for (const TIgcFix& fix : fixes) {
+  for (const TIgcFix& fix : c.fixes) {
     for (int32_t altitude : {fix.pressureAltitude_m, fix.gnssAltitude_m}) {
-      if (altitude >= limits.minAltitude_m && altitude <= limits.maxAltitude_m) continue;
+      if (altitude >= c.limits.minAltitude_m && altitude <= c.limits.maxAltitude_m) continue;
       if (outside == 0) {
         outsideAt = fix.time;
         extreme = altitude;
@@ -312,58 +295,139 @@ TFlightCheck CheckFlight(const TIgcFlight& flight, const TTaskWindow* task,
       break;
     }
   }
-  if (outside > 0) {
-    Add(check, wkALTITUDE_RANGE,
-        Count(outside, "fix", "fixes") + Format(" outside %d to %d m, the first at %s (%d m)",
-                                                limits.minAltitude_m, limits.maxAltitude_m,
-                                                clock(outsideAt).c_str(), extreme),
-        outsideAt, 0, outside, extreme);
+  if (outside == 0) return;
+  Add(c.check, wkALTITUDE_RANGE,
+      Count(outside, "fix", "fixes") + Format(" outside %d to %d m, the first at %s (%d m)",
+                                              c.limits.minAltitude_m, c.limits.maxAltitude_m,
+                                              c.Clock(outsideAt).c_str(), extreme),
+      outsideAt, 0, outside, extreme);
+}
+
+// wkSPEED_SPIKE, maxSpeed_m_per_s: jumps of the fixes the logger holds valid; those it flagged
+// invalid are counted below, not measured: their positions are what the logger itself
+// distrusts.
+void CheckJumps(const TChecking& c) {
+  std::vector<const TIgcFix*> valid;
+  valid.reserve(c.fixes.size());
+  for (const TIgcFix& fix : c.fixes) {
+    if (fix.valid) valid.push_back(&fix);
   }
-  const TJumps jumps = FindJumps(valid, limits.maxSpeed_m_per_s);
-  if (jumps.count > 0) {
-    Add(check, wkSPEED_SPIKE,
-        Count(jumps.count, "jump", "jumps") +
-            Format(" faster than %.0f m/s, the fastest %.0f m/s at %s", limits.maxSpeed_m_per_s,
-                   jumps.fastest_m_per_s, clock(jumps.fastestAt).c_str()),
-        jumps.fastestAt, 0, jumps.count, jumps.fastest_m_per_s);
-  }
+  const TJumps jumps = FindJumps(valid, c.limits.maxSpeed_m_per_s);
+  if (jumps.count == 0) return;
+  Add(c.check, wkSPEED_SPIKE,
+      Count(jumps.count, "jump", "jumps") +
+          Format(" faster than %.0f m/s, the fastest %.0f m/s at %s", c.limits.maxSpeed_m_per_s,
+                 jumps.fastest_m_per_s, c.Clock(jumps.fastestAt).c_str()),
+      jumps.fastestAt, 0, jumps.count, jumps.fastest_m_per_s);
+}
+
+// wkINVALID_FIXES: B records flagged V.
+void CheckInvalidFixes(const TChecking& c) {
   const auto invalid =
-      std::count_if(fixes.begin(), fixes.end(), [](const TIgcFix& f) { return !f.valid; });
-  if (invalid > 0) {
-    Add(check, wkINVALID_FIXES,
-        Count(invalid, "fix", "fixes") + " flagged invalid (V) by the logger", 0, 0, invalid);
+      std::count_if(c.fixes.begin(), c.fixes.end(), [](const TIgcFix& f) { return !f.valid; });
+  if (invalid == 0) return;
+  Add(c.check, wkINVALID_FIXES,
+      Count(invalid, "fix", "fixes") + " flagged invalid (V) by the logger", 0, 0, invalid);
+}
+
+// wkINCOMPLETE: the file says its download did not end whole.
+void CheckIncomplete(const TChecking& c) {
+  if (!c.flight.incomplete) return;
+  Add(c.check, wkINCOMPLETE,
+      "the download did not end whole" +
+          (c.flight.incomplete->empty() ? std::string() : ": " + *c.flight.incomplete));
+}
+
+// wkTIME_BACKWARDS, maxStepBack_s.
+void CheckTimeBackwards(const TChecking& c) {
+  int64_t backwards = 0;
+  int32_t backwardsAt = 0, longestBack_s = 0;
+  for (size_t i = 1; i < c.fixes.size(); ++i) {
+    const int32_t step = c.fixes[i].time - c.fixes[i - 1].time;
+    if (-step <= c.limits.maxStepBack_s) continue;
+    if (backwards++ == 0) backwardsAt = c.fixes[i].time;
+    longestBack_s = std::max(longestBack_s, -step);
   }
-  if (flight.incomplete) {
-    Add(check, wkINCOMPLETE,
-        "the download did not end whole" +
-            (flight.incomplete->empty() ? std::string() : ": " + *flight.incomplete));
-  }
-  if (backwards > 0) {
-    Add(check, wkTIME_BACKWARDS,
-        Count(backwards, "fix", "fixes") +
-            Format(" back in time, the first at %s, the longest step %d s back",
-                   clock(backwardsAt).c_str(), longestBack_s),
-        backwardsAt, 0, backwards, longestBack_s);
-  }
-  if (stuckRuns > 0) {
-    std::string text = Format("%zu fixes in a row with the one time %s", longestRun,
-                              clock(longestRunAt).c_str());
-    if (stuckRuns > 1)
-      text += ", " + std::to_string(stuckFixes) + " fixes in " + std::to_string(stuckRuns) +
-              " such runs";
-    Add(check, wkSTUCK_CLOCK, text, longestRunAt, 0, stuckFixes,
-        static_cast<double>(longestRun));
-  }
-  if (!flight.damagedLines.empty()) {
-    const size_t damaged = flight.damagedLines.size();
-    std::string text = Count(static_cast<int64_t>(damaged), "damaged B record", "damaged B records") +
-                       " skipped: " + (damaged == 1 ? "line " : "lines ");
-    for (size_t i = 0; i < damaged && i < kNamedLines; ++i) {
-      if (i > 0) text += i + 1 == damaged ? " and " : ", ";
-      text += std::to_string(flight.damagedLines[i]);
+  if (backwards == 0) return;
+  Add(c.check, wkTIME_BACKWARDS,
+      Count(backwards, "fix", "fixes") +
+          Format(" back in time, the first at %s, the longest step %d s back",
+                 c.Clock(backwardsAt).c_str(), longestBack_s),
+      backwardsAt, 0, backwards, longestBack_s);
+}
+
+// wkSTUCK_CLOCK, stuckClockFixes: runs of that many fixes or more with one time.
+void CheckStuckClock(const TChecking& c) {
+  int64_t stuckFixes = 0, stuckRuns = 0;
+  size_t run = 1, longestRun = 0;
+  int32_t longestRunAt = 0;
+  auto endRun = [&](int32_t time) {
+    if (run < c.limits.stuckClockFixes) return;
+    stuckFixes += static_cast<int64_t>(run);
+    ++stuckRuns;
+    if (run > longestRun) {
+      longestRun = run;
+      longestRunAt = time;
     }
-    if (damaged > kNamedLines) text += " and " + std::to_string(damaged - kNamedLines) + " more";
-    Add(check, wkDAMAGED_RECORDS, text, 0, 0, static_cast<int64_t>(damaged));
+  };
+  for (size_t i = 1; i < c.fixes.size(); ++i) {
+    const TIgcFix& before = c.fixes[i - 1];
+    if (c.fixes[i].time == before.time) {
+      ++run;
+    } else {
+      endRun(before.time);
+      run = 1;
+    }
   }
+  if (!c.fixes.empty()) endRun(c.fixes.back().time);
+  if (stuckRuns == 0) return;
+  std::string text =
+      Format("%zu fixes in a row with the one time %s", longestRun, c.Clock(longestRunAt).c_str());
+  if (stuckRuns > 1)
+    text +=
+        ", " + std::to_string(stuckFixes) + " fixes in " + std::to_string(stuckRuns) + " such runs";
+  Add(c.check, wkSTUCK_CLOCK, text, longestRunAt, 0, stuckFixes, static_cast<double>(longestRun));
+}
+
+// wkDAMAGED_RECORDS: B records the reader skipped, the first kNamedLines named by line.
+void CheckDamagedRecords(const TChecking& c) {
+  const std::vector<size_t>& lines = c.flight.damagedLines;
+  if (lines.empty()) return;
+  const size_t damaged = lines.size();
+  std::string text = Count(static_cast<int64_t>(damaged), "damaged B record", "damaged B records") +
+                     " skipped: " + (damaged == 1 ? "line " : "lines ");
+  for (size_t i = 0; i < damaged && i < kNamedLines; ++i) {
+    if (i > 0) text += i + 1 == damaged ? " and " : ", ";
+    text += std::to_string(lines[i]);
+  }
+  if (damaged > kNamedLines) text += " and " + std::to_string(damaged - kNamedLines) + " more";
+  Add(c.check, wkDAMAGED_RECORDS, text, 0, 0, static_cast<int64_t>(damaged));
+}
+
+// The checks in TWarningKind order, one a warning: the warnings come out in that order.
+using TCheck = void (*)(const TChecking&);
+constexpr TCheck kChecks[] = {
+    CheckGaps,          CheckFixCount,      CheckInterval,   CheckDate,
+    CheckWindowCovered, CheckAltitudes,     CheckJumps,      CheckInvalidFixes,
+    CheckIncomplete,    CheckTimeBackwards, CheckStuckClock, CheckDamagedRecords,
+};
+static_assert(std::size(kChecks) == wkCOUNT, "one check a warning");
+
+}  // namespace
+
+TFlightCheck CheckFlight(const TIgcFlight& flight, const TTaskWindow* task,
+                         const TCheckLimits& limits) {
+  TFlightCheck check;
+  check.fixes = flight.fixes.size();
+  check.date = flight.date;
+  check.pilot = flight.pilot;
+  check.glider = flight.glider;
+  if (!flight.fixes.empty()) {
+    check.first = flight.fixes.front().time;
+    check.last = flight.fixes.back().time;
+  }
+  const TChecking checking{flight, flight.fixes, task && task->readable ? task : nullptr, limits,
+                           check};
+  for (const TCheck each : kChecks) each(checking);
   return check;
 }

@@ -168,45 +168,28 @@ TImportResult SaveImport(const TImportFlight& flight, const TImportCompetitor& c
       return result;
     }
   }
-  for (char version = '1';; version = NextFileVersion(version)) {
-    const std::string name = SavedFileName(competitor.id, window.task, version, competitor.names);
-    const std::string path = (folder / name).string();
-    if (!files.Exists(path)) {
-      // A file may appear between the look and the creation, or while this one is written;
-      // the import then moves on to the next version rather than replace it.
-      switch (files.OpenExclusive(path)) {
-        case TIgcFileSystem::orOPENED:
-        {
-          const bool written = files.Write(flight.bytes.data(), flight.bytes.size());
-          // Close also drops what a failed write left: nothing appears under the name.
-          const bool closed = files.Close();
-          if (written && closed) {
-            result.outcome = ioSAVED;
-            result.file = name;
-            result.reason.clear();
-            return result;
-          }
-          if (written && files.NameTaken()) break;
-        }
-          result.outcome = ioWRITE_FAILED;
-          result.file = name;
-          result.reason = name + " could not be written: " + files.ErrorText();
-          return result;
-        case TIgcFileSystem::orFAILED:
-          result.outcome = ioWRITE_FAILED;
-          result.file = name;
-          result.reason = name + " could not be written: " + files.ErrorText();
-          return result;
-        case TIgcFileSystem::orEXISTS:
-          break;
-      }
-    }
-    if (version == 'Z') {
-      result.outcome = ioWRITE_FAILED;
-      result.reason = "every version from 1 to Z of task " + window.task + " is taken";
-      return result;
-    }
+  // The names are written in `folder`; the result gives the file's own name.
+  std::string name, path;
+  const auto pathOf = [&](int n) {
+    name = SavedFileName(competitor.id, window.task, FileVersion(n), competitor.names);
+    return (folder / name).string();
+  };
+  const auto write = [&] { return files.Write(flight.bytes.data(), flight.bytes.size()); };
+  const TFreeNameOutcome outcome = WriteUnderFreeName(files, kFileVersions, pathOf, write, path);
+  if (outcome == fnALL_TAKEN) {
+    result.outcome = ioWRITE_FAILED;
+    result.reason = "every version from 1 to Z of task " + window.task + " is taken";
+    return result;
   }
+  result.file = name;
+  if (outcome == fnWRITTEN) {
+    result.outcome = ioSAVED;
+    result.reason.clear();
+    return result;
+  }
+  result.outcome = ioWRITE_FAILED;
+  result.reason = name + " could not be written: " + files.ErrorText();
+  return result;
 }
 
 TJournalEntry ImportJournalEntry(const TImportFlight& flight, const TImportCompetitor& competitor,

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <string>
 
+#include "types/Trim.h"
+
 // Remembers the last cell whose editor text was reported. A report for that same cell with a
 // different text marks the table modified; a report for another cell only moves the memory.
 // Lives as long as its dialog: showing, saving or reloading keeps it.
@@ -47,5 +49,3 @@ TRowAction ApplyRowKey(List& list, TRowKey key, size_t cursorRow) {
   return action;
 }
 
-// Trims leading and trailing bytes with codes 0 to 32.
-std::string TrimControls(const std::string& text);

@@ -104,6 +104,6 @@ std::string SavedFileName(std::string_view competitorId, std::string_view taskNu
   return name + extension;
 }
 
-char NextFileVersion(char version) {
-  return version == '9' ? 'A' : static_cast<char>(version + 1);
+char FileVersion(int n) {
+  return n <= 9 ? static_cast<char>('0' + n) : static_cast<char>('A' + (n - 10));
 }

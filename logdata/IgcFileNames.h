@@ -35,5 +35,7 @@ std::string DownloadFileName(std::string_view serialNumber, int32_t transferTime
 std::string SavedFileName(std::string_view competitorId, std::string_view taskNumber, char version,
                           std::string_view pilotNames);
 
-// The version that follows `version`: 1 to 9, then A, B and so on.
-char NextFileVersion(char version);
+// The versions of a saved file: 1 to 9, then A to Z; FileVersion(1) is '1', FileVersion(10)
+// is 'A', FileVersion(kFileVersions) is 'Z'.
+inline constexpr int kFileVersions = 35;
+char FileVersion(int n);

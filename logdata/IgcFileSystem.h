@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 
 #include "types/WholeFile.h"
@@ -67,3 +68,22 @@ class TRealFileSystem : public TIgcFileSystem, protected TWholeFile {
   using TWholeFile::LinkNew;
   using TWholeFile::RenameNew;
 };
+
+// What became of a file written under the first free name of a sequence.
+enum TFreeNameOutcome {
+  fnWRITTEN,      // whole, under `name`
+  fnNOT_OPENED,   // `name` could not be started (a path through a file, a folder that takes none)
+  fnNOT_WRITTEN,  // a write or the naming of `name` failed: nothing is left under it
+  fnALL_TAKEN,    // every name of the sequence is taken; `name` is the last
+};
+
+// Writes a new file under the first of `count` names, `nameOf(1)` to `nameOf(count)`, that
+// nothing has: a name a file, a folder or a link (a dangling one too) stands under is passed
+// by, and so is one that a file takes while this one is written (the file gets its name only
+// whole, and never over another). `write` writes the bytes into the open file and says false
+// when a write of `files` failed (the file system then keeps the file from its name); the file
+// is closed here. `name` is set to each name as it is tried. On a failure `files.ErrorText()`
+// says why, and the names after it are not tried.
+TFreeNameOutcome WriteUnderFreeName(TIgcFileSystem& files, int count,
+                                    const std::function<std::string(int)>& nameOf,
+                                    const std::function<bool()>& write, std::string& name);

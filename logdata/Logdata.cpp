@@ -146,59 +146,43 @@ bool TMlrLogData::WriteDownloadIgc() {
   if (!again) transferTime = static_cast<int32_t>(now());
   downloadFileName.clear();
   if (track.empty()) return false;
-  const auto write = [this] {
-    WriteIgcRange(track.front().time, track.back().time, true);
-    return files->Close() && writeOk_;
-  };
+  const auto write = [this] { return WriteIgcRange(track.front().time, track.back().time, true); };
   writeOk_ = false;
   if (again) {
     // The file of an earlier round of this download: the flight read now takes its place.
     downloadFileName = downloadFile_;
     if (!files->OpenTruncate(downloadFileName)) return false;
-    if (!write()) writeOk_ = false;
+    const bool written = write();
+    if (!files->Close() || !written) writeOk_ = false;
     return writeOk_;
   }
-  for (int copy = 1; copy <= kMaxDownloadFileCopies; ++copy) {
-    downloadFileName = DownloadFileName(serialNumber, transferTime, copy);
-    // A name that is there (or appears while this file is written) is another download's.
-    switch (files->OpenExclusive(downloadFileName)) {
-      case TIgcFileSystem::orOPENED:
-        if (write()) {
-          downloadFile_ = downloadFileName;
-          return true;
-        }
-        writeOk_ = false;
-        if (!files->NameTaken()) return false;
-        break;
-      case TIgcFileSystem::orFAILED:
-        return false;
-      case TIgcFileSystem::orEXISTS:
-        break;
-    }
+  // A name that is there (or appears while this file is written) is another download's.
+  const auto nameOf = [this](int copy) {
+    return DownloadFileName(serialNumber, transferTime, copy);
+  };
+  if (WriteUnderFreeName(*files, kMaxDownloadFileCopies, nameOf, write, downloadFileName) !=
+      fnWRITTEN) {
+    writeOk_ = false;
+    return false;
   }
-  return false;
+  downloadFile_ = downloadFileName;
+  return true;
 }
 
 bool TMlrLogData::SaveIgc(int32_t from, int32_t to) {
-  for (char version = '1';; version = NextFileVersion(version)) {
-    fileName = SavedFileName(competitorId, taskNumber, version, pilotNames);
-    if (!files->Exists(fileName)) {
-      // A file may appear between the look and the creation, or while this one is written
-      // (it gets its name only when whole); the save then moves on to the next version
-      // rather than replace it.
-      switch (files->OpenExclusive(fileName)) {
-        case TIgcFileSystem::orOPENED:
-          WriteIgc(from, to);
-          if (files->Close()) return writeOk_;
-          writeOk_ = false;
-          if (!files->NameTaken()) return false;
-          break;
-        case TIgcFileSystem::orFAILED:
-          return false;
-        case TIgcFileSystem::orEXISTS:
-          break;
-      }
-    }
-    if (version == 'Z') return false;
+  const auto nameOf = [this](int n) {
+    return SavedFileName(competitorId, taskNumber, FileVersion(n), pilotNames);
+  };
+  const auto write = [this, from, to] { return WriteIgc(from, to); };
+  switch (WriteUnderFreeName(*files, kFileVersions, nameOf, write, fileName)) {
+    case fnWRITTEN:
+      return true;
+    case fnNOT_WRITTEN:
+      writeOk_ = false;
+      return false;
+    case fnNOT_OPENED:
+    case fnALL_TAKEN:
+      return false;
   }
+  return false;
 }

@@ -97,7 +97,7 @@ void TMainForm::FormCloseQuery() {
 
 bool TMainForm::CancelForExit() {
   reconnectTimer_.SetEnabled(false);
-  if (!Downloading(DownloadState)) return false;
+  if (!Downloading(session_.State())) return false;
   ApplyEvent(evCAN, true);
   return true;
 }
@@ -118,7 +118,7 @@ void TMainForm::PortNameChange() {
   // The operator's choice replaces any wait for a vanished device, and ends a download under
   // way on the old port: the logger there is downloaded again when it answers on the new one.
   reconnectTimer_.SetEnabled(false);
-  if (Downloading(DownloadState)) {
+  if (Downloading(session_.State())) {
     AbandonDownload(" Download abandoned: another port was chosen");
     port_.SetBaudRate(kSentenceBitsPerSecond);  // the line may be in fast mode
   }
@@ -162,7 +162,7 @@ void TMainForm::PortLost(const std::string& reason) {
   resumeTimeout_ = timeoutTimer_.Enabled();
   timeoutTimer_.SetEnabled(false);
   modeTimer_.SetEnabled(false);
-  if (Downloading(DownloadState)) {
+  if (Downloading(session_.State())) {
     // The transfer is abandoned: what it read so far is not a flight, and the logger is
     // downloaded again when it answers.
     AbandonDownload(" Download abandoned: the serial port was lost");

@@ -19,7 +19,8 @@
 #include "desk/Journal.h"
 #include "logdata/Logdata.h"
 #include "mainform/Interfaces.h"
-#include "mainform/TransferFrames.h"
+#include "session/DownloadSession.h"
+#include "session/TransferFrames.h"
 #include "proto/LineTiming.h"
 #include "proto/Mlr.h"
 #include "proto/MlrFrame.h"
@@ -52,14 +53,14 @@ struct TSaveResult {
   int32_t last = 0;
 };
 
-class TMainForm {
+class TMainForm : private ISessionObserver {
  public:
   // The three timers: ModeTimer (fast mode 100 ms after a request), TimeoutTimer (1000 ms
   // after the last download event) and the link's reconnect check (once a second while a
   // device that vanished is away).
   TMainForm(IMainView& view, ISerialPort& port, ITimer& modeTimer, ITimer& timeoutTimer,
             ITimer& reconnectTimer);
-  ~TMainForm();
+  ~TMainForm() override;
   TMainForm(const TMainForm&) = delete;
   TMainForm& operator=(const TMainForm&) = delete;
 
@@ -93,22 +94,19 @@ class TMainForm {
   void UpdateSegmentRow();
 
   // ---- Dispatch and identification -----------------------------------------------------
+  // The received bytes go to the download session, which tells what they were: a sentence
+  // (HandleSentence), a frame's marker or error (HandlePacket), the logger's identity
+  // (IdentifyLogger).
   void ComPortRxChar(size_t count);
-  void HandleSentence();
-  void HandlePacket();
+  void HandleSentence(const TNmeaPacket& sentence);
+  void HandlePacket(const TSessionEvent& packet);
   void IdentifyLogger();
-  // Timeout ticks without a byte received before bytes that come are taken for a logger newly
-  // plugged in (the one on the desk answers every request within a second).
-  static constexpr int kArrivalQuietTicks = 2;
-  // Between those first bytes and the logger's identification: the previous pilot's identity
-  // is off the screen and nothing can be saved.
-  bool Identifying() const { return identifying_; }
-  // No frame byte for 5 s (five timeout ticks) while a transfer runs: the transfer is stopped.
-  // A frame of 256 track records takes 1.2 s at the line rate.
-  static constexpr int kStallTicks = kStallInterval / kTimeoutTimerInterval;
-  // Consecutive downloads of one logger that end without the whole flight before the logger
-  // waits for Force download.
-  static constexpr int kMaxTries = 3;
+  static constexpr int kArrivalQuietTicks = TDownloadSession::kArrivalQuietTicks;
+  // Between the first bytes after a quiet line and the logger's identification: the previous
+  // pilot's identity is off the screen and nothing can be saved.
+  bool Identifying() const { return session_.Identifying(); }
+  static constexpr int kStallTicks = TDownloadSession::kStallTicks;
+  static constexpr int kMaxTries = TDownloadSession::kMaxTries;
 
   // ---- Selection and saving ------------------------------------------------------------
   void ShowManualSelection(int top, int bottom);
@@ -144,11 +142,13 @@ class TMainForm {
 
   // ---- What the peers of the logic ask (the command line, the views, the tests) ------------
   const TMlrLogData& Flight() const { return LogData; }
-  TDownloadState State() const { return DownloadState; }
+  TDownloadState State() const { return session_.State(); }
+  // The download of the logger on this port, for what the peers ask of it in types.
+  const TDownloadSession& Session() const { return session_; }
   // A transfer runs that a cancel would end (from the identification to the end of the track).
   bool CanCancel() const { return cancelOffered_; }
   // See DownloadHeldAgain.
-  bool HeldAgain() const { return DownloadHeldAgain; }
+  bool HeldAgain() const { return session_.HeldAgain(); }
   // The words after a download that is not whole and is not tried again by itself, and after a
   // whole one: what the official can do next where the logic runs.
   void SetNextSteps(std::string retryAdvice, std::string saveInvitation) {
@@ -165,7 +165,7 @@ class TMainForm {
   // The status line as the logic last set it.
   const std::string& Status() const { return StatusText; }
   // The parser of the running transfer; nothing between transfers.
-  const TMlrPacket* Parser() const { return MlrParser.get(); }
+  const TMlrPacket* Parser() const { return session_.Parser(); }
   // The range of the rows chosen (UTC seconds of the day), and the chosen rows (0: none).
   int32_t ManFrom() const { return ManFromTime; }
   int32_t ManTo() const { return ManToTime; }
@@ -177,7 +177,7 @@ class TMainForm {
     return std::make_pair(WindowFromTime, WindowToTime);
   }
   // The pass of the running (or last) transfer, from 1.
-  int TransferPass() const { return Frames.Pass(); }
+  int TransferPass() const { return session_.Pass(); }
   bool AutoSaveOn() const { return AutoSave; }
   void SetAutoSave(bool on) { AutoSave = on; }
   // Seconds on a steady clock, for the elapsed time of the progress shown.
@@ -187,9 +187,7 @@ class TMainForm {
   void SetNow(std::function<int64_t()> now) { LogData.now = std::move(now); }
 
   // A download is under way: from the identification of a new logger to its completion.
-  static bool Downloading(TDownloadState state) {
-    return state == stIDENT || state == stWPT || state == stWPTEND || state == stTRK;
-  }
+  static bool Downloading(TDownloadState state) { return TDownloadSession::Downloading(state); }
 
  private:
   // Setting up a flight or a state by hand, for tests only (tests/support/MainFormAccess.h).
@@ -202,19 +200,11 @@ class TMainForm {
   bool AutoSave = false;
 
   // ---- Module data -----------------------------------------------------------------------
-  TMlrLogData LogData;
-  TNmeaPacket nmeaPacket;
-  TDownloadState DownloadState = stIDLE;
+  // The download: the parsers, the table's state, the frames and the flight being filled.
+  TDownloadSession session_{*this};
+  TMlrLogData& LogData = session_.Flight();
   const TLogSegment* CurrentSegment = nullptr;
   std::string StatusText;
-  std::unique_ptr<TMlrPacket> MlrParser;
-  // The logger held (LogData.serialNumber) is downloaded again at its next identification:
-  // at start-up, after Force download, and after a download that ended without the whole
-  // flight (a stall, a lost port, unexpected data, damaged frames) fewer than kMaxTries times
-  // in a row. False while a download runs and after a whole one or a cancel.
-  bool DownloadHeldAgain = true;
-  // The frames verified in the passes of the running transfer.
-  TTransferFrames Frames;
   // The words that end a status after a download that is not whole and is not tried again by
   // itself, and those that follow a whole download: what the official can do next where the
   // logic runs (the window's button by default; the command line names its own).
@@ -242,33 +232,19 @@ class TMainForm {
   // The competitor a save goes under; nothing when the official called the save off.
   std::optional<TCompetitorEntry> SaveCompetitor();
 
-  // The transfer's frames: records and markers wait for their frame's checksum.
-  void ParseFrameByte(uint8_t b);
-  void FeedFrameByte(uint8_t b);
-  void FrameVerified();
-  void FrameFailed();
-  void EndOfTransfer(bool trackTransfer);
-  void RepeatTransfer(bool trackTransfer);
-  void PutTakenFramesInPlace(bool trackTransfer);
-  void BeginTransfer();
-  // The ends of a download that is not whole.
-  void CompleteDownload();
-  void Stalled();
+  // What the session tells, turned into the window's texts, rows, log lines and verdicts.
+  void OnSessionEvent(const TSessionEvent& event) override;
+  void TransferEnded(const TTransferEnd& end);
+  void CompleteDownload(const TTransferEnd& end);
   void AbandonDownload(const std::string& text);
-  void DropPartialFlight();
-  // `after` follows the words on trying again.
-  void EndNotWhole(TVerdict verdict, const std::string& text, bool countsAsTry,
+  // A download that is not whole; `after` follows the words on trying again.
+  void EndNotWhole(TVerdict verdict, const std::string& text,
                    const std::string& after = std::string());
-  // An incomplete round of a download: the best flight of its rounds so far is kept (the one
-  // with the fewest frames missing, then the most records), and shown and written again when
-  // this round read less.
-  void KeepBestFlight();
   // The automatic file written: the log names it, and the status when its name was taken.
-  std::string WrittenFileText();
+  std::string WrittenFileText(const TTransferEnd& end);
   void ShowTransferProgress();
   void DrawSegmentRow(int row, const TLogSegment& segment);
   void RedrawSegmentRows();
-  std::string MissingText() const;
   // A logger talks after a quiet line: the previous pilot's identity leaves the screen until
   // the logger says who it is; the same logger brings it back.
   void LoggerArrived();
@@ -283,45 +259,10 @@ class TMainForm {
                    const std::string& reason, const std::string& file);
   void AppendToJournal(TJournalEntry entry);
 
-  // The frame being read: its records and its marker wait here for its checksum.
-  bool frameOpen_ = false;
-  int frameMarker_ = -1;  // kind of the frame's marker packet, -1 for none
-  std::vector<MlrTrackPoint> frameTrack_;
-  std::vector<MlrWayPoint> frameEvents_;
-  std::string frameRaw_;  // its record bytes
-  // The bytes of its header so far: read again from the second one when the header cannot be
-  // a frame's (a stray start byte).
-  uint8_t frameHeader_[MlrFrame::kHeaderSize] = {};
-  size_t frameHeaderSize_ = 0;
-  // Records to store with the next evTRK or evWPT.
-  const MlrTrackPoint* trackPointToStore_ = nullptr;
-  const MlrWayPoint* wayPointToStore_ = nullptr;
-  bool repeatPending_ = false;  // the next request is a further pass of the same transfer
-  int silentTicks_ = 0;  // timeout ticks since the last byte of a frame
-  bool timeoutRestarted_ = false;  // by a byte of a frame of the bytes being read
-  int64_t transferBytes_ = 0;
   double transferStart_ = 0;
-  // What the finished transfers could not read, for the completion.
-  int missingEventFrames_ = 0;
-  int missingTrackFrames_ = 0;
-  std::optional<int64_t> missingTrackPoints_;
-  std::optional<int64_t> missingEvents_;
-  // The best flight of the incomplete rounds of this download.
-  struct TRoundFlight {
-    std::vector<MlrWayPoint> events;
-    std::vector<MlrTrackPoint> track;
-    int missingEventFrames = 0;
-    int missingTrackFrames = 0;
-    std::optional<int64_t> missingEvents;
-    std::optional<int64_t> missingTrackPoints;
-  };
-  std::optional<TRoundFlight> bestRound_;
+  std::string abandonText_;  // the status of the download being abandoned
   // The idle status after a download that ended early (cancel, stall, lost port).
   std::string idleText_;
-  int failedTries_ = 0;
-  int quietTicks_ = 0;         // timeout ticks in a row without a byte received
-  bool heardSinceTick_ = false;
-  bool identifying_ = false;   // see Identifying()
   std::vector<std::string> heldIdentity_;  // CompetNo, PilotNames, LoggerSN, LoggerType as shown
   bool resumeTimeout_ = false;  // the timeout ran when the port was lost
   bool autoRound_ = false;      // the save under way is the automatic round's

@@ -1,10 +1,12 @@
-// The download: the sequencer's actions and status, the dispatch of received bytes and the
-// identification of the logger.
+// The download as the window shows it: the download session's events turned into the status,
+// the log lines, the segment rows, the verdicts and the journal; the sequencer's handlers feed
+// the session.
 #include <algorithm>
 #include <charconv>
 #include <optional>
 #include <string>
 #include <system_error>
+#include <utility>
 
 #include "lists/ListEdit.h"
 #include "logdata/IgcFileNames.h"
@@ -24,7 +26,12 @@ constexpr const char* kUnknownNames = "????????????";
 constexpr const char* kNotConnected = " Logger not connected or logger's serial port inactive";
 constexpr const char* kCancelled = " Download cancelled";
 constexpr const char* kIdentifying = " Identifying the logger...";
-constexpr const char* kStalledText = " Download stopped: no data from the logger for 5 seconds";
+// The stall's interval, named once in LineTiming.h, in the words of the status and the log.
+const std::string kStallSeconds = std::to_string(kStallInterval.count());
+const std::string kStalledText =
+    " Download stopped: no data from the logger for " + kStallSeconds + " seconds";
+const std::string kStalledLog = "No data from the logger for " + kStallSeconds +
+                                " s: transfer stopped";
 constexpr const char* kUnexpectedText = " Download stopped: unexpected data from the logger";
 constexpr const char* kAgain = "; it is downloaded again when it answers";
 
@@ -64,119 +71,18 @@ std::string IntText(long long value) {
 
 // ---- Download sequencing ---------------------------------------------------------------------
 
-void TMainForm::ApplyEvent(TDownloadEvent event, bool trace) {
-  timeoutTimer_.SetEnabled(false);
-  if (trace) {
-    view_.AppendLog(EventNames[event]);
-    view_.AppendLog(IntText(DownloadState));
-  }
-  const TDownloadState before = DownloadState;
-  const TDownloadAction action = ProtoStep(DownloadState, event);
-  DoAction(action);
-  if (trace) view_.AppendLog(IntText(DownloadState));
-  if (event == evCAN) {
-    // The operator's word: this logger waits for Force download (or another logger).
-    StatusText = idleText_ = kCancelled;
-    DownloadHeldAgain = false;
-    failedTries_ = 0;
-    if (Downloading(before)) {
-      // What was read before the cancel stays on screen as an incomplete flight of its own
-      // transfer: a save of it says so, in its file too.
-      LogData.incomplete = "cancelled after " + IntText(static_cast<long long>(LogData.track.size())) +
-                           " track points; the rest of the flight was not read";
-      LogData.transferTime = static_cast<int32_t>(LogData.now());
-      view_.ShowVerdict(TVerdict::vdCANCELLED, kCancelled);
-      JournalDownload(jvCANCELLED, LogData.incomplete);
-    }
-  } else if (action == acUNEXP) {
-    idleText_.clear();
-    if (Downloading(before)) {
-      // Within 100 ms of a request the line would otherwise still switch to the fast speed.
-      modeTimer_.SetEnabled(false);
-      DropPartialFlight();
-      EndNotWhole(TVerdict::vdFAILED, kUnexpectedText, true);
-      JournalDownload(jvFAILED, StatusText);
-    }
-  }
-  ShowStatus();
-}
+void TMainForm::ApplyEvent(TDownloadEvent event, bool trace) { session_.Apply(event, trace); }
 
-void TMainForm::DoAction(TDownloadAction action) {
-  switch (action) {
-    case acNONE:
-    case acUNEXP:
-      break;
-    case acREQID:
-      SendCommand(std::string(MlrCommands[cmIDREQ]), "Requesting ID");
-      break;
-    case acDONE:
-      CompleteDownload();
-      [[fallthrough]];
-    case acCANCEL:
-      SendCommand(std::string(MlrCommands[cmCANCEL]), "Requesting CANCEL");
-      MlrParser.reset();
-      modeTimer_.SetEnabled(false);
-      repeatPending_ = false;
-      break;
-    case acREQWPT:
-      SendCommand(std::string(MlrCommands[cmWPTREQ]), "Requesting WAYPOINTS");
-      modeTimer_.SetInterval(kModeTimerInterval);
-      modeTimer_.SetEnabled(true);
-      MlrParser = std::make_unique<TMlrPacket>();
-      BeginTransfer();
-      break;
-    case acREQTRK:
-      SendCommand(std::string(MlrCommands[cmTRKREQ]), "Requesting TRACKS");
-      modeTimer_.SetInterval(kModeTimerInterval);
-      modeTimer_.SetEnabled(true);
-      MlrParser = std::make_unique<TMlrPacket>();
-      BeginTransfer();
-      break;
-    case acWPT: {
-      // The pilot event of a verified frame.
-      if (!wayPointToStore_) break;
-      const MlrWayPoint& point = *wayPointToStore_;
-      // Shown at once in the first pass; later passes keep their frames beside the flight.
-      if (Frames.Pass() == 1) LogData.AddWayPoint(point);
-      std::string& line = recordLine_;
-      line.assign("WayPt: ");
-      line += point.name;
-      line += ' ';
-      AppendFix(line, point);
-      view_.AppendLog(line);
-      break;
-    }
-    case acTRK: {
-      // The track point of a verified frame. Frames read again in a later pass wait beside
-      // the flight until the end of that pass puts them in their place.
-      if (!trackPointToStore_) break;
-      const MlrTrackPoint& point = *trackPointToStore_;
-      std::string& line = recordLine_;
-      line.assign("TrkPt: ");
-      AppendInt(line, static_cast<uint32_t>(point.recordWord));
-      line += ' ';
-      AppendFix(line, point);
-      line += ' ';
-      if (point.startFlag) line += "START";
-      view_.AppendLog(line);
-      if (Frames.Pass() == 1) {
-        CurrentSegment = &LogData.AddTrackPoint(point);
-        UpdateSegmentRow();
-      }
-      break;
-    }
-  }
-  // Measured from the last applied event: ApplyEvent stopped it first.
-  timeoutTimer_.SetInterval(kTimeoutTimerInterval);
-  timeoutTimer_.SetEnabled(true);
-}
+void TMainForm::DoAction(TDownloadAction action) { session_.Do(action); }
 
 void TMainForm::ShowStatus() {
+  const int passes = session_.Pass();
+  const bool repeatPending = session_.RepeatPending();
   // Passes after the first read the damaged frames again.
-  const bool again = repeatPending_ || Frames.Pass() > 1;
-  const std::string pass = " again (pass " + IntText(Frames.Pass() + (repeatPending_ ? 1 : 0)) +
+  const bool again = repeatPending || passes > 1;
+  const std::string pass = " again (pass " + IntText(passes + (repeatPending ? 1 : 0)) +
                            " of " + IntText(TTransferFrames::kMaxPasses) + ")...";
-  switch (DownloadState) {
+  switch (session_.State()) {
     case stIDLE:
       view_.SetText(TControl::InfoPanel, idleText_.empty() ? kNotConnected : idleText_);
       // Nothing runs to be cancelled: whatever ended the download, the button starts it again.
@@ -185,7 +91,7 @@ void TMainForm::ShowStatus() {
     case stIDREQ:
       break;
     case stIDENT:
-      view_.SetText(TControl::InfoPanel, again && repeatPending_
+      view_.SetText(TControl::InfoPanel, again && repeatPending
                                              ? " Requesting pilot events" + pass
                                              : " Logger identified. Requesting pilot events...");
       ShowDownloadButton(true);
@@ -196,7 +102,7 @@ void TMainForm::ShowStatus() {
       break;
     case stWPTEND:
       view_.SetText(TControl::InfoPanel,
-                    repeatPending_ ? " Requesting track" + pass : " Requesting track...");
+                    repeatPending ? " Requesting track" + pass : " Requesting track...");
       break;
     case stTRK:
       view_.SetText(TControl::InfoPanel,
@@ -210,9 +116,8 @@ void TMainForm::ShowStatus() {
 }
 
 void TMainForm::ClearDownload() {
-  identifying_ = false;
+  session_.ClearFlight();
   heldIdentity_.clear();
-  LogData.Clear();
   ClearSelection();
   view_.SetGridRowCount(2);
   view_.ClearGridRow(1);
@@ -234,34 +139,15 @@ void TMainForm::DownloadButtonClick() {
     // The next identification, of this logger too and whatever its serial number, starts a
     // whole download.
     ClearDownload();
-    DownloadHeldAgain = true;
-    failedTries_ = 0;
     idleText_.clear();
     view_.ShowVerdict(TVerdict::vdNONE, std::string());
-    DoAction(acCANCEL);
+    session_.Force();
   } else {
-    ApplyEvent(evCAN, true);
+    session_.Cancel();
   }
 }
 
-void TMainForm::TimeoutTimerTimer() {
-  quietTicks_ = heardSinceTick_ ? 0 : quietTicks_ + 1;
-  heardSinceTick_ = false;
-  // What was heard was not a logger after all: the previous pilot's identity comes back.
-  if (identifying_ && quietTicks_ >= kArrivalQuietTicks) LoggerHeldAfterAll();
-  const bool inTransfer = BinaryExpected(DownloadState) && MlrParser;
-  ApplyEvent(evTOUT, true);
-  if (!inTransfer || !BinaryExpected(DownloadState) || !MlrParser) return;
-  // Each byte of a frame restarts the timer: a tick in a transfer is a second without one.
-  // Bytes hunted over between frames (the logger's sentences after an end marker that did not
-  // verify) are no sign of a transfer going on.
-  ++silentTicks_;
-  if (silentTicks_ >= kStallTicks) {
-    Stalled();
-  } else {
-    ShowTransferProgress();
-  }
-}
+void TMainForm::TimeoutTimerTimer() { session_.Tick(); }
 
 void TMainForm::DrawSegmentRow(int row, const TLogSegment& segment) {
   const std::string cells[kSegmentColumnCount] = {
@@ -295,261 +181,159 @@ void TMainForm::RedrawSegmentRows() {
   }
 }
 
-// ---- The frames of a transfer ------------------------------------------------------------------
+// ---- What the session tells ---------------------------------------------------------------------
 
-void TMainForm::BeginTransfer() {
-  if (repeatPending_) {
-    repeatPending_ = false;
-    Frames.BeginPass();
-  } else {
-    Frames.Reset();
-    if (DownloadState == stWPT) {
-      // The first request of a download: nothing of it is missing yet.
-      missingEventFrames_ = missingTrackFrames_ = 0;
-      missingEvents_ = missingTrackPoints_ = 0;
+void TMainForm::OnSessionEvent(const TSessionEvent& event) {
+  switch (event.kind) {
+    case skSTOP_TIMEOUT:
+      timeoutTimer_.SetEnabled(false);
+      break;
+    case skRESTART_TIMEOUT:
+      timeoutTimer_.SetInterval(kTimeoutTimerInterval);
+      timeoutTimer_.SetEnabled(true);
+      break;
+    case skSEND: {
+      const char* caption = event.command == cmIDREQ    ? "Requesting ID"
+                            : event.command == cmWPTREQ ? "Requesting WAYPOINTS"
+                            : event.command == cmTRKREQ ? "Requesting TRACKS"
+                                                        : "Requesting CANCEL";
+      SendCommand(std::string(MlrCommands[event.command]), caption);
+      break;
     }
+    case skFAST_MODE_SOON:
+      modeTimer_.SetInterval(kModeTimerInterval);
+      modeTimer_.SetEnabled(true);
+      break;
+    case skFAST_MODE_OFF:
+      modeTimer_.SetEnabled(false);
+      break;
+    case skTRACE_EVENT:
+      view_.AppendLog(EventNames[event.event]);
+      view_.AppendLog(IntText(event.state));
+      break;
+    case skTRACE_STATE:
+      view_.AppendLog(IntText(event.state));
+      break;
+    case skSTATUS:
+      ShowStatus();
+      break;
+    case skSENTENCE:
+      HandleSentence(*event.sentence);
+      break;
+    case skSENTENCE_REJECTED:
+      view_.AppendLog(event.sentence->sentence + "NMEA ERROR");
+      break;
+    case skLOGGER_ARRIVED:
+      LoggerArrived();
+      break;
+    case skLOGGER_BACK:
+      LoggerHeldAfterAll();
+      break;
+    case skNEW_LOGGER:
+      idleText_.clear();
+      view_.ShowVerdict(TVerdict::vdNONE, std::string());
+      ClearDownload();
+      break;
+    case skIDENTIFIED:
+      IdentifyLogger();
+      break;
+    case skTRANSFER_BEGUN:
+      transferStart_ = Clock ? Clock() : 0.0;
+      ShowTransferProgress();
+      break;
+    case skPROGRESS:
+      ShowTransferProgress();
+      break;
+    case skMARKER:
+    case skFRAME_ERROR:
+      HandlePacket(event);
+      break;
+    case skPOINT_STORED: {
+      const MlrTrackPoint& point = *event.point;
+      std::string& line = recordLine_;
+      line.assign("TrkPt: ");
+      AppendInt(line, static_cast<uint32_t>(point.recordWord));
+      line += ' ';
+      AppendFix(line, point);
+      line += ' ';
+      if (point.startFlag) line += "START";
+      view_.AppendLog(line);
+      if (event.shown) {
+        CurrentSegment = event.segment;
+        UpdateSegmentRow();
+      }
+      break;
+    }
+    case skEVENT_STORED: {
+      const MlrWayPoint& point = *event.wayPoint;
+      std::string& line = recordLine_;
+      line.assign("WayPt: ");
+      line += point.name;
+      line += ' ';
+      AppendFix(line, point);
+      view_.AppendLog(line);
+      break;
+    }
+    case skNUMBERING_FAULTS:
+      view_.AppendLog(IntText(event.count) + (event.count == 1 ? " frame" : " frames") +
+                      " lost whole or sent twice, as the frame numbers show");
+      break;
+    case skREAD_AGAIN:
+      view_.AppendLog("Reading again: " + IntText(event.count) +
+                      (event.count == 1 ? " frame" : " frames") + " not yet read whole");
+      break;
+    case skFRAMES_UNREAD:
+      view_.AppendLog(IntText(event.count) + (event.count == 1 ? " frame" : " frames") +
+                      " could not be read in " + IntText(event.passes) + " passes");
+      break;
+    case skBEST_ROUND_KEPT:
+      // The automatic file keeps the better flight, and the window shows what it holds.
+      view_.AppendLog("This download read no more than an earlier round: the flight of that "
+                      "round is kept");
+      break;
+    case skTRACK_REBUILT:
+      CurrentSegment = nullptr;
+      RedrawSegmentRows();
+      break;
+    case skFLIGHT_DROPPED:
+      CurrentSegment = nullptr;
+      RedrawSegmentRows();
+      ClearSelection();
+      break;
+    case skSTALLED:
+      view_.AppendLog(kStalledLog);
+      break;
+    case skTRANSFER_ENDED:
+      TransferEnded(*event.end);
+      break;
   }
-  frameOpen_ = false;
-  frameHeaderSize_ = 0;
-  silentTicks_ = 0;
-  transferBytes_ = 0;
-  transferStart_ = Clock ? Clock() : 0.0;
-  ShowTransferProgress();
 }
 
 void TMainForm::ShowTransferProgress() {
-  if (!BinaryExpected(DownloadState)) return;
+  const TDownloadState state = session_.State();
+  if (!BinaryExpected(state)) return;
   TTransferProgress progress;
-  progress.phase =
-      DownloadState == stTRK ? TTransferProgress::tpTRACK : TTransferProgress::tpEVENTS;
-  progress.pass = Frames.Pass();
+  progress.phase = state == stTRK ? TTransferProgress::tpTRACK : TTransferProgress::tpEVENTS;
+  progress.pass = session_.Pass();
   progress.events = static_cast<int>(LogData.wayPoints.size());
   progress.points = static_cast<int>(LogData.track.size());
-  if (Frames.Pass() > 1) {
+  if (session_.Pass() > 1) {
     // The records read so far in this pass.
-    int& count = DownloadState == stTRK ? progress.points : progress.events;
-    count = static_cast<int>(Frames.RecordsThisPass());
+    int& count = state == stTRK ? progress.points : progress.events;
+    count = static_cast<int>(session_.RecordsThisPass());
   }
-  progress.bytes = transferBytes_;
-  progress.damagedFrames = Frames.DamagedFrames();
+  progress.bytes = session_.TransferBytes();
+  progress.damagedFrames = session_.DamagedFrames();
   progress.elapsedSeconds = Clock ? Clock() - transferStart_ : 0.0;
   view_.ShowProgress(progress);
-}
-
-void TMainForm::ParseFrameByte(uint8_t b) {
-  ++transferBytes_;
-  FeedFrameByte(b);
-}
-
-void TMainForm::FeedFrameByte(uint8_t b) {
-  TMlrPacket& parser = *MlrParser;
-  const int32_t before = parser.state;
-  const bool packet = parser.ParseChar(b);
-  if ((before != msSTART || parser.state != msSTART) && !timeoutRestarted_) {
-    // A byte of a frame: the logger is sending. Once for the bytes that arrived together.
-    silentTicks_ = 0;
-    timeoutTimer_.SetEnabled(false);
-    timeoutTimer_.SetInterval(kTimeoutTimerInterval);
-    timeoutTimer_.SetEnabled(true);
-    timeoutRestarted_ = true;
-  }
-  if (before == msSTART && parser.state == msSEQ) {
-    // A frame begins: whatever an unfinished one left is not kept.
-    frameOpen_ = true;
-    frameMarker_ = -1;
-    frameTrack_.clear();
-    frameEvents_.clear();
-    frameRaw_.clear();
-    frameHeaderSize_ = 0;
-  }
-  const bool inHeader = before >= msSTART && before <= msCONTENT;
-  if (frameOpen_ && inHeader && frameHeaderSize_ < sizeof frameHeader_)
-    frameHeader_[frameHeaderSize_++] = b;
-  if (packet && parser.kind == pkERROR && frameOpen_ && before >= msPROTO &&
-      before <= msCONTENT) {
-    // A protocol letter, mode or content byte no frame has: the start byte was line noise,
-    // not a damaged frame. The bytes after it may begin a frame of their own.
-    frameOpen_ = false;
-    HandlePacket();
-    uint8_t after[sizeof frameHeader_];
-    const size_t count = frameHeaderSize_ - 1;
-    std::copy(frameHeader_ + 1, frameHeader_ + frameHeaderSize_, after);
-    frameHeaderSize_ = 0;
-    for (size_t i = 0; i < count && MlrParser && BinaryExpected(DownloadState); ++i)
-      FeedFrameByte(after[i]);
-    return;
-  }
-  if (packet) {
-    HandlePacket();
-  } else if (before == msSUMLO && parser.state == msCR) {
-    FrameVerified();
-  }
-}
-
-void TMainForm::FrameFailed() {
-  if (!frameOpen_) return;  // the trailer of a frame already verified
-  frameOpen_ = false;
-  frameTrack_.clear();
-  frameEvents_.clear();
-  Frames.AddDamaged();
-  ShowTransferProgress();
-}
-
-void TMainForm::FrameVerified() {
-  if (!frameOpen_) return;
-  frameOpen_ = false;
-  TTransferFrames::TFrame frame;
-  frame.sequence = MlrParser->sequence;
-  switch (frameMarker_) {
-    case pkTRKSTART:
-    case pkWPTSTART:
-      view_.AppendLog(frameMarker_ == pkTRKSTART ? "TRACK START" : "WAYPOINTS START");
-      frame.kind = TTransferFrames::fkSTART;
-      Frames.AddVerified(std::move(frame));
-      break;
-    case pkTRKEND:
-    case pkWPTEND:
-      frame.kind = TTransferFrames::fkEND;
-      Frames.AddVerified(std::move(frame));
-      EndOfTransfer(frameMarker_ == pkTRKEND);
-      return;  // the parser may be gone
-    default: {
-      frame.raw = frameRaw_;
-      frame.track = frameTrack_;
-      frame.events = frameEvents_;
-      // The frame just before it once more: its records are in already.
-      if (!Frames.AddVerified(std::move(frame))) break;
-      // Each record through the table; a record it does not expect ends the transfer there.
-      for (const MlrTrackPoint& point : frameTrack_) {
-        trackPointToStore_ = &point;
-        ApplyEvent(evTRK, false);
-        if (!BinaryExpected(DownloadState) || !MlrParser) break;
-      }
-      trackPointToStore_ = nullptr;
-      for (const MlrWayPoint& point : frameEvents_) {
-        if (!BinaryExpected(DownloadState) || !MlrParser) break;
-        wayPointToStore_ = &point;
-        ApplyEvent(evWPT, false);
-      }
-      wayPointToStore_ = nullptr;
-      break;
-    }
-  }
-  ShowTransferProgress();
-}
-
-void TMainForm::EndOfTransfer(bool trackTransfer) {
-  const TDownloadEvent end = trackTransfer ? evTND : evWND;
-  if (DownloadState != (trackTransfer ? stTRK : stWPT)) {
-    ApplyEvent(end, true);  // the end of the other kind of transfer: the table says unexpected
-    return;
-  }
-  const TTransferFrames::TVerdict verdict = Frames.EndPass();
-  if (Frames.NumberingFaults() > 0) {
-    const int faults = Frames.NumberingFaults();
-    view_.AppendLog(IntText(faults) + (faults == 1 ? " frame" : " frames") +
-                    " lost whole or sent twice, as the frame numbers show");
-  }
-  if (verdict == TTransferFrames::tvAGAIN) {
-    RepeatTransfer(trackTransfer);
-    return;
-  }
-  // The flight is made again of the frames taken unless it is what the first pass showed.
-  if (!Frames.FlightAsShown()) PutTakenFramesInPlace(trackTransfer);
-  const int missing = Frames.MissingFrames();
-  if (missing > 0) {
-    view_.AppendLog(IntText(missing) + (missing == 1 ? " frame" : " frames") +
-                    " could not be read in " + IntText(Frames.Pass()) + " passes");
-  }
-  if (trackTransfer) {
-    missingTrackFrames_ = missing;
-    missingTrackPoints_ = Frames.MissingRecords();
-  } else {
-    missingEventFrames_ = missing;
-    missingEvents_ = Frames.MissingRecords();
-  }
-  ApplyEvent(end, true);
-}
-
-void TMainForm::RepeatTransfer(bool trackTransfer) {
-  const int missing = Frames.MissingFrames();
-  view_.AppendLog("Reading again: " + IntText(missing) + (missing == 1 ? " frame" : " frames") +
-                  " not yet read whole");
-  DoAction(acCANCEL);
-  // Back to the state before the request: its next time sentence or timeout asks again.
-  DownloadState = trackTransfer ? stWPTEND : stIDENT;
-  repeatPending_ = true;
-  ShowStatus();
-}
-
-void TMainForm::PutTakenFramesInPlace(bool trackTransfer) {
-  const std::vector<const TTransferFrames::TFrame*> flight = Frames.Flight();
-  if (!trackTransfer) {
-    LogData.wayPoints.clear();
-    for (const TTransferFrames::TFrame* frame : flight)
-      LogData.wayPoints.insert(LogData.wayPoints.end(), frame->events.begin(),
-                               frame->events.end());
-    return;
-  }
-  // The segments are worked out again from the first point.
-  LogData.ClearTrack();
-  CurrentSegment = nullptr;
-  for (const TTransferFrames::TFrame* frame : flight)
-    for (const MlrTrackPoint& point : frame->track) CurrentSegment = &LogData.AddTrackPoint(point);
-  RedrawSegmentRows();
 }
 
 // ---- The ends of a download
 // ----------------------------------------------------------------------
 
-std::string TMainForm::MissingText() const {
-  std::string text;
-  const auto part = [&text](int frames, const std::optional<int64_t>& records, const char* what) {
-    if (frames == 0) return;
-    if (!text.empty()) text += ", ";
-    if (records && *records > 0) {
-      text += IntText(*records) + " " + what + " missing";
-    } else {
-      text += std::string(what) + " missing from " + IntText(frames) +
-              (frames == 1 ? " damaged frame" : " damaged frames");
-    }
-  };
-  part(missingEventFrames_, missingEvents_, "pilot events");
-  part(missingTrackFrames_, missingTrackPoints_, "track points");
-  return text;
-}
-
-void TMainForm::KeepBestFlight() {
-  const int missing = missingEventFrames_ + missingTrackFrames_;
-  const size_t records = LogData.track.size() + LogData.wayPoints.size();
-  if (bestRound_) {
-    const int bestMissing = bestRound_->missingEventFrames + bestRound_->missingTrackFrames;
-    const size_t bestRecords = bestRound_->track.size() + bestRound_->events.size();
-    if (missing > bestMissing || (missing == bestMissing && records <= bestRecords)) {
-      // The automatic file keeps the better flight, and the window shows what it holds.
-      view_.AppendLog("This download read no more than an earlier round: the flight of that "
-                      "round is kept");
-      LogData.ClearTrack();
-      LogData.wayPoints = bestRound_->events;
-      CurrentSegment = nullptr;
-      for (const MlrTrackPoint& point : bestRound_->track)
-        CurrentSegment = &LogData.AddTrackPoint(point);
-      RedrawSegmentRows();
-      LogData.FinishTrack();
-      missingEventFrames_ = bestRound_->missingEventFrames;
-      missingTrackFrames_ = bestRound_->missingTrackFrames;
-      missingEvents_ = bestRound_->missingEvents;
-      missingTrackPoints_ = bestRound_->missingTrackPoints;
-      return;
-    }
-  }
-  bestRound_ = TRoundFlight{LogData.wayPoints,  LogData.track,  missingEventFrames_,
-                            missingTrackFrames_, missingEvents_, missingTrackPoints_};
-}
-
-std::string TMainForm::WrittenFileText() {
-  const std::string& name = LogData.downloadFileName;
-  const std::string plain = DownloadFileName(LogData.serialNumber, LogData.transferTime);
+std::string TMainForm::WrittenFileText(const TTransferEnd& end) {
+  const std::string& name = end.file;
+  const std::string& plain = end.plainFile;
   if (name == plain) {
     view_.AppendLog("Automatic file " + name + " written");
     return std::string();
@@ -560,93 +344,82 @@ std::string TMainForm::WrittenFileText() {
   return " Automatic file " + name + " (" + plain + " is another download's)";
 }
 
-void TMainForm::CompleteDownload() {
-  LogData.FinishTrack();
-  const bool whole = missingEventFrames_ == 0 && missingTrackFrames_ == 0;
-  if (whole) {
-    bestRound_.reset();
-  } else {
-    KeepBestFlight();
+void TMainForm::TransferEnded(const TTransferEnd& end) {
+  switch (end.how) {
+    case deCOMPLETE:
+    case deINCOMPLETE:
+      CompleteDownload(end);
+      break;
+    case deCANCELLED:
+      StatusText = idleText_ = kCancelled;
+      if (end.ran) {
+        view_.ShowVerdict(TVerdict::vdCANCELLED, kCancelled);
+        JournalDownload(jvCANCELLED, LogData.incomplete);
+      }
+      break;
+    case deUNEXPECTED:
+      idleText_.clear();
+      if (end.ran) {
+        EndNotWhole(TVerdict::vdFAILED, kUnexpectedText);
+        JournalDownload(jvFAILED, StatusText);
+      }
+      break;
+    case deSTALLED:
+      EndNotWhole(TVerdict::vdFAILED, kStalledText);
+      JournalDownload(jvFAILED, StatusText);
+      idleText_ = StatusText;
+      break;
+    case deABANDONED:
+      EndNotWhole(TVerdict::vdFAILED, abandonText_);
+      JournalDownload(jvFAILED, StatusText);
+      idleText_ = StatusText;
+      ShowDownloadButton(false);
+      break;
   }
-  // The automatic file (and any save) of a flight that is not whole says what it lacks.
-  LogData.incomplete = whole ? std::string() : MissingText();
-  const bool written = LogData.WriteDownloadIgc();
-  const bool noTrack = LogData.track.empty();
+}
+
+void TMainForm::CompleteDownload(const TTransferEnd& end) {
+  const bool whole = end.how == deCOMPLETE;
   ShowSelectionsOnNewFlight();
   std::string fileProblem, fileText;
-  if (written) {
-    fileText = WrittenFileText();
-  } else if (!noTrack) {
+  if (end.written) {
+    fileText = WrittenFileText(end);
+  } else if (!end.noTrack) {
     fileProblem = "the automatic file couldn't be written";
-    const std::string reason = LogData.files ? LogData.files->ErrorText() : std::string();
-    if (!reason.empty()) fileProblem += ": " + reason;
-    view_.AppendLog("Automatic file " + LogData.downloadFileName + ": " + fileProblem);
+    if (!end.writeError.empty()) fileProblem += ": " + end.writeError;
+    view_.AppendLog("Automatic file " + end.file + ": " + fileProblem);
   }
   if (!whole) {
-    std::string text = " Download incomplete: " + MissingText();
+    std::string text = " Download incomplete: " + MissingText(end.missing);
     if (!fileProblem.empty()) text += "; " + fileProblem;
-    EndNotWhole(TVerdict::vdINCOMPLETE, text, true, fileText.empty() ? "" : "." + fileText);
-    JournalDownload(jvINCOMPLETE, StatusText, written ? LogData.downloadFileName : "");
+    EndNotWhole(TVerdict::vdINCOMPLETE, text, fileText.empty() ? "" : "." + fileText);
+    JournalDownload(jvINCOMPLETE, StatusText, end.written ? end.file : "");
   } else if (!fileProblem.empty()) {
     // A whole flight that could not be kept: downloading it again would not help.
     StatusText = " Download complete, but " + fileProblem;
-    DownloadHeldAgain = false;
-    failedTries_ = 0;
     view_.ShowVerdict(TVerdict::vdFAILED, StatusText);
     JournalDownload(jvFAILED, StatusText);
   } else {
-    StatusText = (noTrack ? std::string(" Download complete: the logger holds no track")
-                          : " Download complete" + SaveInvitation) +
+    StatusText = (end.noTrack ? std::string(" Download complete: the logger holds no track")
+                              : " Download complete" + SaveInvitation) +
                  fileText;
-    DownloadHeldAgain = false;
-    failedTries_ = 0;
     view_.ShowVerdict(TVerdict::vdCOMPLETE, StatusText);
-    JournalDownload(jvCOMPLETE, noTrack ? "the logger holds no track" : fileText,
-                    written ? LogData.downloadFileName : "");
+    JournalDownload(jvCOMPLETE, end.noTrack ? "the logger holds no track" : fileText,
+                    end.written ? end.file : "");
     AutoSaveRound(true);
     return;
   }
   AutoSaveRound(false);
 }
 
-void TMainForm::DropPartialFlight() {
-  // What a transfer that did not end read is no flight: not shown, not saved.
-  LogData.ClearTrack();
-  LogData.wayPoints.clear();
-  CurrentSegment = nullptr;
-  RedrawSegmentRows();
-  ClearSelection();
-}
-
-void TMainForm::EndNotWhole(TVerdict verdict, const std::string& text, bool countsAsTry,
-                            const std::string& after) {
-  if (countsAsTry) ++failedTries_;
-  DownloadHeldAgain = !countsAsTry || failedTries_ < kMaxTries;
-  StatusText = text + (DownloadHeldAgain ? std::string(kAgain) : RetryAdvice) + after;
+void TMainForm::EndNotWhole(TVerdict verdict, const std::string& text, const std::string& after) {
+  StatusText = text + (session_.HeldAgain() ? std::string(kAgain) : RetryAdvice) + after;
   view_.ShowVerdict(verdict, StatusText);
 }
 
-void TMainForm::Stalled() {
-  view_.AppendLog("No data from the logger for 5 s: transfer stopped");
-  DoAction(acCANCEL);
-  DownloadState = stIDLE;
-  DropPartialFlight();
-  EndNotWhole(TVerdict::vdFAILED, kStalledText, true);
-  JournalDownload(jvFAILED, StatusText);
-  idleText_ = StatusText;
-  ShowStatus();
-}
-
 void TMainForm::AbandonDownload(const std::string& text) {
-  MlrParser.reset();
-  repeatPending_ = false;
-  modeTimer_.SetEnabled(false);
-  DownloadState = stIDLE;
-  DropPartialFlight();
-  EndNotWhole(TVerdict::vdFAILED, text, false);
-  JournalDownload(jvFAILED, StatusText);
-  idleText_ = StatusText;
-  ShowDownloadButton(false);
+  abandonText_ = text;
+  session_.Abandon();
 }
 
 // ---- The journal ------------------------------------------------------------------------------
@@ -703,77 +476,20 @@ void TMainForm::JournalSave(TJournalVerdict verdict, const std::string& task, in
 
 void TMainForm::ComPortRxChar(size_t count) {
   const size_t got = port_.ReadStr(rxBuffer_, count);
-  const size_t read = std::min(got, rxBuffer_.size());
-  timeoutRestarted_ = false;
-  if (read > 0) {
-    if (quietTicks_ >= kArrivalQuietTicks) LoggerArrived();
-    quietTicks_ = 0;
-    heardSinceTick_ = true;
-  }
-  for (size_t i = 0; i < read; ++i) {
-    const auto b = static_cast<uint8_t>(rxBuffer_[i]);
-    // Asked again for every byte: a packet or sentence handled here may change the state or
-    // replace the parser, and the rest of the batch follows the new state.
-    if (BinaryExpected(DownloadState)) {
-      if (MlrParser) ParseFrameByte(b);
-    } else {
-      const int before = nmeaPacket.state;
-      if (nmeaPacket.ParseChar(b)) {
-        HandleSentence();
-      } else if (nmeaPacket.state == nsERROR && before != nsERROR) {
-        // The framer signals only accepted sentences; a rejected one is reported once, on the
-        // byte that rejected it.
-        view_.AppendLog(nmeaPacket.sentence + "NMEA ERROR");
-      }
-    }
-  }
+  session_.Receive(rxBuffer_.data(), std::min(got, rxBuffer_.size()));
 }
 
-void TMainForm::HandleSentence() {
-  view_.AppendLog(nmeaPacket.sentence);
-  if (nmeaPacket.identifier == "GPZDA") {
-    ApplyEvent(evTIME, true);
-  } else if (nmeaPacket.identifier == "PMLR" && nmeaPacket.Field(0) == "IDGPS") {
-    IdentifyLogger();
-  }
-}
+void TMainForm::HandleSentence(const TNmeaPacket& sentence) { view_.AppendLog(sentence.sentence); }
 
-void TMainForm::HandlePacket() {
-  if (!MlrParser) return;
-  // Records and markers wait for their frame's checksum (FrameVerified); an error ends the
-  // frame, and nothing of it is kept.
-  TMlrPacket& parser = *MlrParser;
-  switch (parser.kind) {
-    case pkTRKSTART:
-    case pkTRKEND:
-    case pkWPTSTART:
-    case pkWPTEND:
-      frameMarker_ = parser.kind;
-      break;
-    case pkTRKPOINT:
-      frameRaw_.append(reinterpret_cast<const char*>(parser.data), MlrFrame::kTrackRecordSize);
-      frameTrack_.push_back(parser.DecodeTrackPoint());
-      break;
-    case pkWPT:
-      frameRaw_.append(reinterpret_cast<const char*>(parser.data), MlrFrame::kWayPointRecordSize);
-      frameEvents_.push_back(parser.DecodeWayPoint());
-      break;
-    case pkERROR: {
-      const uint8_t* data = parser.data;
-      const uint8_t* end = std::find(data, data + sizeof parser.data, 0);
-      view_.AppendLog("evERR " + std::string(reinterpret_cast<const char*>(data),
-                                             static_cast<size_t>(end - data)));
-      FrameFailed();
-      break;
-    }
-    default:
-      break;
+void TMainForm::HandlePacket(const TSessionEvent& packet) {
+  if (packet.kind == skMARKER) {
+    view_.AppendLog(packet.track ? "TRACK START" : "WAYPOINTS START");
+  } else if (packet.kind == skFRAME_ERROR) {
+    view_.AppendLog("evERR " + std::string(packet.text));
   }
 }
 
 void TMainForm::LoggerArrived() {
-  if (identifying_ || Downloading(DownloadState) || LogData.serialNumber.empty()) return;
-  identifying_ = true;
   heldIdentity_.clear();
   for (TControl control :
        {TControl::CompetNo, TControl::PilotNames, TControl::LoggerSN, TControl::LoggerType}) {
@@ -788,8 +504,6 @@ void TMainForm::LoggerArrived() {
 }
 
 void TMainForm::LoggerHeldAfterAll() {
-  if (!identifying_) return;
-  identifying_ = false;
   // The boxes and the status line as they were, whatever the official had typed there.
   const TControl shown[] = {TControl::CompetNo, TControl::PilotNames, TControl::LoggerSN,
                             TControl::LoggerType, TControl::InfoPanel};
@@ -801,34 +515,6 @@ void TMainForm::LoggerHeldAfterAll() {
 }
 
 void TMainForm::IdentifyLogger() {
-  const std::string& serial = nmeaPacket.Field(4);
-  // The logger held, plugged in again (or heard again after a quiet line).
-  if (identifying_ && serial == LogData.serialNumber) LoggerHeldAfterAll();
-  identifying_ = false;
-  // Byte for byte: a serial number differing only in letter case is another logger.
-  const bool known = serial == LogData.serialNumber && !DownloadHeldAgain;
-  // Only the answer to a request (stIDREQ) identifies. A logger asked twice (by a time sentence
-  // and by the timeout) answers twice, the second answer coming late on a loaded line; acted on
-  // outside stIDREQ it would use up a Force download without downloading, or make its logger
-  // the one held, which the next answer would find downloaded already.
-  if (known || DownloadState != stIDREQ) {
-    ApplyEvent(known ? evIDNT : evID, true);
-    return;
-  }
-  if (serial != LogData.serialNumber) failedTries_ = 0;  // another logger: tries of its own
-  if (failedTries_ == 0) {
-    // A new download, not another round of one that fell short: a file of its own.
-    LogData.NewDownload();
-    bestRound_.reset();
-  }
-  DownloadHeldAgain = false;
-  idleText_.clear();
-  view_.ShowVerdict(TVerdict::vdNONE, std::string());
-  ClearDownload();
-  LogData.serialNumber = serial;
-  LogData.loggerType =
-      "MLR " + TrimControls(nmeaPacket.Field(2)) + " " + TrimControls(nmeaPacket.Field(6));
-  LogData.firmwareVersion = TrimControls(nmeaPacket.Field(5));
   view_.SetText(TControl::LoggerSN, LogData.serialNumber);
   view_.SetText(TControl::LoggerType, LogData.loggerType);
 
@@ -843,5 +529,4 @@ void TMainForm::IdentifyLogger() {
        kUnknownId);
   show(TControl::PilotNames, loggerList_ ? loggerList_->FindCompetitorNames(held) : std::nullopt,
        kUnknownNames);
-  ApplyEvent(evID, true);
 }

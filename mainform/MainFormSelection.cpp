@@ -22,8 +22,7 @@ constexpr const char* kIncompleteDeclined = " Nothing saved: the flight is incom
 }  // namespace
 
 bool TMainForm::Transferring() const {
-  return identifying_ || DownloadState == stIDENT || DownloadState == stWPT || DownloadState == stWPTEND ||
-         DownloadState == stTRK;
+  return session_.Identifying() || Downloading(session_.State());
 }
 
 void TMainForm::ClearSelection() {
@@ -43,7 +42,7 @@ void TMainForm::ShowManualSelection(int top, int bottom) {
   // While the track arrives, the row of the segment still being recorded stands for the last
   // closed one. Once the track has ended (a cancelled download keeps its last segment open)
   // a row beyond the closed segments is no choice of anything that can be saved.
-  if (DownloadState == stTRK) {
+  if (session_.State() == stTRK) {
     if (std::min(top, n) < 1 || std::min(bottom, n) < 1) return;
   } else if (top > n || bottom > n) {
     ManTopRow = ManBottomRow = 0;

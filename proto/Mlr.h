@@ -51,6 +51,20 @@ enum TMlrKind : uint8_t {
   pkERROR = 7,
 };
 
+// What the last byte given to the parser was to its frame: the parser says itself where a frame
+// begins and whether it verified or failed.
+enum TMlrByte : uint8_t {
+  mbOUTSIDE,        // between frames, and no start byte: dropped
+  mbBEGIN,          // a start byte: a frame begins
+  mbHEADER,         // its sequence, protocol, mode or content byte
+  mbBODY,           // a count, record or marker byte, or the first checksum byte
+  mbVERIFIED,       // the last checksum byte, and the checksum held: the frame is good
+  mbTRAILER,        // the CR or LF after it
+  mbHEADER_REFUSED, // a protocol, mode or content byte no frame has (an error packet): the start
+                    // byte may have been line noise
+  mbREFUSED,        // any other byte that ended the frame with an error packet
+};
+
 // Byte-by-byte parser of the logger's frames: cuts them into packets (markers, one per
 // record, errors). Allocates nothing per byte or per packet.
 class TMlrPacket {
@@ -68,6 +82,7 @@ class TMlrPacket {
   uint8_t data[MlrFrame::kPacketBufferSize] = {};
   MlrTrackPoint trackPoint;
   MlrWayPoint wayPoint;
+  uint8_t lastByte = mbOUTSIDE;  // a TMlrByte
 
   // True when `b` completed a packet: `kind` says which, `data` holds its bytes (or, for
   // pkERROR, the error text ended by a zero byte). Act on it before the next byte.
@@ -83,6 +98,7 @@ class TMlrPacket {
  private:
   // Ends the frame with an error packet: `text` (with its zero byte, `size` bytes) into data.
   bool Error(const char* text, size_t size);
+  bool Step(uint8_t b);
 };
 
 // "msSTART" ... "msLF", "pkWPT" ...: names for trace lines such as "msCR -> msLF".

@@ -84,6 +84,7 @@ const char* MlrKindName(uint8_t kind) {
 }
 
 bool TMlrPacket::Error(const char* text, size_t size) {
+  lastByte = state >= msPROTO && state <= msCONTENT ? mbHEADER_REFUSED : mbREFUSED;
   std::memcpy(data, text, size);
   kind = pkERROR;
   ++errorCount;
@@ -92,6 +93,22 @@ bool TMlrPacket::Error(const char* text, size_t size) {
 }
 
 bool TMlrPacket::ParseChar(uint8_t b) {
+  const int32_t before = state;
+  if (before == msSTART) {
+    lastByte = b == kStartByte ? mbBEGIN : mbOUTSIDE;
+  } else if (before > msSTART && before <= msCONTENT) {
+    lastByte = mbHEADER;
+  } else if (before == msSUMLO) {
+    lastByte = mbVERIFIED;
+  } else if (before == msCR || before == msLF) {
+    lastByte = mbTRAILER;
+  } else {
+    lastByte = mbBODY;
+  }
+  return Step(b);  // an error packet says mbHEADER_REFUSED or mbREFUSED instead
+}
+
+bool TMlrPacket::Step(uint8_t b) {
   const bool wayPoints = protocol == static_cast<char>(kProtoWayPoint);
   const int32_t recordSize =
       static_cast<int32_t>(wayPoints ? kWayPointRecordSize : kTrackRecordSize);
@@ -105,7 +122,7 @@ bool TMlrPacket::ParseChar(uint8_t b) {
 
     case msSEQ:
       // Stored, not compared here: the parser checks one frame. Across frames the download
-      // compares the numbers (mainform/TransferFrames), which tells a frame sent twice or
+      // compares the numbers (session/TransferFrames), which tells a frame sent twice or
       // lost whole and asks for the track again.
       sequence = b;
       checksum = static_cast<uint16_t>(checksum + b);

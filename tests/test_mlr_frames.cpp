@@ -232,6 +232,37 @@ TEST(MlrFrames, StateTraceOfAMarkerFrame) {
             " -> msSUMLO -> msCR -> msLF -> msSTART");
 }
 
+// The parser says itself what each byte was to its frame: where a frame begins, where its
+// checksum held, and whether an error came in the header (a stray start byte) or later.
+TEST(MlrFrames, EachByteSaysWhereItStandsInItsFrame) {
+  const auto with = [](Bytes frame, size_t at, uint8_t b) {
+    frame[at] = b;
+    return frame;
+  };
+  const struct {
+    const char* legend;
+    Bytes bytes;
+    const char* roles;  // O outside, B begin, H header, D body, V verified, T trailer,
+                        // X refused in the header, R refused later
+  } cases[] = {
+      {"a marker frame", kTrkEndFrame, "BHHHHDDDVTT"},
+      {"noise before it", Cat({{0x00, 0x41}, kTrkEndFrame}), "OOBHHHHDDDVTT"},
+      {"a start byte before an unknown protocol", {0x8B, 0x05, 'Q', 0x41}, "BHXO"},
+      {"a mode no frame has", {0x8B, 0x05, 'T', 0x07}, "BHHX"},
+      {"a checksum that does not hold", with(kTrkEndFrame, 8, 0x00), "BHHHHDDDROO"},
+      {"no CR after the checksum", with(kTrkEndFrame, 9, 'x'), "BHHHHDDDVRO"},
+  };
+  for (const auto& c : cases) {
+    TMlrPacket parser;
+    std::string roles;
+    for (uint8_t b : c.bytes) {
+      parser.ParseChar(b);
+      roles += "OBHDVTXR"[parser.lastByte];
+    }
+    EXPECT_EQ(roles, c.roles) << c.legend;
+  }
+}
+
 // ---- Decoders --------------------------------------------------------------------------------
 
 struct TrackCase {

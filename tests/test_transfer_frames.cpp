@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "mainform/TransferFrames.h"
+#include "session/TransferFrames.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "adapters/QtText.h"
-#include "mainform/TransferFrames.h"
+#include "session/TransferFrames.h"
 #include "proto/LineTiming.h"
 
 // Green only for a whole flight that needs nothing more; amber for a flight that is not whole

@@ -6,10 +6,13 @@
 #include <utility>
 
 #include "mainform/MainForm.h"
+#include "support/SessionAccess.h"
 
 struct TMainFormTestAccess {
   static TMlrLogData& Flight(TMainForm& form) { return form.LogData; }
-  static void SetState(TMainForm& form, TDownloadState state) { form.DownloadState = state; }
+  static void SetState(TMainForm& form, TDownloadState state) {
+    TSessionTestAccess::SetState(form.session_, state);
+  }
   static void SetManRange(TMainForm& form, int32_t from, int32_t to) {
     form.ManFromTime = from;
     form.ManToTime = to;
@@ -21,5 +24,7 @@ struct TMainFormTestAccess {
   static std::pair<int32_t, int32_t> WindowTimes(const TMainForm& form) {
     return {form.WindowFromTime, form.WindowToTime};
   }
-  static void SetHeldAgain(TMainForm& form, bool held) { form.DownloadHeldAgain = held; }
+  static void SetHeldAgain(TMainForm& form, bool held) {
+    TSessionTestAccess::SetHeldAgain(form.session_, held);
+  }
 };

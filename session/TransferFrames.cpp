@@ -1,4 +1,4 @@
-#include "mainform/TransferFrames.h"
+#include "session/TransferFrames.h"
 
 #include <algorithm>
 #include <string_view>

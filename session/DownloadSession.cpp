@@ -1,0 +1,583 @@
+#include "session/DownloadSession.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "logdata/IgcFileNames.h"
+#include "types/Trim.h"
+
+const char* const kSessionEventNames[] = {
+    "STOP_TIMEOUT",   "RESTART_TIMEOUT", "SEND",          "FAST_MODE_SOON", "FAST_MODE_OFF",
+    "TRACE_EVENT",    "TRACE_STATE",     "STATUS",        "SENTENCE",       "SENTENCE_REJECTED",
+    "LOGGER_ARRIVED", "LOGGER_BACK",     "NEW_LOGGER",    "IDENTIFIED",     "TRANSFER_BEGUN",
+    "PROGRESS",       "MARKER",          "FRAME_ERROR",   "POINT_STORED",   "EVENT_STORED",
+    "NUMBERING_FAULTS", "READ_AGAIN",    "FRAMES_UNREAD", "BEST_ROUND_KEPT", "TRACK_REBUILT",
+    "FLIGHT_DROPPED", "STALLED",         "TRANSFER_ENDED",
+};
+static_assert(sizeof kSessionEventNames / sizeof *kSessionEventNames == skTRANSFER_ENDED + 1);
+
+std::string MissingText(const TMissing& missing) {
+  std::string text;
+  const auto part = [&text](int frames, const std::optional<int64_t>& records, const char* what) {
+    if (frames == 0) return;
+    if (!text.empty()) text += ", ";
+    if (records && *records > 0) {
+      text += std::to_string(*records) + " " + what + " missing";
+    } else {
+      text += std::string(what) + " missing from " + std::to_string(frames) +
+              (frames == 1 ? " damaged frame" : " damaged frames");
+    }
+  };
+  part(missing.eventFrames, missing.events, "pilot events");
+  part(missing.trackFrames, missing.trackPoints, "track points");
+  return text;
+}
+
+// ---- The table ---------------------------------------------------------------------------------
+
+void TDownloadSession::Send(TMlrCommand command) {
+  TSessionEvent event;
+  event.kind = skSEND;
+  event.command = command;
+  Emit(event);
+}
+
+void TDownloadSession::Step(TDownloadEvent event, bool trace, const TRecord& record) {
+  Emit(skSTOP_TIMEOUT);
+  if (trace) {
+    TSessionEvent traced;
+    traced.kind = skTRACE_EVENT;
+    traced.event = event;
+    traced.state = state_;
+    Emit(traced);
+  }
+  const TDownloadState before = state_;
+  const TDownloadAction action = ProtoStep(state_, event);
+  DoAction(action, record);
+  if (trace) {
+    TSessionEvent traced;
+    traced.kind = skTRACE_STATE;
+    traced.state = state_;
+    Emit(traced);
+  }
+  if (event == evCAN) {
+    // The official's word: this logger waits for Force download (or another logger).
+    heldAgain_ = false;
+    failedTries_ = 0;
+    TTransferEnd end;
+    end.how = deCANCELLED;
+    end.ran = Downloading(before);
+    if (end.ran) {
+      // What was read before the cancel stays as an incomplete flight of its own transfer: a
+      // save of it says so, in its file too.
+      flight_.incomplete = "cancelled after " + std::to_string(flight_.track.size()) +
+                           " track points; the rest of the flight was not read";
+      flight_.transferTime = static_cast<int32_t>(flight_.now());
+    }
+    Ended(std::move(end));
+  } else if (action == acUNEXP) {
+    TTransferEnd end;
+    end.how = deUNEXPECTED;
+    end.ran = Downloading(before);
+    if (end.ran) {
+      // Within 100 ms of a request the line would otherwise still switch to the fast speed.
+      Emit(skFAST_MODE_OFF);
+      DropPartialFlight();
+      CountTry(true);
+    }
+    Ended(std::move(end));
+  }
+  Emit(skSTATUS);
+}
+
+void TDownloadSession::DoAction(TDownloadAction action, const TRecord& record) {
+  switch (action) {
+    case acNONE:
+    case acUNEXP:
+      break;
+    case acWPT:
+      // The pilot event of a verified frame.
+      if (record.wayPoint) StoreWayPoint(*record.wayPoint);
+      break;
+    case acTRK:
+      // The track point of a verified frame.
+      if (record.point) StoreTrackPoint(*record.point);
+      break;
+    case acREQID:
+      Send(cmIDREQ);
+      break;
+    case acDONE:
+      CompleteDownload();
+      [[fallthrough]];
+    case acCANCEL:
+      Send(cmCANCEL);
+      parserOpen_ = false;
+      Emit(skFAST_MODE_OFF);
+      repeatPending_ = false;
+      break;
+    case acREQWPT:
+    case acREQTRK:
+      Send(action == acREQWPT ? cmWPTREQ : cmTRKREQ);
+      Emit(skFAST_MODE_SOON);
+      parser_ = TMlrPacket();
+      parserOpen_ = true;
+      BeginTransfer();
+      break;
+  }
+  // Measured from the last applied event: Apply stopped it first.
+  RestartTimeout();
+}
+
+void TDownloadSession::Force() {
+  heldAgain_ = true;
+  failedTries_ = 0;
+  Do(acCANCEL);
+}
+
+void TDownloadSession::ClearFlight() {
+  identifying_ = false;
+  flight_.Clear();
+}
+
+void TDownloadSession::Tick() {
+  quietTicks_ = heardSinceTick_ ? 0 : quietTicks_ + 1;
+  heardSinceTick_ = false;
+  // What was heard was not a logger after all: the previous pilot's identity comes back.
+  if (identifying_ && quietTicks_ >= kArrivalQuietTicks) LoggerHeldAfterAll();
+  const bool inTransfer = BinaryExpected(state_) && parserOpen_;
+  Apply(evTOUT, true);
+  if (!inTransfer || !BinaryExpected(state_) || !parserOpen_) return;
+  // Each byte of a frame restarts the timer: a tick in a transfer is a second without one.
+  // Bytes hunted over between frames (the logger's sentences after an end marker that did not
+  // verify) are no sign of a transfer going on.
+  ++silentTicks_;
+  if (silentTicks_ >= kStallTicks) {
+    Stalled();
+  } else {
+    Emit(skPROGRESS);
+  }
+}
+
+// ---- Dispatch and identification ---------------------------------------------------------------
+
+void TDownloadSession::Receive(const char* bytes, size_t count) {
+  timeoutRestarted_ = false;
+  if (count > 0) {
+    if (quietTicks_ >= kArrivalQuietTicks) LoggerArrived();
+    quietTicks_ = 0;
+    heardSinceTick_ = true;
+  }
+  for (size_t i = 0; i < count; ++i) {
+    const auto b = static_cast<uint8_t>(bytes[i]);
+    // Asked again for every byte: a packet or sentence handled here may change the state or
+    // close the parser, and the rest of the batch follows the new state.
+    if (BinaryExpected(state_)) {
+      if (parserOpen_) {
+        ++transferBytes_;
+        FrameByte(b);
+      }
+    } else {
+      SentenceByte(b);
+    }
+  }
+}
+
+void TDownloadSession::SentenceByte(uint8_t b) {
+  const int before = nmea_.state;
+  if (nmea_.ParseChar(b)) {
+    HandleSentence();
+  } else if (nmea_.state == nsERROR && before != nsERROR) {
+    // The framer signals only accepted sentences; a rejected one is reported once, on the
+    // byte that rejected it.
+    TSessionEvent event;
+    event.kind = skSENTENCE_REJECTED;
+    event.sentence = &nmea_;
+    Emit(event);
+  }
+}
+
+void TDownloadSession::HandleSentence() {
+  TSessionEvent event;
+  event.kind = skSENTENCE;
+  event.sentence = &nmea_;
+  Emit(event);
+  if (nmea_.identifier == "GPZDA") {
+    Apply(evTIME, true);
+  } else if (nmea_.identifier == "PMLR" && nmea_.Field(0) == "IDGPS") {
+    IdentifyLogger();
+  }
+}
+
+void TDownloadSession::LoggerArrived() {
+  if (identifying_ || Downloading(state_) || flight_.serialNumber.empty()) return;
+  identifying_ = true;
+  Emit(skLOGGER_ARRIVED);
+}
+
+void TDownloadSession::LoggerHeldAfterAll() {
+  if (!identifying_) return;
+  identifying_ = false;
+  Emit(skLOGGER_BACK);
+}
+
+void TDownloadSession::IdentifyLogger() {
+  const std::string serial = nmea_.Field(4);
+  // The logger held, plugged in again (or heard again after a quiet line).
+  if (identifying_ && serial == flight_.serialNumber) LoggerHeldAfterAll();
+  identifying_ = false;
+  // Byte for byte: a serial number differing only in letter case is another logger.
+  const bool known = serial == flight_.serialNumber && !heldAgain_;
+  // Only the answer to a request (stIDREQ) identifies. A logger asked twice (by a time sentence
+  // and by the timeout) answers twice, the second answer coming late on a loaded line; acted on
+  // outside stIDREQ it would use up a Force download without downloading, or make its logger
+  // the one held, which the next answer would find downloaded already.
+  if (known || state_ != stIDREQ) {
+    Apply(known ? evIDNT : evID, true);
+    return;
+  }
+  if (serial != flight_.serialNumber) failedTries_ = 0;  // another logger: tries of its own
+  if (failedTries_ == 0) {
+    // A new download, not another round of one that fell short: a file of its own.
+    flight_.NewDownload();
+    bestRound_.reset();
+  }
+  heldAgain_ = false;
+  // The observer blanks the last download, the flight included (ClearFlight).
+  Emit(skNEW_LOGGER);
+  flight_.serialNumber = serial;
+  flight_.loggerType = "MLR " + TrimControls(nmea_.Field(2)) + " " + TrimControls(nmea_.Field(6));
+  flight_.firmwareVersion = TrimControls(nmea_.Field(5));
+  Emit(skIDENTIFIED);
+  Apply(evID, true);
+}
+
+// ---- The frames of a transfer ------------------------------------------------------------------
+
+void TDownloadSession::BeginTransfer() {
+  if (repeatPending_) {
+    repeatPending_ = false;
+    frames_.BeginPass();
+  } else {
+    frames_.Reset();
+    // The first request of a download: nothing of it is missing yet.
+    if (state_ == stWPT) missing_ = TMissing{0, 0, 0, 0};
+  }
+  frameOpen_ = false;
+  frameHeaderSize_ = 0;
+  silentTicks_ = 0;
+  transferBytes_ = 0;
+  Emit(skTRANSFER_BEGUN);
+}
+
+void TDownloadSession::FrameByte(uint8_t b) {
+  const bool packet = parser_.ParseChar(b);
+  const uint8_t role = parser_.lastByte;
+  if (role != mbOUTSIDE && !timeoutRestarted_) {
+    // A byte of a frame: the logger is sending. Once for the bytes that arrived together.
+    silentTicks_ = 0;
+    Emit(skSTOP_TIMEOUT);
+    RestartTimeout();
+    timeoutRestarted_ = true;
+  }
+  if (role == mbBEGIN) {
+    // A frame begins: whatever an unfinished one left is not kept.
+    frameOpen_ = true;
+    frameMarker_ = -1;
+    frameTrack_.clear();
+    frameEvents_.clear();
+    frameRaw_.clear();
+    frameHeaderSize_ = 0;
+  }
+  const bool inHeader = role == mbBEGIN || role == mbHEADER || role == mbHEADER_REFUSED;
+  if (frameOpen_ && inHeader && frameHeaderSize_ < sizeof frameHeader_)
+    frameHeader_[frameHeaderSize_++] = b;
+  if (role == mbHEADER_REFUSED && frameOpen_) {
+    // A protocol letter, mode or content byte no frame has: the start byte was line noise,
+    // not a damaged frame. The bytes after it may begin a frame of their own.
+    frameOpen_ = false;
+    HandlePacket();
+    uint8_t after[sizeof frameHeader_];
+    const size_t count = frameHeaderSize_ - 1;
+    std::copy(frameHeader_ + 1, frameHeader_ + frameHeaderSize_, after);
+    frameHeaderSize_ = 0;
+    for (size_t i = 0; i < count && parserOpen_ && BinaryExpected(state_); ++i)
+      FrameByte(after[i]);
+    return;
+  }
+  if (packet) {
+    HandlePacket();
+  } else if (role == mbVERIFIED) {
+    FrameVerified();
+  }
+}
+
+void TDownloadSession::HandlePacket() {
+  // Records and markers wait for their frame's checksum (FrameVerified); an error ends the
+  // frame, and nothing of it is kept.
+  switch (parser_.kind) {
+    case pkTRKSTART:
+    case pkTRKEND:
+    case pkWPTSTART:
+    case pkWPTEND:
+      frameMarker_ = parser_.kind;
+      break;
+    case pkTRKPOINT:
+      frameRaw_.append(reinterpret_cast<const char*>(parser_.data), MlrFrame::kTrackRecordSize);
+      frameTrack_.push_back(parser_.DecodeTrackPoint());
+      break;
+    case pkWPT:
+      frameRaw_.append(reinterpret_cast<const char*>(parser_.data),
+                       MlrFrame::kWayPointRecordSize);
+      frameEvents_.push_back(parser_.DecodeWayPoint());
+      break;
+    case pkERROR: {
+      const uint8_t* data = parser_.data;
+      const uint8_t* end = std::find(data, data + sizeof parser_.data, 0);
+      TSessionEvent event;
+      event.kind = skFRAME_ERROR;
+      event.text = std::string_view(reinterpret_cast<const char*>(data),
+                                    static_cast<size_t>(end - data));
+      Emit(event);
+      FrameFailed();
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void TDownloadSession::FrameFailed() {
+  if (!frameOpen_) return;  // the trailer of a frame already verified
+  frameOpen_ = false;
+  frameTrack_.clear();
+  frameEvents_.clear();
+  frames_.AddDamaged();
+  Emit(skPROGRESS);
+}
+
+void TDownloadSession::FrameVerified() {
+  if (!frameOpen_) return;
+  frameOpen_ = false;
+  TTransferFrames::TFrame frame;
+  frame.sequence = parser_.sequence;
+  switch (frameMarker_) {
+    case pkTRKSTART:
+    case pkWPTSTART: {
+      TSessionEvent event;
+      event.kind = skMARKER;
+      event.track = frameMarker_ == pkTRKSTART;
+      Emit(event);
+      frame.kind = TTransferFrames::fkSTART;
+      frames_.AddVerified(std::move(frame));
+      break;
+    }
+    case pkTRKEND:
+    case pkWPTEND:
+      frame.kind = TTransferFrames::fkEND;
+      frames_.AddVerified(std::move(frame));
+      EndOfTransfer(frameMarker_ == pkTRKEND);
+      return;  // the transfer is over
+    default: {
+      frame.raw = frameRaw_;
+      frame.track = frameTrack_;
+      frame.events = frameEvents_;
+      // The frame just before it once more: its records are in already.
+      if (!frames_.AddVerified(std::move(frame))) break;
+      // Each record through the table; a record it does not expect ends the transfer there.
+      for (const MlrTrackPoint& point : frameTrack_) {
+        Step(evTRK, false, TRecord{&point, nullptr});
+        if (!BinaryExpected(state_) || !parserOpen_) break;
+      }
+      for (const MlrWayPoint& point : frameEvents_) {
+        if (!BinaryExpected(state_) || !parserOpen_) break;
+        Step(evWPT, false, TRecord{nullptr, &point});
+      }
+      break;
+    }
+  }
+  Emit(skPROGRESS);
+}
+
+void TDownloadSession::StoreTrackPoint(const MlrTrackPoint& point) {
+  TSessionEvent event;
+  event.kind = skPOINT_STORED;
+  event.point = &point;
+  // Shown at once in the first pass. Frames read again in a later pass wait beside the flight
+  // until the end of that pass puts them in their place.
+  event.shown = frames_.Pass() == 1;
+  if (event.shown) event.segment = &flight_.AddTrackPoint(point);
+  Emit(event);
+}
+
+void TDownloadSession::StoreWayPoint(const MlrWayPoint& point) {
+  TSessionEvent event;
+  event.kind = skEVENT_STORED;
+  event.wayPoint = &point;
+  event.shown = frames_.Pass() == 1;
+  if (event.shown) flight_.AddWayPoint(point);
+  Emit(event);
+}
+
+void TDownloadSession::EndOfTransfer(bool trackTransfer) {
+  const TDownloadEvent end = trackTransfer ? evTND : evWND;
+  if (state_ != (trackTransfer ? stTRK : stWPT)) {
+    Apply(end, true);  // the end of the other kind of transfer: the table says unexpected
+    return;
+  }
+  const TTransferFrames::TVerdict verdict = frames_.EndPass();
+  if (frames_.NumberingFaults() > 0) {
+    TSessionEvent event;
+    event.kind = skNUMBERING_FAULTS;
+    event.count = frames_.NumberingFaults();
+    Emit(event);
+  }
+  if (verdict == TTransferFrames::tvAGAIN) {
+    RepeatTransfer(trackTransfer);
+    return;
+  }
+  // The flight is made again of the frames taken unless it is what the first pass showed.
+  if (!frames_.FlightAsShown()) PutTakenFramesInPlace(trackTransfer);
+  const int missing = frames_.MissingFrames();
+  if (missing > 0) {
+    TSessionEvent event;
+    event.kind = skFRAMES_UNREAD;
+    event.count = missing;
+    event.passes = frames_.Pass();
+    Emit(event);
+  }
+  if (trackTransfer) {
+    missing_.trackFrames = missing;
+    missing_.trackPoints = frames_.MissingRecords();
+  } else {
+    missing_.eventFrames = missing;
+    missing_.events = frames_.MissingRecords();
+  }
+  Apply(end, true);
+}
+
+void TDownloadSession::RepeatTransfer(bool trackTransfer) {
+  TSessionEvent event;
+  event.kind = skREAD_AGAIN;
+  event.count = frames_.MissingFrames();
+  Emit(event);
+  Do(acCANCEL);
+  // Back to the state before the request: its next time sentence or timeout asks again.
+  state_ = trackTransfer ? stWPTEND : stIDENT;
+  repeatPending_ = true;
+  Emit(skSTATUS);
+}
+
+void TDownloadSession::PutTakenFramesInPlace(bool trackTransfer) {
+  const std::vector<const TTransferFrames::TFrame*> flight = frames_.Flight();
+  if (!trackTransfer) {
+    flight_.wayPoints.clear();
+    for (const TTransferFrames::TFrame* frame : flight)
+      flight_.wayPoints.insert(flight_.wayPoints.end(), frame->events.begin(),
+                               frame->events.end());
+    return;
+  }
+  // The segments are worked out again from the first point.
+  flight_.ClearTrack();
+  for (const TTransferFrames::TFrame* frame : flight)
+    for (const MlrTrackPoint& point : frame->track) flight_.AddTrackPoint(point);
+  Emit(skTRACK_REBUILT);
+}
+
+// ---- The ends of a download --------------------------------------------------------------------
+
+void TDownloadSession::KeepBestFlight() {
+  const int missing = missing_.eventFrames + missing_.trackFrames;
+  const size_t records = flight_.track.size() + flight_.wayPoints.size();
+  if (bestRound_) {
+    const int bestMissing = bestRound_->missing.eventFrames + bestRound_->missing.trackFrames;
+    const size_t bestRecords = bestRound_->track.size() + bestRound_->events.size();
+    if (missing > bestMissing || (missing == bestMissing && records <= bestRecords)) {
+      // The automatic file keeps the better flight, and the observer shows what it holds.
+      Emit(skBEST_ROUND_KEPT);
+      flight_.ClearTrack();
+      flight_.wayPoints = bestRound_->events;
+      for (const MlrTrackPoint& point : bestRound_->track) flight_.AddTrackPoint(point);
+      Emit(skTRACK_REBUILT);
+      flight_.FinishTrack();
+      missing_ = bestRound_->missing;
+      return;
+    }
+  }
+  bestRound_ = TRoundFlight{flight_.wayPoints, flight_.track, missing_};
+}
+
+void TDownloadSession::CompleteDownload() {
+  flight_.FinishTrack();
+  const bool whole = missing_.None();
+  if (whole) {
+    bestRound_.reset();
+  } else {
+    KeepBestFlight();
+  }
+  // The automatic file (and any save) of a flight that is not whole says what it lacks.
+  flight_.incomplete = whole ? std::string() : MissingText(missing_);
+  TTransferEnd end;
+  end.how = whole ? deCOMPLETE : deINCOMPLETE;
+  end.ran = true;
+  end.missing = missing_;
+  end.written = flight_.WriteDownloadIgc();
+  end.noTrack = flight_.track.empty();
+  end.file = flight_.downloadFileName;
+  end.plainFile = DownloadFileName(flight_.serialNumber, flight_.transferTime);
+  if (!end.written && flight_.files) end.writeError = flight_.files->ErrorText();
+  if (!whole) {
+    CountTry(true);
+  } else {
+    // Whole: kept, or not kept for a reason that downloading it again would not mend.
+    heldAgain_ = false;
+    failedTries_ = 0;
+  }
+  Ended(std::move(end));
+}
+
+void TDownloadSession::DropPartialFlight() {
+  // What a transfer that did not end read is no flight: not shown, not saved.
+  flight_.ClearTrack();
+  flight_.wayPoints.clear();
+  Emit(skFLIGHT_DROPPED);
+}
+
+void TDownloadSession::CountTry(bool countsAsTry) {
+  if (countsAsTry) ++failedTries_;
+  heldAgain_ = !countsAsTry || failedTries_ < kMaxTries;
+}
+
+void TDownloadSession::Ended(TTransferEnd end) {
+  end.heldAgain = heldAgain_;
+  TSessionEvent event;
+  event.kind = skTRANSFER_ENDED;
+  event.end = &end;
+  Emit(event);
+}
+
+void TDownloadSession::Stalled() {
+  Emit(skSTALLED);
+  Do(acCANCEL);
+  state_ = stIDLE;
+  DropPartialFlight();
+  CountTry(true);
+  TTransferEnd end;
+  end.how = deSTALLED;
+  end.ran = true;
+  Ended(std::move(end));
+  Emit(skSTATUS);
+}
+
+void TDownloadSession::Abandon() {
+  if (!Downloading(state_)) return;
+  parserOpen_ = false;
+  repeatPending_ = false;
+  Emit(skFAST_MODE_OFF);
+  state_ = stIDLE;
+  DropPartialFlight();
+  CountTry(false);
+  TTransferEnd end;
+  end.how = deABANDONED;
+  end.ran = true;
+  Ended(std::move(end));
+}
