@@ -367,10 +367,15 @@ TEST(CliDesk, OnePortsFaultLeavesTheOthersWhole) {
     Job job{f.legend, f.told, std::make_unique<Folder>(), {}, {}, nullptr};
     std::vector<std::string> faulty = {"--no-pace"};
     faulty.insert(faulty.end(), f.fault.begin(), f.fault.end());
+    // The faulty logger behind a name of the test's own: a terminal it hangs up may be given
+    // to another program's logger (another test's), which the desk would rightly download.
+    const std::string link = (job.folder->dir / "ttyFAULTY").string();
+    faulty.insert(faulty.end(), {"--link", link});
     job.sims.push_back(std::make_unique<TSimProcess>(job.folder->SimArgs("DESK01")));
     job.sims.push_back(std::make_unique<TSimProcess>(job.folder->SimArgs("DESK02", faulty)));
     job.sims.push_back(std::make_unique<TSimProcess>(job.folder->SimArgs("DESK03")));
     for (const auto& sim : job.sims) job.ports.push_back(sim->path());
+    job.ports[1] = link;
     job.desk = std::make_unique<Desk>(
         job.folder->work, PortArguments(job.ports) + QStringList{"--timeout", "2", "--format",
                                                                  "json", "--task", "01"});
@@ -380,7 +385,7 @@ TEST(CliDesk, OnePortsFaultLeavesTheOthersWhole) {
   const std::string reference3 = SinglePortFile("DESK03");
   for (Job& job : jobs) {
     SCOPED_TRACE(job.legend);
-    for (const std::string& port : job.ports) ASSERT_FALSE(port.empty());
+    for (const auto& sim : job.sims) ASSERT_FALSE(sim->path().empty());
     ASSERT_TRUE(job.desk->WaitForResults(3)) << job.desk->err;
     EXPECT_EQ(job.desk->Signal(SIGINT), 130);
     const QJsonObject bad = job.desk->ResultOf(job.ports[1]);
