@@ -6,6 +6,8 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QImage>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -323,15 +325,29 @@ TEST(PortTiles, FromTwoToSixteenTilesTheStripKeepsItsHeightAndScrollsToTheTileSh
   }
   EXPECT_TRUE(strip.tiles->Scroll->horizontalScrollBar()->isVisible())
       << "16 tiles do not fit into 700 pixels";
+
+  // In a larger font (the window's own, set after the strip was made) the tiles and the strip
+  // grow together: four lines still fit.
+  QFont large = strip.tiles->font();
+  large.setPixelSize(QFontInfo(large).pixelSize() * 2);
+  strip.tiles->setFont(large);
+  QApplication::processEvents();
+  const QtPortTileButton* tile = strip.tiles->Tile(0);
+  EXPECT_GE(tile->height(), 4 * QFontMetrics(large).lineSpacing());
+  EXPECT_GT(strip.tiles->height(), height);
+  EXPECT_GE(strip.tiles->Scroll->viewport()->height(), tile->height());
 }
 
 // With TARVELO_GUIDE_SHOTS set to a folder, the strip of five ports in five states is pictured
-// there (port-tiles.png), to be looked at.
+// there (port-tiles.png), to be looked at; the third has the keyboard focus.
 TEST(PortTiles, Picture) {
   const char* dir = std::getenv("TARVELO_GUIDE_SHOTS");
   if (!dir || !*dir) GTEST_SKIP() << "TARVELO_GUIDE_SHOTS names no folder";
   Strip strip(1200);
   strip.tiles->SetTiles(FivePorts());
   QApplication::processEvents();
+  strip.tiles->Tile(2)->setFocus(Qt::TabFocusReason);  // the keyboard's tile, as Tab leaves it
+  QApplication::processEvents();
+  EXPECT_TRUE(strip.tiles->Tile(2)->hasFocus());
   EXPECT_TRUE(strip.tiles->grab().save(QString::fromLocal8Bit(dir) + "/port-tiles.png"));
 }

@@ -8,7 +8,6 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
-#include <QStyleOptionFocusRect>
 
 #include "adapters/QtText.h"
 
@@ -129,13 +128,19 @@ void QtPortTileButton::paintEvent(QPaintEvent*) {
     draw(shown_.words, wordsFont);
   }
 
+  // The keyboard's tile: a dotted line around the texts, drawn here so that every style shows it.
   if (hasFocus()) {
-    QStyleOptionFocusRect focus;
-    focus.initFrom(this);
-    focus.rect = QRect(text.left() - 1, text.top(), text.width() + 2, line);
-    focus.backgroundColor = QColor(look.background);
-    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &p, this);
+    QPen dots(Qt::black, 1, Qt::DotLine);
+    p.setPen(dots);
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(all.adjusted(kTextInsetPx - 2, kTextInsetPx - 2, -(kTextInsetPx - 1),
+                            -(kTextInsetPx - 1)));
   }
+}
+
+void QtPortTileButton::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::FontChange) setFixedHeight(TileHeight());
+  QAbstractButton::changeEvent(event);
 }
 
 void QtPortTileButton::keyPressEvent(QKeyEvent* event) {
@@ -167,11 +172,20 @@ QtPortTiles::QtPortTiles(QWidget* parent) : QWidget(parent) {
   auto* layout = new QHBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(Scroll);
+  FitHeight();
+  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void QtPortTiles::FitHeight() {
   // Room for a tile and the scroll bar whether the bar is there or not: the table below never
   // moves when a port is added or the window narrows.
   const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, Scroll);
   setFixedHeight(QtPortTileButton::TileHeightFor(font()) + bar + 2);
-  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void QtPortTiles::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::FontChange) FitHeight();
+  QWidget::changeEvent(event);
 }
 
 QtPortTileButton::TShown QtPortTiles::Texts(const TPortTile& tile) const {

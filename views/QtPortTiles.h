@@ -63,6 +63,7 @@ class QtPortTileButton : public QAbstractButton {
   void paintEvent(QPaintEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void nextCheckState() override {}  // the data says which tile is shown, not the click
+  void changeEvent(QEvent* event) override;
 
  private:
   TShown shown_;
@@ -91,6 +92,8 @@ class QtPortTiles : public QWidget {
 
  private:
   QtPortTileButton::TShown Texts(const TPortTile& tile) const;
+  void FitHeight();
+  void changeEvent(QEvent* event) override;
   void BringIntoView();
   bool eventFilter(QObject* watched, QEvent* event) override;
 

@@ -212,3 +212,12 @@ void QtLogPane::contextMenuEvent(QContextMenuEvent* event) {
   all->setEnabled(!lines_.Empty());
   menu.exec(event->globalPos());
 }
+
+void QtLogPane::Clear() {
+  lines_.Clear();
+  queued_.Clear();
+  anchor_.reset();
+  cursor_.reset();
+  UpdateScrollBars(true);
+  viewport()->update();
+}

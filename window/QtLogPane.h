@@ -23,6 +23,8 @@ class QtLogPane : public QAbstractScrollArea {
   // Shows the queued lines now. The pane follows the newest line unless the official has
   // scrolled up to read an older one, which then stays in sight.
   void Flush();
+  // Forgets every line (another port's log is to be shown).
+  void Clear();
 
   // Every line kept, the queued ones included (they are shown first).
   QStringList Lines();

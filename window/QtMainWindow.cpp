@@ -38,10 +38,12 @@
 #include <vector>
 
 #include "adapters/QtText.h"
+#include "dialogs/DialogMessages.h"
 #include "dialogs/GridFont.h"
 #include "mainform/SegmentColumns.h"
 #include "views/FlightView.h"
 #include "views/RegisterModel.h"
+#include "views/QtPortTiles.h"
 #include "views/RegisterPane.h"
 
 namespace {
@@ -162,24 +164,177 @@ class TLabelledRows {
 
 QtMainWindow::QtMainWindow(const QString& portName, std::unique_ptr<ISerialPort> port,
                            QWidget* parent)
-    : QMainWindow(parent), port_(std::move(port)) {
-  if (!port_) port_ = std::make_unique<QtSerialPort>();
-  logic_ = std::make_unique<TMainForm>(*this, *port_, modeTimer_, timeoutTimer_, reconnectTimer_);
+    : QMainWindow(parent), givenPort_(std::move(port)) {
   BuildControls(portName);
+  // Each port its own serial port and timers; the desk keeps what each shows.
+  desk_ = std::make_unique<TPortDesk>(*this, [this](const std::string&) {
+    TPortParts parts;
+    parts.port = givenPort_ ? std::move(givenPort_) : std::make_unique<QtSerialPort>();
+    parts.modeTimer = std::make_unique<QtTimer>();
+    parts.timeoutTimer = std::make_unique<QtTimer>();
+    parts.reconnectTimer = std::make_unique<QtTimer>();
+    return parts;
+  });
+  desk_->AddPort(TextBytes(portName));
   BuildDocks();
   WireControls();
+  WireDesk();
 }
 
 QtMainWindow::~QtMainWindow() {
   // The flight view reads the logic's flight log: it goes first.
   delete FlightDock;
-  logic_.reset();
+  desk_.reset();
   // The controls go while the members they report to are still here.
   delete takeCentralWidget();
 }
 
 void QtMainWindow::Create(bool hasArguments) {
-  logic_->Create(hasArguments);
+  desk_->Create(hasArguments);
+}
+
+void QtMainWindow::AddPort(const QString& name, std::unique_ptr<ISerialPort> port) {
+  if (name.isEmpty() || desk_->Find(TextBytes(name))) return;
+  givenPort_ = std::move(port);
+  PortName->AddExtraPort(name);
+  desk_->AddPort(TextBytes(name));
+  givenPort_.reset();
+  QueueTiles();
+}
+
+std::string QtMainWindow::RemovePort(const QString& name) {
+  const std::optional<size_t> index = desk_->Find(TextBytes(name));
+  if (!index) return std::string();
+  const std::string why = desk_->WhyNotRemove(*index);
+  if (why.empty()) desk_->RemovePort(*index);
+  QueueTiles();
+  return why;
+}
+
+QStringList QtMainWindow::WatchedPorts() const {
+  QStringList ports;
+  for (size_t i = 0; i < desk_->Count(); ++i) ports << QtText(desk_->PortName(i));
+  return ports;
+}
+
+void QtMainWindow::ShowPort(int index) {
+  if (index >= 0) desk_->Show(static_cast<size_t>(index));
+}
+
+void QtMainWindow::QueueTiles() {
+  if (tilesQueued_) return;
+  tilesQueued_ = true;
+  QTimer::singleShot(0, this, [this] {
+    tilesQueued_ = false;
+    if (!desk_) return;
+    // One port: the window as it always was, without a strip.
+    const bool several = desk_->Count() > 1;
+    if (several) PortTiles->SetTiles(desk_->Tiles());
+    PortTiles->setVisible(several);
+  });
+}
+
+void QtMainWindow::WireDesk() {
+  desk_->onTilesChanged = [this] { QueueTiles(); };
+  // Never from inside a port's logic: at the next turn, when the view is still free.
+  desk_->onShowWanted = [this] {
+    QTimer::singleShot(0, this, [this] {
+      if (desk_) desk_->ShowWanted();
+    });
+  };
+  desk_->windowBusy = [] {
+    return QApplication::activeModalWidget() != nullptr ||
+           QApplication::activePopupWidget() != nullptr;
+  };
+  desk_->onBeforeShow = [this] {
+    LogMemo->Clear();
+    StatusReason->SetReason(QString());
+    updatingGrid_ = true;
+    SegmentsGrid->clearSelection();
+    updatingGrid_ = false;
+  };
+  desk_->onShown = [this](size_t) {
+    FlightView->FollowForm(Logic());
+    // The rows the official had chosen on this port, chosen again.
+    if (const int top = Logic().ManTop(); top > 0) {
+      updatingGrid_ = true;
+      SegmentsGrid->setRangeSelected(
+          QTableWidgetSelectionRange(top - 1, 0, Logic().ManBottom() - 1, kSegmentColumnCount - 1),
+          true);
+      updatingGrid_ = false;
+    }
+    ScrollRegisterToLogger();
+  };
+  connect(PortTiles, &QtPortTiles::TileClicked, this, [this](int index) { ShowPort(index); });
+  usbPoll_ = new QTimer(this);
+  usbPoll_->setInterval(kUsbPollMs);
+  connect(usbPoll_, &QTimer::timeout, this, [this] { TakeNewUsbPorts(); });
+}
+
+TPortsChoice QtMainWindow::PortsChoice() const {
+  TPortsChoice choice;
+  choice.everyUsb = everyUsb_;
+  if (everyUsb_) {
+    choice.ports = tickedBeforeEveryUsb_;
+  } else {
+    for (const QString& port : WatchedPorts()) choice.ports.push_back(TextBytes(port));
+  }
+  return choice;
+}
+
+void QtMainWindow::AskPorts() {
+  QtPortsDialog dialog(this, PortsChoice(), findPorts, messages);
+  if (const std::optional<TPortsChoice> choice = dialog.Ask()) ApplyPorts(*choice);
+}
+
+namespace {
+
+std::vector<std::string> UsbPortsOf(const std::vector<TPortFound>& found) {
+  std::vector<std::string> usb;
+  for (const TPortFound& port : found)
+    if (port.usbVendorId) usb.push_back(TextBytes(port.port));
+  return usb;
+}
+
+}  // namespace
+
+void QtMainWindow::ApplyPorts(const TPortsChoice& choice) {
+  if (choice.everyUsb && !everyUsb_) {
+    tickedBeforeEveryUsb_.clear();
+    for (const QString& port : WatchedPorts()) tickedBeforeEveryUsb_.push_back(TextBytes(port));
+  }
+  everyUsb_ = choice.everyUsb;
+  std::vector<std::string> wanted =
+      everyUsb_ ? UsbPortsOf(findPorts ? findPorts() : SerialPortsFound()) : choice.ports;
+  if (!everyUsb_) tickedBeforeEveryUsb_ = choice.ports;
+  // Every USB port, and none plugged in yet: the port watched now stays until one comes.
+  if (wanted.empty()) wanted.push_back(desk_->PortName(desk_->Shown()));
+  for (const std::string& port : wanted) AddPort(QtText(port));
+  std::string kept;
+  for (const QString& port : WatchedPorts()) {
+    if (std::find(wanted.begin(), wanted.end(), TextBytes(port)) != wanted.end()) continue;
+    const std::string why = RemovePort(port);
+    if (!why.empty()) kept += "\n" + TextBytes(port) + ": " + why;
+  }
+  if (everyUsb_) {
+    usbPoll_->start();
+  } else {
+    usbPoll_->stop();
+  }
+  if (!kept.empty()) {
+    const std::string text = "These ports are still watched:" + kept;
+    if (messages) {
+      messages->Inform(text);
+    } else {
+      TMessageBoxes(this).Inform(text);
+    }
+  }
+}
+
+void QtMainWindow::TakeNewUsbPorts() {
+  if (!everyUsb_) return;
+  for (const std::string& port : UsbPortsOf(findPorts ? findPorts() : SerialPortsFound()))
+    AddPort(QtText(port));  // a port watched already is left as it is
 }
 
 void QtMainWindow::BuildControls(const QString& portName) {
@@ -363,6 +518,10 @@ QWidget* QtMainWindow::BuildRightPanel(QWidget* parent) {
   auto* right = new QVBoxLayout(RightPanel);
   right->setContentsMargins(0, 0, 0, 0);
   right->setSpacing(0);
+  PortTiles = new QtPortTiles(RightPanel);
+  PortTiles->setObjectName("PortTiles");
+  PortTiles->hide();  // until a second port is watched
+  right->addWidget(PortTiles);
   TransferBanner = new QtTransferBanner(RightPanel);
   right->addWidget(TransferBanner);
 
@@ -450,12 +609,17 @@ void QtMainWindow::BuildDocks() {
   FlightDock->setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable |
                           QDockWidget::DockWidgetFloatable);
   FlightView = new QtFlightView(FlightDock);
-  FlightView->FollowForm(*logic_);
+  FlightView->FollowForm(Logic());
   FlightDock->setWidget(FlightView);
   addDockWidget(Qt::BottomDockWidgetArea, FlightDock);
   QAction* flightToggle = FlightDock->toggleViewAction();
   flightToggle->setShortcut(QKeySequence(Qt::Key_F9));
   ViewMenu->addAction(flightToggle);
+  // The ports the desk watches for loggers.
+  PortsAction = ViewMenu->addAction(QStringLiteral("&Ports\u2026"));
+  PortsAction->setObjectName("PortsAction");
+  PortsAction->setToolTip("Choose the serial ports the desk watches for loggers");
+  connect(PortsAction, &QAction::triggered, this, [this] { AskPorts(); });
   // The serial dialog, collapsed at start under the segments table.
   LogPaneAction = ViewMenu->addAction("&Log pane (serial dialog)");
   LogPaneAction->setObjectName("LogPaneAction");
@@ -609,18 +773,18 @@ void QtMainWindow::SaveLayout(QSettings& settings) const {
 }
 
 void QtMainWindow::WireControls() {
-  connect(DownloadButton, &QPushButton::clicked, this, [this] { logic_->DownloadButtonClick(); });
-  connect(PortName, &QComboBox::activated, this, [this] { logic_->PortNameChange(); });
-  connect(ManSave, &QPushButton::clicked, this, [this] { logic_->ManSaveClick(); });
-  connect(TimeSave, &QPushButton::clicked, this, [this] { logic_->TimeSaveClick(); });
+  connect(DownloadButton, &QPushButton::clicked, this, [this] { Logic().DownloadButtonClick(); });
+  connect(PortName, &QComboBox::activated, this, [this] { desk_->PortNameChange(); });
+  connect(ManSave, &QPushButton::clicked, this, [this] { desk_->ManSaveClick(); });
+  connect(TimeSave, &QPushButton::clicked, this, [this] { desk_->TimeSaveClick(); });
   connect(WindowTask->lineEdit(), &QLineEdit::textEdited, this,
-          [this] { logic_->WindowTaskChange(); });
-  connect(WindowTask, &QComboBox::activated, this, [this] { logic_->WindowTaskChange(); });
-  connect(ButtonSN, &QPushButton::clicked, this, [this] { logic_->ButtonSNClick(); });
-  connect(EditTasksButton, &QPushButton::clicked, this, [this] { logic_->EditTasksButtonClick(); });
+          [this] { desk_->WindowTaskChange(); });
+  connect(WindowTask, &QComboBox::activated, this, [this] { desk_->WindowTaskChange(); });
+  connect(ButtonSN, &QPushButton::clicked, this, [this] { Logic().ButtonSNClick(); });
+  connect(EditTasksButton, &QPushButton::clicked, this, [this] { Logic().EditTasksButtonClick(); });
   connect(SegmentsGrid, &QTableWidget::currentCellChanged, this, [this](int row, int column) {
     if (updatingGrid_ || row < 0 || column < 0) return;
-    logic_->SegmentsGridSelectCell(column, row + 1);
+    Logic().SegmentsGridSelectCell(column, row + 1);
   });
   connect(SegmentsGrid, &QtSegmentsGrid::MouseReleased, this, [this] {
     const QList<QTableWidgetSelectionRange> ranges = SegmentsGrid->selectedRanges();
@@ -630,7 +794,7 @@ void QtMainWindow::WireControls() {
       top = std::min(top, range.topRow());
       bottom = std::max(bottom, range.bottomRow());
     }
-    logic_->SegmentsGridMouseUp(top + 1, bottom + 1);
+    Logic().SegmentsGridMouseUp(top + 1, bottom + 1);
   });
 }
 
@@ -677,7 +841,7 @@ void QtMainWindow::AddRegisterPane(const QString& folder) {
   connect(RegisterPane->Proxy, &QAbstractItemModel::layoutChanged, this,
           [this] { ScrollRegisterToLogger(); }, Qt::QueuedConnection);
   connect(RegisterPane->AutoSaveBox, &QCheckBox::toggled, this,
-          [this](bool on) { logic_->SetAutoSave(on); });
+          [this](bool on) { desk_->SetAutoSave(on); });
   // A competitor's saved file in the flight view, judged against the task's window.
   connect(RegisterPane, &QtRegisterPane::ShowFileRequested, this,
           [this](const QString& path, int32_t from, int32_t to, bool readable) {
@@ -710,7 +874,7 @@ void QtMainWindow::closeEvent(QCloseEvent* event) {
     QSettings settings = DeskSettings();
     SaveLayout(settings);
   }
-  logic_->FormCloseQuery();
+  desk_->FormCloseQuery();
   event->accept();
   emit Closed();
 }

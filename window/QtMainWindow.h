@@ -17,6 +17,8 @@
 #include "adapters/QtTimer.h"
 #include "mainform/Interfaces.h"
 #include "mainform/MainForm.h"
+#include "mainform/PortDesk.h"
+#include "dialogs/QtPortsDialog.h"
 #include "window/QtComLed.h"
 #include "window/QtLogPane.h"
 #include "window/QtPortCombo.h"
@@ -36,6 +38,7 @@ class QPushButton;
 class QSplitter;
 class QTabWidget;
 class QtRegisterPane;
+class QtPortTiles;
 
 class QtMainWindow : public QMainWindow, public IMainView {
   Q_OBJECT
@@ -44,7 +47,8 @@ class QtMainWindow : public QMainWindow, public IMainView {
       std::function<std::optional<std::string>(const std::string& title, const std::string&)>;
 
   // Builds the controls in their initial state with `portName` selected in PortName; nothing
-  // is opened yet. `port`: the serial port to use (null: a QtSerialPort).
+  // is opened yet. `port`: the serial port to use (null: a QtSerialPort). The desk watches this
+  // port; AddPort adds others beside it.
   explicit QtMainWindow(const QString& portName = DefaultPortName(),
                         std::unique_ptr<ISerialPort> port = nullptr, QWidget* parent = nullptr);
   ~QtMainWindow() override;
@@ -53,11 +57,41 @@ class QtMainWindow : public QMainWindow, public IMainView {
   // directory.
   void Create(bool hasArguments);
 
-  TMainForm& Logic() { return *logic_; }
-  ISerialPort& Port() { return *port_; }
-  ITimer& ModeTimer() { return modeTimer_; }
-  ITimer& TimeoutTimer() { return timeoutTimer_; }
-  ITimer& ReconnectTimer() { return reconnectTimer_; }
+  // The logic, port and timers of the port shown.
+  TMainForm& Logic() { return desk_->ShownLogic(); }
+  ISerialPort& Port() { return desk_->Port(desk_->Shown()); }
+  ITimer& ModeTimer() { return *desk_->Parts(desk_->Shown()).modeTimer; }
+  ITimer& TimeoutTimer() { return *desk_->Parts(desk_->Shown()).timeoutTimer; }
+  ITimer& ReconnectTimer() { return *desk_->Parts(desk_->Shown()).reconnectTimer; }
+
+  // ---- Several ports ----------------------------------------------------------------------
+  // Every port watched, each with its own logic; one is shown in the controls.
+  TPortDesk& Desk() { return *desk_; }
+  // Watches `name` too (a QtSerialPort; `port` when given), opened at once once the window is
+  // created. With more than one port, the strip of port tiles shows above the segments table.
+  void AddPort(const QString& name, std::unique_ptr<ISerialPort> port = nullptr);
+  // Stops watching `name`: empty when done, else why not (a download runs on it, or it is the
+  // last port).
+  std::string RemovePort(const QString& name);
+  // The ports watched, in the order of their tiles.
+  QStringList WatchedPorts() const;
+  // Shows the port of the tile at `index` in the controls.
+  void ShowPort(int index);
+  // What the "Ports…" dialog chose: the ports ticked are watched and the others no more
+  // (those with a download under way stay, and the official is told why); with every USB
+  // serial port, each USB adapter is taken as it appears, and the other ports are let go.
+  void ApplyPorts(const TPortsChoice& choice);
+  TPortsChoice PortsChoice() const;
+  // Every USB serial port: the ports found are looked at every kUsbPollMs, and new adapters
+  // are watched at once.
+  static constexpr int kUsbPollMs = 1000;
+  void TakeNewUsbPorts();
+  // Where the ports found come from (the Ports dialog and the USB watch); null: the system's.
+  QtPortsDialog::FindPortsFn findPorts;
+  // The official's answers to what the window tells (null: message boxes).
+  IDialogMessages* messages = nullptr;
+  // View menu: "Ports…".
+  QAction* PortsAction;
 
   // Set by the start-up once the dialogs exist.
   std::function<void()> showTaskWindows;
@@ -157,6 +191,9 @@ class QtMainWindow : public QMainWindow, public IMainView {
   QtLogPane* LogMemo;
   // Beside the controls above: the transfer's progress and verdict, above the segments table.
   QtTransferBanner* TransferBanner;
+  // Above the banner, while the desk watches more than one port: a tile a port; a click shows
+  // its logger in the controls.
+  QtPortTiles* PortTiles;
 
   // ---- Beside the controls: the docks, and the View menu that shows or hides them ----------
   QMenu* ViewMenu;
@@ -211,12 +248,19 @@ class QtMainWindow : public QMainWindow, public IMainView {
   bool Utf8Text(TControl control) const;
   QTableWidgetItem* GridItem(int column, int row);
 
-  // Declared before the logic, which unhooks itself from them when it goes.
-  std::unique_ptr<ISerialPort> port_;
-  QtTimer modeTimer_;
-  QtTimer timeoutTimer_;
-  QtTimer reconnectTimer_;
-  std::unique_ptr<TMainForm> logic_;
+  // Every port with its logic, its timers and the view that keeps what it shows.
+  std::unique_ptr<TPortDesk> desk_;
+  // The port the window was made with, until the desk takes it (and one given to AddPort).
+  std::unique_ptr<ISerialPort> givenPort_;
+  void WireDesk();
+  // The tiles are drawn again at the next turn of the event loop, once for many changes.
+  void QueueTiles();
+  bool tilesQueued_ = false;
+  // The Ports dialog, modal; applies the choice on OK.
+  void AskPorts();
+  bool everyUsb_ = false;
+  std::vector<std::string> tickedBeforeEveryUsb_;  // kept for when every USB port is turned off
+  QTimer* usbPoll_ = nullptr;
 
   // The caption the logic set, and the working folder shown after it in the title.
   QString caption_;

@@ -14,6 +14,7 @@
 #include "dialogs/CompetitorDlg.h"
 #include "dialogs/SerialNumbersDlg.h"
 #include "dialogs/TaskWindowsDlg.h"
+#include "views/QtPortTiles.h"
 #include "window/QtScreenshots.h"
 
 const char kUsage[] =
@@ -25,7 +26,8 @@ const char kUsage[] =
     "loggers.tsv and the IGC files; with any argument the current directory is used as it is.\n"
     "\n"
     "  --port NAME        select this serial port (a device path such as /dev/ttyUSB0, or a\n"
-    "                     pseudo-terminal), listed even when the system does not list it\n"
+    "                     pseudo-terminal), listed even when the system does not list it;\n"
+    "                     given again, each port is watched and downloaded beside the others\n"
     "  --screenshot DIR   write PNG pictures of the windows into DIR and leave\n"
     "  --help             this text\n";
 
@@ -56,7 +58,13 @@ TCommandLine ParseCommandLine(const QStringList& arguments) {
       result.outcome = TCommandLine::kHelp;
       return result;
     } else if (name == "--port") {
-      if (!value(result.options.port)) return result;
+      QString port;
+      if (!value(port)) return result;
+      if (result.options.port.isEmpty()) {
+        result.options.port = port;
+      } else if (port != result.options.port && !result.options.morePorts.contains(port)) {
+        result.options.morePorts.append(port);  // a port named twice is watched once
+      }
     } else if (name == "--screenshot") {
       if (!value(result.options.screenshotDir)) return result;
     } else if (argument.startsWith(QLatin1Char('-')) && argument != "-") {
@@ -74,19 +82,21 @@ TTarvelo::TTarvelo(const TStartOptions& options, std::unique_ptr<ISerialPort> po
   window_ = std::make_unique<QtMainWindow>(
       options.port.isEmpty() ? DefaultPortName() : options.port, std::move(port));
   window_->chooseFolder = std::move(chooseFolder);
+  window_->messages = messages;
+  for (const QString& more : options.morePorts) window_->AddPort(more);
   window_->Create(options.hasArguments);
 
   // The editors read their files from the working directory just settled.
   QtMainWindow* window = window_.get();
   tasks_ = std::make_unique<TTaskWindowsDlg>(
       window,
-      [window](const std::vector<std::string>& tasks) { window->Logic().UpdateTaskList(tasks); },
+      [window](const std::vector<std::string>& tasks) { window->Desk().UpdateTaskList(tasks); },
       messages);
-  window_->Logic().SetTaskList(&tasks_->List());
+  window_->Desk().SetTaskList(&tasks_->List());
   // The first fill of the task list came before its lookups were attached.
-  window_->Logic().WindowTaskChange();
+  window_->Desk().WindowTaskChange();
   loggers_ = std::make_unique<TSerialNumbersDlg>(window, messages);
-  window_->Logic().SetLoggerList(&loggers_->List());
+  window_->Desk().SetLoggerList(&loggers_->List());
 
   window_->AddRegisterPane(QDir::currentPath());
   // A save that raises warnings asks first, in the editors' message boxes.
@@ -112,6 +122,7 @@ TTarvelo::TTarvelo(const TStartOptions& options, std::unique_ptr<ISerialPort> po
     return AskCompetitor(window_.get(), proposal, loggers_->List().encoding);
   };
   window_->namesInUtf8 = [this] { return loggers_->List().encoding == TListEncoding::kUtf8; };
+  window_->PortTiles->namesInUtf8 = window_->namesInUtf8;
   window_->addLogger = [this](const TCompetitorEntry& entry) {
     return loggers_->AddLogger({entry.serialNumber, entry.id, entry.names});
   };
@@ -123,10 +134,11 @@ TTarvelo::~TTarvelo() {
   window_->askCompetitor = nullptr;
   window_->addLogger = nullptr;
   window_->namesInUtf8 = nullptr;
+  window_->PortTiles->namesInUtf8 = nullptr;
   window_->confirmWarnings = nullptr;
   window_->confirmIncomplete = nullptr;
-  window_->Logic().SetTaskList(nullptr);
-  window_->Logic().SetLoggerList(nullptr);
+  window_->Desk().SetTaskList(nullptr);
+  window_->Desk().SetLoggerList(nullptr);
   loggers_.reset();
   tasks_.reset();
   window_.reset();
@@ -143,12 +155,15 @@ constexpr int kCancelLingerMs = 300;
 // the logger stops sending, nothing partial is written and the port is closed (a port left
 // open leaves its lock file behind).
 void EndOnSignal(QtMainWindow& window) {
-  ISerialPort& port = window.Port();
-  const bool cancelled = window.Logic().CancelForExit();
-  port.OnRxChar = nullptr;  // what the logger still sends is not read
-  if (auto* serial = dynamic_cast<QtSerialPort*>(&port);
-      serial && serial->Device().bytesToWrite() > 0)
-    serial->Device().waitForBytesWritten(1000);
+  TPortDesk& desk = window.Desk();
+  const bool cancelled = desk.CancelForExit();  // on every port
+  for (size_t i = 0; i < desk.Count(); ++i) {
+    ISerialPort& port = desk.Port(i);
+    port.OnRxChar = nullptr;  // what the loggers still send is not read
+    if (auto* serial = dynamic_cast<QtSerialPort*>(&port);
+        serial && serial->Device().bytesToWrite() > 0)
+      serial->Device().waitForBytesWritten(1000);
+  }
   // A dialog open over the window (a question, the competitor prompt) is answered "no".
   while (QWidget* modal = QApplication::activeModalWidget()) {
     if (!modal->close()) break;

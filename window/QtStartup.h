@@ -15,6 +15,7 @@ class TTaskWindowsDlg;
 struct TStartOptions {
   bool hasArguments = false;  // any argument at all: the working directory is not asked for
   QString port;               // --port: the port to select; empty: the default one
+  QStringList morePorts;      // --port given again: ports watched beside the first
   QString screenshotDir;      // --screenshot: write pictures of the windows there and leave
 };
 
