@@ -23,6 +23,11 @@ class TCliView : public IMainView {
   std::function<void(const std::string&)> onJournalProblem;
   // Called after every change of a control's text.
   std::function<void(TControl, const std::string&)> onText;
+  // The port cannot be opened, or was lost: its name and why (the logic tries it again).
+  std::function<void(const std::string&, const std::string&)> onPortProblem;
+  // A logger talks after a quiet line (true), or it was the one held after all (false: the
+  // status line has its old text again).
+  std::function<void(bool)> onIdentifying;
 
   bool Enabled(TControl control) const;
   const std::vector<std::string>& Items(TControl control) const;
@@ -42,6 +47,12 @@ class TCliView : public IMainView {
   void ShowVerdict(TVerdict verdict, const std::string& text) override;
   void ShowJournalProblem(const std::string& text) override {
     if (onJournalProblem) onJournalProblem(text);
+  }
+  void ShowPortProblem(const std::string& port, const std::string& reason) override {
+    if (onPortProblem) onPortProblem(port, reason);
+  }
+  void ShowIdentifying(bool identifying) override {
+    if (onIdentifying) onIdentifying(identifying);
   }
   // Nobody is there to ask: the save is called off, and the question is kept for the reason.
   std::optional<TCompetitorEntry> AskCompetitor(const TCompetitorEntry& proposal) override {

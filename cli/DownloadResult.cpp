@@ -32,7 +32,9 @@ std::string TerminalText(const std::string& latin1) {
 }
 
 std::string DownloadResultJson(const TDownloadResult& r) {
-  std::string out = "{\"serial\": " + JsonString(r.serial);
+  std::string out = "{";
+  if (r.port) out += "\"port\": " + JsonString(*r.port) + ", ";
+  out += "\"serial\": " + JsonString(r.serial);
   out += ", \"type\": " + JsonString(r.type);
   out += ", \"automatic\": " + JsonOptional(r.automatic);
   out += ", \"saved\": " + JsonOptional(r.saved);
@@ -58,6 +60,7 @@ std::string DownloadResultText(const TDownloadResult& r) {
     out += value;
     out += '\n';
   };
+  if (r.port) line("port", TerminalText(*r.port));
   line("serial", TerminalText(r.serial));
   line("type", TerminalText(r.type));
   line("automatic", r.automatic ? TerminalText(*r.automatic) : "-");

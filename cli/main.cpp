@@ -19,6 +19,8 @@ namespace {
 // Each command's file adds its entry here.
 constexpr TCliCommand kCommands[] = {
     {"download", "download the logger on a port and write its automatic IGC file", RunDownload},
+    {"desk", "download every logger plugged in on any of several ports, until interrupted",
+     RunDeskCommand},
     {"ports", "the serial ports present, and whether this user may open them", RunPorts},
     {"register", "who is saved, downloaded or missing for a task, from the working folder",
      RegisterCommand},

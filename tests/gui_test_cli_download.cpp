@@ -355,6 +355,53 @@ TEST(CliDownload, TextResultAndProgressOnStandardErrorUnlessQuiet) {
   EXPECT_EQ(IgcFiles(desk.work).size(), 2u);  // two downloads, two automatic files
 }
 
+// Standard error tells each step once, as it stands once the logic has handled the event, and
+// the last count of each transfer, however fast the line.
+TEST(CliDownload, TheProgressTellsEachStepOnceAndEachTransfersLastCount) {
+  const struct {
+    const char* legend;
+    std::vector<std::string> fault;
+    const char* once;     // told exactly once
+    const char* never;    // never told (nothing: no such text)
+  } cases[] = {
+      {"a clean line at full speed", {}, "Download complete", nullptr},
+      // Five silent seconds stop the transfer; the logger goes on and is downloaded again.
+      {"a stall of seven seconds", {"--stall-after", "300", "--stall-for", "7"}, "Download stopped",
+       "Identifying the logger...\ntarvelo-cli: Download stopped"},
+      {"unplugged and plugged in again", {"--hangup-after", "300", "--hangup-return", "1"},
+       "Download abandoned", "Can't open selected port"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.legend);
+    const Desk desk;
+    const std::string link = (desk.dir / "ttyLOGGER").string();
+    std::vector<std::string> args = {"--no-pace", "--link", link};
+    args.insert(args.end(), c.fault.begin(), c.fault.end());
+    TSimProcess sim(desk.SimArgs(args));
+    ASSERT_FALSE(sim.path().empty());
+    const CliRun run = RunCli({"download", "--port", QString::fromStdString(link), "--timeout", "20"},
+                              desk.work);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const auto count = [&](const std::string& text) {
+      size_t n = 0;
+      for (size_t at = run.err.find(text); at != std::string::npos; at = run.err.find(text, at + 1))
+        ++n;
+      return n;
+    };
+    EXPECT_EQ(count(c.once), 1u) << run.err;
+    if (c.never) {
+      EXPECT_EQ(count(c.never), 0u) << run.err;
+    }
+    // The last line of each transfer has its whole count.
+    EXPECT_NE(run.err.find("pilot events: 2 events"), std::string::npos) << run.err;
+    const size_t complete = run.err.find("tarvelo-cli: Download complete");
+    ASSERT_NE(complete, std::string::npos) << run.err;
+    const size_t last = run.err.rfind("tarvelo-cli: track: ", complete);
+    ASSERT_NE(last, std::string::npos) << run.err;
+    EXPECT_EQ(run.err.compare(last, 31, "tarvelo-cli: track: 600 points,"), 0) << run.err;
+  }
+}
+
 // What the logger says of itself is shown, never obeyed: control bytes in its serial number
 // (an escape sequence that would retitle and clear the terminal) reach neither output.
 TEST(CliDownload, ControlBytesFromTheLoggerReachNoTerminal) {

@@ -1,13 +1,9 @@
 // A new file under the first free name of a sequence, through the real file system in a
 // temporary folder: whatever stands under a name keeps it, a failure leaves nothing behind.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -15,6 +11,7 @@
 #include <vector>
 
 #include "logdata/IgcFileSystem.h"
+#include "support/FileSizeLimit.h"
 #include "support/TempDir.h"
 
 namespace fs = std::filesystem;
@@ -27,14 +24,6 @@ const std::string kBytes = [] {
   for (int i = 0; bytes.size() < 200000; ++i) bytes += "B" + std::to_string(i) + "\r\n";
   return bytes;
 }();
-
-std::vector<std::string> Entries(const fs::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder))
-    names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 std::string NameOf(const std::string& prefix, int n) {
   return prefix + "f" + std::to_string(n);
@@ -76,7 +65,7 @@ TEST(FreeName, TakesTheFirstNameNothingStandsUnder) {
     TempDir dir;
     ScopedCurrentDir here(dir.path());
     c.setup();
-    std::vector<std::string> expected = Entries(dir.path());
+    std::vector<std::string> expected = TempDir::Names(dir.path());
     std::vector<std::pair<std::string, std::string>> before;
     for (const std::string& name : expected) {
       if (fs::is_regular_file(fs::symlink_status(name)))
@@ -104,13 +93,13 @@ TEST(FreeName, TakesTheFirstNameNothingStandsUnder) {
       expected.push_back("f1");
     }
     std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(Entries(dir.path()), expected) << "nothing else, no temporary file left";
+    EXPECT_EQ(TempDir::Names(dir.path()), expected) << "nothing else, no temporary file left";
     for (const auto& [kept, bytes] : before) EXPECT_EQ(TempDir::Read(kept), bytes) << kept;
   }
 }
 
-// A write that fails (the system refuses a file beyond 4 KiB, root's too; a forked child
-// takes the limit) leaves nothing under the name and tries no further name.
+// A write that fails (the system refuses a file beyond 4 KiB, root's too) leaves nothing under the
+// name and tries no further name.
 TEST(FreeName, AFailedWriteLeavesNothingAndStops) {
   struct Case {
     const char* legend;
@@ -125,27 +114,19 @@ TEST(FreeName, AFailedWriteLeavesNothingAndStops) {
     SCOPED_TRACE(c.legend);
     TempDir dir;
     for (const std::string& name : c.taken) TempDir::Write(dir / name, "kept");
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      const struct rlimit limit = {4096, 4096};
-      ::signal(SIGXFSZ, SIG_IGN);  // the write fails instead of killing
-      if (::setrlimit(RLIMIT_FSIZE, &limit) != 0 || ::chdir(dir.path().c_str()) != 0) _exit(10);
+    const int status = WithFileSizeLimit(4096, dir.path(), [&c] {
       TRealFileSystem files;
       std::string name;
       const TFreeNameOutcome outcome = WriteUnderFreeName(
           files, 3, [](int n) { return NameOf("", n); },
           [&] { return files.Write(kBytes.data(), kBytes.size()); }, name);
-      if (outcome != fnNOT_WRITTEN) _exit(11);
-      if (name != c.name) _exit(12);
-      if (files.ErrorText() != std::strerror(EFBIG)) _exit(13);
-      _exit(0);
-    }
-    int status = -1;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "10 set-up, 11 outcome, 12 name, 13 reason";
-    EXPECT_EQ(Entries(dir.path()), c.taken) << "nothing new, no temporary file left";
+      if (outcome != fnNOT_WRITTEN) return 11;
+      if (name != c.name) return 12;
+      if (files.ErrorText() != std::strerror(EFBIG)) return 13;
+      return 0;
+    });
+    EXPECT_EQ(status, 0) << "255 set-up, 11 outcome, 12 name, 13 reason";
+    EXPECT_EQ(TempDir::Names(dir.path()), c.taken) << "nothing new, no temporary file left";
     for (const std::string& name : c.taken) EXPECT_EQ(TempDir::Read(dir / name), "kept");
   }
 }

@@ -1,12 +1,9 @@
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -19,6 +16,7 @@
 
 #include "logdata/IgcFileNames.h"
 #include "logdata/Logdata.h"
+#include "support/FileSizeLimit.h"
 #include "support/Points.h"
 #include "support/TempDir.h"
 
@@ -737,24 +735,16 @@ TEST(IgcFiles, WriteFailureLeavesNothingUnderTheName) {
     TempDir dir;
     for (const auto& [name, bytes] : c.before) TempDir::Write(dir / name, bytes);
     // The system refuses a file longer than 4 KiB, root's too; the child takes the limit.
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      const struct rlimit limit = {4096, 4096};
-      ::signal(SIGXFSZ, SIG_IGN);  // the write fails instead of killing
-      if (::setrlimit(RLIMIT_FSIZE, &limit) != 0 || ::chdir(dir.path().c_str()) != 0) _exit(10);
+    const int status = WithFileSizeLimit(4096, dir.path(), [&c] {
       TMlrLogData log;
       LoadLongFlight(log);
       const bool ok = c.save ? log.SaveIgc(kTen, kTen + 400) : log.WriteDownloadIgc();
-      if (ok) _exit(11);
-      if (c.save && log.fileName != c.name) _exit(12);
-      if (log.files->ErrorText() != std::strerror(EFBIG)) _exit(13);
-      _exit(0);
-    }
-    int status = -1;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "10 set-up, 11 reported whole, 12 name, 13 reason";
+      if (ok) return 11;
+      if (c.save && log.fileName != c.name) return 12;
+      if (log.files->ErrorText() != std::strerror(EFBIG)) return 13;
+      return 0;
+    });
+    EXPECT_EQ(status, 0) << "255 set-up, 11 reported whole, 12 name, 13 reason";
 
     std::vector<std::string> expected;
     for (const auto& [name, bytes] : c.before) expected.push_back(name);

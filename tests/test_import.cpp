@@ -7,26 +7,8 @@
 #include "desk/Import.h"
 #include "desk/Register.h"
 #include "logdata/IgcFileSystem.h"
+#include "support/ImportLoggers.h"
 #include "support/TempDir.h"
-
-namespace {
-
-TLoggerList Loggers() {
-  TLoggerList list;
-  list.rows = {
-      {"FLAB9D", "001", "Anna Example"},
-      {" xsx001 ", "002", "Yannick Lagger"},
-      {"0042", "003", "Example, Bert"},
-      {"0043", "004", "Carla Doe"},
-      {"0044", "004", "Carla Doe"},  // the second logger of competitor 004
-      {"0045", "005", "Dan Twin"},
-      {"0046", "006", "Twin Dan"},  // another competitor of the same names
-      {"", "", ""},
-  };
-  return list;
-}
-
-}  // namespace
 
 TEST(Import, InstrumentNameAndTheDesksOwnRecorder) {
   EXPECT_EQ(InstrumentName("FLAB9D extra"), "FLAB9D");
@@ -39,7 +21,7 @@ TEST(Import, InstrumentNameAndTheDesksOwnRecorder) {
 }
 
 TEST(Import, TheCompetitorByInstrumentThenByPilot) {
-  const TLoggerList loggers = Loggers();
+  const TLoggerList loggers = ImportLoggers();
   struct Case {
     const char* legend;
     const char* instrument;

@@ -18,15 +18,6 @@
 namespace fs = std::filesystem;
 using Row = TLoggerList::Row;
 
-// The names in `folder`.
-std::vector<std::string> Entries(const fs::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder))
-    names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 class LoggerListFile : public ::testing::Test {
  protected:
   TempDir dir;
@@ -136,7 +127,8 @@ TEST_F(LoggerListFile, SaveWritesEveryRowWithTabsAndCrLf) {
   ASSERT_TRUE(list.SaveLoggers(report));
   EXPECT_EQ(TempDir::Read("loggers.tsv"), "S1\t001\tAnn\r\n\t\t\r\nS\xE9\t\tJos\xE9\r\n");
   EXPECT_TRUE(messages.empty());
-  EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"loggers.tsv"}) << "no temporary file";
+  EXPECT_EQ(TempDir::Names(dir.path()), std::vector<std::string>{"loggers.tsv"})
+      << "no temporary file";
 }
 
 TEST_F(LoggerListFile, LoadThenSaveGivesTheSameBytes) {
@@ -214,7 +206,7 @@ TEST_F(LoggerListFile, FailedSaveKeepsTheOldFile) {
     EXPECT_EQ(messages, std::vector<std::string>{"Can't write Loggers file"}) << c.legend;
     const char* kept = fs::is_symlink("loggers.tsv") ? "real.tsv" : "loggers.tsv";
     EXPECT_EQ(TempDir::Read(kept), old) << c.legend;
-    for (const auto& name : Entries(fresh.path()))
+    for (const auto& name : TempDir::Names(fresh.path()))
       EXPECT_EQ(name.find(".tmp"), std::string::npos) << c.legend << ": " << name << " left";
   }
   // The read-only list keeps its permissions too.
@@ -229,7 +221,8 @@ TEST_F(LoggerListFile, FailedRenameReportsAndCleansUp) {
   EXPECT_FALSE(list.SaveLoggers(report));
   EXPECT_EQ(messages, std::vector<std::string>{"Can't write Loggers file"});
   EXPECT_TRUE(fs::is_directory("loggers.tsv/inside"));
-  EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"loggers.tsv"}) << "no temporary file";
+  EXPECT_EQ(TempDir::Names(dir.path()), std::vector<std::string>{"loggers.tsv"})
+      << "no temporary file";
 }
 
 // ---- Saving on every file system ------------------------------------------------------------
@@ -256,7 +249,7 @@ TEST_F(LoggerListFile, SavingKeepsPermissionsLinksAndRowsAndWritesNothingElse) {
   EXPECT_EQ(fs::status("real/loggers.tsv").permissions(),
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
   EXPECT_EQ(TempDir::Read("outside.tsv"), "untouched\r\n") << "nothing written through a plant";
-  EXPECT_EQ(Entries("real"), std::vector<std::string>{"loggers.tsv"});
+  EXPECT_EQ(TempDir::Names("real"), std::vector<std::string>{"loggers.tsv"});
 }
 
 TEST_F(LoggerListFile, AReadOnlyFolderWithAWritableListIsRewrittenInPlace) {
@@ -276,7 +269,7 @@ TEST_F(LoggerListFile, AReadOnlyFolderWithAWritableListIsRewrittenInPlace) {
   if (!saved) GTEST_SKIP() << "could not run as an ordinary user";
   EXPECT_TRUE(*saved);
   EXPECT_EQ(TempDir::Read(listFile), "S1\t001\tAnn\r\nS2\t002\tBob\r\n");
-  EXPECT_EQ(Entries("shared"), std::vector<std::string>{"loggers.tsv"});
+  EXPECT_EQ(TempDir::Names("shared"), std::vector<std::string>{"loggers.tsv"});
 }
 
 TEST_F(LoggerListFile, EncodingIsTakenFromTheFileAndKept) {

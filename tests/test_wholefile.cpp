@@ -1,16 +1,11 @@
 // The one writer of whole files, under each way of taking a name and each thing that may
 // stand under the name; and the same rules reached through the IGC files and the lists.
-#include "types/WholeFile.h"
-
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -19,20 +14,14 @@
 #include <vector>
 
 #include "logdata/IgcFileSystem.h"
+#include "support/FileSizeLimit.h"
 #include "support/OrdinaryUser.h"
 #include "support/TempDir.h"
+#include "types/WholeFile.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::vector<std::string> Entries(const fs::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder))
-    names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 constexpr const char* kOld = "old content\r\n";
 constexpr const char* kNew = "B1200005230000N00000000EA0000000000\r\n";
@@ -91,13 +80,14 @@ TEST(WholeFile, EachWayAgainstWhatStandsUnderTheName) {
     TempDir dir;
     ScopedCurrentDir in(dir.path());
     c.setup();
-    const std::vector<std::string> before = Entries(dir.path());
+    const std::vector<std::string> before = TempDir::Names(dir.path());
     const bool wasLink = fs::is_symlink("f");
     std::string error;
     EXPECT_EQ(WriteWholeFile(c.name, kNew, c.way, &error), c.written) << c.legend;
     if (!c.written) {
       EXPECT_EQ(error, std::strerror(c.error)) << c.legend;
-      EXPECT_EQ(Entries(dir.path()), before) << c.legend << ": nothing left, nothing removed";
+      EXPECT_EQ(TempDir::Names(dir.path()), before)
+          << c.legend << ": nothing left, nothing removed";
     } else {
       EXPECT_TRUE(error.empty()) << c.legend << ": " << error;
     }
@@ -140,24 +130,16 @@ TEST(WholeFile, AFileWrittenOnlyInPartLeavesTheOldOneAsItWas) {
   TempDir dir;
   ScopedCurrentDir in(dir.path());
   TempDir::Write("f", kOld);
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit{4096, 4096};
-    ::setrlimit(RLIMIT_FSIZE, &limit);
+  const int status = WithFileSizeLimit(4096, dir.path(), [] {
     TWholeFile file;
     const std::string block(100 * 1024, 'B');
     const bool opened = file.Open("f", TWholeFile::wfREPLACE);
     file.Write(block);
-    ::_exit(!opened ? 3 : file.Close() ? 1 : file.Error() == EFBIG ? 0 : 2);
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "the close says the write failed, with EFBIG";
+    return !opened ? 3 : file.Close() ? 1 : file.Error() == EFBIG ? 0 : 2;
+  });
+  EXPECT_EQ(status, 0) << "the close says the write failed, with EFBIG";
   EXPECT_EQ(TempDir::Read("f"), kOld);
-  EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"f"});
+  EXPECT_EQ(TempDir::Names(dir.path()), std::vector<std::string>{"f"});
 }
 
 TEST(WholeFile, AReadOnlyFolderRewritesAWritableFileInPlaceForIgcFilesToo) {
@@ -184,5 +166,5 @@ TEST(WholeFile, AReadOnlyFolderRewritesAWritableFileInPlaceForIgcFilesToo) {
   if (!written) GTEST_SKIP() << "could not run as an ordinary user";
   EXPECT_TRUE(*written);
   EXPECT_EQ(TempDir::Read(folder / "f.igc"), kNew);
-  EXPECT_EQ(Entries(folder), std::vector<std::string>{"f.igc"});
+  EXPECT_EQ(TempDir::Names(folder), std::vector<std::string>{"f.igc"});
 }

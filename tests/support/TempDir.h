@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 class TempDir {
  public:
@@ -17,6 +18,8 @@ class TempDir {
   // Whole content of a file, byte for byte; empty when it cannot be read.
   static std::string Read(const std::filesystem::path& file);
   static void Write(const std::filesystem::path& file, const std::string& bytes);
+  // The names in `folder` (not below it), sorted.
+  static std::vector<std::string> Names(const std::filesystem::path& folder);
 
  private:
   std::filesystem::path path_;

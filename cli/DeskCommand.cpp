@@ -1,0 +1,247 @@
+// tarvelo-cli desk: the download desk of several ports without a window, for a kiosk or a rig.
+// Each port has a download of its own (PortDownload.h: the window's logic with its own view,
+// port and timers), all on the one event loop; each logger plugged in on any of them is
+// downloaded, saved with --task, and its result printed as `download` prints it, with the
+// port. It runs until it is interrupted.
+#include <QEventLoop>
+#include <QFile>
+#include <QTimer>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "adapters/SignalPipe.h"
+#include "cli/CliCommand.h"
+#include "cli/Commands.h"
+#include "cli/DownloadResult.h"
+#include "cli/PortDownload.h"
+
+#ifndef _WIN32
+#include <signal.h>
+#include <sys/stat.h>
+#endif
+
+namespace {
+
+const char kDeskUsage[] =
+    "Usage: tarvelo-cli desk --port PORT [--port PORT ...] [options]\n"
+    "The download desk of several ports: each logger plugged in on any of the ports is\n"
+    "downloaded as the window downloads it, its whole flight written to its automatic IGC\n"
+    "file, and one result printed per download; the next logger on a port is downloaded\n"
+    "once the one before is unplugged. Runs until it is interrupted.\n"
+    "\n"
+    "  --port PORT     a serial port (a device path such as /dev/ttyUSB0, or a\n"
+    "                  pseudo-terminal); give it once for each port. A port that is not\n"
+    "                  there, cannot be opened or is lost is said so and tried every\n"
+    "                  second; the other ports go on\n"
+    "  --dir DIR       the working folder, which holds loggers.tsv, tasks.tsv and the IGC\n"
+    "                  files (default: the current folder); the lists are read again for\n"
+    "                  each download\n"
+    "  --task N        also save task N's window after each whole download, as\n"
+    "                  'download --task' does\n"
+    "  --timeout S     seconds to wait for a logger whose download fell short to be read\n"
+    "                  again before its result is printed (default 60)\n"
+    "  --format F      the results on standard output: text (default; a blank line after\n"
+    "                  each) or json (one object per line)\n"
+    "  --quiet         no progress on standard error\n"
+    "  --verbose       the downloads' log lines on standard error as well\n"
+    "  --help          this text\n"
+    "\n"
+    "Each result is the one 'download' prints, with \"port\" first. The messages on standard\n"
+    "error begin with the port they are about.\n"
+    "\n"
+    "Exit status:\n"
+    "  2    the command line is wrong\n"
+    "  6    the working folder cannot be used\n"
+    "  129  hung up (SIGHUP): every transfer under way was cancelled, nothing half-written\n"
+    "  130  interrupted (SIGINT): every transfer under way was cancelled, nothing\n"
+    "       half-written\n"
+    "  143  terminated (SIGTERM): every transfer under way was cancelled, nothing\n"
+    "       half-written\n";
+
+struct TDeskCommandOptions {
+  std::vector<QString> ports;
+  QString dir;
+  std::optional<std::string> task;
+  int timeoutSeconds = 60;
+  bool json = false;
+  bool quiet = false;
+  bool verbose = false;
+};
+
+// The same device under two names (a link and its target) would be two downloads fighting
+// over one line.
+bool SameDevice(const QString& a, const QString& b) {
+  if (a == b) return true;
+#ifndef _WIN32
+  // Devices are no regular files, which std::filesystem::equivalent refuses to compare.
+  struct stat sa = {}, sb = {};
+  return stat(QFile::encodeName(a).constData(), &sa) == 0 &&
+         stat(QFile::encodeName(b).constData(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+         sa.st_ino == sb.st_ino;
+#else
+  return false;
+#endif
+}
+
+// Why the command line was refused; empty when it was not. `help` is set for --help.
+std::string ParseOptions(const QStringList& arguments, TDeskCommandOptions& options, bool& help) {
+  help = false;
+  for (qsizetype i = 0; i < arguments.size(); ++i) {
+    const QString& argument = arguments[i];
+    const QString name = argument.section(QLatin1Char('='), 0, 0);
+    QString value;
+    const auto takeValue = [&]() -> bool {
+      const qsizetype equals = argument.indexOf(QLatin1Char('='));
+      if (equals >= 0) {
+        value = argument.mid(equals + 1);
+      } else if (i + 1 < arguments.size()) {
+        value = arguments[++i];
+      } else {
+        return false;
+      }
+      return !value.isEmpty();
+    };
+    const std::string shown = name.toLocal8Bit().toStdString();
+    if (argument == QLatin1String("--help") || argument == QLatin1String("-h")) {
+      help = true;
+      return {};
+    } else if (argument == QLatin1String("--quiet") || argument == QLatin1String("-q")) {
+      options.quiet = true;
+    } else if (argument == QLatin1String("--verbose")) {
+      options.verbose = true;
+    } else if (name == QLatin1String("--port")) {
+      if (!takeValue()) return shown + " needs a value";
+      for (const QString& port : options.ports) {
+        if (SameDevice(port, value))
+          return "--port " + value.toLocal8Bit().toStdString() + " is given twice" +
+                 (port == value ? "" : " (as " + port.toLocal8Bit().toStdString() + ")");
+      }
+      options.ports.push_back(value);
+    } else if (name == QLatin1String("--dir")) {
+      if (!takeValue()) return shown + " needs a value";
+      options.dir = value;
+    } else if (name == QLatin1String("--task")) {
+      if (!takeValue()) return shown + " needs a value";
+      // Task numbers are the list's bytes, Latin-1 like every text of the core.
+      options.task = value.toLatin1().toStdString();
+    } else if (name == QLatin1String("--timeout")) {
+      if (!takeValue()) return shown + " needs a value";
+      bool ok = false;
+      const int seconds = value.toInt(&ok);
+      if (!ok || seconds < 1 || seconds > 24 * 3600)
+        return "--timeout takes whole seconds from 1 to 86400, not '" +
+               value.toLocal8Bit().toStdString() + "'";
+      options.timeoutSeconds = seconds;
+    } else if (name == QLatin1String("--format")) {
+      if (!takeValue()) return shown + " needs a value";
+      if (value == QLatin1String("json")) {
+        options.json = true;
+      } else if (value == QLatin1String("text")) {
+        options.json = false;
+      } else {
+        return "--format is text or json, not '" + value.toLocal8Bit().toStdString() + "'";
+      }
+    } else {
+      return "unknown argument " + argument.toLocal8Bit().toStdString();
+    }
+  }
+  if (options.ports.empty()) return "--port is needed";
+  return {};
+}
+
+constexpr int kCancelLingerMs = 300;
+
+// Why the desk ended on signal `number`.
+std::string SignalWords(int number) {
+#ifndef _WIN32
+  if (number == SIGTERM) return "terminated: the transfer was cancelled";
+  if (number == SIGHUP) return "hung up: the transfer was cancelled";
+#endif
+  (void)number;
+  return "interrupted: the transfer was cancelled";
+}
+
+int RunDesk(const TDeskCommandOptions& options) {
+  if (!options.dir.isEmpty()) {
+    std::error_code ec;
+    std::filesystem::current_path(std::filesystem::path(QFile::encodeName(options.dir).data()),
+                                  ec);
+    if (ec) {
+      std::fprintf(stderr, "tarvelo-cli: %s\n",
+                   TerminalText("can't use the folder " + options.dir.toLocal8Bit().toStdString() +
+                                ": " + ec.message())
+                       .c_str());
+      return ceWRITE;
+    }
+  }
+  std::vector<std::unique_ptr<TPortDownload>> ports;
+  for (const QString& name : options.ports) {
+    TPortDownloadOptions port;
+    port.port = name;
+    port.task = options.task;
+    port.timeoutSeconds = options.timeoutSeconds;
+    port.quiet = options.quiet;
+    port.verbose = options.verbose;
+    port.continuous = true;
+    port.label = QFile::encodeName(name).toStdString() + ": ";
+    port.nextTry = "; restart the desk to try it again";
+    port.nextSave = options.task ? "; saving task " + *options.task
+                                 : ". Run desk with --task N to save a task";
+    auto download = std::make_unique<TPortDownload>(port);
+    const std::string shown = name.toLatin1().toStdString();
+    download->onResult = [shown, json = options.json](int, const TDownloadResult& result) {
+      TDownloadResult withPort = result;
+      withPort.port = shown;
+      const std::string out =
+          json ? DownloadResultJson(withPort) : DownloadResultText(withPort) + "\n";
+      std::fwrite(out.data(), 1, out.size(), stdout);
+      std::fflush(stdout);
+    };
+    ports.push_back(std::move(download));
+  }
+
+  QEventLoop loop;
+  TSignalPipe signalPipe;
+  signalPipe.onSignal = [&](int number) {
+    for (auto& port : ports) port->Stop(TSignalPipe::ExitStatus(number), SignalWords(number));
+    loop.exit(TSignalPipe::ExitStatus(number));
+  };
+  for (auto& port : ports) port->Start();
+  const int status = loop.exec();
+
+  bool cancelSent = false;
+  for (auto& port : ports) {
+    port->Flush();
+    cancelSent = cancelSent || port->CancelSent();
+  }
+  if (cancelSent) {
+    // Every cancel is given the time to cross its line and be read before the lines drop.
+    QEventLoop linger;
+    QTimer::singleShot(kCancelLingerMs, &linger, &QEventLoop::quit);
+    linger.exec();
+  }
+  for (auto& port : ports) port->Close();
+  return status;
+}
+
+}  // namespace
+
+int RunDeskCommand(const QStringList& arguments) {
+  TDeskCommandOptions options;
+  bool help = false;
+  const std::string refused = ParseOptions(arguments, options, help);
+  if (help) {
+    std::fputs(kDeskUsage, stdout);
+    return ceOK;
+  }
+  if (!refused.empty()) {
+    std::fprintf(stderr, "tarvelo-cli desk: %s\n\n%s", refused.c_str(), kDeskUsage);
+    return ceUSAGE;
+  }
+  return RunDesk(options);
+}

@@ -1,0 +1,494 @@
+#include "cli/PortDownload.h"
+
+#include <QEventLoop>
+#include <QFile>
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#include "desk/Checks.h"
+#include "logdata/Logdata.h"
+
+namespace {
+
+bool FileThere(const std::string& name) {
+  std::error_code ec;
+  return std::filesystem::is_regular_file(std::filesystem::path(name), ec);
+}
+
+// Beyond the timeout, before a transfer that the logic has not ended is given up.
+constexpr int64_t kBackstopMs = 10000;
+// How often the transfer's progress is told, at most.
+constexpr int64_t kProgressEveryMs = 1000;
+constexpr int kWatchEveryMs = 100;
+
+// The logic's status texts start with a blank, for the status line.
+std::string Words(const std::string& status) {
+  return !status.empty() && status.front() == ' ' ? status.substr(1) : status;
+}
+
+bool InTransfer(TDownloadState state) {
+  return state == stIDENT || state == stWPT || state == stWPTEND || state == stTRK;
+}
+
+}  // namespace
+
+TPortDownload::TPortDownload(TPortDownloadOptions options) : options_(std::move(options)) {}
+
+TPortDownload::~TPortDownload() = default;
+
+void TPortDownload::Say(const std::string& text) const {
+  if (!options_.quiet)
+    std::fprintf(stderr, "tarvelo-cli: %s%s\n", TerminalText(options_.label).c_str(),
+                 TerminalText(text).c_str());
+}
+
+void TPortDownload::LoadLists() {
+  // Missing lists are no error: every logger is then unknown and every task too, which only
+  // --task minds. A list that is there but cannot be read is worth a word.
+  const auto load = [this](const char* file, auto&& read) {
+    if (!std::filesystem::exists(std::filesystem::path(file))) return;
+    read([this](const std::string& message) { Say(message); });
+  };
+  load(TLoggerList::kFileName, [this](auto&& report) { loggers_.LoadLoggers(report); });
+  load(TTaskList::kFileName, [this](auto&& report) { tasks_.LoadTasks(report); });
+}
+
+void TPortDownload::Start() {
+  clock_.start();
+  LoadLists();
+
+  view_.SetText(TControl::PortName, QFile::encodeName(options_.port).toStdString());
+  view_.onText = [this](TControl control, const std::string& text) { OnText(control, text); };
+  view_.onVerdict = [this](TVerdict verdict, const std::string& text) { OnVerdict(verdict, text); };
+  // Worth a word whatever --quiet says; the flight itself is not touched by it.
+  view_.onJournalProblem = [this](const std::string& text) { Warn(text); };
+  view_.onProgress = [this](const TTransferProgress& progress) {
+    // The pilot events' last count is told before the track's first.
+    if (progress_ && progress_->phase != progress.phase) ShowLastProgress();
+    progress_ = progress;
+    progressShown_ = false;
+    if (progress.phase == TTransferProgress::tpTRACK) trackPasses_ = progress.pass;
+  };
+  view_.onIdentifying = [this](bool identifying) {
+    // The logger heard after a quiet line is the one held: the status it gets back is no news.
+    if (identifying) {
+      statusBeforeIdentifying_ = statusShown_;
+    } else {
+      heldAfterAll_ = true;
+    }
+  };
+  if (options_.continuous) {
+    // A port of the desk that cannot be opened or is lost is tried again every second by the
+    // logic; it is told once each time it goes, whatever --quiet says.
+    view_.onPortProblem = [this](const std::string& port, const std::string& reason) {
+      std::fprintf(stderr, "tarvelo-cli: %sport %s: %s\n", TerminalText(options_.label).c_str(),
+                   TerminalText(port).c_str(), TerminalText(reason).c_str());
+    };
+  }
+  if (options_.verbose) {
+    view_.onLog = [this](const std::string& line) {
+      std::fprintf(stderr, "log: %s%s\n", TerminalText(options_.label).c_str(),
+                   TerminalText(line).c_str());
+    };
+  }
+
+  logic_ = std::make_unique<TMainForm>(view_, port_, modeTimer_, timeoutTimer_, reconnectTimer_);
+  logic_->SetNextSteps(options_.nextTry, options_.nextSave);
+  // Every arrival of bytes counts as a sign of life, whatever the logic makes of it.
+  received_ = port_.OnRxChar;
+  Listen();
+
+  logic_->Create(true);
+  // The start-up order of the window: the task list is filled, then its lookups attached,
+  // then the logger list.
+  logic_->UpdateTaskList(tasks_.TaskNumbers());
+  logic_->SetTaskList(&tasks_);
+  logic_->WindowTaskChange();
+  logic_->SetLoggerList(&loggers_);
+
+  if (!options_.continuous) {
+    // A port that is not there yet (the adapter plugged in after the command was given) is
+    // tried every second, up to the timeout; one that is there but refuses (permissions,
+    // another program holding it) is the answer at once.
+    if (!port_.Connected() && !port_.NotFound()) {
+      Finish(cePORT, "can't open port " + port_.Port() + ": " + port_.ErrorText());
+      return;
+    }
+    if (!port_.Connected())
+      Say("port " + port_.Port() + " is not there yet: waiting for it, tried every second for " +
+          std::to_string(options_.timeoutSeconds) + " s");
+  }
+  QObject::connect(&watch_, &QTimer::timeout, &watch_, [this] { Watch(); });
+  watch_.start(kWatchEveryMs);
+}
+
+void TPortDownload::Listen() {
+  port_.OnRxChar = [this](size_t count) {
+    lastByteMs_ = clock_.elapsed();
+    if (received_) received_(count);
+  };
+}
+
+void TPortDownload::OnText(TControl control, const std::string& text) {
+  // A logger that gives no serial number has identified itself all the same: its type is
+  // never empty.
+  if ((control == TControl::LoggerSN || control == TControl::LoggerType) && !text.empty())
+    answered_ = true;
+  if (control != TControl::InfoPanel) return;
+  // The logic may set the status line several times in one event (the port lost: the line
+  // closed, then the download abandoned); what it says once the event is over is told.
+  statusPending_ = text;
+  if (statusQueued_) return;
+  statusQueued_ = true;
+  QTimer::singleShot(0, &watch_, [this] { FlushStatus(); });
+}
+
+void TPortDownload::FlushStatus() {
+  statusQueued_ = false;
+  const bool held = heldAfterAll_;
+  heldAfterAll_ = false;
+  // Told when it changes, until the outcome has been told.
+  if (finished_ || statusPending_ == statusShown_) return;
+  statusShown_ = statusPending_;
+  if (held && statusPending_ == statusBeforeIdentifying_) return;  // told before
+  // A port that is not open has its own words (waiting for it, lost and why), and the
+  // verdict of a download it ended is told with the verdict.
+  if (!port_.Connected()) return;
+  if (!Words(statusPending_).empty()) Say(Words(statusPending_));
+}
+
+void TPortDownload::OnVerdict(TVerdict verdict, const std::string& text) {
+  if (verdict == TVerdict::vdNONE) {
+    // A download begins (a new logger, or another try of the one held).
+    failedAtMs_.reset();
+    if (options_.continuous && !underWay_) {
+      // The lists as they are now: the official may have added a competitor or a task since.
+      LoadLists();
+      cancelled_ = false;
+    }
+    underWay_ = true;
+    return;
+  }
+  // The verdict of a cancel made on the way out is not the outcome: the reason for it is.
+  if (finished_ || cancelled_) return;
+  ShowLastProgress();
+  // Told now: the status line that goes with it is set after the verdict.
+  if (text != statusShown_) {
+    statusShown_ = text;
+    Say(Words(text));
+  }
+  switch (verdict) {
+    case TVerdict::vdNONE:
+    case TVerdict::vdNOTSAVED:
+      // The window's automatic round; the task is saved here with --task.
+      break;
+    case TVerdict::vdCOMPLETE:
+      // The save comes once the logic has finished the event that completed the download, as
+      // the official's click does; meanwhile nothing more is received.
+      completing_ = true;
+      port_.OnRxChar = nullptr;
+      QTimer::singleShot(0, &watch_, [this] { Complete(); });
+      break;
+    case TVerdict::vdINCOMPLETE:
+      // The file holds what was verified.
+      automatic_ = AutomaticFile();
+      [[fallthrough]];
+    case TVerdict::vdFAILED:
+    case TVerdict::vdCANCELLED:
+      if (AutomaticWriteFailed()) {
+        automatic_.reset();
+        Finish(ceWRITE, Words(text));
+      } else {
+        EndOrWait(ceINCOMPLETE, Words(text));
+      }
+      break;
+  }
+}
+
+void TPortDownload::EndOrWait(int status, const std::string& text) {
+  // The window downloads the logger again at its next identification, a few times over: so
+  // does this, for as long as a logger is waited for.
+  if (!logic_->HeldAgain()) {
+    Finish(status, text);
+    return;
+  }
+  failedAtMs_ = clock_.elapsed();
+  failure_ = text;
+  failureStatus_ = status;
+}
+
+std::optional<std::string> TPortDownload::AutomaticFile() const {
+  const std::string& name = logic_->Flight().downloadFileName;
+  if (name.empty() || !FileThere(name) || AutomaticWriteFailed()) return std::nullopt;
+  return name;
+}
+
+bool TPortDownload::AutomaticWriteFailed() const {
+  const TMlrLogData& log = logic_->Flight();
+  return !log.downloadFileName.empty() && !log.track.empty() && !log.WriteOk();
+}
+
+void TPortDownload::Complete() {
+  if (finished_ || !completing_) return;
+  completing_ = false;
+  automatic_ = AutomaticFile();
+  if (logic_->Flight().track.empty()) {
+    // Nothing recorded, nothing to write: the download is whole all the same.
+    Warn("the logger holds no track: no automatic file");
+  } else if (!automatic_) {
+    Finish(ceWRITE, "the automatic file " + logic_->Flight().downloadFileName + " is not there");
+    return;
+  }
+  complete_ = true;
+  failedAtMs_.reset();
+  if (trackPasses_ == 0) trackPasses_ = 1;
+  // The checks of the whole flight, against the task's window with --task (a task not in the
+  // list checks the flight alone).
+  const TMlrLogData& log = logic_->Flight();
+  if (!log.track.empty()) {
+    const auto [earliest, latest] =
+        std::minmax_element(log.track.begin(), log.track.end(),
+                            [](const MlrPoint& a, const MlrPoint& b) { return a.time < b.time; });
+    Checked(
+        logic_->SaveWarnings(options_.task.value_or(std::string()), earliest->time, latest->time));
+  }
+  Finish(options_.task ? SaveTask() : ceOK);
+}
+
+int TPortDownload::SaveTask() {
+  const std::string& task = *options_.task;
+  const std::string& serial = logic_->Flight().serialNumber;
+  if (!loggers_.FindCompetitorId(serial)) {
+    Warn("task " + task + " not saved: logger " + serial + " is not in " + TLoggerList::kFileName);
+    return ceNOT_SAVED;
+  }
+  if (!tasks_.FindTaskDate(task)) {
+    Warn("task " + task + " not saved: it is not in " + TTaskList::kFileName);
+    return ceNOT_SAVED;
+  }
+  // The official picks the task on the Task window page, then clicks its Save. The window's
+  // Save asks before a range that raises warnings is written; here the official has asked for
+  // the save on the command line, so it goes ahead (the view says yes) and the warnings of the
+  // saved range are reported with the result.
+  view_.SetText(TControl::WindowTask, task);
+  logic_->WindowTaskChange();
+  const TSaveResult result = logic_->TimeSaveClick();
+  const auto window = [&] {
+    return "its window (" + tasks_.FindTaskDate(task).value_or(std::string()) + " " +
+           tasks_.FindTaskStart(task).value_or(std::string()) + " to " +
+           tasks_.FindTaskFinish(task).value_or(std::string()) + ")";
+  };
+  switch (result.outcome) {
+    case TSaveOutcome::soSAVED:
+      if (!FileThere(result.file)) {
+        Warn("task " + task + " not saved: " + result.file + " is not there");
+        return ceWRITE;
+      }
+      saved_ = result.file;
+      Checked(logic_->SaveWarnings(task, result.first, result.last));
+      return ceOK;
+    case TSaveOutcome::soWRITE_FAILED:
+      Warn("task " + task + " not saved: " + result.file + " couldn't be saved");
+      return ceWRITE;
+    case TSaveOutcome::soNO_WINDOW:
+      Warn("task " + task + " not saved: " + window() + " cannot be read");
+      return ceNOT_SAVED;
+    case TSaveOutcome::soNO_COMPETITOR:
+      Warn("task " + task + " not saved: the competitor of logger " + serial + " in " +
+           TLoggerList::kFileName + " needs a three-digit id and names");
+      return ceNOT_SAVED;
+    case TSaveOutcome::soNOTHING_TO_SAVE:
+      Warn("task " + task + " not saved: " + window() + " holds no track point of this flight");
+      return ceNOT_SAVED;
+    case TSaveOutcome::soTRANSFERRING:
+    case TSaveOutcome::soINCOMPLETE:
+    case TSaveOutcome::soWARNINGS:
+      break;
+  }
+  Warn("task " + task + " not saved: " + result.error);
+  return ceNOT_SAVED;
+}
+
+void TPortDownload::Checked(const std::vector<TWarning>& warnings) {
+  for (const TWarning& warning : warnings) {
+    if (std::find(checks_.begin(), checks_.end(), warning.Name()) == checks_.end())
+      checks_.push_back(warning.Name());
+    // Told as the window shows them before its Save; with --quiet only in the result.
+    if (std::find(messages_.begin(), messages_.end(), warning.text) == messages_.end()) {
+      Say("warning: " + warning.text);
+      messages_.push_back(warning.text);
+    }
+  }
+}
+
+void TPortDownload::Watch() {
+  if (finished_) return;
+  const int64_t now = clock_.elapsed();
+  const int64_t timeoutMs = int64_t{options_.timeoutSeconds} * 1000;
+  const TDownloadState state = logic_->State();
+  if (state == stWPT || state == stTRK) failedAtMs_.reset();  // tried again
+  ShowProgress(state != stateShown_);
+  stateShown_ = state;
+
+  // The desk waits for its ports and loggers for as long as it runs; a single download waits
+  // up to the timeout.
+  if (!openedAtMs_) {
+    if (port_.Connected()) {
+      openedAtMs_ = now;
+    } else {
+      if (!options_.continuous && now >= timeoutMs)
+        Finish(cePORT, "port " + port_.Port() + " did not appear within " +
+                           std::to_string(options_.timeoutSeconds) + " s (" + port_.ErrorText() +
+                           ")");
+      return;
+    }
+  }
+  if (!(options_.continuous ? underWay_ : answered_)) {
+    if (!options_.continuous && now - *openedAtMs_ >= timeoutMs)
+      Finish(ceNO_LOGGER, "no logger answered on " + port_.Port() + " within " +
+                              std::to_string(options_.timeoutSeconds) + " s");
+  } else if (failedAtMs_) {
+    if (now - *failedAtMs_ >= timeoutMs) {
+      Warn(failure_);
+      Finish(failureStatus_, "the logger was not read again within " +
+                                 std::to_string(options_.timeoutSeconds) + " s");
+    }
+  } else if ((state == stWPT || state == stTRK) && now - lastByteMs_ >= timeoutMs + kBackstopMs) {
+    // A guard of its own against a transfer that never ends, longer than the logic's.
+    CancelTransfer();
+    Finish(ceINCOMPLETE, "the logger stopped sending for " +
+                             std::to_string((timeoutMs + kBackstopMs) / 1000) + " s during the " +
+                             (state == stWPT ? "pilot events" : "track"));
+  }
+}
+
+void TPortDownload::ShowProgress(bool force) {
+  const TDownloadState state = logic_->State();
+  if (options_.quiet || (state != stWPT && state != stTRK) || !progress_) return;
+  // The progress of the phase under way only: the pilot events' last count is no track's.
+  const bool track = state == stTRK;
+  if ((progress_->phase == TTransferProgress::tpTRACK) != track) return;
+  const int64_t now = clock_.elapsed();
+  if (!force && progressShownMs_ >= 0 && now - progressShownMs_ < kProgressEveryMs) return;
+  progressShownMs_ = now;
+  ShowLastProgress();
+}
+
+void TPortDownload::ShowLastProgress() {
+  // At the end of a transfer too, so that the last line tells how far it came (a fast line
+  // reads a whole track between two lines of progress).
+  if (options_.quiet || !progress_ || progressShown_) return;
+  progressShown_ = true;
+  const bool track = progress_->phase == TTransferProgress::tpTRACK;
+  char line[160];
+  std::snprintf(line, sizeof line, "%s: %d %s, pass %d, %.1f s", track ? "track" : "pilot events",
+                track ? progress_->points : progress_->events, track ? "points" : "events",
+                progress_->pass, progress_->elapsedSeconds);
+  Say(line);
+}
+
+void TPortDownload::CancelTransfer() {
+  if (!logic_ || !InTransfer(logic_->State())) return;
+  // As the operator's Cancel: the cancel command goes out at 4800 bit/s.
+  cancelled_ = true;
+  if (logic_->CanCancel()) {
+    logic_->DownloadButtonClick();
+  } else {
+    logic_->ApplyEvent(evCAN, true);
+  }
+}
+
+void TPortDownload::Stop(int status, const std::string& why) {
+  if (finished_) return;
+  CancelTransfer();
+  // A desk's port gives a result for the download it was in the middle of only.
+  if (!options_.continuous || underWay_) {
+    Finish(status, why);
+  }
+  finished_ = true;
+  Detach();
+}
+
+void TPortDownload::Finish(int status, const std::string& warning) {
+  if (finished_) return;
+  // What the event that ended the download set (the task saved) is told before its outcome.
+  if (statusQueued_) FlushStatus();
+  if (!warning.empty()) Warn(warning);
+  if (!options_.continuous) {
+    finished_ = true;
+    status_ = status;
+    Detach();
+    if (onDone) onDone();
+    return;
+  }
+  const TDownloadResult result = Result();
+  NextDownload();
+  if (onResult) onResult(status, result);
+}
+
+void TPortDownload::NextDownload() {
+  // The port listens for the next logger (or the same one, tried again).
+  answered_ = false;
+  underWay_ = false;
+  failedAtMs_.reset();
+  progress_.reset();
+  progressShown_ = true;
+  trackPasses_ = 0;
+  completing_ = false;
+  complete_ = false;
+  automatic_.reset();
+  saved_.reset();
+  checks_.clear();
+  messages_.clear();
+  Listen();
+}
+
+void TPortDownload::Detach() {
+  // Once the outcome is known nothing more is received, requested or written.
+  watch_.stop();
+  port_.OnRxChar = nullptr;
+  modeTimer_.SetEnabled(false);
+  timeoutTimer_.SetEnabled(false);
+  reconnectTimer_.SetEnabled(false);
+}
+
+void TPortDownload::Flush() {
+  watch_.stop();
+  if (logic_ && InTransfer(logic_->State())) CancelTransfer();
+  Detach();
+  // Whatever was written to the port leaves before it closes. A cancel is given the time to
+  // cross the line and be read (16 bytes take 33 ms at 4800 bit/s) before the line is dropped.
+  if (port_.Device().bytesToWrite() > 0) port_.Device().waitForBytesWritten(1000);
+}
+
+void TPortDownload::Close() {
+  if (logic_) logic_->FormCloseQuery();
+}
+
+void TPortDownload::Warn(const std::string& text) {
+  // Shown even with --quiet: it is the reason for the exit status (unless the status line
+  // has just said it).
+  if (options_.quiet || text != Words(statusShown_))
+    std::fprintf(stderr, "tarvelo-cli: %s%s\n", TerminalText(options_.label).c_str(),
+                 TerminalText(text).c_str());
+  messages_.push_back(text);
+}
+
+TDownloadResult TPortDownload::Result() const {
+  TDownloadResult result;
+  if (logic_ && (answered_ || underWay_)) {
+    result.serial = logic_->Flight().serialNumber;
+    result.type = logic_->Flight().loggerType;
+    result.events = static_cast<long>(logic_->Flight().wayPoints.size());
+    result.points = static_cast<long>(logic_->Flight().track.size());
+  }
+  result.automatic = automatic_;
+  result.saved = saved_;
+  result.complete = complete_;
+  result.passes = trackPasses_;
+  result.warnings = checks_;
+  result.messages = messages_;
+  return result;
+}

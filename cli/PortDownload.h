@@ -1,0 +1,138 @@
+// One serial port of the desk without a window: the window's own download logic (TMainForm)
+// with its own view, port and timers, from the port's opening to each download's result.
+// `tarvelo-cli download` runs one of these for a single download; `tarvelo-cli desk` runs one
+// per port, downloading logger after logger, all on the one event loop.
+#pragma once
+
+#include <QElapsedTimer>
+#include <QString>
+#include <QTimer>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "adapters/QtSerialPort.h"
+#include "adapters/QtTimer.h"
+#include "cli/CliCommand.h"
+#include "cli/CliView.h"
+#include "cli/DownloadResult.h"
+#include "lists/LoggerList.h"
+#include "lists/TaskList.h"
+#include "mainform/MainForm.h"
+
+struct TPortDownloadOptions {
+  QString port;
+  std::optional<std::string> task;  // saved after each whole download
+  int timeoutSeconds = 60;
+  bool quiet = false;
+  bool verbose = false;
+  // false: one download, and the port is done with (its first outcome, whatever it is, is the
+  // result). true: logger after logger until Stop(); only downloads give results, and a port
+  // that is not there, refuses or is lost is tried again for as long as it takes.
+  bool continuous = false;
+  // Put before every message of this port on standard error ("/dev/ttyUSB0: "), so that the
+  // messages of several ports can be told apart.
+  std::string label;
+  // What the official can do next: after a download that is not whole and not tried again by
+  // itself, and after a whole one.
+  std::string nextTry;
+  std::string nextSave;
+};
+
+class TPortDownload {
+ public:
+  explicit TPortDownload(TPortDownloadOptions options);
+  ~TPortDownload();
+  TPortDownload(const TPortDownload&) = delete;
+  TPortDownload& operator=(const TPortDownload&) = delete;
+
+  // Continuous: each download's result, with the exit status `download` would give it.
+  std::function<void(int status, const TDownloadResult&)> onResult;
+  // Single: the outcome is known (Status()); the result is read after Flush and Close.
+  std::function<void()> onDone;
+
+  // Reads the lists of the current folder and opens the port (or starts waiting for it).
+  void Start();
+  // A signal: a transfer under way is cancelled as the operator's Cancel cancels it (the
+  // cancel goes out at 4800 bit/s) and its result given with `status`; nothing more is done on
+  // this port. Single: the result is given whatever had happened so far.
+  void Stop(int status, const std::string& why);
+  // The end: a transfer still under way is cancelled, nothing more is received, and whatever
+  // was written to the port leaves.
+  void Flush();
+  // A cancel went out on the way out: the caller gives it time to cross the line before Close.
+  bool CancelSent() const { return cancelled_; }
+  // The port closes.
+  void Close();
+  bool Done() const { return finished_; }
+  // Single: the exit status and the result of the download.
+  int Status() const { return status_; }
+  TDownloadResult Result() const;
+
+ private:
+  void Say(const std::string& text) const;
+  void LoadLists();
+  void OnText(TControl control, const std::string& text);
+  void FlushStatus();
+  void OnVerdict(TVerdict verdict, const std::string& text);
+  void Complete();
+  void EndOrWait(int status, const std::string& text);
+  std::optional<std::string> AutomaticFile() const;
+  bool AutomaticWriteFailed() const;
+  int SaveTask();
+  void Checked(const std::vector<TWarning>& warnings);
+  void Watch();
+  void ShowProgress(bool force);
+  void ShowLastProgress();
+  void CancelTransfer();
+  void Warn(const std::string& text);
+  void Listen();
+  void Detach();
+  // The outcome of the download: its result is given. Single: the port is done with.
+  void Finish(int status, const std::string& warning = {});
+  void NextDownload();
+
+  TPortDownloadOptions options_;
+  TCliView view_;
+  TLoggerList loggers_;
+  TTaskList tasks_;
+  // Declared before the logic, which unhooks itself from them when it goes.
+  QtSerialPort port_;
+  QtTimer modeTimer_;
+  QtTimer timeoutTimer_;
+  QtTimer reconnectTimer_;
+  std::unique_ptr<TMainForm> logic_;
+  std::function<void(size_t)> received_;  // the logic's own handler of arriving bytes
+
+  QTimer watch_;
+  QElapsedTimer clock_;
+  int64_t lastByteMs_ = 0;
+  std::optional<int64_t> openedAtMs_;  // the port opened: the wait for a logger begins
+  bool answered_ = false;              // a logger has identified itself
+  bool underWay_ = false;              // a download has begun that has no result yet
+  std::optional<int64_t> failedAtMs_;  // a download failed; the logic may try it again
+  std::string failure_;                // the words of that failure
+  int failureStatus_ = ceINCOMPLETE;
+  std::optional<TTransferProgress> progress_;
+  bool progressShown_ = true;  // the last progress has been told
+  int64_t progressShownMs_ = -1;
+  TDownloadState stateShown_ = stIDLE;
+  std::string statusShown_;    // the status line as last told
+  std::string statusPending_;  // set by the logic, told once the event that set it is over
+  bool statusQueued_ = false;
+  bool heldAfterAll_ = false;  // the logger heard after a quiet line was the one held
+  std::string statusBeforeIdentifying_;
+  int trackPasses_ = 0;
+  bool finished_ = false;
+  int status_ = ceFAILURE;
+  bool cancelled_ = false;  // a transfer was cancelled by this side
+  bool completing_ = false;  // a whole download is being saved
+  bool complete_ = false;
+  std::optional<std::string> automatic_;
+  std::optional<std::string> saved_;
+  std::vector<std::string> checks_;    // the checks' warning names, each once
+  std::vector<std::string> messages_;  // the checks' words and why the run fell short
+};

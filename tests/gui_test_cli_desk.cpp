@@ -1,0 +1,456 @@
+// tarvelo-cli desk as a kiosk runs it: the real program as a child process against several
+// logger simulators, each on its own pseudo-terminal, in real working folders. Each port's
+// automatic file is compared with the one a single-port `download` writes of the same logger,
+// and the faults of one port are brought about by the simulator's fault flags.
+#include <gtest/gtest.h>
+
+#if !defined(TARVELO_SIM_PATH) || !defined(TARVELO_CLI_PATH)
+TEST(CliDesk, NotBuilt) {
+  GTEST_SKIP() << "the simulator is not built on this platform";
+}
+#else
+
+#include <signal.h>
+#include <sys/types.h>
+
+#include <QDeadlineTimer>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/SimProcess.h"
+#include "support/TempDir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// 15 July 2004: 200 fixes a second apart from 09:00:00, a minute's gap, then 100 fixes two
+// seconds apart; a pilot event in each recording. Task 01's window takes the second recording.
+std::string FlightIgc() {
+  std::string igc = "AXXXSIM\r\nHFDTE150704\r\n";
+  const auto fix = [&igc](int t, int i) {
+    char line[64];
+    std::snprintf(line, sizeof line, "B%02d%02d%02d%02d%05dN%03d%05dEA%05d%05d\r\n", 9 + t / 3600,
+                  t / 60 % 60, t % 60, 45, i * 7 % 60000, 7, i * 11 % 60000, 500 + i % 900,
+                  500 + i % 900);
+    igc += line;
+  };
+  int i = 0;
+  for (int t = 0; t < 200; ++t, ++i) {
+    if (t == 123) igc += "E090203PEV\r\n";
+    fix(t, i);
+  }
+  for (int k = 0; k < 100; ++k, ++i) {
+    if (k == 50) igc += "E090525PEV\r\n";
+    fix(260 + 2 * k, i);
+  }
+  return igc;
+}
+constexpr int kFlightPoints = 300;
+
+const char kLoggers[] =
+    "DESK01\t001\tAnna Example\r\n"
+    "DESK02\t002\tBen Example\r\n"
+    "DESK03\t003\tCara Example\r\n"
+    "DESK04\t004\tDan Example\r\n";
+const char kTasks[] = "01\t2004/07/15\t09:04:00\t09:10:00\r\n";
+
+// The bytes of a file with the moment of the transfer taken out: the two records that carry
+// it differ between any two downloads.
+std::string WithoutTransferMoment(const fs::path& file) {
+  std::istringstream in(TempDir::Read(file));
+  std::string out;
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("LBRLSTSDDATATRANSFERDATE:", 0) == 0 ||
+        line.rfind("LBRLSTSTDATATRANSFERTIME:", 0) == 0)
+      line = line.substr(0, line.find(':') + 1) + "(moment)\r";
+    out += line + "\n";
+  }
+  return out;
+}
+
+std::vector<fs::path> IgcFiles(const fs::path& dir) {
+  std::vector<fs::path> files;
+  for (const auto& entry : fs::directory_iterator(dir))
+    if (entry.path().extension() == ".igc") files.push_back(entry.path().filename());
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+// A working folder with the two lists, and the flight the simulators play.
+struct Folder {
+  TempDir dir;
+  fs::path work = dir / "work";
+  fs::path flight = dir / "flight.igc";
+  Folder() {
+    fs::create_directory(work);
+    TempDir::Write(flight, FlightIgc());
+    TempDir::Write(work / "loggers.tsv", kLoggers);
+    TempDir::Write(work / "tasks.tsv", kTasks);
+  }
+  std::vector<std::string> SimArgs(const std::string& serial,
+                                   std::vector<std::string> more = {"--no-pace"}) const {
+    std::vector<std::string> args = {"--igc", flight.string(), "--serial",
+                                     serial, "--idle-exit",    "20"};
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+  }
+};
+
+// The desk running as a child process; its standard output read line by line as it comes.
+class Desk {
+ public:
+  Desk(const fs::path& dir, const QStringList& arguments) {
+    process_.setWorkingDirectory(QString::fromStdString(dir.string()));
+    process_.start(QStringLiteral(TARVELO_CLI_PATH), QStringList{"desk"} + arguments);
+    process_.waitForStarted(10000);
+  }
+  ~Desk() {
+    if (process_.state() != QProcess::NotRunning) {
+      process_.kill();
+      process_.waitForFinished();
+    }
+  }
+
+  // Waits (two minutes at most) until `done` holds of what has come so far.
+  bool WaitFor(const std::function<bool()>& done) {
+    const QDeadlineTimer deadline(120000);
+    while (!done()) {
+      if (deadline.hasExpired() || process_.state() == QProcess::NotRunning) {
+        Read();
+        return done();
+      }
+      process_.waitForReadyRead(200);
+      Read();
+    }
+    return true;
+  }
+  bool WaitForResults(size_t count) {
+    return WaitFor([&] { return results.size() >= count; });
+  }
+  // Each port has shown progress of its track with points in it.
+  bool WaitForTrackOn(const std::vector<std::string>& ports) {
+    return WaitFor([&] {
+      return std::all_of(ports.begin(), ports.end(), [&](const std::string& port) {
+        return QRegularExpression(QRegularExpression::escape(QString::fromStdString(port)) +
+                                  ": track: [1-9][0-9]* points")
+            .match(QString::fromStdString(err))
+            .hasMatch();
+      });
+    });
+  }
+  // Sends `number` and waits for the end; the exit status, -1 when it did not end by itself.
+  int Signal(int number) {
+    kill(static_cast<pid_t>(process_.processId()), number);
+    if (!process_.waitForFinished(30000)) return -1;
+    Read();
+    return process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1;
+  }
+  int Finish() {
+    if (!process_.waitForFinished(30000)) return -1;
+    Read();
+    return process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1;
+  }
+  // The result of `port`, the last one when there are several.
+  QJsonObject ResultOf(const std::string& port) const {
+    QJsonObject found;
+    for (const QJsonObject& r : results)
+      if (r.value("port").toString().toStdString() == port) found = r;
+    return found;
+  }
+
+  std::string out;  // standard output as it came
+  std::string err;
+  std::vector<std::string> lines;    // whole lines of standard output
+  std::vector<QJsonObject> results;  // the lines that are JSON objects
+
+ private:
+  void Read() {
+    out += process_.readAllStandardOutput().toStdString();
+    err += process_.readAllStandardError().toStdString();
+    size_t start = 0;
+    for (const std::string& line : lines) start += line.size() + 1;
+    for (size_t end; (end = out.find('\n', start)) != std::string::npos; start = end + 1) {
+      lines.push_back(out.substr(start, end - start));
+      const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(lines.back()));
+      if (doc.isObject()) results.push_back(doc.object());
+    }
+  }
+
+  QProcess process_;
+};
+
+// The automatic file of `serial` as a single-port download writes it from the same flight.
+std::string SinglePortFile(const std::string& serial) {
+  const Folder folder;
+  TSimProcess sim(folder.SimArgs(serial));
+  if (sim.path().empty()) return {};
+  QProcess download;
+  download.setWorkingDirectory(QString::fromStdString(folder.work.string()));
+  download.start(QStringLiteral(TARVELO_CLI_PATH),
+                 {"download", "--port", QString::fromStdString(sim.path()), "--quiet"});
+  if (!download.waitForFinished(120000) || download.exitCode() != 0) return {};
+  const std::vector<fs::path> files = IgcFiles(folder.work);
+  return files.size() == 1 ? WithoutTransferMoment(folder.work / files[0]) : std::string();
+}
+
+// The last command the logger heard, from its transcript ("seconds rx speed command").
+std::vector<std::string> CommandsHeard(const fs::path& transcript) {
+  std::istringstream lines(TempDir::Read(transcript));
+  std::vector<std::string> commands;
+  for (std::string line; std::getline(lines, line);) {
+    const size_t rx = line.find(' ');
+    if (rx != std::string::npos && line.compare(rx, 4, " rx ") == 0)
+      commands.push_back(line.substr(rx));
+  }
+  return commands;
+}
+
+QStringList PortArguments(const std::vector<std::string>& ports) {
+  QStringList arguments;
+  for (const std::string& port : ports) arguments << "--port" << QString::fromStdString(port);
+  return arguments;
+}
+
+// ---- Several loggers at once ----------------------------------------------------------------
+
+TEST(CliDesk, ThreeLoggersOnThreePortsEachWrittenAsASinglePortDownloadWritesIt) {
+  const Folder folder;
+  const std::vector<std::string> serials = {"DESK01", "DESK02", "DESK03"};
+  std::vector<std::unique_ptr<TSimProcess>> sims;
+  std::vector<std::string> ports;
+  for (const std::string& serial : serials) {
+    sims.push_back(std::make_unique<TSimProcess>(folder.SimArgs(serial)));
+    ASSERT_FALSE(sims.back()->path().empty());
+    ports.push_back(sims.back()->path());
+  }
+  Desk desk(folder.work, PortArguments(ports) + QStringList{"--task", "01", "--format", "json"});
+  ASSERT_TRUE(desk.WaitForResults(3)) << desk.err;
+  EXPECT_EQ(desk.Signal(SIGINT), 130) << desk.err;
+  // One line each, nothing else on standard output.
+  EXPECT_EQ(desk.lines.size(), 3u) << desk.out;
+  ASSERT_EQ(desk.results.size(), 3u) << desk.out;
+
+  for (size_t i = 0; i < ports.size(); ++i) {
+    SCOPED_TRACE(serials[i]);
+    const QJsonObject r = desk.ResultOf(ports[i]);
+    EXPECT_EQ(r.value("serial").toString().toStdString(), serials[i]) << desk.out;
+    EXPECT_TRUE(r.value("complete").toBool()) << desk.out;
+    EXPECT_EQ(r.value("points").toInt(), kFlightPoints);
+    EXPECT_EQ(r.value("events").toInt(), 2);
+    EXPECT_EQ(r.value("passes").toInt(), 1);
+    // Saved under its competitor, as download --task saves it.
+    const std::string saved = "00" + std::to_string(i + 1) + "T01V1_";
+    EXPECT_EQ(r.value("saved").toString().toStdString().rfind(saved, 0), 0u) << desk.out;
+    EXPECT_TRUE(fs::exists(folder.work / r.value("saved").toString().toStdString()));
+    const fs::path automatic = folder.work / r.value("automatic").toString().toStdString();
+    ASSERT_TRUE(fs::exists(automatic)) << desk.out;
+    EXPECT_EQ(WithoutTransferMoment(automatic), SinglePortFile(serials[i]));
+  }
+  EXPECT_EQ(IgcFiles(folder.work).size(), 6u);
+}
+
+// The logger on a port is downloaded, unplugged, and another takes its place: the second is
+// downloaded too, on the same port. The port named is not there when the desk starts.
+TEST(CliDesk, TheNextLoggerOnAPortAfterTheFirstIsUnplugged) {
+  const Folder folder;
+  const fs::path link = folder.dir / "ttyHUB1";
+  Desk desk(folder.work, {"--port", QString::fromStdString(link.string()), "--timeout", "5"});
+  ASSERT_TRUE(desk.WaitFor([&] { return desk.err.find(link.string() + ": port ") != desk.err.npos; }))
+      << desk.err;
+  auto first = std::make_unique<TSimProcess>(
+      folder.SimArgs("DESK01", {"--no-pace", "--link", link.string()}));
+  ASSERT_FALSE(first->path().empty());
+  // Text: one "name: value" block per download, a blank line after each.
+  ASSERT_TRUE(desk.WaitFor([&] { return desk.out.find("\n\n") != desk.out.npos; })) << desk.err;
+  first.reset();  // unplugged
+  ASSERT_TRUE(desk.WaitFor([&] { return desk.err.find(" lost") != desk.err.npos; })) << desk.err;
+  TSimProcess second(folder.SimArgs("DESK02", {"--no-pace", "--link", link.string()}));
+  ASSERT_FALSE(second.path().empty());
+  ASSERT_TRUE(desk.WaitFor([&] {
+    return std::count(desk.out.begin(), desk.out.end(), '\n') >= 2 &&
+           desk.out.find("serial: DESK02\n") != desk.out.npos &&
+           desk.out.rfind("\n\n") == desk.out.size() - 2;
+  })) << desk.err;
+  EXPECT_EQ(desk.Signal(SIGTERM), 143) << desk.err;
+
+  const std::string port = "port: " + link.string() + "\n";
+  std::vector<std::string> blocks;
+  for (size_t start = 0, end; (end = desk.out.find("\n\n", start)) != std::string::npos;
+       start = end + 2)
+    blocks.push_back(desk.out.substr(start, end - start + 1));
+  ASSERT_EQ(blocks.size(), 2u) << desk.out;
+  for (const auto& [block, serial] : {std::pair{blocks[0], "DESK01"}, {blocks[1], "DESK02"}}) {
+    EXPECT_EQ(block.rfind(port + "serial: " + serial + "\n", 0), 0u) << block;
+    EXPECT_NE(block.find("\ncomplete: yes\n"), std::string::npos) << block;
+    EXPECT_NE(block.find("\npoints: 300\n"), std::string::npos) << block;
+  }
+  EXPECT_EQ(IgcFiles(folder.work).size(), 2u);
+  // The loss is told as it is, not as a port that cannot be opened.
+  EXPECT_EQ(desk.err.find("Can't open selected port"), std::string::npos) << desk.err;
+}
+
+// ---- Interrupted in the middle of every track --------------------------------------------------
+
+TEST(CliDesk, SignalsCancelEveryTransferUnderWay) {
+  for (const auto& [signal, status] : {std::pair{SIGINT, 130}, std::pair{SIGTERM, 143}}) {
+    SCOPED_TRACE(status);
+    const Folder folder;
+    std::vector<std::unique_ptr<TSimProcess>> sims;
+    std::vector<std::string> ports;
+    std::vector<fs::path> transcripts;
+    for (const char* serial : {"DESK01", "DESK02", "DESK03"}) {
+      transcripts.push_back(folder.dir / (std::string(serial) + ".txt"));
+      // At the line's own pace: 3000 points take about 15 s.
+      sims.push_back(std::make_unique<TSimProcess>(
+          std::vector<std::string>{"--generate", "3000", "--serial", serial, "--transcript",
+                                   transcripts.back().string(), "--idle-exit", "20"}));
+      ASSERT_FALSE(sims.back()->path().empty());
+      ports.push_back(sims.back()->path());
+    }
+    Desk desk(folder.work, PortArguments(ports) + QStringList{"--format", "json"});
+    ASSERT_TRUE(desk.WaitForTrackOn(ports)) << desk.err;
+    EXPECT_EQ(desk.Signal(signal), status) << desk.err;
+
+    // Each cancelled download is told, and none of them left a file.
+    EXPECT_EQ(desk.results.size(), 3u) << desk.out;
+    for (size_t i = 0; i < ports.size(); ++i) {
+      SCOPED_TRACE(ports[i]);
+      const QJsonObject r = desk.ResultOf(ports[i]);
+      EXPECT_FALSE(r.value("complete").toBool(true)) << desk.out;
+      EXPECT_TRUE(r.value("automatic").isNull()) << desk.out;
+      EXPECT_GT(r.value("points").toInt(), 0) << desk.out;
+      EXPECT_LT(r.value("points").toInt(), 3000) << desk.out;
+      // The last command each logger heard after its track request is the cancel, at 4800.
+      const std::vector<std::string> commands = CommandsHeard(transcripts[i]);
+      ASSERT_GE(commands.size(), 2u);
+      EXPECT_NE(commands[commands.size() - 2].find("trkreq"), std::string::npos);
+      EXPECT_EQ(commands.back(), " rx 4800 $PMLR,06,00,02A9 cancel");
+    }
+    EXPECT_TRUE(IgcFiles(folder.work).empty());
+  }
+}
+
+// ---- One port's fault leaves the others whole --------------------------------------------------
+
+TEST(CliDesk, OnePortsFaultLeavesTheOthersWhole) {
+  const struct {
+    const char* legend;
+    std::vector<std::string> fault;
+    const char* told;  // on standard error, after the faulty port's name
+  } faults[] = {
+      {"the logger stalls for good in the track", {"--dead-after", "150"}, "not read again"},
+      {"a track frame damaged in every reading", {"--damage", "0:1"}, "track points missing"},
+      {"the logger is unplugged in the track", {"--hangup-after", "150"}, "lost"},
+  };
+  struct Job {
+    std::string legend, told;
+    std::unique_ptr<Folder> folder;
+    std::vector<std::unique_ptr<TSimProcess>> sims;
+    std::vector<std::string> ports;
+    std::unique_ptr<Desk> desk;
+  };
+  // The cases run side by side, each with its own desk.
+  std::vector<Job> jobs;
+  for (const auto& f : faults) {
+    Job job{f.legend, f.told, std::make_unique<Folder>(), {}, {}, nullptr};
+    std::vector<std::string> faulty = {"--no-pace"};
+    faulty.insert(faulty.end(), f.fault.begin(), f.fault.end());
+    // The faulty logger behind a name of the test's own: a terminal it hangs up may be given
+    // to another program's logger (another test's), which the desk would rightly download.
+    const std::string link = (job.folder->dir / "ttyFAULTY").string();
+    faulty.insert(faulty.end(), {"--link", link});
+    job.sims.push_back(std::make_unique<TSimProcess>(job.folder->SimArgs("DESK01")));
+    job.sims.push_back(std::make_unique<TSimProcess>(job.folder->SimArgs("DESK02", faulty)));
+    job.sims.push_back(std::make_unique<TSimProcess>(job.folder->SimArgs("DESK03")));
+    for (const auto& sim : job.sims) job.ports.push_back(sim->path());
+    job.ports[1] = link;
+    job.desk = std::make_unique<Desk>(
+        job.folder->work, PortArguments(job.ports) + QStringList{"--timeout", "2", "--format",
+                                                                 "json", "--task", "01"});
+    jobs.push_back(std::move(job));
+  }
+  const std::string reference1 = SinglePortFile("DESK01");
+  const std::string reference3 = SinglePortFile("DESK03");
+  for (Job& job : jobs) {
+    SCOPED_TRACE(job.legend);
+    for (const auto& sim : job.sims) ASSERT_FALSE(sim->path().empty());
+    ASSERT_TRUE(job.desk->WaitForResults(3)) << job.desk->err;
+    EXPECT_EQ(job.desk->Signal(SIGINT), 130);
+    const QJsonObject bad = job.desk->ResultOf(job.ports[1]);
+    EXPECT_EQ(bad.value("serial").toString(), "DESK02") << job.desk->out;
+    EXPECT_FALSE(bad.value("complete").toBool(true)) << job.desk->out;
+    EXPECT_TRUE(bad.value("saved").isNull()) << job.desk->out;
+    EXPECT_LT(bad.value("points").toInt(), kFlightPoints) << job.desk->out;
+    EXPECT_NE(job.desk->err.find(job.ports[1] + ": "), std::string::npos);
+    EXPECT_TRUE(QRegularExpression(QRegularExpression::escape(QString::fromStdString(job.ports[1])) +
+                                   ": [^\n]*" + QRegularExpression::escape(job.told.c_str()))
+                    .match(QString::fromStdString(job.desk->err))
+                    .hasMatch())
+        << job.desk->err;
+    for (const auto& [port, reference] :
+         {std::pair{job.ports[0], &reference1}, std::pair{job.ports[2], &reference3}}) {
+      const QJsonObject r = job.desk->ResultOf(port);
+      EXPECT_TRUE(r.value("complete").toBool()) << job.desk->out;
+      EXPECT_TRUE(r.value("saved").isString()) << job.desk->out;
+      const fs::path automatic = job.folder->work / r.value("automatic").toString().toStdString();
+      EXPECT_EQ(WithoutTransferMoment(automatic), *reference);
+    }
+  }
+}
+
+// ---- The command line ---------------------------------------------------------------------------
+
+TEST(CliDesk, CommandLineRefusedAndAFolderThatCannotBeUsed) {
+  const TempDir dir;
+  TempDir::Write(dir / "plain", "a file");
+  fs::create_symlink("/dev/null", dir / "null-link");
+  const struct {
+    QStringList arguments;
+    int status;
+    const char* told;
+  } cases[] = {
+      {{}, 2, "--port is needed"},
+      {{"--port", "/dev/null", "--port", "/dev/null"}, 2, "given twice"},
+      {{"--port", "/dev/null", "--port", QString::fromStdString((dir / "null-link").string())},
+       2,
+       "given twice"},
+      {{"--port", "x", "--format", "xml"}, 2, "--format is text or json"},
+      {{"--port", "x", "--timeout", "0"}, 2, "--timeout takes whole seconds"},
+      {{"--port", "x", "--task"}, 2, "--task needs a value"},
+      {{"--port", "x", "--colour"}, 2, "unknown argument --colour"},
+      // Not even root makes a folder under a regular file.
+      {{"--port", "/dev/null", "--dir", QString::fromStdString((dir / "plain" / "work").string())},
+       6,
+       "can't use the folder"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments.join(' ').toStdString());
+    Desk desk(dir.path(), c.arguments);
+    EXPECT_EQ(desk.Finish(), c.status);
+    EXPECT_NE(desk.err.find(c.told), std::string::npos) << desk.err;
+    if (c.status == 2) {
+      EXPECT_NE(desk.err.find("Usage: tarvelo-cli desk"), std::string::npos);
+    }
+    EXPECT_EQ(desk.out, "");
+  }
+  Desk help(dir.path(), {"--help"});
+  EXPECT_EQ(help.Finish(), 0);
+  for (const char* status : {"  2 ", "  6 ", "  129 ", "  130 ", "  143 "})
+    EXPECT_NE(help.out.find(status), std::string::npos) << status;
+}
+
+}  // namespace
+
+#endif
