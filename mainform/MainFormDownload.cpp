@@ -384,7 +384,7 @@ void TMainForm::CompleteDownload(const TTransferEnd& end) {
   std::string fileProblem, fileText;
   if (end.written) {
     fileText = WrittenFileText(end);
-  } else if (!end.noTrack) {
+  } else if (end.FileFailed()) {
     fileProblem = "the automatic file couldn't be written";
     if (!end.writeError.empty()) fileProblem += ": " + end.writeError;
     view_.AppendLog("Automatic file " + end.file + ": " + fileProblem);

@@ -1,6 +1,7 @@
 #include "session/DownloadSession.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 #include "logdata/IgcFileNames.h"
@@ -379,8 +380,7 @@ void TDownloadSession::FrameVerified() {
       return;  // the transfer is over
     default: {
       frame.raw = frameRaw_;
-      frame.track = frameTrack_;
-      frame.events = frameEvents_;
+      frame.records = static_cast<int>(frameTrack_.size() + frameEvents_.size());
       // The frame just before it once more: its records are in already.
       if (!frames_.AddVerified(std::move(frame))) break;
       // Each record through the table; a record it does not expect ends the transfer there.
@@ -469,18 +469,34 @@ void TDownloadSession::RepeatTransfer(bool trackTransfer) {
 
 void TDownloadSession::PutTakenFramesInPlace(bool trackTransfer) {
   const std::vector<const TTransferFrames::TFrame*> flight = frames_.Flight();
+  TMlrPacket decoder;  // the records decoded again from their frames' bytes
+  const auto records = [&decoder](const TTransferFrames::TFrame& frame, size_t size, auto take) {
+    for (size_t at = 0; at + size <= frame.raw.size(); at += size) {
+      std::memcpy(decoder.data, frame.raw.data() + at, size);
+      take();
+    }
+  };
   if (!trackTransfer) {
     flight_.wayPoints.clear();
     for (const TTransferFrames::TFrame* frame : flight)
-      flight_.wayPoints.insert(flight_.wayPoints.end(), frame->events.begin(),
-                               frame->events.end());
+      records(*frame, MlrFrame::kWayPointRecordSize,
+              [&] { flight_.wayPoints.push_back(decoder.DecodeWayPoint()); });
     return;
   }
-  // The segments are worked out again from the first point.
-  flight_.ClearTrack();
-  for (const TTransferFrames::TFrame* frame : flight)
-    for (const MlrTrackPoint& point : frame->track) flight_.AddTrackPoint(point);
-  Emit(skTRACK_REBUILT);
+  // The flight is what pass 1 showed with frames after it: those are added. Otherwise the
+  // segments are worked out again from the first point.
+  size_t from = frames_.FlightStartAsShown();
+  if (from < frames_.FramesShown()) {
+    flight_.ClearTrack();
+    from = 0;
+  }
+  TSessionEvent event;
+  event.kind = skTRACK_REBUILT;
+  event.count = static_cast<int>(flight_.track.size());
+  for (size_t i = from; i < flight.size(); ++i)
+    records(*flight[i], MlrFrame::kTrackRecordSize,
+            [&] { flight_.AddTrackPoint(decoder.DecodeTrackPoint()); });
+  Emit(event);
 }
 
 // ---- The ends of a download --------------------------------------------------------------------
@@ -497,7 +513,7 @@ void TDownloadSession::KeepBestFlight() {
       flight_.ClearTrack();
       flight_.wayPoints = bestRound_->events;
       for (const MlrTrackPoint& point : bestRound_->track) flight_.AddTrackPoint(point);
-      Emit(skTRACK_REBUILT);
+      Emit(skTRACK_REBUILT);  // none kept
       flight_.FinishTrack();
       missing_ = bestRound_->missing;
       return;

@@ -100,7 +100,8 @@ enum TSessionEventKind : uint8_t {
   skREAD_AGAIN,         // the transfer is asked again: `count` frames not yet read whole
   skFRAMES_UNREAD,      // `count` frames could not be read in `passes` passes
   skBEST_ROUND_KEPT,    // this round read no more than an earlier one: that one's flight is back
-  skTRACK_REBUILT,      // the flight's track was made again: every segment row anew
+  skTRACK_REBUILT,      // the flight's track was made again after its first `count` points:
+                        // every segment row anew
   skFLIGHT_DROPPED,     // what an unfinished transfer read is no flight: track and events gone
   skSTALLED,            // no frame byte for kStallInterval: the transfer is stopped
   skTRANSFER_ENDED,     // the download ended: `end`
@@ -175,7 +176,6 @@ class TDownloadSession {
   TMlrLogData& Flight() { return flight_; }
   // The parser of the running transfer; nothing between transfers.
   const TMlrPacket* Parser() const { return parserOpen_ ? &parser_ : nullptr; }
-  const TNmeaPacket& Sentence() const { return nmea_; }
   // The pass of the running (or last) transfer, from 1.
   int Pass() const { return frames_.Pass(); }
   // The next request is a further pass of the same transfer.

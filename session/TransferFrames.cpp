@@ -325,6 +325,12 @@ std::vector<const TTransferFrames::TFrame*> TTransferFrames::Flight() const {
   return flight;
 }
 
+size_t TTransferFrames::FlightStartAsShown() const {
+  size_t n = 0;
+  while (n < flight_.size() && n < shown_.size() && Same(flight_[n], shown_[n])) ++n;
+  return n;
+}
+
 bool TTransferFrames::FlightAsShown() const {
   if (flight_.size() != shown_.size()) return false;
   for (size_t i = 0; i < flight_.size(); ++i)

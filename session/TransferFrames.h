@@ -38,10 +38,11 @@ class TTransferFrames {
   struct TFrame {
     TFrameKind kind = fkRECORDS;
     uint8_t sequence = 0;
-    std::string raw;  // the record bytes, as received
-    std::vector<MlrTrackPoint> track;
-    std::vector<MlrWayPoint> events;
-    int Records() const { return static_cast<int>(track.size() + events.size()); }
+    // The record bytes, as received. The flight holds the records decoded; a frame put in its
+    // place after a later pass is decoded again from these.
+    std::string raw;
+    int records = 0;
+    int Records() const { return records; }
   };
   enum TVerdict { tvWHOLE, tvAGAIN, tvINCOMPLETE };
   // How the numbers of the last pass were read.
@@ -75,6 +76,10 @@ class TTransferFrames {
   // True when the flight is, frame for frame, what pass 1 showed as it came in (the frames for
   // which AddVerified returned true, in their order).
   bool FlightAsShown() const;
+  // How many frames at the start of the flight are the frames pass 1 showed, in their order;
+  // when that is all of them, the flight is what was shown with frames added after it.
+  size_t FlightStartAsShown() const;
+  size_t FramesShown() const { return shown_.size(); }
   // Frames of the transfer missing from the flight; 0 when it is whole.
   int MissingFrames() const { return missingFrames_; }
   // The records in the missing frames, where that is known: every missing frame lies between
@@ -100,7 +105,6 @@ class TTransferFrames {
   bool Confirmed(int frame) const;
   // The pass's frames in order, damaged runs as one -1 each.
   std::vector<int> Tokens(const TPass& pass) const;
-  bool PlaceByNumbers(int passIndex);
   // The frames of records among `tokens`, each content once.
   std::vector<int> RecordsOf(const std::vector<int>& tokens) const;
   std::optional<std::vector<int>> Merge(const TPass& a, const TPass& b) const;

@@ -72,6 +72,7 @@ class Recorder : public ISessionObserver {
   int pointsHeld = 0;      // track points of later passes, put in place at the pass's end
   int segmentsMissing = 0;  // a shown point without its segment
   int readAgain = 0;
+  std::vector<int> pointsKept;  // at each rebuild of the track
   std::string identified;  // the serial number in the flight at skIDENTIFIED
 
   Recorder() {
@@ -96,6 +97,9 @@ class Recorder : public ISessionObserver {
         break;
       case skFRAME_ERROR:
         frameErrors.emplace_back(event.text);
+        break;
+      case skTRACK_REBUILT:
+        pointsKept.push_back(event.count);
         break;
       case skREAD_AGAIN:
         ++readAgain;
@@ -305,10 +309,32 @@ TEST(Session, RepeatedPassPutsTheRecordsInPlaceOnce) {
   // Pass 1 showed the four points it verified; pass 2's six wait until the end puts them in place.
   EXPECT_EQ(r.pointsShown, 4);
   EXPECT_EQ(r.pointsHeld, 6);
-  EXPECT_EQ(r.Count(skTRACK_REBUILT), 1);
+  EXPECT_EQ(r.pointsKept, std::vector<int>{0}) << "the missing frame lies between: all anew";
   std::vector<int32_t> times;
   for (const MlrTrackPoint& p : r.session.Flight().track) times.push_back(p.time);
   EXPECT_EQ(times, (std::vector<int32_t>{T0, T0 + 1, T0 + 2, T0 + 300, T0 + 301, T0 + 302}));
+}
+
+TEST(Session, FramesReadAgainAfterTheShownOnesAreAddedWithoutRebuildingTheTrack) {
+  TempDir dir;
+  ScopedCurrentDir inDir(dir.path());
+  Recorder r;
+  r.UpToTheTrack();
+  std::vector<std::string> frames = TrackFramesOf2();
+  frames[3] = Damaged(frames[3]);  // the last frame of records
+  r.Say(Joined(frames));
+  r.Ticks(1);
+  r.Say(Joined(TrackFramesOf2()));
+  ASSERT_EQ(r.ends.size(), 1u);
+  EXPECT_EQ(r.ends[0].how, deCOMPLETE);
+  EXPECT_EQ(r.pointsKept, std::vector<int>{4});
+  std::vector<int32_t> times;
+  for (const MlrTrackPoint& p : r.session.Flight().track) times.push_back(p.time);
+  EXPECT_EQ(times, (std::vector<int32_t>{T0, T0 + 1, T0 + 2, T0 + 300, T0 + 301, T0 + 302}));
+  // The segments are those of the whole track read at once.
+  ASSERT_EQ(r.session.Flight().segments.size(), 2u);
+  EXPECT_EQ(r.session.Flight().segments[0].points, 3);
+  EXPECT_EQ(r.session.Flight().segments[1].points, 3);
 }
 
 TEST(Session, RecordsWaitForTheirFramesChecksum) {

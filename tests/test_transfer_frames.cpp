@@ -37,12 +37,7 @@ void Feed(TF& frames, const std::string& pass) {
       const size_t letter = word.find_first_not_of("0123456789");
       const size_t slash = word.find('/');
       frame.raw = word.substr(letter, slash - letter);
-      const int records = slash == std::string::npos ? 2 : std::atoi(word.c_str() + slash + 1);
-      for (int i = 0; i < records; ++i) {
-        MlrTrackPoint point;
-        point.recordWord = i;
-        frame.track.push_back(point);
-      }
+      frame.records = slash == std::string::npos ? 2 : std::atoi(word.c_str() + slash + 1);
     }
     frames.AddVerified(std::move(frame));
   }

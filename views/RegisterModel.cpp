@@ -148,6 +148,8 @@ QVariant QtRegisterModel::data(const QModelIndex& index, int role) const {
     if (!e) return {};
     QStringList lines;
     for (const std::string& name : e->saved) lines << QtText(name);
+    if (!e->importedFrom.empty())
+      lines << QStringLiteral("imported: instrument ") + QtText(e->importedFrom);
     if (!e->readError.empty()) lines << QStringLiteral("cannot be read: ") + QtText(e->readError);
     for (const TWarning& w : e->check.warnings) lines << QtText(w.text);
     for (const TFlightCover& flight : e->flights)
@@ -194,10 +196,22 @@ QVariant QtRegisterModel::data(const QModelIndex& index, int role) const {
       return role == kSortRole && !e->flights.empty() ? QVariant(e->flights.back().Percent())
                                                       : QVariant(covers.join(QStringLiteral(", ")));
     }
-    case rcSAVED:
+    case rcSAVED: {
       if (e->saved.empty()) return QString();
-      if (e->saved.size() == 1) return QtText(e->saved.back());
-      return QStringLiteral("%1 (%2 versions)").arg(QtText(e->saved.back())).arg(e->saved.size());
+      // A flight of another instrument, taken from its file, says so beside its name.
+      const QString imported =
+          e->importedFrom.empty()
+              ? QString()
+              : QStringLiteral(", imported: instrument ") + QtText(e->importedFrom);
+      if (e->saved.size() == 1) {
+        if (imported.isEmpty()) return QtText(e->saved.back());
+        return QStringLiteral("%1 (%2)").arg(QtText(e->saved.back()), imported.mid(2));
+      }
+      return QStringLiteral("%1 (%2 versions%3)")
+          .arg(QtText(e->saved.back()))
+          .arg(e->saved.size())
+          .arg(imported);
+    }
     case rcAUTOMATIC:
       return e->automatic.empty() ? QString() : QtText(e->automatic.back());
     case rcWARNINGS: {

@@ -6,18 +6,24 @@
 #include <QDockWidget>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QPixmap>
 #include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <cstdio>
+#include <filesystem>
+#include <optional>
 #include <utility>
 #include <vector>
 
 #include "adapters/QtText.h"
+#include "desk/Inbox.h"
+#include "dialogs/DriveOfferDlg.h"
 #include "dialogs/SerialNumbersDlg.h"
 #include "dialogs/TaskWindowsDlg.h"
 #include "views/RegisterPane.h"
+#include "window/QtImport.h"
 #include "window/QtStartup.h"
 
 namespace {
@@ -86,6 +92,28 @@ bool ShootVerdicts(const QString& file) {
   return Shoot(sheet, file);
 }
 
+// The question when a drive holding flights is plugged in, on flights of the task's day.
+bool ShootDriveOffer(QWidget& window, const QString& file) {
+  const char* const pilots[] = {"Femke Wolk", "Gino Ala", "Hana Vlek"};
+  const char* const files[] = {"2004-07-15-XCT-ABC-01.igc", "2004-07-15-XCT-ABC-02.igc",
+                               "2004-07-15-XCT-ABC-03.igc"};
+  std::vector<TDriveFlight> flights;
+  for (size_t i = 0; i < 3; ++i) {
+    TDriveFlight flight;
+    flight.file = std::filesystem::path("/media/desk/VARIO/Flights") / files[i];
+    flight.date = TIgcDate{2004, 7, 15};
+    flight.pilot = pilots[i];
+    flight.readable = true;
+    flights.push_back(flight);
+  }
+  TDriveOfferDlg offer(&window, QStringLiteral("VARIO"),
+                       QStringLiteral("42 other IGC files on the drive, not of 2004/07/15 (task "
+                                      "01), are not offered."),
+                       flights);
+  offer.setModal(false);
+  return Shoot(offer, file);
+}
+
 // Runs the event loop until the download on the port has ended (`limitMs` at most), or until
 // it is plain that none begins: no logger identified within `startMs`.
 void WaitForDownload(QtMainWindow& window, int startMs, int limitMs) {
@@ -109,6 +137,13 @@ bool TakeScreenshots(TTarvelo& tarvelo, const QString& dir) {
   QDir().mkpath(dir);
   const QDir into(dir);
   QtMainWindow& window = tarvelo.MainWindow();
+  QtImporter& importer = tarvelo.Importer();
+  // No question waits for an answer while the pictures are taken: a file of the inbox whose
+  // competitor the list does not give is refused.
+  importer.confirmPilot = [](const QString&) { return false; };
+  window.askCompetitor = [](const TCompetitorEntry&) { return std::nullopt; };
+  const bool inboxFiles =
+      !InboxFiles(QFile::encodeName(importer.InboxPath()).toStdString()).empty();
   // The window as it opens on this screen, with the download of the logger on the port (if
   // one answers) and the first task of the list chosen.
   if (window.Port().Connected()) WaitForDownload(window, 10000, 300000);
@@ -171,6 +206,26 @@ bool TakeScreenshots(TTarvelo& tarvelo, const QString& dir) {
     window.RegisterPane->Table->scrollToTop();
     ok = Shoot(window, into.filePath("register-missing.png")) && ok;
     window.RegisterPane->MissingOnly->setChecked(false);
+  }
+
+  // Files of other instruments: the offer of a drive's flights, and the window once the files
+  // copied into inbox/ have been taken.
+  ok = ShootDriveOffer(window, into.filePath("drive-offer.png")) && ok;
+  if (inboxFiles) {
+    importer.LookAtInbox();
+    importer.LookAtInbox();  // found unchanged: whole
+    QElapsedTimer clock;
+    clock.start();
+    while (!importer.Idle() && clock.elapsed() < 60000) QApplication::processEvents();
+    window.FlightDock->hide();
+    if (window.RegisterDock) {
+      window.ShowRegisterBeside(QSize(1400, 760));
+      window.RegisterPane->Refresh();
+      window.RegisterPane->WaitForRegister();
+    }
+    importer.ShowImports();
+    window.resizeDocks({importer.ImportDock}, {150}, Qt::Vertical);
+    ok = Shoot(window, into.filePath("imports.png")) && ok;
   }
   return ok;
 }

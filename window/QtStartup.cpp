@@ -10,17 +10,21 @@
 #include <vector>
 
 #include "adapters/QtSerialPort.h"
+#include "adapters/QtText.h"
 #include "adapters/SignalPipe.h"
 #include "dialogs/CompetitorDlg.h"
 #include "dialogs/SerialNumbersDlg.h"
 #include "dialogs/TaskWindowsDlg.h"
 #include "views/QtPortTiles.h"
+#include "window/QtImport.h"
 #include "window/QtScreenshots.h"
 
 const char kUsage[] =
     "Usage: tarvelo [options]\n"
     "Downloads the track of a GPS flight logger on a serial port and saves the parts that\n"
-    "belong to competition tasks as IGC files.\n"
+    "belong to competition tasks as IGC files. IGC files of other instruments are saved for\n"
+    "the task chosen when dropped on the window, chosen with File > Import..., copied into\n"
+    "the folder inbox/ of the working directory, or found on a drive plugged in.\n"
     "\n"
     "Without arguments it first asks for the working directory, which holds tasks.tsv,\n"
     "loggers.tsv and the IGC files; with any argument the current directory is used as it is.\n"
@@ -126,9 +130,17 @@ TTarvelo::TTarvelo(const TStartOptions& options, std::unique_ptr<ISerialPort> po
   window_->addLogger = [this](const TCompetitorEntry& entry) {
     return loggers_->AddLogger({entry.serialNumber, entry.id, entry.names});
   };
+  importer_ = std::make_unique<QtImporter>(*window_, tasks_->List(), loggers_->List(),
+                                           QDir::currentPath());
+  if (messages) {
+    importer_->confirmPilot = [messages](const QString& question) {
+      return messages->Confirm(TextBytes(question));
+    };
+  }
 }
 
 TTarvelo::~TTarvelo() {
+  importer_.reset();
   window_->showTaskWindows = nullptr;
   window_->showSerialNumbers = nullptr;
   window_->askCompetitor = nullptr;

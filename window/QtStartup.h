@@ -11,6 +11,7 @@
 class IDialogMessages;
 class TSerialNumbersDlg;
 class TTaskWindowsDlg;
+class QtImporter;
 
 struct TStartOptions {
   bool hasArguments = false;  // any argument at all: the working directory is not asked for
@@ -47,11 +48,14 @@ class TTarvelo {
   QtMainWindow& MainWindow() { return *window_; }
   TTaskWindowsDlg& TaskWindows() { return *tasks_; }
   TSerialNumbersDlg& SerialNumbers() { return *loggers_; }
+  // The ways in for files of other instruments (drop, File > Import..., inbox/, drives).
+  QtImporter& Importer() { return *importer_; }
 
  private:
   std::unique_ptr<QtMainWindow> window_;
   std::unique_ptr<TTaskWindowsDlg> tasks_;
   std::unique_ptr<TSerialNumbersDlg> loggers_;
+  std::unique_ptr<QtImporter> importer_;
   std::unique_ptr<IDialogMessages> warningBoxes_;  // the question before a save with warnings
 };
 

@@ -1,0 +1,519 @@
+// The window's ways in for flights of other instruments, in the real program's windows
+// (offscreen) on a temporary working folder: real files of several makers (both date forms,
+// CRLF and LF) copied into the watched inbox/, dropped on the window, chosen with File >
+// Import..., and offered from a drive that appears under a watched folder. What is saved is
+// the source byte for byte; the inbox files go to done/ or refused/ with the reason beside
+// them; a refusal saves nothing and says why.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDockWidget>
+#include <QDropEvent>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeWidget>
+#include <QUrl>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "dialogs/DriveOfferDlg.h"
+#include "support/QtFakes.h"
+#include "support/TempDir.h"
+#include "views/RegisterModel.h"
+#include "views/RegisterPane.h"
+#include "window/QtImport.h"
+#include "window/QtImportPane.h"
+#include "window/QtMainWindow.h"
+#include "window/QtStartup.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr auto S = Latin1Bytes;
+
+QString Q(const fs::path& path) {
+  return QString::fromStdString(path.string());
+}
+
+struct TDone {
+  std::string file;
+  bool saved = false;
+  std::string result;
+};
+
+// The IGC files of a folder (not its subfolders), by name.
+std::vector<std::string> IgcFiles(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    const std::string name = entry.path().filename().string();
+    if (entry.is_regular_file() && name.size() > 4 && name.substr(name.size() - 4) == ".igc")
+      names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A working folder whose logger list names three instruments of the real files and one
+// competitor only by the names of a pilot, with tasks that cover their flights; the program
+// started on it, the drives watched under a folder of the test's own.
+struct Desk {
+  TempDir dir;
+  fs::path work = dir / "work";
+  fs::path mounts = dir / "media";
+  fs::path more;
+  TRecordedMessages messages;
+  std::unique_ptr<ScopedCurrentDir> in;
+  std::unique_ptr<TTarvelo> tarvelo;
+  std::vector<TDone> done;
+  // The questions asked and the answers given.
+  std::vector<std::string> pilotQuestions;
+  bool pilotAnswer = true;
+  std::vector<TCompetitorEntry> proposals;
+  std::optional<TCompetitorEntry> competitorAnswer;
+
+  Desk() {
+    more = FlightsDir().empty() ? fs::path() : FlightsDir() / "more";
+    fs::create_directories(work);
+    fs::create_directories(mounts);
+    // FLA1BG (LF, HFDTEddmmyy); XSX001 (CRLF, old date form) in lower case with blanks;
+    // XCT2ed (CRLF, HFDTEDATE:); the pilot of XGD000 (LF, HFDTEDATE:) by name.
+    TempDir::Write(work / "loggers.tsv",
+                   "FLA1BG\t001\tJohn Meyer\r\n"
+                   " xsx001 \t002\tYannick Lagger\r\n"
+                   "XCT2ed\t003\tXavier Track\r\n"
+                   "0042\t004\tVyparina Stefan\r\n");
+    TempDir::Write(work / "tasks.tsv",
+                   "01\t2017/07/15\t10:00:00\t15:00:00\r\n"
+                   "02\t2021/04/17\t08:00:00\t12:00:00\r\n"
+                   "03\t2020/09/04\t16:00:00\t17:00:00\r\n"
+                   "04\t2018/04/27\t13:00:00\t17:00:00\r\n"
+                   "05\t2017/07/15\t16:00:00\t18:00:00\r\n"
+                   "06\t2019/04/15\t08:00:00\t09:00:00\r\n");
+    in = std::make_unique<ScopedCurrentDir>(work);
+    TStartOptions options;
+    options.hasArguments = true;
+    options.port = "/dev/null";
+    tarvelo =
+        std::make_unique<TTarvelo>(options, nullptr, QtMainWindow::FolderChooser{}, &messages);
+    QtImporter& importer = Importer();
+    importer.SetDriveRoots({{Q(mounts), false}});
+    importer.SetInboxIntervalMs(40);
+    importer.confirmPilot = [this](const QString& question) {
+      pilotQuestions.push_back(S(question));
+      return pilotAnswer;
+    };
+    Window().askCompetitor = [this](const TCompetitorEntry& proposal) {
+      proposals.push_back(proposal);
+      return competitorAnswer;
+    };
+    QObject::connect(&importer, &QtImporter::FileDone,
+                     [this](const QString& file, bool saved, const QString& result) {
+                       done.push_back({S(file), saved, S(result)});
+                     });
+    Window().show();
+  }
+  ~Desk() { tarvelo.reset(); }
+  QtMainWindow& Window() { return tarvelo->MainWindow(); }
+  QtImporter& Importer() { return tarvelo->Importer(); }
+  fs::path Source(const std::string& name) const { return more / name; }
+  fs::path Inbox() const { return work / "inbox"; }
+
+  void ChooseTask(const QString& task) {
+    QComboBox& combo = *Window().WindowTask;
+    if (task == "--") {
+      combo.setEditText(task);
+      Window().Logic().WindowTaskChange();
+      return;
+    }
+    const int index = combo.findText(task);
+    ASSERT_GE(index, 0);
+    combo.setCurrentIndex(index);
+    emit combo.activated(index);
+  }
+  // Runs the event loop until `count` files are done with (the watched folder's timer, the
+  // questions) and nothing waits.
+  bool WaitDone(size_t count) {
+    QElapsedTimer clock;
+    clock.start();
+    while ((done.size() < count || !Importer().Idle()) && clock.elapsed() < 20000) QTest::qWait(10);
+    return done.size() == count;
+  }
+  // `name` copied into the inbox as a phone or a file manager copies: first under a partial
+  // name, then renamed.
+  void CopyIntoInbox(const fs::path& source, const std::string& name) {
+    fs::copy_file(source, Inbox() / (name + ".part"));
+    fs::rename(Inbox() / (name + ".part"), Inbox() / name);
+  }
+  void Drop(const std::vector<fs::path>& files) {
+    QMimeData mime;
+    QList<QUrl> urls;
+    for (const fs::path& file : files) urls << QUrl::fromLocalFile(Q(file));
+    mime.setUrls(urls);
+    QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&Window(), &enter);
+    EXPECT_TRUE(enter.isAccepted()) << "the window takes a drag of files";
+    QDropEvent drop(QPointF(20, 20), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&Window(), &drop);
+    EXPECT_TRUE(drop.isAccepted());
+  }
+  // The text of a cell of the Imports pane.
+  std::string PaneText(int row, int column) {
+    QTableWidgetItem* item = Importer().ImportPane->item(row, column);
+    return item ? S(item->text()) : std::string();
+  }
+};
+
+#define SKIP_WITHOUT_FLIGHTS(desk)                           \
+  if ((desk).more.empty() || !fs::is_directory((desk).more)) \
+  GTEST_SKIP() << "the real flights are not here"
+
+}  // namespace
+
+TEST(WindowImport, InboxFilesOfSeveralMakersSavedByteForByteAndFiledAsDone) {
+  Desk desk;
+  SKIP_WITHOUT_FLIGHTS(desk);
+  EXPECT_TRUE(fs::is_directory(desk.Inbox())) << "made when missing";
+  struct Case {
+    const char* source;
+    const char* task;
+    const char* saved;
+  };
+  const Case cases[] = {
+      {"lev15-JM_77fg1bg1.IGC", "01", "001T01V1_John_Meyer.igc"},
+      {"20211015.igc", "02", "002T02V1_Yannick_Lagger.igc"},
+      {"xctrack-2020-09-04.igc", "03", "003T03V1_Xavier_Track.igc"},
+      // Not listed by instrument; its pilot is a row's names, confirmed by the official.
+      {"20180427.igc", "04", "004T04V1_Vyparina_Stefan.igc"},
+  };
+  size_t count = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    desk.ChooseTask(c.task);
+    desk.CopyIntoInbox(desk.Source(c.source), c.source);
+    ASSERT_TRUE(desk.WaitDone(++count));
+    EXPECT_TRUE(desk.done.back().saved) << desk.done.back().result;
+    EXPECT_EQ(desk.done.back().result,
+              "saved as " + std::string(c.saved) + " (moved to inbox/done/" + c.source + ")");
+    const std::string source = TempDir::Read(desk.Source(c.source));
+    ASSERT_FALSE(source.empty());
+    EXPECT_TRUE(TempDir::Read(desk.work / c.saved) == source) << "not the source's bytes";
+    EXPECT_TRUE(TempDir::Read(desk.Inbox() / "done" / c.source) == source);
+    EXPECT_FALSE(fs::exists(desk.Inbox() / c.source));
+  }
+  // One question, for the pilot match only; none for an unknown competitor.
+  ASSERT_EQ(desk.pilotQuestions.size(), 1u);
+  EXPECT_NE(desk.pilotQuestions[0].find("Instrument XGD000 is not in loggers.tsv.\nIts pilot, "
+                                        "Stefan Vyparina, is competitor 004 Vyparina Stefan."),
+            std::string::npos)
+      << desk.pilotQuestions[0];
+  EXPECT_TRUE(desk.proposals.empty());
+  EXPECT_EQ(IgcFiles(desk.work), (std::vector<std::string>{
+                                     "001T01V1_John_Meyer.igc", "002T02V1_Yannick_Lagger.igc",
+                                     "003T03V1_Xavier_Track.igc", "004T04V1_Vyparina_Stefan.igc"}));
+  // Shown in the window: the Imports dock lists each, and the register counts the competitor
+  // as saved from an import.
+  EXPECT_TRUE(desk.Importer().ImportDock->isVisible());
+  ASSERT_EQ(desk.Importer().ImportPane->rowCount(), 4);
+  EXPECT_EQ(desk.PaneText(1, QtImportPane::icFILE), "20211015.igc");
+  EXPECT_EQ(desk.PaneText(1, QtImportPane::icFROM), "inbox");
+  EXPECT_EQ(desk.PaneText(1, QtImportPane::icCOMPETITOR), "002 Yannick Lagger");
+  desk.ChooseTask("02");
+  QtRegisterPane& pane = *desk.Window().RegisterPane;
+  pane.Refresh();
+  ASSERT_TRUE(pane.WaitForRegister());
+  EXPECT_EQ(S(pane.Counts->text()), "Task 02: 1 saved, 0 downloaded, 3 missing");
+  QtRegisterModel& model = pane.Model();
+  bool shown = false;
+  for (int row = 0; row < model.rowCount(); ++row) {
+    const std::string saved =
+        S(model.data(model.index(row, QtRegisterModel::rcSAVED), Qt::DisplayRole).toString());
+    if (saved.find("002T02V1_Yannick_Lagger.igc") != std::string::npos) {
+      EXPECT_EQ(saved, "002T02V1_Yannick_Lagger.igc (imported: instrument XSX001)");
+      shown = true;
+    }
+  }
+  EXPECT_TRUE(shown);
+  const std::string journal = TempDir::Read(desk.work / "journal.tsv");
+  EXPECT_NE(journal.find("\tsave\timport\tXSX001\t002\tYannick Lagger\t02\t4886\tsaved\t"),
+            std::string::npos)
+      << journal;
+}
+
+TEST(WindowImport, InboxRefusalsSaveNothingAndFileTheReasonBesideTheFile) {
+  Desk desk;
+  SKIP_WITHOUT_FLIGHTS(desk);
+  TempDir::Write(desk.dir / "notigc.igc", "This is a note, not a flight.\n");
+  struct Case {
+    const char* legend;
+    fs::path source;
+    const char* task;
+    bool pilotAnswer;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"an unlisted instrument, the official gives no competitor",
+       desk.Source("skydrop-2019-04-15.igc"), "06", true,
+       "instrument XSBDRP is not in loggers.tsv and no competitor was given"},
+      {"a pilot match the official does not take", desk.Source("20180427.igc"), "04", false,
+       "instrument XGD000 is not in loggers.tsv and no competitor was given"},
+      {"no fix in the window of its day", desk.Source("lev15-JM_77fg1bg1.IGC"), "05", true,
+       "window-not-covered: no fix in the task window 16:00:00-18:00:00"},
+      {"another date", desk.Source("lev15-JM_77fg1bg1.IGC"), "02", true,
+       "date-mismatch: flight of 2017/07/15, task of 2021/04/17"},
+      {"not an IGC file", desk.dir / "notigc.igc", "01", true, "cannot be read: line 1: "},
+  };
+  size_t count = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.legend);
+    desk.ChooseTask(c.task);
+    desk.pilotAnswer = c.pilotAnswer;
+    // The same name each time: each refusal keeps its own file and reason.
+    desk.CopyIntoInbox(c.source, "flight.igc");
+    ASSERT_TRUE(desk.WaitDone(++count)) << S(desk.Window().LogLines().join("\n"));
+    const TDone& done = desk.done.back();
+    EXPECT_FALSE(done.saved);
+    EXPECT_NE(done.result.find(std::string("not saved: ") + c.reason), std::string::npos)
+        << done.result;
+    const std::string filed =
+        count == 1 ? "flight.igc" : "flight-" + std::to_string(count) + ".igc";
+    EXPECT_NE(done.result.find("(moved to inbox/refused/" + filed + ")"), std::string::npos)
+        << done.result;
+    EXPECT_TRUE(TempDir::Read(desk.Inbox() / "refused" / filed) == TempDir::Read(c.source));
+    const std::string why = TempDir::Read(desk.Inbox() / "refused" / (filed + ".txt"));
+    EXPECT_NE(why.find("flight.igc was not imported.\r\nReason: " + std::string(c.reason)),
+              std::string::npos)
+        << why;
+    EXPECT_TRUE(IgcFiles(desk.work).empty());
+    EXPECT_FALSE(fs::exists(desk.Inbox() / "done"));
+  }
+  // The unknown instrument was asked for as an unknown logger is: its name as the serial,
+  // the pilot's names proposed, and the offer to add it to the list.
+  ASSERT_EQ(desk.proposals.size(), 2u);
+  EXPECT_EQ(desk.proposals[0].serialNumber, "XSBDRP");
+  EXPECT_EQ(desk.proposals[0].names, "Tilmann Bubeck");
+  EXPECT_TRUE(desk.proposals[0].addToList);
+  EXPECT_EQ(desk.proposals[1].serialNumber, "XGD000");
+  EXPECT_EQ(desk.proposals[1].names, "Stefan Vyparina");
+  // Shown in the window, and in the journal.
+  ASSERT_EQ(desk.Importer().ImportPane->rowCount(), static_cast<int>(count));
+  EXPECT_EQ(desk.PaneText(0, QtImportPane::icRESULT),
+            "not saved: instrument XSBDRP is not in loggers.tsv and no competitor was given "
+            "(moved to inbox/refused/flight.igc)");
+  const std::string journal = TempDir::Read(desk.work / "journal.tsv");
+  EXPECT_NE(journal.find("\tsave\timport\tXSBDRP\t\t\t06\t533\tnot saved\timported from "),
+            std::string::npos)
+      << journal;
+}
+
+TEST(WindowImport, InboxFilesWaitForATaskAndADropWithoutOneIsRefused) {
+  Desk desk;
+  SKIP_WITHOUT_FLIGHTS(desk);
+  ASSERT_EQ(S(desk.Window().WindowTask->currentText()), "--");
+  desk.CopyIntoInbox(desk.Source("lev15-JM_77fg1bg1.IGC"), "jm.igc");
+  QTest::qWait(400);  // ten looks of the inbox
+  EXPECT_TRUE(desk.done.empty());
+  EXPECT_TRUE(fs::exists(desk.Inbox() / "jm.igc"));
+  ASSERT_EQ(desk.Importer().ImportPane->rowCount(), 1) << "said once";
+  EXPECT_EQ(desk.PaneText(0, QtImportPane::icRESULT),
+            "waiting: 1 file waits in inbox/ until a task is chosen on the Task window page");
+  // A drop is the official's own act: refused at once, with the reason.
+  desk.Drop({desk.Source("20211015.igc")});
+  ASSERT_TRUE(desk.WaitDone(1));
+  EXPECT_EQ(desk.done[0].result,
+            "not saved: no task chosen: choose the task on the Task window page, then import "
+            "the file again");
+  EXPECT_TRUE(IgcFiles(desk.work).empty());
+  // The task chosen, the waiting file is taken.
+  desk.ChooseTask("01");
+  ASSERT_TRUE(desk.WaitDone(2));
+  EXPECT_EQ(desk.done[1].result, "saved as 001T01V1_John_Meyer.igc (moved to inbox/done/jm.igc)");
+}
+
+TEST(WindowImport, AnInstrumentTheOfficialNamesIsSavedAndJoinsTheLoggerList) {
+  Desk desk;
+  SKIP_WITHOUT_FLIGHTS(desk);
+  desk.ChooseTask("06");
+  desk.competitorAnswer = TCompetitorEntry{"XSBDRP", "099", "Tilmann Bubeck", true};
+  desk.Drop({desk.Source("skydrop-2019-04-15.igc")});
+  ASSERT_TRUE(desk.WaitDone(1));
+  EXPECT_EQ(desk.done.back().result, "saved as 099T06V1_Tilmann_Bubeck.igc");
+  EXPECT_TRUE(TempDir::Read(desk.work / "099T06V1_Tilmann_Bubeck.igc") ==
+              TempDir::Read(desk.Source("skydrop-2019-04-15.igc")));
+  EXPECT_NE(TempDir::Read(desk.work / "loggers.tsv").find("XSBDRP\t099\tTilmann Bubeck\r\n"),
+            std::string::npos);
+  // Its next file is known by its instrument: nobody is asked.
+  const std::string changed = TempDir::Read(desk.Source("skydrop-2019-04-15.igc")) + "LXXXend\r\n";
+  TempDir::Write(desk.dir / "again.igc", changed);
+  desk.Drop({desk.dir / "again.igc"});
+  ASSERT_TRUE(desk.WaitDone(2));
+  EXPECT_EQ(desk.done.back().result, "saved as 099T06V2_Tilmann_Bubeck.igc");
+  EXPECT_EQ(desk.proposals.size(), 1u);
+}
+
+TEST(WindowImport, AFileDroppedTwiceMakesNoSecondVersionUnlessItDiffers) {
+  Desk desk;
+  SKIP_WITHOUT_FLIGHTS(desk);
+  desk.ChooseTask("01");
+  const fs::path source = desk.Source("lev15-JM_77fg1bg1.IGC");
+  desk.Drop({source});
+  ASSERT_TRUE(desk.WaitDone(1));
+  EXPECT_EQ(desk.done.back().result, "saved as 001T01V1_John_Meyer.igc");
+  desk.Drop({source});
+  ASSERT_TRUE(desk.WaitDone(2));
+  EXPECT_TRUE(desk.done.back().saved);
+  EXPECT_EQ(desk.done.back().result,
+            "not saved again: equal to 001T01V1_John_Meyer.igc, saved before");
+  EXPECT_EQ(IgcFiles(desk.work), std::vector<std::string>{"001T01V1_John_Meyer.igc"});
+  // The same flight with one record more is another file: version 2, once; a drop takes
+  // several files, and leaves the files dropped where they are.
+  const std::string changed = TempDir::Read(source) + "LXXXend\n";
+  TempDir::Write(desk.dir / "changed.IGC", changed);
+  desk.Drop({desk.dir / "changed.IGC", desk.dir / "changed.IGC"});
+  ASSERT_TRUE(desk.WaitDone(4));
+  EXPECT_EQ(desk.done[2].result, "saved as 001T01V2_John_Meyer.igc");
+  EXPECT_EQ(desk.done[3].result, "not saved again: equal to 001T01V2_John_Meyer.igc, saved before");
+  EXPECT_TRUE(TempDir::Read(desk.work / "001T01V2_John_Meyer.igc") == changed);
+  EXPECT_TRUE(TempDir::Read(desk.dir / "changed.IGC") == changed);
+  EXPECT_EQ(desk.PaneText(0, QtImportPane::icFROM), "dropped");
+
+  // A drag of no file is not taken.
+  QMimeData text;
+  text.setText("just words");
+  QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+  enter.ignore();
+  QApplication::sendEvent(&desk.Window(), &enter);
+  EXPECT_FALSE(enter.isAccepted());
+}
+
+TEST(WindowImport, FileImportTakesTheFilesChosen) {
+  Desk desk;
+  SKIP_WITHOUT_FLIGHTS(desk);
+  // Beside the View menu, which keeps its place and actions.
+  QtImporter& importer = desk.Importer();
+  ASSERT_NE(importer.ImportAction, nullptr);
+  EXPECT_EQ(S(importer.ImportAction->text()), "&Import...");
+  desk.ChooseTask("03");
+  importer.chooseFiles = [&] {
+    return QStringList{Q(desk.Source("xctrack-2020-09-04.igc")), Q(desk.dir / "missing.igc")};
+  };
+  importer.ImportAction->trigger();
+  ASSERT_TRUE(desk.WaitDone(2));
+  EXPECT_EQ(desk.done[0].result, "saved as 003T03V1_Xavier_Track.igc");
+  EXPECT_FALSE(desk.done[1].saved);
+  EXPECT_NE(desk.done[1].result.find("not saved: cannot be read: "), std::string::npos)
+      << desk.done[1].result;
+  EXPECT_EQ(desk.PaneText(0, QtImportPane::icFROM), "chosen");
+  // Nothing chosen: nothing happens.
+  importer.chooseFiles = [] { return QStringList(); };
+  importer.ImportAction->trigger();
+  QTest::qWait(50);
+  EXPECT_EQ(desk.done.size(), 2u);
+}
+
+TEST(WindowImport, ADrivePluggedInIsOfferedAndNothingIsTakenWithoutYes) {
+  Desk desk;
+  SKIP_WITHOUT_FLIGHTS(desk);
+  // A drive mounted before: not offered.
+  fs::create_directories(desk.mounts / "OLD");
+  fs::copy_file(desk.Source("lev15-JM_77fg1bg1.IGC"), desk.mounts / "OLD" / "a.igc");
+  desk.Importer().SetDriveRoots({{Q(desk.mounts), false}});
+  struct TOffer {
+    std::string volume, note;
+    std::vector<TDriveFlight> flights;
+  };
+  std::vector<TOffer> offers;
+  size_t take = 0;  // how many of the flights offered the official takes
+  desk.Importer().offerDrive = [&](const QString& volume, const QString& note,
+                                   const std::vector<TDriveFlight>& flights) {
+    offers.push_back({S(volume), S(note), flights});
+    return std::vector<TDriveFlight>(flights.begin(), flights.begin() + take);
+  };
+  desk.ChooseTask("01");
+  desk.Importer().LookAtDrives();
+  EXPECT_TRUE(offers.empty());
+
+  // A vario with the season's flights in folders: those of the task's day are offered.
+  const fs::path vario = desk.dir / "VARIO";
+  fs::create_directories(vario / "Flights" / "2017");
+  fs::copy_file(desk.Source("lev15-JM_77fg1bg1.IGC"), vario / "Flights" / "2017" / "jm.IGC");
+  fs::copy_file(desk.Source("lev15-sq_2017-07-15-fla-3jv-01.igc"), vario / "Flights" / "sq.igc");
+  fs::copy_file(desk.Source("20211015.igc"), vario / "other.igc");
+  fs::rename(vario, desk.mounts / "VARIO");  // mounted
+  desk.Importer().LookAtDrives();
+  ASSERT_EQ(offers.size(), 1u);
+  EXPECT_EQ(offers[0].volume, "VARIO");
+  ASSERT_EQ(offers[0].flights.size(), 2u);
+  EXPECT_EQ(offers[0].flights[0].file.filename(), "jm.IGC");
+  EXPECT_EQ(offers[0].flights[0].pilot, "") << "its pilot record is empty";
+  EXPECT_EQ(offers[0].flights[1].file.filename(), "sq.igc");
+  EXPECT_EQ(offers[0].flights[0].date, (TIgcDate{2017, 7, 15}));
+  EXPECT_EQ(offers[0].note,
+            "1 other IGC file on the drive, not of 2017/07/15 (task 01), is not offered.");
+  // No: nothing saved, nothing listed; and the drive is not offered again while it stays.
+  QTest::qWait(50);
+  EXPECT_TRUE(desk.done.empty());
+  EXPECT_TRUE(IgcFiles(desk.work).empty());
+  desk.Importer().LookAtDrives();
+  EXPECT_EQ(offers.size(), 1u);
+
+  // Unplugged and plugged in again: offered again; yes to the first flight takes it alone.
+  fs::rename(desk.mounts / "VARIO", vario);
+  desk.Importer().LookAtDrives();
+  fs::rename(vario, desk.mounts / "VARIO");
+  take = 1;
+  desk.Importer().LookAtDrives();
+  ASSERT_EQ(offers.size(), 2u);
+  ASSERT_TRUE(desk.WaitDone(1));
+  EXPECT_EQ(desk.done[0].result, "saved as 001T01V1_John_Meyer.igc");
+  EXPECT_TRUE(TempDir::Read(desk.work / "001T01V1_John_Meyer.igc") ==
+              TempDir::Read(desk.Source("lev15-JM_77fg1bg1.IGC")));
+  EXPECT_TRUE(fs::exists(desk.mounts / "VARIO" / "Flights" / "2017" / "jm.IGC"))
+      << "a drive's files stay on it";
+  EXPECT_EQ(desk.PaneText(0, QtImportPane::icFROM), "drive");
+
+  // With no task chosen nothing is offered, and the window says why.
+  desk.ChooseTask("--");
+  fs::create_directories(desk.mounts / "PHONE");
+  fs::copy_file(desk.Source("20211015.igc"), desk.mounts / "PHONE" / "x.igc");
+  desk.Importer().LookAtDrives();
+  EXPECT_EQ(offers.size(), 2u);
+  const int last = desk.Importer().ImportPane->rowCount() - 1;
+  EXPECT_EQ(desk.PaneText(last, QtImportPane::icRESULT),
+            "not offered: drive PHONE holds 1 IGC file: choose the task, then plug the drive "
+            "in again");
+}
+
+TEST(WindowImport, TheOfferDialogAsksForTheFlightsTicked) {
+  std::vector<TDriveFlight> flights(3);
+  const char* const pilots[] = {"John Meyer", "Anna Example", "Bo Test"};
+  for (size_t i = 0; i < flights.size(); ++i) {
+    flights[i].file = fs::path("/media/desk/VARIO") / ("flight" + std::to_string(i) + ".igc");
+    flights[i].date = TIgcDate{2017, 7, 15};
+    flights[i].pilot = pilots[i];
+    flights[i].readable = true;
+  }
+  TDriveOfferDlg dialog(nullptr, "VARIO", "", flights);
+  EXPECT_EQ(S(dialog.Question->text()), "Import 3 flights from VARIO?");
+  ASSERT_EQ(dialog.Flights->topLevelItemCount(), 3);
+  EXPECT_EQ(S(dialog.Flights->topLevelItem(1)->text(0)), "2017/07/15");
+  EXPECT_EQ(S(dialog.Flights->topLevelItem(1)->text(1)), "Anna Example");
+  EXPECT_EQ(S(dialog.Flights->topLevelItem(1)->text(2)), "flight1.igc");
+  dialog.Flights->topLevelItem(0)->setCheckState(0, Qt::Unchecked);
+  dialog.Flights->topLevelItem(2)->setCheckState(0, Qt::Unchecked);
+  EXPECT_EQ(S(dialog.Question->text()), "Import 1 flight from VARIO?");
+  const std::vector<TDriveFlight> ticked = dialog.Ticked();
+  ASSERT_EQ(ticked.size(), 1u);
+  EXPECT_EQ(ticked[0].pilot, "Anna Example");
+  dialog.Flights->topLevelItem(1)->setCheckState(0, Qt::Unchecked);
+  EXPECT_FALSE(dialog.Buttons->button(QDialogButtonBox::Yes)->isEnabled());
+}

@@ -1,0 +1,499 @@
+#include "window/QtImport.h"
+
+#include <QDir>
+#include <QDockWidget>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QSignalBlocker>
+#include <QStorageInfo>
+#include <QUrl>
+#include <ctime>
+#include <system_error>
+
+#include "adapters/QtText.h"
+#include "desk/DeskSettings.h"
+#include "desk/Journal.h"
+#include "desk/TaskWindowLookup.h"
+#include "dialogs/DriveOfferDlg.h"
+#include "lists/LoggerList.h"
+#include "lists/TaskList.h"
+#include "views/RegisterPane.h"
+#include "window/QtImportPane.h"
+#include "window/QtMainWindow.h"
+
+namespace fs = std::filesystem;
+
+const char* const kImportOriginNames[ogCOUNT] = {"dropped", "chosen", "inbox", "drive"};
+
+namespace {
+
+constexpr int kInboxLookMs = 1000;  // two looks a second apart: a copy under way shows
+constexpr int kDriveLookMs = 2000;
+constexpr char kNoTask[] = "--";  // WindowTask's text while no task is chosen
+
+QString FileText(const fs::path& path) {
+  return QFile::decodeName(QByteArray::fromStdString(path.string()));
+}
+
+fs::path FilePath(const QString& text) {
+  return fs::path(QFile::encodeName(text).toStdString());
+}
+
+// The local files of a drag: a folder stands for the IGC files in it.
+QStringList DroppedFiles(const QMimeData* data) {
+  QStringList files;
+  if (!data || !data->hasUrls()) return files;
+  for (const QUrl& url : data->urls()) {
+    if (!url.isLocalFile()) continue;
+    const QString path = url.toLocalFile();
+    if (QFileInfo(path).isDir()) {
+      for (const TDriveFlight& flight : FindDriveFlights(FilePath(path), 0))
+        files << FileText(flight.file);
+    } else {
+      files << path;
+    }
+  }
+  return files;
+}
+
+// A drag that holds a local file or folder (looked at without reading any, as the drag moves).
+bool HasLocalFiles(const QMimeData* data) {
+  if (!data || !data->hasUrls()) return false;
+  for (const QUrl& url : data->urls())
+    if (url.isLocalFile()) return true;
+  return false;
+}
+
+// A folder that is the root of a mounted file system of its own.
+bool IsMountPoint(const QString& path) {
+  const QStorageInfo storage(path);
+  return storage.isValid() && storage.isReady() &&
+         QDir::cleanPath(storage.rootPath()) == QDir::cleanPath(path) &&
+         QDir::cleanPath(path) != QStringLiteral("/");
+}
+
+// The name a drive shows under: its label when it is mounted, else its folder's name.
+QString VolumeName(const QString& path) {
+  const QStorageInfo storage(path);
+  if (IsMountPoint(path) && !storage.displayName().isEmpty() &&
+      storage.displayName() != storage.rootPath())
+    return storage.displayName();
+  return QFileInfo(path).fileName().isEmpty() ? path : QFileInfo(path).fileName();
+}
+
+std::string InstrumentText(const TImportFlight& flight) {
+  return flight.instrument.empty() ? std::string("(no A record)") : flight.instrument;
+}
+
+std::string CompetitorText(const TImportCompetitor& competitor) {
+  if (competitor.id.empty()) return "";
+  return competitor.names.empty() ? competitor.id : competitor.id + " " + competitor.names;
+}
+
+}  // namespace
+
+QtImporter::QtImporter(QtMainWindow& window, const TTaskList& tasks, const TLoggerList& loggers,
+                       const QString& folder)
+    : QObject(nullptr),
+      window_(window),
+      tasks_(tasks),
+      loggers_(loggers),
+      folder_(FilePath(folder)) {
+  confirmPilot = [this](const QString& question) {
+    return QMessageBox::question(&window_, QStringLiteral("Import"), question,
+                                 QMessageBox::Yes | QMessageBox::No,
+                                 QMessageBox::No) == QMessageBox::Yes;
+  };
+  chooseFiles = [this] {
+    return QFileDialog::getOpenFileNames(&window_, QStringLiteral("Import IGC files"),
+                                         FileText(folder_),
+                                         QStringLiteral("IGC files (*.igc *.IGC);;All files (*)"));
+  };
+  offerDrive = [this](const QString& volume, const QString& note,
+                      const std::vector<TDriveFlight>& flights) {
+    return OfferDriveFlights(&window_, volume, note, flights);
+  };
+
+  // File > Import..., beside what the menu bar holds.
+  QMenu* fileMenu = nullptr;
+  for (QAction* action : window_.menuBar()->actions()) {
+    if (action->menu() && action->menu()->objectName() == QLatin1String("FileMenu"))
+      fileMenu = action->menu();
+  }
+  if (!fileMenu) {
+    fileMenu = new QMenu(QStringLiteral("&File"), &window_);
+    fileMenu->setObjectName(QStringLiteral("FileMenu"));
+    window_.menuBar()->insertMenu(window_.ViewMenu->menuAction(), fileMenu);
+  }
+  ImportAction = fileMenu->addAction(QStringLiteral("&Import..."));
+  ImportAction->setObjectName(QStringLiteral("ImportAction"));
+  ImportAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_I));
+  ImportAction->setToolTip(QStringLiteral(
+      "Save IGC files of another instrument (a vario, a phone app) for the task chosen"));
+  connect(ImportAction, &QAction::triggered, this, [this] {
+    const QStringList files = chooseFiles ? chooseFiles() : QStringList();
+    if (!files.isEmpty()) Import(files, ogMENU);
+  });
+
+  ImportPane = new QtImportPane;
+  ImportDock = new QDockWidget(QStringLiteral("Imports"), &window_);
+  ImportDock->setObjectName(QStringLiteral("ImportDock"));
+  ImportDock->setWidget(ImportPane);
+  ImportDock->hide();
+  // Docked when first shown: until then it takes none of the room the window makes for its
+  // controls beside the other docks.
+  ImportsAction = window_.ViewMenu->addAction(QStringLiteral("&Imports"));
+  ImportsAction->setObjectName(QStringLiteral("ImportsAction"));
+  ImportsAction->setCheckable(true);
+  ImportsAction->setToolTip(QStringLiteral("Show or hide the list of the files imported"));
+  connect(ImportsAction, &QAction::toggled, this, [this](bool shown) {
+    if (shown) {
+      ShowImports();
+    } else {
+      ImportDock->hide();
+    }
+  });
+  connect(ImportDock, &QDockWidget::visibilityChanged, this, [this] {
+    const QSignalBlocker quiet(ImportsAction);
+    ImportsAction->setChecked(ImportDock->isVisible());
+  });
+
+  window_.setAcceptDrops(true);
+  window_.installEventFilter(this);
+
+  std::error_code ec;
+  fs::create_directories(folder_ / kInboxFolderName, ec);
+  if (ec) {
+    window_.AppendLog("The folder " + (folder_ / kInboxFolderName).string() +
+                      " cannot be made: " + ec.message() + "; files copied there are not taken");
+  }
+  connect(&inboxTimer_, &QTimer::timeout, this, [this] { LookAtInbox(); });
+  connect(&driveTimer_, &QTimer::timeout, this, [this] { LookAtDrives(); });
+  inboxTimer_.start(kInboxLookMs);
+  SetDriveRoots(SystemDriveRoots());
+  driveTimer_.start(kDriveLookMs);
+}
+
+QtImporter::~QtImporter() {
+  window_.removeEventFilter(this);
+}
+
+std::vector<TDriveRoot> QtImporter::SystemDriveRoots() {
+#if defined(Q_OS_WIN)
+  return {};  // drive letters: not watched
+#elif defined(Q_OS_MACOS)
+  return {{QStringLiteral("/Volumes"), false}};
+#else
+  const QString user = qEnvironmentVariable("USER");
+  std::vector<TDriveRoot> roots;
+  if (!user.isEmpty()) {
+    roots.push_back({"/media/" + user, false});
+    roots.push_back({"/run/media/" + user, false});
+  }
+  roots.push_back({QStringLiteral("/mnt"), true});
+  return roots;
+#endif
+}
+
+void QtImporter::SetDriveRoots(std::vector<TDriveRoot> roots) {
+  driveRoots_ = std::move(roots);
+  volumes_ = Volumes();
+}
+
+void QtImporter::SetInboxIntervalMs(int ms) {
+  inboxTimer_.start(ms);
+}
+void QtImporter::SetDriveIntervalMs(int ms) {
+  driveTimer_.start(ms);
+}
+
+QString QtImporter::InboxPath() const {
+  return FileText(folder_ / kInboxFolderName);
+}
+
+bool QtImporter::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == &window_ &&
+      (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove)) {
+    auto* drag = static_cast<QDragMoveEvent*>(event);
+    if (HasLocalFiles(drag->mimeData())) {
+      drag->acceptProposedAction();
+      return true;
+    }
+  } else if (watched == &window_ && event->type() == QEvent::Drop) {
+    auto* drop = static_cast<QDropEvent*>(event);
+    const QStringList files = DroppedFiles(drop->mimeData());
+    if (!files.isEmpty()) {
+      drop->acceptProposedAction();
+      // Taken once the drop has ended: the questions must not be asked inside it.
+      Import(files, ogDROPPED);
+      return true;
+    }
+  }
+  return QObject::eventFilter(watched, event);
+}
+
+void QtImporter::ShowImports() {
+  if (!docked_) {
+    window_.addDockWidget(Qt::BottomDockWidgetArea, ImportDock);
+    docked_ = true;
+  }
+  ImportDock->show();
+  ImportDock->raise();
+}
+
+void QtImporter::Import(const QStringList& files, TImportOrigin origin) {
+  for (const QString& file : files) queue_.push_back({FilePath(file), origin, std::nullopt});
+  QTimer::singleShot(0, this, [this] { TakeNext(); });
+}
+
+void QtImporter::LookAtInbox() {
+  const fs::path inbox = folder_ / kInboxFolderName;
+  std::error_code ec;
+  if (!fs::is_directory(inbox, ec)) return;
+  const std::vector<TInboxEntry> present = InboxFiles(inbox);
+  // Without a task whose window can be read every file would be refused for it: the files
+  // wait (and are looked at anew once there is one), and the window says so once.
+  if (!ChosenWindow().readable) {
+    if (!present.empty() && present.size() != waitingForTask_) {
+      const std::string why = std::to_string(present.size()) +
+                              (present.size() == 1 ? " file waits" : " files wait") +
+                              " in inbox/ until a task is chosen on the Task window page";
+      window_.AppendLog("Import: " + why);
+      ImportPane->Add(QStringLiteral("inbox/"), kImportOriginNames[ogINBOX], QString(),
+                      "waiting: " + QtText(why), false);
+      ShowImports();
+    }
+    waitingForTask_ = present.size();
+    settle_ = TInboxSettle();
+    return;
+  }
+  waitingForTask_ = 0;
+  const std::vector<TInboxEntry> ready = settle_.Look(present);
+  for (const TInboxEntry& entry : ready) queue_.push_back({entry.file, ogINBOX, entry});
+  if (!ready.empty()) QTimer::singleShot(0, this, [this] { TakeNext(); });
+}
+
+std::set<QString> QtImporter::Volumes() const {
+  std::set<QString> volumes;
+  for (const TDriveRoot& root : driveRoots_) {
+    const QDir dir(root.path);
+    if (!dir.exists()) continue;
+    if (root.mountPoints && IsMountPoint(root.path)) volumes.insert(QDir::cleanPath(root.path));
+    for (const QString& name : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+      const QString path = QDir::cleanPath(dir.filePath(name));
+      if (!root.mountPoints || IsMountPoint(path)) volumes.insert(path);
+    }
+  }
+  return volumes;
+}
+
+void QtImporter::LookAtDrives() {
+  const std::set<QString> now = Volumes();
+  std::vector<QString> added;
+  for (const QString& volume : now)
+    if (!volumes_.count(volume)) added.push_back(volume);
+  // Noted before the question: a look while it is open offers nothing twice.
+  volumes_ = now;
+  for (const QString& volume : added) OfferDrive(volume);
+}
+
+TTaskWindow QtImporter::ChosenWindow() const {
+  const std::string task = window_.Text(TControl::WindowTask);
+  return task.empty() || task == kNoTask ? TTaskWindow{} : FindTaskWindow(tasks_, task);
+}
+
+void QtImporter::OfferDrive(const QString& volume) {
+  const QString name = VolumeName(volume);
+  const std::vector<TDriveFlight> found = FindDriveFlights(FilePath(volume));
+  if (found.empty()) return;
+  const std::string task = window_.Text(TControl::WindowTask);
+  const TTaskWindow window = ChosenWindow();
+  if (!window.readable) {
+    const std::string why = "drive " + TextBytes(name) + " holds " + std::to_string(found.size()) +
+                            (found.size() == 1 ? " IGC file" : " IGC files") +
+                            ": choose the task, then plug the drive in again";
+    window_.AppendLog("Import: " + why);
+    ImportPane->Add(name, kImportOriginNames[ogDRIVE], QString(), "not offered: " + QtText(why),
+                    false);
+    ShowImports();
+    return;
+  }
+  // A vario keeps a whole season: the flights of the task's day are offered.
+  std::vector<TDriveFlight> offered;
+  for (const TDriveFlight& flight : found)
+    if (flight.date && *flight.date == window.date) offered.push_back(flight);
+  const size_t others = found.size() - offered.size();
+  if (offered.empty()) {
+    window_.AppendLog("Import: drive " + TextBytes(name) + " holds " +
+                      std::to_string(found.size()) + " IGC files, none of " +
+                      DateText(window.date) + " (task " + task + ")");
+    return;
+  }
+  const QString note =
+      others == 0 ? QString()
+                  : QString("%1 other IGC %2 on the drive, not of %3 (task %4), %5 not offered.")
+                        .arg(others)
+                        .arg(others == 1 ? "file" : "files")
+                        .arg(QtText(DateText(window.date)))
+                        .arg(QtText(task))
+                        .arg(others == 1 ? "is" : "are");
+  const std::vector<TDriveFlight> taken =
+      offerDrive ? offerDrive(name, note, offered) : std::vector<TDriveFlight>{};
+  QStringList files;
+  for (const TDriveFlight& flight : taken) files << FileText(flight.file);
+  if (!files.isEmpty()) Import(files, ogDRIVE);
+}
+
+void QtImporter::TakeNext() {
+  // A question asked for one file turns the event loop: the next waits for its answer.
+  if (busy_ || queue_.empty()) return;
+  busy_ = true;
+  const TWaiting waiting = queue_.front();
+  queue_.pop_front();
+  ImportOne(waiting);
+  busy_ = false;
+  if (!queue_.empty()) QTimer::singleShot(0, this, [this] { TakeNext(); });
+}
+
+std::optional<TImportCompetitor> QtImporter::Competitor(const TImportFlight& flight,
+                                                        std::string& why) {
+  const TImportCompetitor& found = flight.competitor;
+  if (found.match == imINSTRUMENT && TLoggerList::IsCompetitorId(found.id)) return found;
+  if (found.match == imPILOT && TLoggerList::IsCompetitorId(found.id)) {
+    const std::string question =
+        "Instrument " + InstrumentText(flight) + " is not in " + TLoggerList::kFileName +
+        ".\nIts pilot, " + flight.pilot + ", is competitor " + CompetitorText(found) +
+        ".\n\nSave the flight of " + flight.source + " as " + found.id + "'s?";
+    if (confirmPilot && confirmPilot(QtText(question))) return found;
+  }
+  // As for an unknown logger at the serial port: the official says who, and may add the
+  // instrument to the logger list so that its next file is known.
+  TCompetitorEntry proposal;
+  proposal.serialNumber = flight.instrument;
+  proposal.names = found.match == imINSTRUMENT ? found.names : flight.pilot;
+  proposal.addToList = found.match != imINSTRUMENT && !flight.instrument.empty();
+  const std::optional<TCompetitorEntry> given = window_.AskCompetitor(proposal);
+  if (!given || !TLoggerList::IsCompetitorId(given->id)) {
+    why = "instrument " + InstrumentText(flight) + " is not in " + TLoggerList::kFileName +
+          " and no competitor was given";
+    return std::nullopt;
+  }
+  if (proposal.addToList && given->addToList) {
+    TCompetitorEntry entry = *given;
+    entry.serialNumber = flight.instrument;
+    window_.AppendLog("Instrument " + flight.instrument +
+                      (window_.AddLogger(entry) ? " added to " : " couldn't be added to ") +
+                      TLoggerList::kFileName);
+  }
+  TImportCompetitor taken;
+  taken.match = imUNKNOWN;
+  taken.serial = flight.instrument;
+  taken.id = given->id;
+  taken.names = given->names;
+  return taken;
+}
+
+void QtImporter::ImportOne(const TWaiting& waiting) {
+  const std::string task = window_.Text(TControl::WindowTask);
+  const bool noTask = task.empty() || task == kNoTask;
+  const TTaskWindow window = noTask ? TTaskWindow{} : FindTaskWindow(tasks_, task);
+  // The competition's settings, read again for each file: another desk may have changed them.
+  std::vector<std::string> notes;
+  const TCheckLimits limits = CheckLimitsOf(LoadDeskSettings(folder_, notes));
+  for (const std::string& note : notes) window_.AppendLog(note);
+
+  TImportReport report;
+  report.flight = ReadImport(waiting.file, window, loggers_, limits);
+  if (waiting.seen &&
+      (!StillAsSeen(*waiting.seen) ||
+       (report.flight.readOk && report.flight.bytes.size() != waiting.seen->size_bytes))) {
+    // Still being copied: taken again once two looks find it unchanged.
+    window_.AppendLog("Import: " + waiting.file.filename().string() +
+                      " is still being copied; it is taken once it is whole");
+    return;
+  }
+  report.competitor = report.flight.competitor;
+  if (!report.flight.readOk) {
+    report.result.reason = ImportRefusal(report.flight, window);
+  } else if (noTask) {
+    report.result.reason =
+        "no task chosen: choose the task on the Task window page, then "
+        "import the file again";
+  } else {
+    report.result.reason = ImportRefusal(report.flight, window);
+  }
+  TImportCompetitor taken;
+  if (report.result.reason.empty()) {
+    std::string why;
+    if (const std::optional<TImportCompetitor> competitor = Competitor(report.flight, why)) {
+      taken = *competitor;
+      report.competitor = taken;
+      report.result = SaveImport(report.flight, taken, window, folder_, files_);
+    } else {
+      report.result.reason = why;
+    }
+  }
+  if (!report.result.reason.empty() && report.result.outcome != ioWRITE_FAILED &&
+      report.result.outcome != ioSAME)
+    report.result.outcome = report.flight.readOk ? ioNOT_SAVED : ioUNREADABLE;
+
+  std::string journalError;
+  if (!AppendJournal(folder_ / kJournalFileName,
+                     ImportJournalEntry(report.flight, taken, noTask ? std::string() : task,
+                                        report.result, static_cast<int64_t>(std::time(nullptr))),
+                     journalError)) {
+    const std::string text = "The journal was not written: " + journalError;
+    window_.AppendLog(text);
+    window_.ShowJournalProblem(text);
+  }
+  Report(waiting, report, noTask ? std::string() : task);
+}
+
+void QtImporter::Report(const TWaiting& waiting, const TImportReport& report,
+                        const std::string& task) {
+  const TImportResult& result = report.result;
+  const bool saved = result.outcome == ioSAVED || result.outcome == ioSAME;
+  std::string words = result.outcome == ioSAVED  ? "saved as " + result.file
+                      : result.outcome == ioSAME ? "not saved again: " + result.reason
+                                                 : "not saved: " + result.reason;
+  std::string line = "Import " + report.flight.source + ": " + words;
+  if (report.flight.readOk) line += " (instrument " + InstrumentText(report.flight) + ")";
+  window_.AppendLog(line);
+  for (const TWarning& warning : report.flight.check.warnings)
+    window_.AppendLog("  " + std::string(warning.Name()) + ": " + warning.text);
+
+  if (waiting.origin == ogINBOX) {
+    std::string reason;
+    if (!saved) {
+      reason = waiting.file.filename().string() + " was not imported.\r\nReason: " + result.reason +
+               "\r\nTask: " + (task.empty() ? std::string("none chosen") : task) + "\r\n";
+      if (report.flight.readOk) {
+        reason += "Instrument: " + InstrumentText(report.flight) +
+                  "\r\nPilot: " + report.flight.pilot + "\r\n";
+      }
+      reason += "Time: " + JournalTime(static_cast<int64_t>(std::time(nullptr))) + "\r\n";
+    }
+    const TFiledAway away = FileAway(folder_ / kInboxFolderName, waiting.file, !saved, reason);
+    if (away.ok) {
+      const fs::path shown =
+          fs::path(kInboxFolderName) / away.file.parent_path().filename() / away.file.filename();
+      words += " (moved to " + shown.string() + ")";
+    } else {
+      words += " (" + away.error + ")";
+      window_.AppendLog("Import: " + away.error);
+    }
+  }
+  const QString file = FileText(waiting.file.filename());
+  ImportPane->Add(file, kImportOriginNames[waiting.origin],
+                  QtText(CompetitorText(report.competitor)), QtText(words), saved);
+  ShowImports();
+  if (window_.RegisterPane && result.outcome == ioSAVED) window_.RegisterPane->Refresh();
+  emit FileDone(file, saved, QtText(words));
+}

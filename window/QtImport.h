@@ -1,0 +1,137 @@
+// The main window's ways in for flights of other instruments (a vario's drive, a phone app,
+// another maker's download program): IGC files dropped on the window, File > Import..., the
+// watched inbox/ folder of the working folder, and a drive just plugged in, whose flights are
+// offered. Each file goes through the desk's import (desk/Import.h) for the task chosen in
+// WindowTask: its competitor found by instrument or confirmed by pilot, else asked for as for
+// an unknown logger; saved byte for byte, journalled, and listed in the Imports dock with
+// what became of it.
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "desk/Import.h"
+#include "desk/Inbox.h"
+#include "logdata/IgcFileSystem.h"
+#include "mainform/Interfaces.h"
+
+class QAction;
+class QDockWidget;
+class QtImportPane;
+class QtMainWindow;
+class TLoggerList;
+class TTaskList;
+
+// Where a file came from. States as data: the name table follows.
+enum TImportOrigin {
+  ogDROPPED,  // dropped on the window
+  ogMENU,     // File > Import...
+  ogINBOX,    // appeared in inbox/
+  ogDRIVE,    // on a drive plugged in, taken with the official's yes
+  ogCOUNT
+};
+// "dropped", "chosen", "inbox", "drive", in TImportOrigin order.
+extern const char* const kImportOriginNames[ogCOUNT];
+
+// A folder under which drives appear when they are mounted (/media/$USER); `mountPoints`:
+// only a folder that is a mount point of its own is a drive (under /mnt, where folders stay).
+struct TDriveRoot {
+  QString path;
+  bool mountPoints = false;
+};
+
+class QtImporter : public QObject {
+  Q_OBJECT
+ public:
+  // `folder`: the working folder (its inbox/ is made when missing); the lists are the ones
+  // the editors hold, their unsaved edits included. Adds File > Import... and the Imports
+  // dock to `window`, takes drops on it and starts watching.
+  QtImporter(QtMainWindow& window, const TTaskList& tasks, const TLoggerList& loggers,
+             const QString& folder);
+  ~QtImporter() override;
+
+  // Takes `files` in turn (after what is already waiting), asking the official where the
+  // file does not say who flew it.
+  void Import(const QStringList& files, TImportOrigin origin);
+
+  // The questions, replaced by tests. The pilot's names matched a row: true takes it.
+  std::function<bool(const QString& question)> confirmPilot;
+  // The files of File > Import... (empty: none chosen).
+  std::function<QStringList()> chooseFiles;
+  // The flights of a drive just plugged in: those the official takes (none: no).
+  std::function<std::vector<TDriveFlight>(const QString& volume, const QString& note,
+                                          const std::vector<TDriveFlight>& flights)>
+      offerDrive;
+
+  // The folders watched for drives: /media/$USER, /run/media/$USER and /mnt on Linux.
+  static std::vector<TDriveRoot> SystemDriveRoots();
+  // Watches `roots` instead; what is mounted there now is not offered.
+  void SetDriveRoots(std::vector<TDriveRoot> roots);
+  // The inbox is looked at this often; a file is taken once two looks found it unchanged.
+  void SetInboxIntervalMs(int ms);
+  void SetDriveIntervalMs(int ms);
+
+  // A look now, as the timers make them.
+  void LookAtInbox();
+  void LookAtDrives();
+  // Nothing waiting or under way.
+  bool Idle() const { return queue_.empty() && !busy_; }
+  // The Imports dock, docked under the controls the first time.
+  void ShowImports();
+
+  QString InboxPath() const;
+  QAction* ImportAction = nullptr;   // File > Import...
+  QAction* ImportsAction = nullptr;  // View > Imports: shows or hides ImportDock
+  QDockWidget* ImportDock = nullptr;
+  QtImportPane* ImportPane = nullptr;
+
+ signals:
+  // One file done with: what became of it (the pane's row), after the journal and the
+  // register have it.
+  void FileDone(const QString& file, bool saved, const QString& result);
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  struct TWaiting {
+    std::filesystem::path file;
+    TImportOrigin origin = ogDROPPED;
+    std::optional<TInboxEntry> seen;  // an inbox file as it was when found whole
+  };
+  // The volumes mounted now under the roots.
+  std::set<QString> Volumes() const;
+  // The window of the task chosen in WindowTask (readable false when none can be read).
+  TTaskWindow ChosenWindow() const;
+  void OfferDrive(const QString& volume);
+  void TakeNext();
+  void ImportOne(const TWaiting& waiting);
+  // The competitor the file is saved under, from the list or from the official; none, and
+  // `why`, when none is given.
+  std::optional<TImportCompetitor> Competitor(const TImportFlight& flight, std::string& why);
+  void Report(const TWaiting& waiting, const TImportReport& report, const std::string& task);
+
+  QtMainWindow& window_;
+  const TTaskList& tasks_;
+  const TLoggerList& loggers_;
+  std::filesystem::path folder_;
+  std::deque<TWaiting> queue_;
+  bool busy_ = false;
+  bool docked_ = false;
+  QTimer inboxTimer_;
+  QTimer driveTimer_;
+  TInboxSettle settle_;
+  size_t waitingForTask_ = 0;  // files of the inbox said to wait for a task
+  std::vector<TDriveRoot> driveRoots_;
+  std::set<QString> volumes_;  // mounted at the last look
+  TRealFileSystem files_;
+};

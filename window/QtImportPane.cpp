@@ -1,0 +1,48 @@
+#include "window/QtImportPane.h"
+
+#include <QDateTime>
+#include <QHeaderView>
+
+namespace {
+
+const char* const kColumnTitles[QtImportPane::icCOUNT] = {"Time (UTC)", "File", "From",
+                                                          "Competitor", "Result"};
+const QColor kRefusedInk(160, 0, 0);
+
+}  // namespace
+
+QtImportPane::QtImportPane(QWidget* parent) : QTableWidget(0, icCOUNT, parent) {
+  setObjectName("ImportPane");
+  QStringList titles;
+  for (const char* title : kColumnTitles) titles << title;
+  setHorizontalHeaderLabels(titles);
+  setEditTriggers(QAbstractItemView::NoEditTriggers);
+  setSelectionBehavior(QAbstractItemView::SelectRows);
+  setWordWrap(false);
+  verticalHeader()->hide();
+  verticalHeader()->setDefaultSectionSize(18);
+  horizontalHeader()->setStretchLastSection(true);
+  horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+  setColumnWidth(icTIME, 60);
+  setColumnWidth(icFILE, 170);
+  setColumnWidth(icFROM, 50);
+  setColumnWidth(icCOMPETITOR, 130);
+  setToolTip(
+      "Flights taken from files: dropped, chosen with File > Import..., copied into "
+      "inbox/ or offered from a drive");
+}
+
+void QtImportPane::Add(const QString& file, const QString& from, const QString& competitor,
+                       const QString& result, bool saved) {
+  const int row = rowCount();
+  insertRow(row);
+  const QString texts[icCOUNT] = {QDateTime::currentDateTimeUtc().toString("HH:mm:ss"), file, from,
+                                  competitor, result};
+  for (int column = 0; column < icCOUNT; ++column) {
+    auto* item = new QTableWidgetItem(texts[column]);
+    item->setToolTip(texts[column]);
+    if (!saved) item->setForeground(kRefusedInk);
+    setItem(row, column, item);
+  }
+  scrollToBottom();
+}
