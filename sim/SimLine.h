@@ -82,7 +82,7 @@ class TSimPtyLine : public TSimLine {
 
   std::string path_;
   TAppSpeed app_;
-  double unreadSince_ = 0.0;  // when the line was last read empty
+  double unreadSince_ = 0.0;  // when the line was last read empty (the monotonic clock)
   bool appOpen_ = false;
   bool garbling_ = false;
   TSimGarbler garbler_;

@@ -105,10 +105,11 @@ bool TLink::Open(FILE* out, FILE* err) {
   if (!line_->Open(err)) return false;
   const int fd = line_->Fd();
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+  // Watching before the path is shown: an app may open the line and set its speed at once.
+  line_->Start(0.0);
   if (!Link(err)) return false;
   std::fprintf(out, "%s\n", line_->Path().c_str());
   std::fflush(out);
-  line_->Start(0.0);
   return true;
 }
 
@@ -127,8 +128,8 @@ bool TLink::ComeBack(FILE* err) {
   if (!line_->Open(err)) return false;
   const int fd = line_->Fd();
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
-  if (!Link(err)) return false;
   line_->Start(Now());
+  if (!Link(err)) return false;
   line_->Log(Now(), "back behind " + (options_.link.empty() ? line_->Path() : options_.link));
   logger_.ComeBack();
   lineFreeAt_ = Now();

@@ -74,16 +74,21 @@ bool TSimPtyLine::Attend(double now) {
 // 100 ms later, and both are seen at once: the settings change is even read before the bytes
 // written ahead of it. So bytes read after a change the line had not yet seen are taken as sent
 // at the sentence speed when they could have been: when the new speed is that speed (the app set
-// it, then wrote), or the old one was and the line was unread long enough for them to go out
-// whole before the change. Otherwise they were sent at the speed in force now.
+// it, then wrote), or the line was unread long enough for them to go out whole at that speed
+// before the change. The old speed seen says nothing then: a pseudo-terminal tells only that its
+// settings changed, so an app that opened the line, set 4800, wrote and set 38400 while this side
+// was not running is seen going from the speed it found to 38400. Otherwise the bytes were sent
+// at the speed in force now. The time unread is taken from the clock at each read, not from
+// `now`, which is older by however long this side was held up since it woke.
 bool TSimPtyLine::ReadAll(double now) {
   char buf[4096];
-  const TAppSpeed before = app_;
+  const int before = app_.tx;
   for (;;) {
+    const double readAt = SimMonotonicNow();
     const ssize_t n = read(fd_, buf, sizeof buf);
     if (n < 0) {
       if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) return false;
-      unreadSince_ = now;
+      unreadSince_ = readAt;
       return true;
     }
     if (n == 0) return false;
@@ -92,10 +97,10 @@ bool TSimPtyLine::ReadAll(double now) {
     if (buf[0] != 0 || n <= 1) continue;
     const std::string_view bytes(buf + 1, static_cast<size_t>(n - 1));
     int sentAt = app_.tx;
-    if (before.tx != app_.tx && app_.tx != kSentenceBitsPerSecond &&
-        before.tx == kSentenceBitsPerSecond &&
-        now - unreadSince_ >= static_cast<double>(bytes.size() * kBitsPerByte) / before.tx) {
-      sentAt = before.tx;
+    const double unread = SimMonotonicNow() - unreadSince_;
+    if (before != app_.tx && app_.tx != kSentenceBitsPerSecond &&
+        unread >= static_cast<double>(bytes.size() * kBitsPerByte) / kSentenceBitsPerSecond) {
+      sentAt = kSentenceBitsPerSecond;
       Log(now, "line unread across a speed change: " + std::to_string(bytes.size()) +
                    " bytes taken as sent at " + std::to_string(sentAt));
     }

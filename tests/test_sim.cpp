@@ -281,29 +281,50 @@ TEST(SimLink, IgnoresCommandsItCannotUnderstand) {
   EXPECT_EQ(Count(TempDir::Read(dir / "t.txt"), "$PMLR,IDGPS"), 1u);
 }
 
+// Waits until the simulator has stopped on SIGSTOP (the test is its parent).
+bool Stopped(pid_t pid) {
+  int status = 0;
+  return waitpid(pid, &status, WUNTRACED) == pid && WIFSTOPPED(status);
+}
+
 // A loaded machine: the simulator does not run between the app's command at 4800 and its switch
 // to 38400 for the answer 100 ms later, and reads the change before the bytes written ahead of
-// it. The command is understood, as a real logger would have heard it.
+// it. The command is understood, as a real logger would have heard it: with the line open and
+// its 4800 seen before, and with the simulator held from the moment it showed its path, so that
+// the app's opening, its 4800, the command and 38400 all come at once (the speed it saw last is
+// then its own, 9600).
 TEST(SimLink, UnderstandsACommandReadOnlyAfterTheSwitchToFastMode) {
 #if defined(__SANITIZE_ADDRESS__)
   // Under the address sanitizer the stopped and resumed simulator has missed the 30 s wait now
   // and then in a full parallel run; the normal build runs the case.
   GTEST_SKIP() << "timing of a stopped simulator under the address sanitizer";
 #endif
-  TempDir dir;
-  TSim sim({"--no-pace", "--transcript", (dir / "t.txt").string()});
-  TAppEnd app(sim.path());
-  ASSERT_TRUE(app.ok());
-  ASSERT_TRUE(WaitFor([&] {
-    return TempDir::Read(dir / "t.txt").find("app speed rx 4800 tx 4800") != std::string::npos;
-  }));
-  ASSERT_EQ(kill(sim.pid(), SIGSTOP), 0);
-  app.Write(MlrCommands[cmIDREQ]);
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the app's fast-mode delay
-  app.SetSpeed(kBinaryBitsPerSecond);
-  ASSERT_EQ(kill(sim.pid(), SIGCONT), 0);
-  const std::string understood = "rx 4800 $PMLR,26,01,01,0339 idreq";
-  EXPECT_NE(WaitForTranscript(dir / "t.txt", understood).find(understood), std::string::npos);
+  for (const bool openedFirst : {true, false}) {
+    SCOPED_TRACE(openedFirst ? "line open and its speed seen" : "held from its start");
+    TempDir dir;
+    TSim sim({"--no-pace", "--transcript", (dir / "t.txt").string()});
+    std::unique_ptr<TAppEnd> app;
+    if (openedFirst) {
+      app = std::make_unique<TAppEnd>(sim.path());
+      ASSERT_TRUE(WaitFor([&] {
+        return TempDir::Read(dir / "t.txt").find("app speed rx 4800 tx 4800") != std::string::npos;
+      }));
+      ASSERT_EQ(kill(sim.pid(), SIGSTOP), 0);
+      ASSERT_TRUE(Stopped(sim.pid()));
+    } else {
+      ASSERT_EQ(kill(sim.pid(), SIGSTOP), 0);
+      ASSERT_TRUE(Stopped(sim.pid()));
+      app = std::make_unique<TAppEnd>(sim.path());
+    }
+    ASSERT_TRUE(app->ok());
+    app->Send(MlrCommands[cmIDREQ]);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the app's fast-mode delay
+    app->SetSpeed(kBinaryBitsPerSecond);
+    ASSERT_EQ(kill(sim.pid(), SIGCONT), 0);
+    const std::string understood = "rx 4800 $PMLR,26,01,01,0339 idreq";
+    EXPECT_NE(WaitForTranscript(dir / "t.txt", understood).find(understood), std::string::npos)
+        << TempDir::Read(dir / "t.txt");
+  }
 }
 
 // The serial-device transport, a pseudo-terminal's slave standing in for the device and the
