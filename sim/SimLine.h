@@ -64,7 +64,7 @@ class TSimPtyLine : public TSimLine {
 
   bool Open(FILE* err) override;
   const std::string& Path() const override { return path_; }
-  void Start(double now) override { WatchSpeed(now); }
+  void Start(double now) override;
   bool Pollable() const override { return appOpen_; }
   bool Attend(double now) override;
   void Put(const std::string& chunk, int speed, double now) override;
@@ -77,12 +77,20 @@ class TSimPtyLine : public TSimLine {
     int tx = 0;  // what the app sends at
     bool operator==(const TAppSpeed&) const = default;
   };
-  void WatchSpeed(double now);
+  bool WatchSpeed(double now);
+  // Watching while sending: a change seen here is one the line's next status report tells of.
+  void WatchSpeedAside(double now);
   bool ReadAll(double now);
 
   std::string path_;
   TAppSpeed app_;
-  double unreadSince_ = 0.0;  // when the line was last read empty (the monotonic clock)
+  // On the monotonic clock: when the line was last read empty, and when the app's last change of
+  // its settings was first seen.
+  double unreadSince_ = 0.0;
+  double changeSeenAt_ = 0.0;
+  int readSpeed_ = 0;             // the app's sending speed when the line was last read empty
+  bool unseenChange_ = false;     // the line told of a change not seen, since it was read empty
+  bool changeNoticed_ = false;    // a change seen while sending, not yet reported by the line
   bool appOpen_ = false;
   bool garbling_ = false;
   TSimGarbler garbler_;

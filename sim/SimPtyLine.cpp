@@ -39,8 +39,8 @@ bool TSimPtyLine::Open(FILE* err) {
   return true;
 }
 
-// On Linux the master reads the slave's settings.
-void TSimPtyLine::WatchSpeed(double now) {
+// On Linux the master reads the slave's settings. True when they changed.
+bool TSimPtyLine::WatchSpeed(double now) {
   termios tio{};
   TAppSpeed s;
   if (tcgetattr(fd_, &tio) == 0) {
@@ -48,9 +48,21 @@ void TSimPtyLine::WatchSpeed(double now) {
     s.rx = SimBaudOf(cfgetispeed(&tio));
     if (s.rx == 0) s.rx = s.tx;
   }
-  if (s == app_) return;
+  if (s == app_) return false;
   app_ = s;
+  changeSeenAt_ = SimMonotonicNow();
   Log(now, "app speed rx " + std::to_string(s.rx) + " tx " + std::to_string(s.tx));
+  return true;
+}
+
+void TSimPtyLine::Start(double now) {
+  WatchSpeed(now);
+  unreadSince_ = SimMonotonicNow();
+  readSpeed_ = app_.tx;
+}
+
+void TSimPtyLine::WatchSpeedAside(double now) {
+  if (WatchSpeed(now)) changeNoticed_ = true;
 }
 
 bool TSimPtyLine::Attend(double now) {
@@ -72,34 +84,49 @@ bool TSimPtyLine::Attend(double now) {
 // such record, and the speed read here is the one in force now. While this side is not running
 // (a loaded machine), the app may write a command at 4800 and switch to 38400 for the answer
 // 100 ms later, and both are seen at once: the settings change is even read before the bytes
-// written ahead of it. So bytes read after a change the line had not yet seen are taken as sent
-// at the sentence speed when they could have been: when the new speed is that speed (the app set
-// it, then wrote), or the line was unread long enough for them to go out whole at that speed
-// before the change. The old speed seen says nothing then: a pseudo-terminal tells only that its
-// settings changed, so an app that opened the line, set 4800, wrote and set 38400 while this side
-// was not running is seen going from the speed it found to 38400. Otherwise the bytes were sent
-// at the speed in force now. The time unread is taken from the clock at each read, not from
-// `now`, which is older by however long this side was held up since it woke.
+// written ahead of it. So bytes read after a change the line had not yet seen when it was last
+// read empty are taken as sent at the sentence speed when they could have been: when the new
+// speed is that speed (the app set it, then wrote), or the time from that last empty read to
+// the change's first sight is long enough for them to go out whole at that speed. The speed seen
+// before says nothing then: a pseudo-terminal tells only that its settings changed, so an app
+// that opened the line, set 4800, wrote and set 38400 while this side was not running is seen
+// going from the speed it found to 38400, and one that sent its cancel and next request at 4800
+// between two settings at 38400 is seen not changing at all (only the line's report of a change
+// not seen while sending tells of it). Otherwise the bytes were sent at the speed in force now.
+// Times come from the clock at each read, not from `now`, which is older by however long this
+// side was held up since it woke.
 bool TSimPtyLine::ReadAll(double now) {
   char buf[4096];
-  const int before = app_.tx;
   for (;;) {
     const double readAt = SimMonotonicNow();
     const ssize_t n = read(fd_, buf, sizeof buf);
     if (n < 0) {
       if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) return false;
       unreadSince_ = readAt;
+      readSpeed_ = app_.tx;
+      unseenChange_ = false;
       return true;
     }
     if (n == 0) return false;
     // Packet mode: a data packet starts with 0, any other first byte is a status change.
-    WatchSpeed(now);
-    if (buf[0] != 0 || n <= 1) continue;
+    const bool changed = WatchSpeed(now);
+    if (buf[0] != 0) {
+#ifdef TIOCPKT_IOCTL
+      if (!(buf[0] & TIOCPKT_IOCTL)) continue;  // a flush or flow control, not the settings
+#endif
+      if (!changed && !changeNoticed_) {
+        unseenChange_ = true;
+        changeSeenAt_ = readAt;
+      }
+      changeNoticed_ = false;
+      continue;
+    }
+    if (n <= 1) continue;
     const std::string_view bytes(buf + 1, static_cast<size_t>(n - 1));
     int sentAt = app_.tx;
-    const double unread = SimMonotonicNow() - unreadSince_;
-    if (before != app_.tx && app_.tx != kSentenceBitsPerSecond &&
-        unread >= static_cast<double>(bytes.size() * kBitsPerByte) / kSentenceBitsPerSecond) {
+    if ((readSpeed_ != app_.tx || unseenChange_) && app_.tx != kSentenceBitsPerSecond &&
+        changeSeenAt_ - unreadSince_ >=
+            static_cast<double>(bytes.size() * kBitsPerByte) / kSentenceBitsPerSecond) {
       sentAt = kSentenceBitsPerSecond;
       Log(now, "line unread across a speed change: " + std::to_string(bytes.size()) +
                    " bytes taken as sent at " + std::to_string(sentAt));
@@ -109,13 +136,13 @@ bool TSimPtyLine::ReadAll(double now) {
 }
 
 bool TSimPtyLine::Garbles(int speed, double now) {
-  WatchSpeed(now);
+  WatchSpeedAside(now);
   return appOpen_ && app_.rx != speed;
 }
 
 void TSimPtyLine::Put(const std::string& chunk, int speed, double now) {
   if (!appOpen_) return;  // nobody listens: the bytes are lost, as on a real line
-  WatchSpeed(now);
+  WatchSpeedAside(now);
   const bool garble = app_.rx != speed;
   if (garble != garbling_) {
     garbling_ = garble;

@@ -289,40 +289,54 @@ bool Stopped(pid_t pid) {
 
 // A loaded machine: the simulator does not run between the app's command at 4800 and its switch
 // to 38400 for the answer 100 ms later, and reads the change before the bytes written ahead of
-// it. The command is understood, as a real logger would have heard it: with the line open and
-// its 4800 seen before, and with the simulator held from the moment it showed its path, so that
-// the app's opening, its 4800, the command and 38400 all come at once (the speed it saw last is
-// then its own, 9600).
+// it. The command is understood, as a real logger would have heard it, whatever speed the
+// simulator saw last: 4800 (the line open and its speed seen), its own 9600 (held from the
+// moment it showed its path, so that the app's opening, its 4800, the command and 38400 all come
+// at once), or 38400 (held at the end of a transfer, so that the app's cancel and its next
+// request at 4800 lie between two settings at 38400).
 TEST(SimLink, UnderstandsACommandReadOnlyAfterTheSwitchToFastMode) {
-#if defined(__SANITIZE_ADDRESS__)
-  // Under the address sanitizer the stopped and resumed simulator has missed the 30 s wait now
-  // and then in a full parallel run; the normal build runs the case.
-  GTEST_SKIP() << "timing of a stopped simulator under the address sanitizer";
-#endif
-  for (const bool openedFirst : {true, false}) {
-    SCOPED_TRACE(openedFirst ? "line open and its speed seen" : "held from its start");
+  enum THold { kLineOpen, kFromStart, kAfterATransfer };
+  const struct {
+    const char* legend;
+    THold hold;
+    TMlrCommand request;
+    const char* understood;
+  } cases[] = {
+      {"line open and its speed seen", kLineOpen, cmIDREQ, "rx 4800 $PMLR,26,01,01,0339 idreq"},
+      {"held from its start", kFromStart, cmIDREQ, "rx 4800 $PMLR,26,01,01,0339 idreq"},
+      {"held at the end of a transfer", kAfterATransfer, cmTRKREQ,
+       "rx 4800 $PMLR,24,02,0101,0399 trkreq"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.legend);
     TempDir dir;
-    TSim sim({"--no-pace", "--transcript", (dir / "t.txt").string()});
+    TSim sim({"--no-pace", "--generate", "40", "--transcript", (dir / "t.txt").string()});
     std::unique_ptr<TAppEnd> app;
-    if (openedFirst) {
-      app = std::make_unique<TAppEnd>(sim.path());
+    if (c.hold == kFromStart) {
+      ASSERT_EQ(kill(sim.pid(), SIGSTOP), 0);
+      ASSERT_TRUE(Stopped(sim.pid()));
+    }
+    app = std::make_unique<TAppEnd>(sim.path());
+    ASSERT_TRUE(app->ok());
+    if (c.hold == kLineOpen) {
       ASSERT_TRUE(WaitFor([&] {
         return TempDir::Read(dir / "t.txt").find("app speed rx 4800 tx 4800") != std::string::npos;
       }));
-      ASSERT_EQ(kill(sim.pid(), SIGSTOP), 0);
-      ASSERT_TRUE(Stopped(sim.pid()));
-    } else {
-      ASSERT_EQ(kill(sim.pid(), SIGSTOP), 0);
-      ASSERT_TRUE(Stopped(sim.pid()));
-      app = std::make_unique<TAppEnd>(sim.path());
     }
-    ASSERT_TRUE(app->ok());
-    app->Send(MlrCommands[cmIDREQ]);
+    if (c.hold == kAfterATransfer) {
+      ASSERT_TRUE(Download(*app, cmWPTREQ, -1, false).ended);
+    }
+    if (c.hold != kFromStart) {
+      ASSERT_EQ(kill(sim.pid(), SIGSTOP), 0);
+      ASSERT_TRUE(Stopped(sim.pid()));
+    }
+    if (c.hold == kAfterATransfer) app->Send(MlrCommands[cmCANCEL]);
+    app->Send(MlrCommands[c.request]);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the app's fast-mode delay
     app->SetSpeed(kBinaryBitsPerSecond);
     ASSERT_EQ(kill(sim.pid(), SIGCONT), 0);
-    const std::string understood = "rx 4800 $PMLR,26,01,01,0339 idreq";
-    EXPECT_NE(WaitForTranscript(dir / "t.txt", understood).find(understood), std::string::npos)
+    EXPECT_NE(WaitForTranscript(dir / "t.txt", c.understood).find(c.understood),
+              std::string::npos)
         << TempDir::Read(dir / "t.txt");
   }
 }
@@ -459,11 +473,13 @@ TEST(SimLink, RealFlightsDecodeBack) {
     ++files;
     SCOPED_TRACE(entry.path().filename().string());
     const std::vector<TFix> fixes = ReadFixes(TempDir::Read(entry.path()));
-    TSim sim({"--no-pace", "--igc", entry.path().string()});
+    TempDir dir;
+    TSim sim({"--no-pace", "--igc", entry.path().string(), "--transcript",
+              (dir / "t.txt").string()});
     TAppEnd app(sim.path());
     ASSERT_TRUE(app.ok());
     const TDownload d = Download(app, cmTRKREQ);
-    EXPECT_TRUE(d.ended);
+    EXPECT_TRUE(d.ended) << TempDir::Read(dir / "t.txt").substr(0, 4000);
     EXPECT_EQ(d.errors, 0);
     ASSERT_EQ(d.track.size(), fixes.size());
     ASSERT_FALSE(fixes.empty());
