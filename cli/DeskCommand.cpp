@@ -189,7 +189,7 @@ int RunDesk(const TDeskCommandOptions& options) {
     port.verbose = options.verbose;
     port.continuous = true;
     port.label = QFile::encodeName(name).toStdString() + ": ";
-    port.nextTry = "; restart the desk to try it again";
+    port.nextTry = "; plug it in again to try again";
     port.nextSave = options.task ? "; saving task " + *options.task
                                  : ". Run desk with --task N to save a task";
     auto download = std::make_unique<TPortDownload>(port);

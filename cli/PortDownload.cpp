@@ -75,6 +75,7 @@ void TPortDownload::Start() {
     // The logger heard after a quiet line is the one held: the status it gets back is no news.
     if (identifying) {
       statusBeforeIdentifying_ = statusShown_;
+      if (forceOnArrival_) QTimer::singleShot(0, &watch_, [this] { ForceDownload(); });
     } else {
       heldAfterAll_ = true;
     }
@@ -83,6 +84,8 @@ void TPortDownload::Start() {
     // A port of the desk that cannot be opened or is lost is tried again every second by the
     // logic; it is told once each time it goes, whatever --quiet says.
     view_.onPortProblem = [this](const std::string& port, const std::string& reason) {
+      // The logger on it is gone: whatever answers once it is back was plugged in anew.
+      portGone_ = true;
       std::fprintf(stderr, "tarvelo-cli: %sport %s: %s\n", TerminalText(options_.label).c_str(),
                    TerminalText(port).c_str(), TerminalText(reason).c_str());
     };
@@ -153,13 +156,33 @@ void TPortDownload::FlushStatus() {
   if (finished_ || statusPending_ == statusShown_) return;
   statusShown_ = statusPending_;
   if (held && statusPending_ == statusBeforeIdentifying_) return;  // told before
+  // Between two downloads of a desk's port only the port's opening is news: what the logic
+  // shows of the logger it holds was told with that logger's result.
+  const bool opened = port_.Connected() && !connectedShown_;
+  connectedShown_ = port_.Connected();
+  if (options_.continuous && !underWay_ && !opened) return;
   // A port that is not open has its own words (waiting for it, lost and why), and the
   // verdict of a download it ended is told with the verdict.
   if (!port_.Connected()) return;
   if (!Words(statusPending_).empty()) Say(Words(statusPending_));
 }
 
+void TPortDownload::ForceDownload() {
+  // A logger whose download fell short after the logic's last try waits for Force download,
+  // which a desk without a window has not: plugging it in again (a logger heard after a quiet
+  // line) stands for it. The button's own action: the next identification, of whatever
+  // logger, starts a whole download.
+  if (!forceOnArrival_ || finished_ || !logic_ || logic_->CanCancel() ||
+      InTransfer(logic_->State()))
+    return;
+  forceOnArrival_ = false;
+  forcing_ = true;
+  logic_->DownloadButtonClick();
+  forcing_ = false;
+}
+
 void TPortDownload::OnVerdict(TVerdict verdict, const std::string& text) {
+  if (verdict == TVerdict::vdNONE && forcing_) return;  // cleared for the download to come
   if (verdict == TVerdict::vdNONE) {
     // A download begins (a new logger, or another try of the one held).
     failedAtMs_.reset();
@@ -179,6 +202,8 @@ void TPortDownload::OnVerdict(TVerdict verdict, const std::string& text) {
     statusShown_ = text;
     Say(Words(text));
   }
+  // What the logic set before the verdict in the same event is behind it.
+  statusPending_ = statusShown_;
   switch (verdict) {
     case TVerdict::vdNONE:
     case TVerdict::vdNOTSAVED:
@@ -329,6 +354,10 @@ void TPortDownload::Watch() {
   const int64_t timeoutMs = int64_t{options_.timeoutSeconds} * 1000;
   const TDownloadState state = logic_->State();
   if (state == stWPT || state == stTRK) failedAtMs_.reset();  // tried again
+  if (portGone_ && port_.Connected()) {
+    portGone_ = false;
+    if (forceOnArrival_) ForceDownload();
+  }
   ShowProgress(state != stateShown_);
   stateShown_ = state;
 
@@ -424,6 +453,8 @@ void TPortDownload::Finish(int status, const std::string& warning) {
     return;
   }
   const TDownloadResult result = Result();
+  // Fell short, and the logic will not try it again by itself: the next time it is plugged in.
+  forceOnArrival_ = !complete_ && !logic_->HeldAgain();
   NextDownload();
   if (onResult) onResult(status, result);
 }

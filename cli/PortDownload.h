@@ -94,6 +94,7 @@ class TPortDownload {
   // The outcome of the download: its result is given. Single: the port is done with.
   void Finish(int status, const std::string& warning = {});
   void NextDownload();
+  void ForceDownload();
 
   TPortDownloadOptions options_;
   TCliView view_;
@@ -125,6 +126,10 @@ class TPortDownload {
   bool statusQueued_ = false;
   bool heldAfterAll_ = false;  // the logger heard after a quiet line was the one held
   std::string statusBeforeIdentifying_;
+  bool connectedShown_ = false;  // the port was open when a status was last told
+  bool forceOnArrival_ = false;  // the next logger heard after a quiet line is downloaded
+  bool forcing_ = false;
+  bool portGone_ = false;  // the port was lost or could not be opened since it was last open
   int trackPasses_ = 0;
   bool finished_ = false;
   int status_ = ceFAILURE;

@@ -301,6 +301,42 @@ TEST(CliDesk, TheNextLoggerOnAPortAfterTheFirstIsUnplugged) {
   EXPECT_EQ(desk.err.find("Can't open selected port"), std::string::npos) << desk.err;
 }
 
+// The logic's last try fell short and it waits for Force download, which the desk has not:
+// the same logger plugged in again is downloaded anew, whole this time. Between the two, the
+// desk tells nothing of the logger it holds.
+TEST(CliDesk, ALoggerThatFellShortIsDownloadedAnewWhenPluggedInAgain) {
+  const Folder folder;
+  const fs::path link = folder.dir / "ttyHUB1";
+  auto damaged = std::make_unique<TSimProcess>(
+      folder.SimArgs("DESK01", {"--no-pace", "--damage", "0:1", "--link", link.string()}));
+  ASSERT_FALSE(damaged->path().empty());
+  Desk desk(folder.work,
+            {"--port", QString::fromStdString(link.string()), "--timeout", "60", "--format", "json"});
+  ASSERT_TRUE(desk.WaitForResults(1)) << desk.err;
+  EXPECT_FALSE(desk.results[0].value("complete").toBool(true)) << desk.out;
+  EXPECT_EQ(desk.results[0].value("passes").toInt(), 3) << desk.out;
+  EXPECT_NE(desk.err.find("plug it in again to try again"), std::string::npos) << desk.err;
+  const size_t toldBefore = desk.err.size();
+  damaged.reset();  // unplugged
+  ASSERT_TRUE(desk.WaitFor([&] { return desk.err.find(" lost", toldBefore) != desk.err.npos; }))
+      << desk.err;
+  TSimProcess whole(folder.SimArgs("DESK01", {"--no-pace", "--link", link.string()}));
+  ASSERT_FALSE(whole.path().empty());
+  ASSERT_TRUE(desk.WaitForResults(2)) << desk.err;
+  EXPECT_EQ(desk.Signal(SIGINT), 130);
+  ASSERT_EQ(desk.results.size(), 2u) << desk.out;
+  const QJsonObject& again = desk.results[1];
+  EXPECT_EQ(again.value("serial").toString(), "DESK01") << desk.out;
+  EXPECT_TRUE(again.value("complete").toBool()) << desk.out;
+  EXPECT_EQ(again.value("points").toInt(), kFlightPoints) << desk.out;
+  EXPECT_EQ(WithoutTransferMoment(folder.work / again.value("automatic").toString().toStdString()),
+            SinglePortFile("DESK01"));
+  // After the first result: the port lost and open again, then the new download's steps only.
+  const std::string between = desk.err.substr(toldBefore, desk.err.find("Logger identified", toldBefore) - toldBefore);
+  EXPECT_EQ(between.find("Download incomplete"), std::string::npos) << between;
+  EXPECT_EQ(between.find("Downloading"), std::string::npos) << between;
+}
+
 // ---- Interrupted in the middle of every track --------------------------------------------------
 
 TEST(CliDesk, SignalsCancelEveryTransferUnderWay) {

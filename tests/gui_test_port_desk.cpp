@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QMenu>
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTimer>
 #include <QTreeWidget>
@@ -31,6 +32,7 @@
 #include "dialogs/DialogMessages.h"
 #include "support/TempDir.h"
 #include "views/QtPortTiles.h"
+#include "views/RegisterPane.h"
 #include "window/QtMainWindow.h"
 #include "window/QtStartup.h"
 
@@ -117,7 +119,9 @@ class PortDeskWindow : public ::testing::Test {
   void SetUp() override {
     if (!kSimPath) GTEST_SKIP() << "no logger simulator on this system";
     TempDir::Write(dir / "loggers.tsv", kLoggers);
-    TempDir::Write(dir / "tasks.tsv", "01\t2024/03/02\t00:00:00\t23:59:59\r\n");
+    // The made-up flights fall on the 2nd, 3rd and 4th of March (by their seeds): one window over
+    // the three days.
+    TempDir::Write(dir / "tasks.tsv", "01\t2024/03/02\t00:00:00\t71:59:59\r\n");
   }
   void TearDown() override {
     if (HasFailure() && app)
@@ -206,6 +210,29 @@ TEST_F(PortDeskWindow, ATileShowsItsLoggerAndSaveActsOnIt) {
   EXPECT_FALSE(SavedVersions(".", "042", "01").empty());
   EXPECT_TRUE(SavedVersions(".", "041", "01").empty());
   EXPECT_TRUE(SavedVersions(".", "043", "01").empty());
+}
+
+TEST_F(PortDeskWindow, TheRegisterCountsEveryPortsWork) {
+  Start({LoggerArgs(1), LoggerArgs(2), LoggerArgs(3)});
+  Window().WindowTask->setEditText("01");
+  Desk().WindowTaskChange();
+  ASSERT_NE(Window().RegisterPane, nullptr);
+  const auto counts = [&] { return Window().RegisterPane->Counts->text().toStdString(); };
+  ASSERT_TRUE(RunUntil([&] {
+    return Whole(Desk().Logic(0)) && Whole(Desk().Logic(1)) && Whole(Desk().Logic(2));
+  }));
+  ASSERT_TRUE(RunUntil([&] { return counts().starts_with("Task 01: 0 saved, 3 downloaded"); }))
+      << counts();
+  // Saved from two ports in turn: the register follows each.
+  for (int i : {2, 0}) {
+    QTest::mouseClick(Window().PortTiles->Tile(i), Qt::LeftButton);
+    ASSERT_TRUE(Window().TimeSave->isEnabled());
+    Window().TimeSave->click();
+  }
+  EXPECT_TRUE(RunUntil([&] { return counts().starts_with("Task 01: 2 saved, 1 downloaded"); }))
+      << counts();
+  EXPECT_FALSE(SavedVersions(".", "041", "01").empty());
+  EXPECT_FALSE(SavedVersions(".", "043", "01").empty());
 }
 
 TEST_F(PortDeskWindow, OnePortsFaultLeavesTheOthersWhole) {

@@ -124,6 +124,54 @@ TEST(WindowSignals, EndTheTransferWithTheCancelAndWriteNothing) {
   }
 }
 
+// The desk on two ports, both loggers in the middle of their tracks: a signal cancels both
+// transfers, and neither flight is written.
+TEST(WindowSignals, EveryPortsTransferIsCancelled) {
+  TempDir dir;
+  TempDir::Write(dir / "loggers.tsv", "77\t007\tAnna Example\r\n78\t008\tBen Example\r\n");
+  TempDir::Write(dir / "tasks.tsv", "");
+  const fs::path transcripts[] = {dir / "a.txt", dir / "b.txt"};
+  TSimProcess a({"--generate", "1000", "--serial", "77", "--idle-exit", "20", "--transcript",
+                 transcripts[0].string()});
+  TSimProcess b({"--generate", "1000", "--serial", "78", "--idle-exit", "20", "--transcript",
+                 transcripts[1].string()});
+  ASSERT_FALSE(a.path().empty());
+  ASSERT_FALSE(b.path().empty());
+  QProcess app;
+  app.setWorkingDirectory(QString::fromStdString(dir.path().string()));
+  app.setProcessChannelMode(QProcess::MergedChannels);
+  app.start(TARVELO_APP_PATH, {"--port", QString::fromStdString(a.path()), "--port",
+                               QString::fromStdString(b.path())});
+  ASSERT_TRUE(app.waitForStarted(10000));
+  const auto inTrack = [](const fs::path& transcript) {
+    const std::vector<std::string> lines = Lines(transcript);
+    const auto request = std::find_if(lines.begin(), lines.end(),
+                                      [](const std::string& l) { return Has(l, "trkreq"); });
+    return request != lines.end() && std::any_of(request, lines.end(), TrackRecords);
+  };
+  QElapsedTimer clock;
+  clock.start();
+  while (!(inTrack(transcripts[0]) && inTrack(transcripts[1])) && clock.elapsed() < 30000 &&
+         app.state() == QProcess::Running)
+    QThread::msleep(50);
+  ASSERT_TRUE(inTrack(transcripts[0]) && inTrack(transcripts[1])) << app.readAll().toStdString();
+
+  ASSERT_EQ(kill(static_cast<pid_t>(app.processId()), SIGINT), 0);
+  ASSERT_TRUE(app.waitForFinished(20000));
+  EXPECT_EQ(app.exitCode(), 130) << app.readAll().toStdString();
+  for (const auto& entry : fs::directory_iterator(dir.path()))
+    EXPECT_NE(entry.path().extension(), ".igc") << entry.path();
+  for (const fs::path& transcript : transcripts) {
+    SCOPED_TRACE(transcript.filename().string());
+    std::string last;
+    for (const std::string& line : Lines(transcript)) {
+      const size_t rx = line.find(' ');
+      if (rx != std::string::npos && line.compare(rx, 4, " rx ") == 0) last = line.substr(rx);
+    }
+    EXPECT_EQ(last, " rx 4800 $PMLR,06,00,02A9 cancel");
+  }
+}
+
 // The logger's adapter is plugged in after the program started on its port: the port is
 // tried every second, and the logger is downloaded once it is there.
 TEST(ProgramPort, APortNotThereYetIsOpenedWhenItComes) {
