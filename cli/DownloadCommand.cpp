@@ -15,6 +15,7 @@
 #include "adapters/SignalPipe.h"
 #include "cli/CliCommand.h"
 #include "cli/Commands.h"
+#include "cli/DownloadOptions.h"
 #include "cli/DownloadResult.h"
 #include "cli/PortDownload.h"
 
@@ -31,7 +32,8 @@ const char kDownloadUsage[] =
     "\n"
     "  --port PORT     the serial port: a device path such as /dev/ttyUSB0, or a\n"
     "                  pseudo-terminal; one that is not there yet (an adapter\n"
-    "                  plugged in later) is tried every second, up to --timeout\n"
+    "                  plugged in later) is tried every second, up to --timeout;\n"
+    "                  given once (tarvelo-cli desk downloads on several ports)\n"
     "  --dir DIR       the working folder, which holds loggers.tsv, tasks.tsv and the IGC\n"
     "                  files (default: the current folder)\n"
     "  --task N        also save task N's window as the Task window's Save does: the\n"
@@ -64,77 +66,6 @@ const char kDownloadUsage[] =
     "       cancelled, nothing half-written\n"
     "  130  interrupted (SIGINT): the transfer was cancelled, nothing half-written\n"
     "  143  terminated (SIGTERM): the transfer was cancelled, nothing half-written\n";
-
-struct TDownloadOptions {
-  QString port;
-  QString dir;
-  std::optional<std::string> task;
-  int timeoutSeconds = 60;
-  bool json = false;
-  bool quiet = false;
-  bool verbose = false;
-};
-
-// Why the command line was refused; empty when it was not. `help` is set for --help.
-std::string ParseOptions(const QStringList& arguments, TDownloadOptions& options, bool& help) {
-  help = false;
-  for (qsizetype i = 0; i < arguments.size(); ++i) {
-    const QString& argument = arguments[i];
-    const QString name = argument.section(QLatin1Char('='), 0, 0);
-    QString value;
-    const auto takeValue = [&]() -> bool {
-      const qsizetype equals = argument.indexOf(QLatin1Char('='));
-      if (equals >= 0) {
-        value = argument.mid(equals + 1);
-      } else if (i + 1 < arguments.size()) {
-        value = arguments[++i];
-      } else {
-        return false;
-      }
-      return !value.isEmpty();
-    };
-    const std::string shown = name.toLocal8Bit().toStdString();
-    if (argument == QLatin1String("--help") || argument == QLatin1String("-h")) {
-      help = true;
-      return {};
-    } else if (argument == QLatin1String("--quiet") || argument == QLatin1String("-q")) {
-      options.quiet = true;
-    } else if (argument == QLatin1String("--verbose")) {
-      options.verbose = true;
-    } else if (name == QLatin1String("--port")) {
-      if (!takeValue()) return shown + " needs a value";
-      options.port = value;
-    } else if (name == QLatin1String("--dir")) {
-      if (!takeValue()) return shown + " needs a value";
-      options.dir = value;
-    } else if (name == QLatin1String("--task")) {
-      if (!takeValue()) return shown + " needs a value";
-      // Task numbers are the list's bytes, Latin-1 like every text of the core.
-      options.task = value.toLatin1().toStdString();
-    } else if (name == QLatin1String("--timeout")) {
-      if (!takeValue()) return shown + " needs a value";
-      bool ok = false;
-      const int seconds = value.toInt(&ok);
-      if (!ok || seconds < 1 || seconds > 24 * 3600)
-        return "--timeout takes whole seconds from 1 to 86400, not '" +
-               value.toLocal8Bit().toStdString() + "'";
-      options.timeoutSeconds = seconds;
-    } else if (name == QLatin1String("--format")) {
-      if (!takeValue()) return shown + " needs a value";
-      if (value == QLatin1String("json")) {
-        options.json = true;
-      } else if (value == QLatin1String("text")) {
-        options.json = false;
-      } else {
-        return "--format is text or json, not '" + value.toLocal8Bit().toStdString() + "'";
-      }
-    } else {
-      return "unknown argument " + argument.toLocal8Bit().toStdString();
-    }
-  }
-  if (options.port.isEmpty()) return "--port is needed";
-  return {};
-}
 
 constexpr int kCancelLingerMs = 300;
 
@@ -173,7 +104,7 @@ int RunOne(const TDownloadOptions& options) {
     }
   }
   TPortDownloadOptions port;
-  port.port = options.port;
+  port.port = options.ports.front();
   port.task = options.task;
   port.timeoutSeconds = options.timeoutSeconds;
   port.quiet = options.quiet;
@@ -207,7 +138,7 @@ int RunOne(const TDownloadOptions& options) {
 int RunDownload(const QStringList& arguments) {
   TDownloadOptions options;
   bool help = false;
-  const std::string refused = ParseOptions(arguments, options, help);
+  const std::string refused = ParseDownloadOptions(arguments, options, help, false);
   if (help) {
     std::fputs(kDownloadUsage, stdout);
     return ceOK;

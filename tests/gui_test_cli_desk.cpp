@@ -481,6 +481,14 @@ TEST(CliDesk, CommandLineRefusedAndAFolderThatCannotBeUsed) {
     }
     EXPECT_EQ(desk.out, "");
   }
+  // One download is one logger: a second port is refused, not left alone without a word.
+  QProcess download;
+  download.start(QStringLiteral(TARVELO_CLI_PATH),
+                 {"download", "--port", "/dev/null", "--port", "/dev/zero"});
+  ASSERT_TRUE(download.waitForFinished(30000));
+  EXPECT_EQ(download.exitCode(), 2);
+  EXPECT_NE(download.readAllStandardError().indexOf("tarvelo-cli desk downloads on several"), -1);
+
   Desk help(dir.path(), {"--help"});
   EXPECT_EQ(help.Finish(), 0);
   for (const char* status : {"  2 ", "  6 ", "  129 ", "  130 ", "  143 "})
