@@ -67,10 +67,17 @@ void TPortDesk::Create(bool hasArguments) {
   for (size_t i = 0; i < ports_.size(); ++i) ports_[i]->form->Create(i == 0 ? hasArguments : true);
 }
 
-void TPortDesk::PortNameChange() {
+std::string TPortDesk::PortNameChange() {
   TPort& shown = *ports_.at(shown_);
-  shown.name = window_.Text(TControl::PortName);
+  const std::string chosen = window_.Text(TControl::PortName);
+  if (const std::optional<size_t> other = Find(chosen); other && *other != shown_) {
+    // Two logics on one device would each read half of what the logger sends.
+    window_.SetText(TControl::PortName, shown.name);
+    return chosen + " is watched already (its own tile): pick it there";
+  }
+  shown.name = chosen;
   shown.form->PortNameChange();
+  return std::string();
 }
 
 std::string TPortDesk::WhyNotRemove(size_t index) const {

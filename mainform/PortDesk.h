@@ -44,8 +44,10 @@ class TPortDesk {
   // Starts the logic of every port added: only the first may settle the working directory
   // (`hasArguments` false), the others find it settled.
   void Create(bool hasArguments);
-  // The official picked another device for the shown port in the port box.
-  void PortNameChange();
+  // The official picked another device for the shown port in the port box. A device another
+  // port watches already is not taken twice: the box goes back to the shown port's device and
+  // the words say why (empty when the port was changed).
+  std::string PortNameChange();
   // Why a port cannot be taken away now (a download runs on it, or it is the last one); empty
   // when it can.
   std::string WhyNotRemove(size_t index) const;

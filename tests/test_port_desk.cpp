@@ -390,6 +390,23 @@ TEST(PortDesk, APortThatCannotBeOpenedStandsOutAndLeavesTheOthersAlone) {
   EXPECT_EQ(rig.window.Text(TControl::LoggerSN), "SN1");
 }
 
+TEST(PortDesk, ADeviceWatchedByAnotherPortIsNotTakenTwice) {
+  DeskRig rig;
+  rig.Add("ttyA");
+  rig.Add("ttyB");
+  rig.window.texts[TControl::PortName] = "ttyB";  // picked in the port box while A is shown
+  EXPECT_NE(rig.desk->PortNameChange().find("ttyB is watched already"), std::string::npos);
+  EXPECT_EQ(rig.window.Text(TControl::PortName), "ttyA");
+  EXPECT_EQ(rig.P(0).port->name, "ttyA");
+  EXPECT_TRUE(rig.P(0).port->open);
+  // Another device is taken as with one port.
+  rig.window.texts[TControl::PortName] = "ttyC";
+  EXPECT_EQ(rig.desk->PortNameChange(), "");
+  EXPECT_EQ(rig.desk->PortName(0), "ttyC");
+  EXPECT_EQ(rig.parts.at("ttyA").port->name, "ttyC");
+  EXPECT_EQ(rig.desk->Tiles()[0].port, "ttyC");
+}
+
 // ---- Ports taken away ------------------------------------------------------------------------
 
 TEST(PortDesk, APortUnderADownloadIsNotTakenAway) {

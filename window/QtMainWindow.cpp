@@ -774,7 +774,15 @@ void QtMainWindow::SaveLayout(QSettings& settings) const {
 
 void QtMainWindow::WireControls() {
   connect(DownloadButton, &QPushButton::clicked, this, [this] { Logic().DownloadButtonClick(); });
-  connect(PortName, &QComboBox::activated, this, [this] { desk_->PortNameChange(); });
+  connect(PortName, &QComboBox::activated, this, [this] {
+    if (const std::string why = desk_->PortNameChange(); !why.empty()) {
+      if (messages) {
+        messages->Inform(why);
+      } else {
+        TMessageBoxes(this).Inform(why);
+      }
+    }
+  });
   connect(ManSave, &QPushButton::clicked, this, [this] { desk_->ManSaveClick(); });
   connect(TimeSave, &QPushButton::clicked, this, [this] { desk_->TimeSaveClick(); });
   connect(WindowTask->lineEdit(), &QLineEdit::textEdited, this,
