@@ -22,11 +22,14 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <set>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "mainform/MainForm.h"
 #include "proto/LineTiming.h"
@@ -107,6 +110,12 @@ TRun OneDownload(const TSimNumbering& numbering, const TFaults& faults, uint32_t
   view.texts[TControl::PortName] = "sim";
   TMainForm form(view, port, mode, timeout, reconnect);
   form.SetFiles(std::make_shared<NullFiles>());
+  // The journal of each run goes to a file of its own in the temporary folder, removed after
+  // the run: never into the folder the benchmark was started from.
+  const std::filesystem::path journal =
+      std::filesystem::temp_directory_path() /
+      ("tarvelo-bench-journal-" + std::to_string(getpid()) + ".tsv");
+  form.SetJournalFile(journal);
   form.SetClock([&now] { return now; });
   form.Create(true);
 
@@ -139,6 +148,8 @@ TRun OneDownload(const TSimNumbering& numbering, const TFaults& faults, uint32_t
         view.verdicts.back().first != TVerdict::vdNONE)
       break;
   }
+  std::error_code ignored;
+  std::filesystem::remove(journal, ignored);
   TRun run;
   run.lineSeconds = now;
   const bool complete =

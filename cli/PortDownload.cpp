@@ -431,6 +431,9 @@ void TPortDownload::CancelTransfer() {
 
 void TPortDownload::Stop(int status, const std::string& why) {
   if (finished_) return;
+  // A download that has just come whole on a desk's port is whole: it is saved and told as
+  // such, before the port stops.
+  if (options_.continuous && completing_) Complete();
   CancelTransfer();
   // A desk's port gives a result for the download it was in the middle of only.
   if (!options_.continuous || underWay_) {

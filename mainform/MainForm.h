@@ -143,8 +143,6 @@ class TMainForm : private ISessionObserver {
   // ---- What the peers of the logic ask (the command line, the views, the tests) ------------
   const TMlrLogData& Flight() const { return LogData; }
   TDownloadState State() const { return session_.State(); }
-  // The download of the logger on this port, for what the peers ask of it in types.
-  const TDownloadSession& Session() const { return session_; }
   // A transfer runs that a cancel would end (from the identification to the end of the track).
   bool CanCancel() const { return cancelOffered_; }
   // See DownloadHeldAgain.

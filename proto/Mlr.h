@@ -98,7 +98,6 @@ class TMlrPacket {
  private:
   // Ends the frame with an error packet: `text` (with its zero byte, `size` bytes) into data.
   bool Error(const char* text, size_t size);
-  bool Step(uint8_t b);
 };
 
 // "msSTART" ... "msLF", "pkWPT" ...: names for trace lines such as "msCR -> msLF".

@@ -93,27 +93,12 @@ bool TMlrPacket::Error(const char* text, size_t size) {
 }
 
 bool TMlrPacket::ParseChar(uint8_t b) {
-  const int32_t before = state;
-  if (before == msSTART) {
-    lastByte = b == kStartByte ? mbBEGIN : mbOUTSIDE;
-  } else if (before > msSTART && before <= msCONTENT) {
-    lastByte = mbHEADER;
-  } else if (before == msSUMLO) {
-    lastByte = mbVERIFIED;
-  } else if (before == msCR || before == msLF) {
-    lastByte = mbTRAILER;
-  } else {
-    lastByte = mbBODY;
-  }
-  return Step(b);  // an error packet says mbHEADER_REFUSED or mbREFUSED instead
-}
-
-bool TMlrPacket::Step(uint8_t b) {
   const bool wayPoints = protocol == static_cast<char>(kProtoWayPoint);
   const int32_t recordSize =
       static_cast<int32_t>(wayPoints ? kWayPointRecordSize : kTrackRecordSize);
   switch (state) {
     case msSTART:
+      lastByte = b == kStartByte ? mbBEGIN : mbOUTSIDE;
       if (b == kStartByte) {
         checksum = kStartByte;
         state = msSEQ;
@@ -121,6 +106,7 @@ bool TMlrPacket::Step(uint8_t b) {
       return false;
 
     case msSEQ:
+      lastByte = mbHEADER;
       // Stored, not compared here: the parser checks one frame. Across frames the download
       // compares the numbers (session/TransferFrames), which tells a frame sent twice or
       // lost whole and asks for the track again.
@@ -130,6 +116,7 @@ bool TMlrPacket::Step(uint8_t b) {
       return false;
 
     case msPROTO:
+      lastByte = mbHEADER;
       if (b != kProtoTrack && b != kProtoWayPoint) {
         return Error(kErrUnknownProtocol, sizeof kErrUnknownProtocol);
       }
@@ -139,6 +126,7 @@ bool TMlrPacket::Step(uint8_t b) {
       return false;
 
     case msMODE:
+      lastByte = mbHEADER;
       if (wayPoints ? (b != kModeWayPoint1 && b != kModeWayPoint2) : b != kModeTrack) {
         return Error(kErrInvalidMode, sizeof kErrInvalidMode);
       }
@@ -148,6 +136,7 @@ bool TMlrPacket::Step(uint8_t b) {
       return false;
 
     case msCONTENT:
+      lastByte = mbHEADER;
       checksum = static_cast<uint16_t>(checksum + b);
       if (b == kContentRecords) {
         state = msCOUNT;
@@ -164,6 +153,7 @@ bool TMlrPacket::Step(uint8_t b) {
       return false;
 
     case msMARK:
+      lastByte = mbBODY;
       checksum = static_cast<uint16_t>(checksum + b);
       data[index++] = b;
       if (--remaining > 0) return false;
@@ -171,6 +161,7 @@ bool TMlrPacket::Step(uint8_t b) {
       return true;
 
     case msCOUNT:
+      lastByte = mbBODY;
       checksum = static_cast<uint16_t>(checksum + b);
       recordCount = b;  // 0 stands for 256: the 8-bit countdown below wraps through 255
       remaining = recordSize;
@@ -179,6 +170,7 @@ bool TMlrPacket::Step(uint8_t b) {
       return false;
 
     case msRECORD:
+      lastByte = mbBODY;
       checksum = static_cast<uint16_t>(checksum + b);
       data[index++] = b;
       if (--remaining > 0) return false;
@@ -193,27 +185,32 @@ bool TMlrPacket::Step(uint8_t b) {
       return true;
 
     case msSUMHI:
+      lastByte = mbBODY;
       checksum = static_cast<uint16_t>(checksum - b * 256);
       state = msSUMLO;
       return false;
 
     case msSUMLO:
+      lastByte = mbVERIFIED;  // unless the checksum fails: Error says mbREFUSED
       checksum = static_cast<uint16_t>(checksum - b);
       if (checksum != 0) return Error(kErrInvalidChecksum, sizeof kErrInvalidChecksum);
       state = msCR;
       return false;
 
     case msCR:
+      lastByte = mbTRAILER;
       if (b != kCR) return Error(kErrExpectedCR, sizeof kErrExpectedCR);
       state = msLF;
       return false;
 
     case msLF:
+      lastByte = mbTRAILER;
       if (b != kLF) return Error(kErrExpectedLF, sizeof kErrExpectedLF);
       state = msSTART;
       return false;
 
     default:
+      lastByte = mbBODY;
       // Only reachable if a caller wrote `state`: hunt for the next frame.
       state = msSTART;
       return false;

@@ -54,7 +54,3 @@ TDownloadAction ProtoStep(TDownloadState& state, TDownloadEvent event) {
   state = static_cast<TDownloadState>(NextStateTable[cell]);
   return static_cast<TDownloadAction>(ActionTable[cell]);
 }
-
-bool BinaryExpected(TDownloadState state) {
-  return state == stWPT || state == stTRK;
-}

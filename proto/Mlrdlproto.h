@@ -51,5 +51,6 @@ extern const std::array<uint8_t, kDownloadStates * kDownloadEvents> NextStateTab
 // Moves `state` to the cell's next state and returns the cell's action.
 TDownloadAction ProtoStep(TDownloadState& state, TDownloadEvent event);
 
-// True while received bytes belong to the frame parser (stWPT, stTRK).
-bool BinaryExpected(TDownloadState state);
+// True while received bytes belong to the frame parser (stWPT, stTRK). Asked for every byte
+// received, so it is inline.
+inline bool BinaryExpected(TDownloadState state) { return state == stWPT || state == stTRK; }

@@ -11,7 +11,9 @@
 //
 // Everything happens inside the call that fed it (Receive, Tick, Cancel, Force, Abandon): each
 // event is handed over, and acted on by the observer, before the session goes on. The observer
-// may query the session, and may call ClearFlight, from an event; it must not feed it.
+// may query the session and call ClearFlight from an event. A line lost while a command is
+// written (Abandon from skSEND) ends the download there; the action under way finishes its own
+// work, and the bytes that follow go by the state Abandon left.
 #pragma once
 
 #include <cstddef>

@@ -235,8 +235,13 @@ TEST(CliDesk, ThreeLoggersOnThreePortsEachWrittenAsASinglePortDownloadWritesIt) 
     ASSERT_FALSE(sims.back()->path().empty());
     ports.push_back(sims.back()->path());
   }
-  Desk desk(folder.work, PortArguments(ports) + QStringList{"--task", "01", "--format", "json"});
+  // A fourth port that is no port at all: said so, tried again, and no hindrance to the others.
+  const std::string notAPort = (folder.dir / "notaport").string();
+  TempDir::Write(notAPort, "");
+  Desk desk(folder.work, PortArguments(ports) + QStringList{"--port", QString::fromStdString(notAPort),
+                                                            "--task", "01", "--format", "json"});
   ASSERT_TRUE(desk.WaitForResults(3)) << desk.err;
+  EXPECT_NE(desk.err.find(notAPort + ": port " + notAPort + ": "), std::string::npos) << desk.err;
   EXPECT_EQ(desk.Signal(SIGINT), 130) << desk.err;
   // One line each, nothing else on standard output.
   EXPECT_EQ(desk.lines.size(), 3u) << desk.out;
@@ -340,7 +345,8 @@ TEST(CliDesk, ALoggerThatFellShortIsDownloadedAnewWhenPluggedInAgain) {
 // ---- Interrupted in the middle of every track --------------------------------------------------
 
 TEST(CliDesk, SignalsCancelEveryTransferUnderWay) {
-  for (const auto& [signal, status] : {std::pair{SIGINT, 130}, std::pair{SIGTERM, 143}}) {
+  for (const auto& [signal, status] :
+       {std::pair{SIGINT, 130}, std::pair{SIGTERM, 143}, std::pair{SIGHUP, 129}}) {
     SCOPED_TRACE(status);
     const Folder folder;
     std::vector<std::unique_ptr<TSimProcess>> sims;

@@ -640,6 +640,9 @@ TEST(CliDownload, IncompleteDownloadsAfterTheLogicsOwnTries) {
     if (c.passes == 3) {
       // After the logic's last try it is the official's turn, with the command line's words.
       EXPECT_NE(run.err.find("run download again"), std::string::npos) << run.err;
+      // The verdict is told once, as the last line: no status of the last pass comes after it.
+      const std::string verdict = "; run download again to try again\n";
+      EXPECT_EQ(run.err.find(verdict), run.err.size() - verdict.size()) << run.err;
     }
     if (!c.expect.automaticWritten) continue;
     // Every try of the download fell short: one automatic file, which says so, and the desk

@@ -315,6 +315,34 @@ TEST(Session, RepeatedPassPutsTheRecordsInPlaceOnce) {
   EXPECT_EQ(times, (std::vector<int32_t>{T0, T0 + 1, T0 + 2, T0 + 300, T0 + 301, T0 + 302}));
 }
 
+// However the logger numbers its frames, a frame damaged in the first pass is read again and
+// the flight is whole, each point once and in order.
+TEST(Session, DamagedFrameReadAgainUnderEveryNumbering) {
+  for (TNumbering numbering : Numberings()) {
+    TempDir dir;
+    ScopedCurrentDir inDir(dir.path());
+    Recorder r;
+    r.Say(kZda);
+    r.Say(IdSentence("SN4711"));
+    r.Ticks(1);
+    r.Say(numbering.Transfer(WayFrames(kEvents)));
+    r.Ticks(1);
+    std::vector<std::string> frames = numbering.Apply(TrackFramesOf2());
+    frames[2] = Damaged(frames[2]);
+    r.Say(Joined(frames));
+    r.Ticks(1);
+    r.Say(numbering.Transfer(TrackFramesOf2()));
+    ASSERT_EQ(r.ends.size(), 1u) << numbering.name;
+    EXPECT_EQ(r.ends[0].how, deCOMPLETE) << numbering.name;
+    EXPECT_EQ(r.readAgain, 1) << numbering.name;
+    std::vector<int32_t> times;
+    for (const MlrTrackPoint& p : r.session.Flight().track) times.push_back(p.time);
+    EXPECT_EQ(times, (std::vector<int32_t>{T0, T0 + 1, T0 + 2, T0 + 300, T0 + 301, T0 + 302}))
+        << numbering.name;
+    EXPECT_EQ(r.session.Flight().wayPoints.size(), 2u) << numbering.name;
+  }
+}
+
 TEST(Session, FramesReadAgainAfterTheShownOnesAreAddedWithoutRebuildingTheTrack) {
   TempDir dir;
   ScopedCurrentDir inDir(dir.path());
