@@ -12,13 +12,7 @@
 #include <vector>
 
 #include "types/IgcBRecord.h"
-
-struct TIgcDate {
-  int year = 0;   // four digits
-  int month = 0;  // 1..12
-  int day = 0;    // 1..31
-  bool operator==(const TIgcDate&) const = default;
-};
+#include "types/IgcDateRecord.h"
 
 // "yyyy/mm/dd", the task list's way of writing a date.
 std::string DateText(const TIgcDate& date);
@@ -78,9 +72,7 @@ enum TIgcReadMode {
 // One parse function per record type: the line without its line end in, the record out;
 // false when the line is not a well-formed record of that type.
 bool ParseARecord(std::string_view line, std::string& recorder);
-// "HFDTEddmmyy" or "HFDTEDATE:ddmmyy,nn" (any source letter in place of F).
-bool IsDateRecord(std::string_view line);
-bool ParseDateRecord(std::string_view line, TIgcDate& date);
+// IsDateRecord and ParseDateRecord (types/IgcDateRecord.h) read the date record, and
 // ParseBRecord (types/IgcBRecord.h) reads the B record, shared with the simulator.
 // The text of a header record of the three-letter `code` ("PLT" the pilot, "GTY" the glider
 // type), any source letter: what follows its colon ("HFPLTPILOTINCHARGE: Anna Example"), or

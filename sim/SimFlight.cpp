@@ -7,6 +7,7 @@
 
 #include "types/Gpstime.h"
 #include "types/IgcBRecord.h"
+#include "types/IgcDateRecord.h"
 
 namespace {
 
@@ -57,15 +58,12 @@ bool ReadIgcFlight(std::string_view text, TSimFlight& flight, std::string& error
     const std::string where = "line " + std::to_string(lineNo) + ": ";
 
     if (line.starts_with("HFDTE")) {
-      std::string_view date = line.substr(5);
-      if (date.starts_with("DATE:")) date.remove_prefix(5);
-      int32_t d, m, y;
-      if (!IgcDigits(date, 0, 2, d) || !IgcDigits(date, 2, 2, m) || !IgcDigits(date, 4, 2, y) || d < 1 ||
-          d > 31 || m < 1 || m > 12) {
+      TIgcDate date;
+      if (!ParseDateRecord(line, date)) {
         error = where + "unreadable HFDTE date";
         return false;
       }
-      days.SetDate(UtcFromFields(y < 80 ? 2000 + y : 1900 + y, m, d, 0, 0, 0));
+      days.SetDate(UtcFromFields(date.year, date.month, date.day, 0, 0, 0));
       haveDate = true;
     } else if (line.starts_with("B")) {
       if (!haveDate) {

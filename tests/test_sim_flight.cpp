@@ -78,6 +78,8 @@ TEST(SimIgc, DateForms) {
       {"short form", "HFDTE280619", At(2019, 6, 28, 10, 0, 0)},
       {"long form with flight number", "HFDTEDATE:280619,01", At(2019, 6, 28, 10, 0, 0)},
       {"long form without", "HFDTEDATE:010199", At(1999, 1, 1, 10, 0, 0)},
+      // Some writers put a blank after the colon; the desk reads such files, so must we.
+      {"blank after the colon", "HFDTEDATE: 030418", At(2018, 4, 3, 10, 0, 0)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.legend);
@@ -114,6 +116,7 @@ TEST(SimIgc, Refused) {
       {"bad hemisphere", "HFDTE010120\nB1000004530000X00612000EA0010000200\n"},
       {"bad time", "HFDTE010120\nB2500004530000N00612000EA0010000200\n"},
       {"bad date", "HFDTE321320\n"},
+      {"a day April does not have", "HFDTE310419\nB1000004530000N00612000EA0010000200\n"},
   };
   for (const auto& c : cases) {
     TSimFlight f;
