@@ -5,7 +5,6 @@
 // port. It runs until it is interrupted.
 #include <QEventLoop>
 #include <QFile>
-#include <QTimer>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -20,10 +19,6 @@
 #include "cli/DownloadOptions.h"
 #include "cli/DownloadResult.h"
 #include "cli/PortDownload.h"
-
-#ifndef _WIN32
-#include <signal.h>
-#endif
 
 namespace {
 
@@ -63,18 +58,6 @@ const char kDeskUsage[] =
     "  143  terminated (SIGTERM): every transfer under way was cancelled, nothing\n"
     "       half-written\n";
 
-constexpr int kCancelLingerMs = 300;
-
-// Why the desk ended on signal `number`.
-std::string SignalWords(int number) {
-#ifndef _WIN32
-  if (number == SIGTERM) return "terminated: the transfer was cancelled";
-  if (number == SIGHUP) return "hung up: the transfer was cancelled";
-#endif
-  (void)number;
-  return "interrupted: the transfer was cancelled";
-}
-
 int RunDesk(const TDownloadOptions& options) {
   if (!options.dir.isEmpty()) {
     std::error_code ec;
@@ -90,12 +73,7 @@ int RunDesk(const TDownloadOptions& options) {
   }
   std::vector<std::unique_ptr<TPortDownload>> ports;
   for (const QString& name : options.ports) {
-    TPortDownloadOptions port;
-    port.port = name;
-    port.task = options.task;
-    port.timeoutSeconds = options.timeoutSeconds;
-    port.quiet = options.quiet;
-    port.verbose = options.verbose;
+    TPortDownloadOptions port = PortOptionsFrom(options, name);
     port.continuous = true;
     port.label = QFile::encodeName(name).toStdString() + ": ";
     port.nextTry = "; plug it in again to try again";
@@ -123,18 +101,9 @@ int RunDesk(const TDownloadOptions& options) {
   for (auto& port : ports) port->Start();
   const int status = loop.exec();
 
-  bool cancelSent = false;
-  for (auto& port : ports) {
-    port->Flush();
-    cancelSent = cancelSent || port->CancelSent();
-  }
-  if (cancelSent) {
-    // Every cancel is given the time to cross its line and be read before the lines drop.
-    QEventLoop linger;
-    QTimer::singleShot(kCancelLingerMs, &linger, &QEventLoop::quit);
-    linger.exec();
-  }
-  for (auto& port : ports) port->Close();
+  std::vector<TPortDownload*> ending;
+  for (auto& port : ports) ending.push_back(port.get());
+  EndDownloads(ending);
   return status;
 }
 

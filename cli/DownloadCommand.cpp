@@ -5,7 +5,6 @@
 // to standard output.
 #include <QEventLoop>
 #include <QFile>
-#include <QTimer>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -18,10 +17,6 @@
 #include "cli/DownloadOptions.h"
 #include "cli/DownloadResult.h"
 #include "cli/PortDownload.h"
-
-#ifndef _WIN32
-#include <signal.h>
-#endif
 
 namespace {
 
@@ -67,18 +62,6 @@ const char kDownloadUsage[] =
     "  130  interrupted (SIGINT): the transfer was cancelled, nothing half-written\n"
     "  143  terminated (SIGTERM): the transfer was cancelled, nothing half-written\n";
 
-constexpr int kCancelLingerMs = 300;
-
-// Why the run ended on signal `number`.
-std::string SignalWords(int number) {
-#ifndef _WIN32
-  if (number == SIGTERM) return "terminated: the transfer was cancelled";
-  if (number == SIGHUP) return "hung up: the transfer was cancelled";
-#endif
-  (void)number;
-  return "interrupted: the transfer was cancelled";
-}
-
 void PrintResult(const TDownloadResult& result, bool json) {
   const std::string out = json ? DownloadResultJson(result) : DownloadResultText(result);
   std::fwrite(out.data(), 1, out.size(), stdout);
@@ -103,12 +86,7 @@ int RunOne(const TDownloadOptions& options) {
       return ceWRITE;
     }
   }
-  TPortDownloadOptions port;
-  port.port = options.ports.front();
-  port.task = options.task;
-  port.timeoutSeconds = options.timeoutSeconds;
-  port.quiet = options.quiet;
-  port.verbose = options.verbose;
+  TPortDownloadOptions port = PortOptionsFrom(options, options.ports.front());
   // What the official can do next here: run the command again, give it a task.
   port.nextTry = "; run download again to try again";
   port.nextSave = options.task ? "; saving task " + *options.task
@@ -122,13 +100,7 @@ int RunOne(const TDownloadOptions& options) {
   };
   download.Start();
   if (!download.Done()) loop.exec();
-  download.Flush();
-  if (download.CancelSent()) {
-    QEventLoop linger;
-    QTimer::singleShot(kCancelLingerMs, &linger, &QEventLoop::quit);
-    linger.exec();
-  }
-  download.Close();
+  EndDownloads({&download});
   PrintResult(download.Result(), options.json);
   return download.Status();
 }

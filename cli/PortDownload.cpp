@@ -2,6 +2,7 @@
 
 #include <QEventLoop>
 #include <QFile>
+#include <QTimer>
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -9,6 +10,10 @@
 
 #include "desk/Checks.h"
 #include "logdata/Logdata.h"
+
+#ifndef _WIN32
+#include <signal.h>
+#endif
 
 namespace {
 
@@ -22,6 +27,8 @@ constexpr int64_t kBackstopMs = 10000;
 // How often the transfer's progress is told, at most.
 constexpr int64_t kProgressEveryMs = 1000;
 constexpr int kWatchEveryMs = 100;
+// How long a cancel sent on the way out is given to cross its line before the port closes.
+constexpr int kCancelLingerMs = 300;
 
 // The logic's status texts start with a blank, for the status line.
 std::string Words(const std::string& status) {
@@ -525,4 +532,37 @@ TDownloadResult TPortDownload::Result() const {
   result.warnings = checks_;
   result.messages = messages_;
   return result;
+}
+
+TPortDownloadOptions PortOptionsFrom(const TDownloadOptions& options, const QString& port) {
+  TPortDownloadOptions portOptions;
+  portOptions.port = port;
+  portOptions.task = options.task;
+  portOptions.timeoutSeconds = options.timeoutSeconds;
+  portOptions.quiet = options.quiet;
+  portOptions.verbose = options.verbose;
+  return portOptions;
+}
+
+std::string SignalWords(int number) {
+#ifndef _WIN32
+  if (number == SIGTERM) return "terminated: the transfer was cancelled";
+  if (number == SIGHUP) return "hung up: the transfer was cancelled";
+#endif
+  (void)number;
+  return "interrupted: the transfer was cancelled";
+}
+
+void EndDownloads(const std::vector<TPortDownload*>& downloads) {
+  bool cancelSent = false;
+  for (TPortDownload* download : downloads) {
+    download->Flush();
+    cancelSent = cancelSent || download->CancelSent();
+  }
+  if (cancelSent) {
+    QEventLoop linger;
+    QTimer::singleShot(kCancelLingerMs, &linger, &QEventLoop::quit);
+    linger.exec();
+  }
+  for (TPortDownload* download : downloads) download->Close();
 }

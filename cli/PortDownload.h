@@ -18,6 +18,7 @@
 #include "adapters/QtTimer.h"
 #include "cli/CliCommand.h"
 #include "cli/CliView.h"
+#include "cli/DownloadOptions.h"
 #include "cli/DownloadResult.h"
 #include "lists/LoggerList.h"
 #include "lists/TaskList.h"
@@ -141,3 +142,14 @@ class TPortDownload {
   std::vector<std::string> checks_;    // the checks' warning names, each once
   std::vector<std::string> messages_;  // the checks' words and why the run fell short
 };
+
+// The options of `port` as the command line gave them: its task, timeout and how much is told.
+// The rest (continuous, label, what to do next) is the command's own.
+TPortDownloadOptions PortOptionsFrom(const TDownloadOptions& options, const QString& port);
+
+// Why the run ended on signal `number`.
+std::string SignalWords(int number);
+
+// The end of a run: each transfer still under way is cancelled, every cancel that went out is
+// given the time to cross its line and be read, then the ports close.
+void EndDownloads(const std::vector<TPortDownload*>& downloads);

@@ -28,6 +28,7 @@ TEST(CliDesk, NotBuilt) {
 #include <string>
 #include <vector>
 
+#include "support/CliFolder.h"
 #include "support/SimProcess.h"
 #include "support/TempDir.h"
 
@@ -37,26 +38,7 @@ namespace {
 
 // 15 July 2004: 200 fixes a second apart from 09:00:00, a minute's gap, then 100 fixes two
 // seconds apart; a pilot event in each recording. Task 01's window takes the second recording.
-std::string FlightIgc() {
-  std::string igc = "AXXXSIM\r\nHFDTE150704\r\n";
-  const auto fix = [&igc](int t, int i) {
-    char line[64];
-    std::snprintf(line, sizeof line, "B%02d%02d%02d%02d%05dN%03d%05dEA%05d%05d\r\n", 9 + t / 3600,
-                  t / 60 % 60, t % 60, 45, i * 7 % 60000, 7, i * 11 % 60000, 500 + i % 900,
-                  500 + i % 900);
-    igc += line;
-  };
-  int i = 0;
-  for (int t = 0; t < 200; ++t, ++i) {
-    if (t == 123) igc += "E090203PEV\r\n";
-    fix(t, i);
-  }
-  for (int k = 0; k < 100; ++k, ++i) {
-    if (k == 50) igc += "E090525PEV\r\n";
-    fix(260 + 2 * k, i);
-  }
-  return igc;
-}
+std::string FlightIgc() { return TwoRecordingFlightIgc(200, 100, "E090203PEV", "E090525PEV"); }
 constexpr int kFlightPoints = 300;
 
 const char kLoggers[] =
@@ -66,46 +48,9 @@ const char kLoggers[] =
     "DESK04\t004\tDan Example\r\n";
 const char kTasks[] = "01\t2004/07/15\t09:04:00\t09:10:00\r\n";
 
-// The bytes of a file with the moment of the transfer taken out: the two records that carry
-// it differ between any two downloads.
-std::string WithoutTransferMoment(const fs::path& file) {
-  std::istringstream in(TempDir::Read(file));
-  std::string out;
-  for (std::string line; std::getline(in, line);) {
-    if (line.rfind("LBRLSTSDDATATRANSFERDATE:", 0) == 0 ||
-        line.rfind("LBRLSTSTDATATRANSFERTIME:", 0) == 0)
-      line = line.substr(0, line.find(':') + 1) + "(moment)\r";
-    out += line + "\n";
-  }
-  return out;
-}
-
-std::vector<fs::path> IgcFiles(const fs::path& dir) {
-  std::vector<fs::path> files;
-  for (const auto& entry : fs::directory_iterator(dir))
-    if (entry.path().extension() == ".igc") files.push_back(entry.path().filename());
-  std::sort(files.begin(), files.end());
-  return files;
-}
-
 // A working folder with the two lists, and the flight the simulators play.
-struct Folder {
-  TempDir dir;
-  fs::path work = dir / "work";
-  fs::path flight = dir / "flight.igc";
-  Folder() {
-    fs::create_directory(work);
-    TempDir::Write(flight, FlightIgc());
-    TempDir::Write(work / "loggers.tsv", kLoggers);
-    TempDir::Write(work / "tasks.tsv", kTasks);
-  }
-  std::vector<std::string> SimArgs(const std::string& serial,
-                                   std::vector<std::string> more = {"--no-pace"}) const {
-    std::vector<std::string> args = {"--igc", flight.string(), "--serial",
-                                     serial, "--idle-exit",    "20"};
-    args.insert(args.end(), more.begin(), more.end());
-    return args;
-  }
+struct Folder : CliWorkFolder {
+  Folder() : CliWorkFolder(kLoggers, kTasks, FlightIgc()) {}
 };
 
 // The desk running as a child process; its standard output read line by line as it comes.

@@ -38,6 +38,7 @@ TEST(CliDownload, NotBuilt) {
 
 #include "desk/IgcReader.h"
 #include "desk/Journal.h"
+#include "support/CliFolder.h"
 #include "support/QtFakes.h"
 #include "support/SimProcess.h"
 #include "support/TempDir.h"
@@ -51,26 +52,7 @@ namespace {
 // A flight of 15 July 2004: 400 fixes a second apart from 09:00:00, a minute's gap, then 200
 // fixes two seconds apart; a pilot event in each recording. Task 01's window takes the second
 // recording only.
-std::string FlightIgc() {
-  std::string igc = "AXXXSIM\r\nHFDTE150704\r\n";
-  const auto fix = [&igc](int t, int i) {
-    char line[64];
-    std::snprintf(line, sizeof line, "B%02d%02d%02d%02d%05dN%03d%05dEA%05d%05d\r\n", 9 + t / 3600,
-                  t / 60 % 60, t % 60, 45, i * 7 % 60000, 7, i * 11 % 60000, 500 + i % 900,
-                  500 + i % 900);
-    igc += line;
-  };
-  int i = 0;
-  for (int t = 0; t < 400; ++t, ++i) {
-    if (t == 123) igc += "E090202PEV\r\n";
-    fix(t, i);
-  }
-  for (int k = 0; k < 200; ++k, ++i) {
-    if (k == 50) igc += "E090919PEV\r\n";
-    fix(460 + 2 * k, i);
-  }
-  return igc;
-}
+std::string FlightIgc() { return TwoRecordingFlightIgc(400, 200, "E090202PEV", "E090919PEV"); }
 
 const char kSerial[] = "CLI042";
 const char kLoggers[] = "CLI042\t007\tAnna Example\r\n";
@@ -80,45 +62,13 @@ const char kTasks[] =
 
 constexpr auto S = Latin1Bytes;
 
-// The bytes of a file with the moment of the transfer taken out: the two records that carry
-// it differ between any two downloads.
-std::string WithoutTransferMoment(const fs::path& file) {
-  std::istringstream in(TempDir::Read(file));
-  std::string out;
-  for (std::string line; std::getline(in, line);) {
-    if (line.rfind("LBRLSTSDDATATRANSFERDATE:", 0) == 0 ||
-        line.rfind("LBRLSTSTDATATRANSFERTIME:", 0) == 0)
-      line = line.substr(0, line.find(':') + 1) + "(moment)\r";
-    out += line + "\n";
-  }
-  return out;
-}
-
-std::vector<fs::path> IgcFiles(const fs::path& dir) {
-  std::vector<fs::path> files;
-  for (const auto& entry : fs::directory_iterator(dir))
-    if (entry.path().extension() == ".igc") files.push_back(entry.path().filename());
-  std::sort(files.begin(), files.end());
-  return files;
-}
-
 // A working folder with the two lists, and the flight the simulator plays.
-struct Desk {
-  TempDir dir;
-  fs::path work = dir / "work";
-  fs::path flight = dir / "flight.igc";
+struct Desk : CliWorkFolder {
   Desk(const std::string& loggers = kLoggers, const std::string& tasks = kTasks,
-       const std::string& igc = FlightIgc()) {
-    fs::create_directory(work);
-    TempDir::Write(flight, igc);
-    TempDir::Write(work / "loggers.tsv", loggers);
-    TempDir::Write(work / "tasks.tsv", tasks);
-  }
+       const std::string& igc = FlightIgc())
+      : CliWorkFolder(loggers, tasks, igc) {}
   std::vector<std::string> SimArgs(std::vector<std::string> more = {"--no-pace"}) const {
-    std::vector<std::string> args = {"--igc", flight.string(), "--serial",
-                                     kSerial, "--idle-exit",   "20"};
-    args.insert(args.end(), more.begin(), more.end());
-    return args;
+    return CliWorkFolder::SimArgs(kSerial, std::move(more));
   }
 };
 

@@ -16,17 +16,12 @@
 #include <vector>
 
 #include "dialogs/DialogMessages.h"
+#include "support/SimQProcess.h"
 #include "support/TempDir.h"
 #include "window/QtMainWindow.h"
 #include "window/QtStartup.h"
 
 namespace {
-
-#ifdef TARVELO_SIM_PATH
-constexpr const char* kSimPath = TARVELO_SIM_PATH;
-#else
-constexpr const char* kSimPath = nullptr;
-#endif
 
 // ---- The flight handed to the simulator, written here as an IGC file ------------------------
 
@@ -140,33 +135,6 @@ bool SameRecord(const std::string& got, const std::string& want) {
 }
 
 // ---- The simulator and the program ---------------------------------------------------------
-
-class Simulator {
- public:
-  ~Simulator() {
-    if (process_.state() == QProcess::NotRunning) return;
-    process_.terminate();
-    if (!process_.waitForFinished(5000)) process_.kill();
-    process_.waitForFinished(5000);
-  }
-  // Starts it and reads the terminal's path from its first line.
-  // `transcript`: where the simulator writes what it received and sent.
-  bool Start(const QStringList& arguments, const QString& transcript) {
-    process_.start(QString::fromLocal8Bit(kSimPath),
-                   arguments + QStringList{"--idle-exit", "20", "--transcript", transcript});
-    if (!process_.waitForStarted(10000)) return false;
-    while (!process_.canReadLine()) {
-      if (!process_.waitForReadyRead(10000)) return false;
-    }
-    tty_ = QString::fromLocal8Bit(process_.readLine()).trimmed();
-    return !tty_.isEmpty();
-  }
-  const QString& Tty() const { return tty_; }
-
- private:
-  QProcess process_;
-  QString tty_;
-};
 
 // The answers to the window's questions, each question kept.
 struct AskedMessages : IDialogMessages {

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "support/SimProcess.h"
+#include "support/SimQProcess.h"
 #include "support/MainFormAccess.h"
 #include "support/TempDir.h"
 #include "views/FlightRender.h"
@@ -25,12 +26,6 @@
 #include "window/QtStartup.h"
 
 namespace {
-
-#ifdef TARVELO_SIM_PATH
-constexpr const char* kSimPath = TARVELO_SIM_PATH;
-#else
-constexpr const char* kSimPath = nullptr;
-#endif
 
 const std::vector<std::string> kFlight = {"--generate", "1500",     "--seed",
                                           "3",          "--serial", "VIEW01"};

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "dialogs/DriveOfferDlg.h"
+#include "support/ImportFolder.h"
 #include "support/QtFakes.h"
 #include "support/TempDir.h"
 #include "views/RegisterModel.h"
@@ -82,23 +83,10 @@ struct Desk {
   std::optional<TCompetitorEntry> competitorAnswer;
 
   Desk() {
-    more = FlightsDir().empty() ? fs::path() : FlightsDir() / "more";
+    more = MoreFlightsDir();
     fs::create_directories(work);
     fs::create_directories(mounts);
-    // FLA1BG (LF, HFDTEddmmyy); XSX001 (CRLF, old date form) in lower case with blanks;
-    // XCT2ed (CRLF, HFDTEDATE:); the pilot of XGD000 (LF, HFDTEDATE:) by name.
-    TempDir::Write(work / "loggers.tsv",
-                   "FLA1BG\t001\tJohn Meyer\r\n"
-                   " xsx001 \t002\tYannick Lagger\r\n"
-                   "XCT2ed\t003\tXavier Track\r\n"
-                   "0042\t004\tVyparina Stefan\r\n");
-    TempDir::Write(work / "tasks.tsv",
-                   "01\t2017/07/15\t10:00:00\t15:00:00\r\n"
-                   "02\t2021/04/17\t08:00:00\t12:00:00\r\n"
-                   "03\t2020/09/04\t16:00:00\t17:00:00\r\n"
-                   "04\t2018/04/27\t13:00:00\t17:00:00\r\n"
-                   "05\t2017/07/15\t16:00:00\t18:00:00\r\n"
-                   "06\t2019/04/15\t08:00:00\t09:00:00\r\n");
+    WriteImportLists(work);
     in = std::make_unique<ScopedCurrentDir>(work);
     TStartOptions options;
     options.hasArguments = true;
@@ -172,10 +160,6 @@ struct Desk {
     return item ? S(item->text()) : std::string();
   }
 };
-
-#define SKIP_WITHOUT_FLIGHTS(desk)                           \
-  if ((desk).more.empty() || !fs::is_directory((desk).more)) \
-  GTEST_SKIP() << "the real flights are not here"
 
 }  // namespace
 

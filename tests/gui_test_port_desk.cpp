@@ -30,6 +30,7 @@
 
 #include "desk/Register.h"
 #include "dialogs/DialogMessages.h"
+#include "support/SimQProcess.h"
 #include "support/TempDir.h"
 #include "views/QtPortTiles.h"
 #include "views/RegisterPane.h"
@@ -38,38 +39,8 @@
 
 namespace {
 
-#ifdef TARVELO_SIM_PATH
-constexpr const char* kSimPath = TARVELO_SIM_PATH;
-#else
-constexpr const char* kSimPath = nullptr;
-#endif
-
 constexpr int kPoints = 600;
 constexpr int64_t kFrozenNow = 1714557600 + 7200;  // the clock of the files' names and L records
-
-class Simulator {
- public:
-  ~Simulator() {
-    if (process_.state() == QProcess::NotRunning) return;
-    process_.terminate();
-    if (!process_.waitForFinished(5000)) process_.kill();
-    process_.waitForFinished(5000);
-  }
-  bool Start(const QStringList& arguments) {
-    process_.start(QString::fromLocal8Bit(kSimPath), arguments + QStringList{"--idle-exit", "20"});
-    if (!process_.waitForStarted(10000)) return false;
-    while (!process_.canReadLine()) {
-      if (!process_.waitForReadyRead(10000)) return false;
-    }
-    tty_ = QString::fromLocal8Bit(process_.readLine()).trimmed();
-    return !tty_.isEmpty();
-  }
-  const QString& Tty() const { return tty_; }
-
- private:
-  QProcess process_;
-  QString tty_;
-};
 
 struct Quiet : IDialogMessages {
   void Error(const std::string&) override {}

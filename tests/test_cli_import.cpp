@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "support/ImportFolder.h"
 #include "support/TempDir.h"
 
 namespace fs = std::filesystem;
@@ -66,28 +67,11 @@ struct Desk {
   TempDir dir;
   fs::path more;
   Desk() {
-    more = FlightsDir().empty() ? fs::path() : FlightsDir() / "more";
-    // FLA1BG (LF, HFDTEddmmyy); XSX001 (CRLF, old date form), written here in lower case and
-    // with blanks; XCT2ed (CRLF, HFDTEDATE:); the pilot of XGD000 (LF, HFDTEDATE:) by name.
-    TempDir::Write(dir / "loggers.tsv",
-                   "FLA1BG\t001\tJohn Meyer\r\n"
-                   " xsx001 \t002\tYannick Lagger\r\n"
-                   "XCT2ed\t003\tXavier Track\r\n"
-                   "0042\t004\tVyparina Stefan\r\n");
-    TempDir::Write(dir / "tasks.tsv",
-                   "01\t2017/07/15\t10:00:00\t15:00:00\r\n"
-                   "02\t2021/04/17\t08:00:00\t12:00:00\r\n"
-                   "03\t2020/09/04\t16:00:00\t17:00:00\r\n"
-                   "04\t2018/04/27\t13:00:00\t17:00:00\r\n"
-                   "05\t2017/07/15\t16:00:00\t18:00:00\r\n"
-                   "06\t2019/04/15\t08:00:00\t09:00:00\r\n");
+    more = MoreFlightsDir();
+    WriteImportLists(dir.path());
   }
   std::string File(const std::string& name) const { return "'" + (more / name).string() + "'"; }
 };
-
-#define SKIP_WITHOUT_FLIGHTS(desk)                                              \
-  if ((desk).more.empty() || !fs::is_directory((desk).more))                    \
-  GTEST_SKIP() << "the real flights are not here"
 
 }  // namespace
 
