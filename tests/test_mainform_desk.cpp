@@ -37,7 +37,8 @@ struct DeskView : FakeView {
     questions.push_back(warnings);
     return answer;
   }
-  void ShowAutoSave(const std::string& serial, bool saved, const std::string& text) override {
+  void ShowAutoSave(const std::string& serial, const std::string& /*task*/, bool saved,
+                    const std::string& text) override {
     outcomes.push_back(serial + (saved ? " saved: " : " not saved: ") + text);
   }
   std::vector<std::string> journalProblems;
@@ -193,6 +194,7 @@ TEST_F(DeskLogic, TheAutomaticRoundSavesOnlyWhatNeedsNoLook) {
     view.log.clear();
     form.SetAutoSave(true);
     c.arrange(*this);
+    form.IdentifyLogger();  // the logger's competitor as the list gives it now
     form.AutoSaveRound(c.whole);
     EXPECT_TRUE(view.questions.empty());  // the round never asks
     if (*c.logLine != '\0') {
@@ -236,6 +238,7 @@ TEST_F(DeskLogic, TheSecondLoggerOfACompetitorSavedIsLeftToTheOfficial) {
   form.SetNow([] { return At(18, 0, 0); });
   Flight(At(10, 0, 0), 3600);
   ASSERT_TRUE(TMainFormTestAccess::Flight(form).WriteDownloadIgc());
+  form.IdentifyLogger();
   form.AutoSaveRound(true);
   ASSERT_EQ(view.outcomes, std::vector<std::string>{"123456 saved: saved automatically as "
                                                     "007T01V1_A_B.igc"});
@@ -247,6 +250,7 @@ TEST_F(DeskLogic, TheSecondLoggerOfACompetitorSavedIsLeftToTheOfficial) {
   TMainFormTestAccess::Flight(form).NewDownload();
   Flight(At(10, 0, 0), 27000);
   ASSERT_TRUE(TMainFormTestAccess::Flight(form).WriteDownloadIgc());
+  form.IdentifyLogger();
   form.AutoSaveRound(true);
   ASSERT_EQ(view.outcomes.size(), 2u);
   EXPECT_EQ(view.outcomes[1],
@@ -286,6 +290,7 @@ TEST_F(DeskLogic, SavesAndTheRoundsRefusalsAreInTheJournal) {
   form.SetNow([] { return int64_t{At(18, 0, 0)}; });
   Flight(At(10, 0, 0), 600);
   form.SetAutoSave(true);
+  form.IdentifyLogger();
   form.AutoSaveRound(true);   // saved
   form.AutoSaveRound(true);   // already saved: left to the official
   form.TimeSaveClick();       // the official keeps this one too
