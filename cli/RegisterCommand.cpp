@@ -53,11 +53,10 @@ int RegisterCommand(const QStringList& arguments) {
 
   TDeskFolder folder(std::filesystem::path(DeskBytes(options.Value("--dir", "."))));
   folder.Rescan();
-  if (!folder.Notes().empty()) {
-    for (const std::string& note : folder.Notes())
-      std::fprintf(stderr, "tarvelo-cli register: %s\n", note.c_str());
-    return ceWRITE;
-  }
+  for (const std::string& note : folder.Notes())
+    std::fprintf(stderr, "tarvelo-cli register: %s\n", note.c_str());
+  // A settings line that cannot be used leaves its default in its place, as in every command.
+  if (folder.CannotRead()) return ceWRITE;
   std::vector<std::string> tasks = folder.TaskNumbers();
   const bool one = options.Has("--task");
   if (one) {

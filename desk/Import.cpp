@@ -2,14 +2,14 @@
 
 #include <algorithm>
 #include <cctype>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 
+#include "desk/IgcReader.h"
 #include "desk/Register.h"
 #include "desk/Reports.h"
 #include "logdata/IgcFileNames.h"
 #include "logdata/IgcFileSystem.h"
+#include "types/RegularFile.h"
 
 namespace fs = std::filesystem;
 
@@ -55,13 +55,6 @@ std::vector<std::string> NameWords(std::string_view names) {
   return words;
 }
 
-bool ReadWhole(const fs::path& file, std::string& bytes) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return false;
-  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
-}
-
 std::string JsonList(const std::vector<std::string>& items) {
   std::string out = "[";
   for (size_t i = 0; i < items.size(); ++i) out += (i > 0 ? ", " : "") + JsonString(items[i]);
@@ -105,18 +98,13 @@ TImportFlight ReadImport(const fs::path& file, const TTaskWindow& window,
   flight.source = file.string();
   TIgcFlight igc;
   TIgcError error;
-  // The reader refuses what is no regular file or too large before reading a byte. The
-  // flight checked is then read again from the very bytes that are saved: a file still being
+  // Read once, bounded: what is no regular file or too large is refused before a byte is
+  // read, and the flight checked is the very bytes that are saved, so a file still being
   // copied onto the drive is not checked on one version and saved as another.
-  flight.readOk = ReadIgcFile(file, rmWHOLE, igc, error);
-  if (flight.readOk && !ReadWhole(file, flight.bytes)) {
-    flight.readOk = false;
-    error = {0, "the file could not be read again"};
-  }
-  if (flight.readOk) {
-    igc = TIgcFlight{};
-    flight.readOk = ReadIgc(flight.bytes, rmWHOLE, igc, error);
-  }
+  std::string why;
+  flight.readOk = ReadRegularFile(file, kMaxIgcFileBytes, flight.bytes, why);
+  if (!flight.readOk) error = {0, why};
+  if (flight.readOk) flight.readOk = ReadIgc(flight.bytes, rmWHOLE, igc, error);
   if (!flight.readOk) {
     flight.readError = error.Text();
     return flight;
@@ -160,8 +148,8 @@ TImportResult SaveImport(const TImportFlight& flight, const TImportCompetitor& c
   for (const std::string& name : SavedVersions(folder, competitor.id, window.task)) {
     std::error_code ec;
     if (fs::file_size(folder / name, ec) != flight.bytes.size() || ec) continue;
-    std::string bytes;
-    if (ReadWhole(folder / name, bytes) && bytes == flight.bytes) {
+    std::string bytes, why;
+    if (ReadRegularFile(folder / name, kMaxIgcFileBytes, bytes, why) && bytes == flight.bytes) {
       result.outcome = ioSAME;
       result.file = name;
       result.reason = "equal to " + name + ", saved before";
