@@ -35,6 +35,8 @@ struct TFileCheck {
   std::string readError;  // "line 9: damaged B record (fix)"
   TFlightCheck check;
 };
+// "FILE: 3600 fixes, 2024/07/15 10:00:00 to 11:00:00, ...", then each warning on a line of
+// its own; the name and the file's records with their control bytes escaped ("\x1B").
 std::string CheckText(const TFileCheck& file);
 std::string CheckJson(const std::vector<TFileCheck>& files);
 
