@@ -191,6 +191,34 @@ int32_t WindowCover(int32_t first, int32_t last, const TTaskWindow& window) {
   return to > from ? to - from : 0;
 }
 
+bool IsShorterCopy(const std::vector<TIgcFix>& copy, const std::vector<TIgcFix>& of,
+                   const TTaskWindow& window, std::string& why) {
+  why.clear();
+  const std::vector<TFixKey> mine = FixKeys(copy), theirs = FixKeys(of);
+  if (mine.size() < theirs.size() &&
+      std::includes(theirs.begin(), theirs.end(), mine.begin(), mine.end())) {
+    why = "its " + std::to_string(mine.size()) + " fixes are all in it, of " +
+          std::to_string(theirs.size());
+    return true;
+  }
+  if (!window.readable || copy.empty() || of.empty()) return false;
+  const auto span = [](const std::vector<TIgcFix>& fixes) {
+    const auto [lo, hi] =
+        std::minmax_element(fixes.begin(), fixes.end(),
+                            [](const TIgcFix& a, const TIgcFix& b) { return a.time < b.time; });
+    return std::pair{lo->time, hi->time};
+  };
+  const auto [myFirst, myLast] = span(copy);
+  const auto [theirFirst, theirLast] = span(of);
+  const int32_t length = window.to - window.from;
+  const int32_t mineCover = WindowCover(myFirst, myLast, window);
+  const int32_t theirCover = WindowCover(theirFirst, theirLast, window);
+  if (mineCover >= theirCover) return false;
+  why = "it covers " + std::to_string(Percent(mineCover, length)) +
+        " % of the task's window, that one " + std::to_string(Percent(theirCover, length)) + " %";
+  return true;
+}
+
 TVersionRelation CompareWithVersion(const TImportFlight& flight, std::string_view saved,
                                     const TTaskWindow& window, std::string& why) {
   why.clear();
@@ -199,33 +227,7 @@ TVersionRelation CompareWithVersion(const TImportFlight& flight, std::string_vie
   TIgcError error;
   // A version that cannot be read holds nothing this flight could be short of.
   if (!ReadIgc(saved, rmWHOLE, version, error)) return vrOTHER;
-  const std::vector<TFixKey> mine = FixKeys(flight.fixes), theirs = FixKeys(version.fixes);
-  const bool within = std::includes(theirs.begin(), theirs.end(), mine.begin(), mine.end());
-  if (within && mine.size() < theirs.size()) {
-    why = "its " + std::to_string(mine.size()) + " fixes are all in it, of " +
-          std::to_string(theirs.size());
-    return vrSHORTER;
-  }
-  if (window.readable && !flight.fixes.empty() && !version.fixes.empty()) {
-    const auto span = [](const std::vector<TIgcFix>& fixes) {
-      const auto [lo, hi] =
-          std::minmax_element(fixes.begin(), fixes.end(),
-                              [](const TIgcFix& a, const TIgcFix& b) { return a.time < b.time; });
-      return std::pair{lo->time, hi->time};
-    };
-    const auto [myFirst, myLast] = span(flight.fixes);
-    const auto [theirFirst, theirLast] = span(version.fixes);
-    const int32_t length = window.to - window.from;
-    const int32_t mineCover = WindowCover(myFirst, myLast, window);
-    const int32_t theirCover = WindowCover(theirFirst, theirLast, window);
-    if (mineCover < theirCover) {
-      why = "it covers " + std::to_string(Percent(mineCover, length)) +
-            " % of the task's window, that one " + std::to_string(Percent(theirCover, length)) +
-            " %";
-      return vrSHORTER;
-    }
-  }
-  return vrOTHER;
+  return IsShorterCopy(flight.fixes, version.fixes, window, why) ? vrSHORTER : vrOTHER;
 }
 
 std::string ImportLockName(const std::string& id, const std::string& task) {

@@ -129,6 +129,10 @@ enum TVersionRelation {
 // Seconds of the window [from, to] between the first and the last of the times (0 when they
 // miss it or there is no window).
 int32_t WindowCover(int32_t first, int32_t last, const TTaskWindow& window);
+// True when the fixes of `copy` are a strict part of those of `of` (the same time, place and
+// altitudes), or when they cover less of the task's window; `why` says it in words.
+bool IsShorterCopy(const std::vector<TIgcFix>& copy, const std::vector<TIgcFix>& of,
+                   const TTaskWindow& window, std::string& why);
 // How `saved` (a version's bytes) stands beside `flight`; `why` says it in words for
 // vrSHORTER ("its 2634 fixes are all in it, of 4386", "it covers 60 % of the task's window,
 // that one 100 %").
