@@ -59,7 +59,8 @@ struct TRegisterEntry {
   // The saved version the register counts, and why: the newest, unless it is a shorter copy
   // of an older one (a cut copy, a phone that stopped sending, less of the window covered):
   // "042T01V2_Anna_Example.igc is a shorter copy of it: its 2634 fixes are all in it, of 4386".
-  // Empty when nothing is saved; the why is empty when one version is saved.
+  // Empty when nothing is saved; the why is empty when one version is saved (the JSON then
+  // names none).
   std::string counted, countedWhy;
   std::vector<std::string> automatic;  // automatic files of its loggers touching the window
   std::vector<TFlightCover> flights;   // the same files, each with its cover of the window

@@ -279,8 +279,11 @@ std::string RegisterJson(const TTaskRegister& reg) {
     out += "], \"other_days\": " + JsonList(e.otherAutomatic);
     if (!e.readError.empty()) out += ", \"error\": " + JsonString(e.readError);
     if (!e.importedFrom.empty()) out += ", \"imported\": " + JsonString(e.importedFrom);
-    if (!e.counted.empty()) out += ", \"counted\": " + JsonString(e.counted);
-    if (!e.countedWhy.empty()) out += ", \"counted_why\": " + JsonString(e.countedWhy);
+    // Of several versions, the one counted and why.
+    if (!e.countedWhy.empty()) {
+      out += ", \"counted\": " + JsonString(e.counted) +
+             ", \"counted_why\": " + JsonString(e.countedWhy);
+    }
     if (!e.notSavedReason.empty()) out += ", \"not_saved\": " + JsonString(e.notSavedReason);
     out += "}";
   }

@@ -244,7 +244,8 @@ TEST(CliImport, ACutCopyOfASavedFlightIsRefusedAndTheWholeOneCounts) {
   EXPECT_EQ(IgcFiles(desk.dir.path()),
             (std::vector<std::string>{"001T01V1_John_Meyer.igc", "cut.igc"}));
   const TCliRun reg = Cli(desk.dir.path(), "register --task 01 --format json");
-  EXPECT_NE(reg.out.find("\"counted\": \"001T01V1_John_Meyer.igc\""), std::string::npos)
+  EXPECT_NE(reg.out.find("\"state\": \"saved\", \"saved\": [\"001T01V1_John_Meyer.igc\"]"),
+            std::string::npos)
       << reg.out;
   EXPECT_NE(TempDir::Read(desk.dir / "journal.tsv")
                 .find("\tnot saved\timported from cut.igc: a shorter copy of 001T01V1_"),
