@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "desk/Checks.h"
 #include "types/Gpstime.h"
 
 const char* const kRouteVerdictNames[rvCOUNT] = {"checked", "other-date", "no-fixes"};
@@ -52,16 +53,28 @@ class TWalk {
     return FromCentre(k, i) <= edge;
   }
 
-  // The moment between fixes i-1 and i at which the distance from the centre of `k` was its
-  // radius, to the second below (as the scorer gives it).
+  // The moment the way between fixes i-1 and i crossed the edge of turnpoint `k`, to the
+  // second below (as the scorer gives it): the way taken straight in the frame of the
+  // turnpoint's centre, so that a way past the centre crosses where it does.
   int32_t EdgeTime(size_t k, size_t i) const {
     const int32_t tb = track_.fixes[i]->time;
     if (i == 0) return tb;
     const int32_t ta = track_.fixes[i - 1]->time;
-    const double r = route_.turnpoints[k].radius_m;
-    const double da = FromCentre(k, i - 1), db = FromCentre(k, i);
-    if (da == db) return tb;
-    const double s = std::clamp((da - r) / (da - db), 0.0, 1.0);
+    const TRouteTurnpoint& tp = route_.turnpoints[k];
+    double ax = 0, ay = 0, bx = 0, by = 0;
+    geo_.Frame({tp.latitude, tp.longitude}, track_.Point(i - 1), ax, ay);
+    geo_.Frame({tp.latitude, tp.longitude}, track_.Point(i), bx, by);
+    // |a + s (b - a)| = r: the first root in [0, 1].
+    const double dx = bx - ax, dy = by - ay;
+    const double qa = dx * dx + dy * dy, qb = 2 * (ax * dx + ay * dy),
+                 qc = ax * ax + ay * ay - tp.radius_m * tp.radius_m;
+    double s = 1.0;
+    const double disc = qb * qb - 4 * qa * qc;
+    if (qa > 0 && disc >= 0) {
+      const double root = std::sqrt(disc);
+      const double s1 = (-qb - root) / (2 * qa), s2 = (-qb + root) / (2 * qa);
+      s = s1 >= 0 && s1 <= 1 ? s1 : s2 >= 0 && s2 <= 1 ? s2 : 1.0;
+    }
     return static_cast<int32_t>(std::floor(ta + s * (tb - ta)));
   }
 
@@ -247,6 +260,7 @@ TRouteCheck CheckFlightRoute(const TIgcFlight& flight, const TRouteGeometry& geo
   TRouteCheck out;
   out.task_m = geo.TaskDistance_m();
   const TRoute& route = geo.Route();
+  out.turnpoints = route.turnpoints.size();
   if (!flight.fixes.empty() && !OnRouteDay(flight, route)) {
     out.verdict = rvOTHER_DATE;
     return out;
@@ -290,13 +304,34 @@ std::string RouteVerdictText(const TRouteCheck& check) {
   } else if (check.ess) {
     std::snprintf(text, sizeof text, "ESS %s, goal missed \xE2\x80\x93 %.2f km",
                   ClockText(*check.ess).c_str(), km);
-  } else if (check.missed && *check.missed > 0 && check.Tagged() > 0) {
+  } else if (!check.start) {
+    std::snprintf(text, sizeof text, "No start taken \xE2\x80\x93 %.2f km", km);
+  } else if (check.missed) {
     std::snprintf(text, sizeof text, "Turnpoint %zu missed: closest %.0f m outside \xE2\x80\x93 %.2f km",
                   *check.missed + 1, check.missedBy_m, km);
   } else {
-    std::snprintf(text, sizeof text, "Not started \xE2\x80\x93 %.2f km", km);
+    std::snprintf(text, sizeof text, "%.2f km", km);
   }
   return text;
+}
+
+std::string RouteCheckText(const TRouteCheck& check) {
+  std::string out = RouteVerdictText(check);
+  if (check.verdict != rvCHECKED) return out;
+  out += "; ";
+  if (check.start) {
+    out += "start " + ClockText(*check.start);
+    if (check.gate)
+      out += check.early ? " (" + LengthText(*check.gate - *check.start) + " before the first gate, " +
+                               ClockText(*check.gate) + ")"
+                         : " (gate " + ClockText(*check.gate) + ")";
+    out += ", ";
+  }
+  out += std::to_string(check.Tagged()) + " of " + std::to_string(check.turnpoints) + " turnpoints";
+  if (check.ess) out += ", ESS " + ClockText(*check.ess);
+  char km[32];
+  std::snprintf(km, sizeof km, ", task %.2f km", check.task_m / 1000.0);
+  return out + km;
 }
 
 namespace {

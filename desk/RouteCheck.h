@@ -30,6 +30,7 @@ struct TRouteTag {
 struct TRouteCheck {
   TRouteVerdict verdict = rvNO_FIXES;
   double task_m = 0.0;  // the optimised task distance
+  size_t turnpoints = 0;  // of the route
   std::optional<int32_t> start;  // the start taken
   std::optional<int32_t> gate;   // its gate: the last that opened before it, or the first
   bool early = false;            // started before the first gate opened
@@ -53,8 +54,13 @@ struct TRouteCheck {
 TRouteCheck CheckFlightRoute(const TIgcFlight& flight, const TRouteGeometry& route);
 
 // "Goal 06:01:42 – 135.04 km", "ESS 06:01:42 – 130.11 km",
-// "Turnpoint 3 missed: closest 120 m outside – 48.56 km", "Not on the task's date".
+// "Turnpoint 3 missed: closest 120 m outside – 48.56 km", "No start taken – 2.91 km",
+// "Not on the task's date: ...".
 std::string RouteVerdictText(const TRouteCheck& check);
+// The verdict with the start, its gate, the turnpoints tagged and the end of the speed
+// section: "Goal 06:01:42 – 135.04 km; start 03:01:59 (gate 03:00:00), 5 of 5 turnpoints,
+// ESS 06:01:42, task 135.04 km".
+std::string RouteCheckText(const TRouteCheck& check);
 // The route check as a JSON object: {"task_km": 135.042, "start": "2015/01/01 03:01:59", ...}.
 std::string RouteCheckJson(const TRouteCheck& check);
 // "yyyy/mm/dd hh:mm:ss" UTC, one blank between date and time.

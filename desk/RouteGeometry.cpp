@@ -248,6 +248,14 @@ TGeoPoint TRouteGeometry::Destination(const TGeoPoint& a, double azimuth_deg,
   return {lat, lon};
 }
 
+void TRouteGeometry::Frame(const TGeoPoint& centre, const TGeoPoint& p, double& east_m,
+                           double& north_m) const {
+  double s = 0, azi1 = 0, azi2 = 0;
+  impl_->geodesic.Inverse(centre.latitude, centre.longitude, p.latitude, p.longitude, s, azi1, azi2);
+  east_m = s * std::sin(azi1 * kDeg);
+  north_m = s * std::cos(azi1 * kDeg);
+}
+
 void TRouteGeometry::GoalLineFrame(const TGeoPoint& p, double& along_m, double& across_m) const {
   const TLink& goal = impl_->links.back();
   double s = 0, azi1 = 0, azi2 = 0;

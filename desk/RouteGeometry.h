@@ -51,6 +51,9 @@ class TRouteGeometry {
   double Azimuth_deg(const TGeoPoint& a, const TGeoPoint& b) const;
   // The point `distance_m` from `a` at `azimuth_deg`, on the model.
   TGeoPoint Destination(const TGeoPoint& a, double azimuth_deg, double distance_m) const;
+  // `p` in the azimuthal equidistant frame of `centre` (metres east and north of it), on
+  // the model.
+  void Frame(const TGeoPoint& centre, const TGeoPoint& p, double& east_m, double& north_m) const;
   // The position of `p` to the goal line: along the last leg (negative before the line) and
   // across it (from its centre), in metres, on the model.
   void GoalLineFrame(const TGeoPoint& p, double& along_m, double& across_m) const;
