@@ -301,7 +301,10 @@ std::string CheckText(const TFileCheck& file) {
   if (!c.glider.empty()) out += ", glider " + shown(c.glider);
   out += c.warnings.empty() ? ": no warning\n" : "\n";
   for (const TWarning& w : c.warnings)
-    out += "  " + std::string(w.Name()) + ": " + shown(w.text) + "\n";
+    out += "  " + std::string(w.Name()) + ": " + shown(w.text) + "
+";
+  if (file.route) out += "  route: " + shown(RouteCheckText(*file.route)) + "
+";
   return out;
 }
 
@@ -334,7 +337,9 @@ std::string CheckJson(const std::vector<TFileCheck>& files) {
              ", \"seconds\": " + std::to_string(c.gaps[g].Seconds()) + "}";
     }
     out += "], \"warnings\": " + JsonList(c.WarningNames()) +
-           ", \"messages\": " + JsonList(Messages(c)) + "}";
+           ", \"messages\": " + JsonList(Messages(c));
+    if (f.route) out += ", \"route\": " + RouteCheckJson(*f.route);
+    out += "}";
   }
   return out + "]";
 }
