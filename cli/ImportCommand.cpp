@@ -1,11 +1,13 @@
 // tarvelo-cli import: IGC files of any instrument (a vario's drive, a phone app, another
 // maker's download program) saved for a task under their competitors' names, byte for byte.
 #include <QStringList>
+#include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include "cli/CliCommand.h"
@@ -31,15 +33,22 @@ const char kImportHelp[] =
     "the same words in any order: that match is taken only with --confirm. A file of another\n"
     "date than the task's, or with no fix in the task's window (tasks.tsv), is not saved; a\n"
     "file equal byte for byte to a version already saved for that competitor and task makes\n"
-    "no new version. The checks of the flight are shown as warnings; each import is written\n"
-    "to journal.tsv.\n"
+    "no new version. A file whose fixes are all in a saved\n"
+    "version, or that covers less of the task's window (a copy cut short, a phone that stopped\n"
+    "sending), is not saved: \"a shorter copy of 042T01V1_...\". A file that changes while it\n"
+    "is read or saved (a copy under way) is read again once it is still, for up to 10 s.\n"
+    "The checks of the flight are shown as warnings; each import is written to journal.tsv.\n"
     "\n"
     "Exit status: 0 every file saved (or saved before); 2 the command line is wrong; 5 a file\n"
     "could not be read as a flight; 6 a file could not be written, or D is no folder; 7 a\n"
     "file was not saved (its instrument is not in loggers.tsv and no pilot match was taken,\n"
-    "no fix in the window, another date, no task). Of several, the first of 6, 5, 7.\n";
+    "no fix in the window, another date, no task, a shorter copy of a saved version, still\n"
+    "changing). Of several, the first of 6, 5, 7.\n";
 
 constexpr char kConfirm[] = "--confirm";
+// A file that changes under the import is read again this often, for this long.
+constexpr auto kChangedLook = std::chrono::milliseconds(500);
+constexpr auto kChangedWait = std::chrono::seconds(10);
 
 // Why a file of `competitor` is not saved without the official; "" when it is.
 std::string CompetitorRefusal(const TImportFlight& flight, bool confirm) {
@@ -47,16 +56,15 @@ std::string CompetitorRefusal(const TImportFlight& flight, bool confirm) {
   const std::string instrument =
       flight.instrument.empty() ? std::string("without A record") : flight.instrument;
   if (competitor.match == imPILOT && !confirm) {
-    return "instrument " + instrument + " is not in " + TLoggerList::kFileName +
-           "; its pilot " + flight.pilot + " is competitor " + competitor.id + " " +
-           competitor.names + ": give --confirm to take it, or add " + instrument + " to " +
-           TLoggerList::kFileName;
+    return "instrument " + instrument + " is not in " + TLoggerList::kFileName + "; its pilot " +
+           flight.pilot + " is competitor " + competitor.id + " " + competitor.names +
+           ": give --confirm to take it, or add " + instrument + " to " + TLoggerList::kFileName;
   }
   if (competitor.match == imUNKNOWN) {
     return "instrument " + instrument + " is not in " + TLoggerList::kFileName +
-           (flight.pilot.empty() ? std::string(" and the file names no pilot")
-                                 : " and no competitor's names are its pilot's (" +
-                                       flight.pilot + ")") +
+           (flight.pilot.empty()
+                ? std::string(" and the file names no pilot")
+                : " and no competitor's names are its pilot's (" + flight.pilot + ")") +
            ": add " + instrument + " to " + TLoggerList::kFileName;
   }
   return "";
@@ -106,7 +114,8 @@ int ImportCommand(const QStringList& given) {
   for (const std::string& note : folder.Notes())
     std::fprintf(stderr, "tarvelo-cli import: %s\n", note.c_str());
   TTaskWindow window;
-  if (options.Has("--task")) window = FindTaskWindow(folder.Tasks(), DeskBytes(options.Value("--task")));
+  if (options.Has("--task"))
+    window = FindTaskWindow(folder.Tasks(), DeskBytes(options.Value("--task")));
   const TCheckLimits limits = CheckLimitsOf(folder.Settings());
 
   TRealFileSystem files;
@@ -114,27 +123,40 @@ int ImportCommand(const QStringList& given) {
   bool unreadable = false, unwritten = false, notSaved = false;
   for (const QString& name : options.positional) {
     TImportReport report;
-    report.flight = ReadImport(fs::path(DeskBytes(name)), window, folder.Loggers(), limits);
-    report.result.reason = ImportRefusal(report.flight, window);
-    if (report.result.reason.empty())
-      report.result.reason = CompetitorRefusal(report.flight, confirm);
-    // The competitor found is shown even when it waits for the official's word.
-    report.competitor = report.flight.competitor;
     TImportCompetitor taken;
-    if (report.result.reason.empty()) {
-      taken = report.competitor;
-      report.result = SaveImport(report.flight, taken, window, dir, files);
-    } else {
-      report.result.outcome = report.flight.readOk ? ioNOT_SAVED : ioUNREADABLE;
+    // A file still being written is waited for, never saved as it stands.
+    const auto until = std::chrono::steady_clock::now() + kChangedWait;
+    for (;;) {
+      report = TImportReport{};
+      taken = TImportCompetitor{};
+      report.flight = ReadImport(fs::path(DeskBytes(name)), window, folder.Loggers(), limits);
+      report.result.reason = ImportRefusal(report.flight, window);
+      if (report.result.reason.empty())
+        report.result.reason = CompetitorRefusal(report.flight, confirm);
+      // The competitor found is shown even when it waits for the official's word.
+      report.competitor = report.flight.competitor;
+      if (report.result.reason.empty()) {
+        taken = report.competitor;
+        report.result = SaveImport(report.flight, taken, window, dir, files);
+      } else {
+        report.result.outcome = report.flight.changed  ? ioCHANGED
+                                : report.flight.readOk ? ioNOT_SAVED
+                                                       : ioUNREADABLE;
+      }
+      if (report.result.outcome != ioCHANGED || std::chrono::steady_clock::now() >= until) break;
+      std::this_thread::sleep_for(kChangedLook);
     }
+    if (report.result.outcome == ioCHANGED)
+      report.result.reason = "the file kept changing for 10 s: a copy still under way";
     unreadable |= report.result.outcome == ioUNREADABLE;
     unwritten |= report.result.outcome == ioWRITE_FAILED;
-    notSaved |= report.result.outcome == ioNOT_SAVED;
+    notSaved |= report.result.outcome == ioNOT_SAVED || report.result.outcome == ioSHORTER ||
+                report.result.outcome == ioCHANGED;
 
     std::string journalError;
     if (!AppendJournal(dir / kJournalFileName,
-                       ImportJournalEntry(report.flight, taken, window.task,
-                                          report.result, static_cast<int64_t>(std::time(nullptr))),
+                       ImportJournalEntry(report.flight, taken, window.task, report.result,
+                                          static_cast<int64_t>(std::time(nullptr))),
                        journalError)) {
       std::fprintf(stderr, "tarvelo-cli import: the journal was not written: %s\n",
                    journalError.c_str());

@@ -619,16 +619,63 @@ void TDeskFolder::Fill(TRegisterEntry& entry, const std::string& task, const TTa
 
   if (!entry.saved.empty()) {
     entry.state = csSAVED;
-    TFileEntry& newest = files_.at(entry.saved.back());
-    CheckSaved(entry.saved.back(), newest, window);
-    entry.check = newest.check;
-    entry.readError = newest.readError;
-    entry.importedFrom = newest.importedFrom;
+    ChooseCounted(entry, prefix, window);
+    TFileEntry& counted = files_.at(entry.counted);
+    CheckSaved(entry.counted, counted, window);
+    entry.check = counted.check;
+    entry.readError = counted.readError;
+    entry.importedFrom = counted.importedFrom;
   } else if (whole) {
     entry.state = csDOWNLOADED;
   } else if (!entry.automatic.empty()) {
     entry.state = csINCOMPLETE;
   }
+}
+
+void TDeskFolder::ChooseCounted(TRegisterEntry& entry, const std::string& prefix,
+                                const TTaskWindow& window) {
+  entry.counted = entry.saved.back();
+  entry.countedWhy.clear();
+  if (entry.saved.size() == 1) return;
+  // Chosen again only when a version or the window changed: the versions are read whole.
+  std::string from = std::to_string(window.from) + " " + std::to_string(window.to);
+  for (const std::string& name : entry.saved) {
+    const TFileEntry& file = files_.at(name);
+    from += "\n" + name + " " + std::to_string(file.size) + " " + std::to_string(file.modified);
+  }
+  auto cached = counted_.find(prefix);
+  if (cached != counted_.end() && cached->second.from == from) {
+    entry.counted = cached->second.counted;
+    entry.countedWhy = cached->second.why;
+    return;
+  }
+  // The newest counts unless it falls short of an older one; then that one, unless it falls
+  // short of one older still. A cut V2 never counts over a whole V1.
+  // Only a copy imported falls short so: a part of its flight the desk saved was the
+  // official's choice of fixes.
+  std::vector<std::vector<TIgcFix>> fixes(entry.saved.size());
+  std::vector<bool> read(entry.saved.size(), false), imported(entry.saved.size(), false);
+  for (size_t i = 0; i < entry.saved.size(); ++i) {
+    TIgcFlight flight;
+    TIgcError error;
+    ++filesRead_;
+    read[i] = ReadIgcFile(folder_ / entry.saved[i], rmWHOLE, flight, error);
+    imported[i] = read[i] && !IsDeskRecorder(flight.recorder);
+    fixes[i] = std::move(flight.fixes);
+  }
+  size_t counted = entry.saved.size() - 1;
+  std::string why = "the newest of " + std::to_string(entry.saved.size()) + " versions";
+  for (size_t older = counted; older-- > 0;) {
+    std::string shortBy;
+    if (!read[older] || !imported[counted] ||
+        !IsShorterCopy(fixes[counted], fixes[older], window, shortBy))
+      continue;
+    why = entry.saved[counted] + " is a shorter copy of it: " + shortBy;
+    counted = older;
+  }
+  entry.counted = entry.saved[counted];
+  entry.countedWhy = why;
+  counted_[prefix] = {std::move(from), entry.counted, entry.countedWhy};
 }
 
 void TDeskFolder::Unlisted(TTaskRegister& reg) const {
