@@ -85,8 +85,9 @@ void TMainForm::AutoSaveRound(bool whole) {
   if (LogData.track.empty()) return notSaved("the logger holds no track");
   if (!loggerList_ || !loggerList_->FindCompetitorId(serial))
     return notSaved("the logger is not in the logger list");
-  // The competitor as the logger list gives it (the state's, not the boxes').
-  if (!TLoggerList::IsCompetitorId(state_.logger.id))
+  // The competitor as the logger list gives it, not as the boxes show it.
+  const std::string id = loggerList_->FindCompetitorId(serial).value_or(std::string());
+  if (!TLoggerList::IsCompetitorId(id))
     return notSaved("the logger list gives no three-digit competitor id and names");
   const std::optional<TWindowSegments> window = WorkOutTaskWindow();
   if (!window) return notSaved("no task chosen, or its window cannot be read");
@@ -97,7 +98,6 @@ void TMainForm::AutoSaveRound(bool whole) {
     for (const TWarning& warning : warnings) words += (words.empty() ? "" : "; ") + warning.text;
     return notSaved(words);
   }
-  const std::string& id = state_.logger.id;
   if (const std::vector<std::string> saved = SavedVersions(".", id, task); !saved.empty()) {
     std::string words = id + " is already saved for task " + task + " (" + saved.back() +
                         "): press Save to keep this flight instead";

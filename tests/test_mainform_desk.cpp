@@ -193,7 +193,6 @@ TEST_F(DeskLogic, TheAutomaticRoundSavesOnlyWhatNeedsNoLook) {
     view.log.clear();
     form.SetAutoSave(true);
     c.arrange(*this);
-    form.IdentifyLogger();  // the logger's competitor as the list gives it now
     form.AutoSaveRound(c.whole);
     EXPECT_TRUE(view.questions.empty());  // the round never asks
     if (*c.logLine != '\0') {
@@ -276,7 +275,6 @@ TEST_F(DeskLogic, TheSecondLoggerOfACompetitorSavedIsLeftToTheOfficial) {
   form.SetNow([] { return At(18, 0, 0); });
   Flight(At(10, 0, 0), 3600);
   ASSERT_TRUE(TMainFormTestAccess::Flight(form).WriteDownloadIgc());
-  form.IdentifyLogger();
   form.AutoSaveRound(true);
   ASSERT_EQ(view.outcomes, std::vector<std::string>{"123456 saved: saved automatically as "
                                                     "007T01V1_A_B.igc"});
@@ -288,7 +286,6 @@ TEST_F(DeskLogic, TheSecondLoggerOfACompetitorSavedIsLeftToTheOfficial) {
   TMainFormTestAccess::Flight(form).NewDownload();
   Flight(At(10, 0, 0), 27000);
   ASSERT_TRUE(TMainFormTestAccess::Flight(form).WriteDownloadIgc());
-  form.IdentifyLogger();
   form.AutoSaveRound(true);
   ASSERT_EQ(view.outcomes.size(), 2u);
   EXPECT_EQ(view.outcomes[1],
@@ -328,7 +325,6 @@ TEST_F(DeskLogic, SavesAndTheRoundsRefusalsAreInTheJournal) {
   form.SetNow([] { return int64_t{At(18, 0, 0)}; });
   Flight(At(10, 0, 0), 600);
   form.SetAutoSave(true);
-  form.IdentifyLogger();
   form.AutoSaveRound(true);  // saved
   form.AutoSaveRound(true);  // already saved: left to the official
   form.TimeSaveClick();      // the official keeps this one too
