@@ -13,6 +13,7 @@ int RegisterCommand(const QStringList& arguments);  // RegisterCommand.cpp
 int CheckCommand(const QStringList& arguments);     // CheckCommand.cpp
 int JournalCommand(const QStringList& arguments);   // JournalCommand.cpp
 int ImportCommand(const QStringList& arguments);    // ImportCommand.cpp
+int CompetitorsCommand(const QStringList& arguments);  // CompetitorsCommand.cpp
 
 namespace {
 
@@ -29,6 +30,8 @@ constexpr TCliCommand kCommands[] = {
      JournalCommand},
     {"import", "IGC files of any instrument saved for a task under their competitors' names",
      ImportCommand},
+    {"competitors", "who flies: competitors.tsv, filled from the scorer's competition file",
+     CompetitorsCommand},
     {nullptr, nullptr, nullptr},  // end of the table
 };
 
@@ -38,7 +41,7 @@ void PrintUsage(FILE* out) {
                "The download desk of flying competitions without a window.\n\n"
                "Commands:\n");
   for (const TCliCommand& command : kCommands) {
-    if (command.name) std::fprintf(out, "  %-10s %s\n", command.name, command.summary);
+    if (command.name) std::fprintf(out, "  %-12s %s\n", command.name, command.summary);
   }
   std::fprintf(out,
                "\n'tarvelo-cli COMMAND --help' describes a command and its exit statuses.\n"
