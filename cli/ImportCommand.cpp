@@ -1,12 +1,14 @@
 // tarvelo-cli import: IGC files of any instrument (a vario's drive, a phone app, another
 // maker's download program) saved for a task under their competitors' names, byte for byte.
 #include <QStringList>
+#include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include "cli/CliCommand.h"
@@ -41,16 +43,24 @@ const char kImportHelp[] =
     "a warning when it is not three digits; \"???\" names nobody).\n"
     "A file of another date than the task's, or with no fix in the task's window (tasks.tsv),\n"
     "is not saved; a file equal byte for byte to a version already saved for that competitor\n"
-    "and task makes no new version. The checks of the flight are shown as warnings; each\n"
-    "import is written to journal.tsv with how its competitor was found.\n"
+    "and task makes no new version. A file whose fixes are all in a saved version, or that\n"
+    "covers less of the task's window (a copy cut short, a phone that stopped sending), is\n"
+    "not saved: \"a shorter copy of 042T01V1_...\". A file that changes while it is read or\n"
+    "saved (a copy under way) is read again once it is still, for up to 10 s. The checks of\n"
+    "the flight are shown as warnings; each import is written to journal.tsv with how its\n"
+    "competitor was found.\n"
     "\n"
     "Exit status: 0 every file saved (or saved before); 2 the command line is wrong; 5 a file\n"
     "could not be read as a flight; 6 a file could not be written, or D is no folder; 7 a\n"
     "file was not saved (who flew it is not sure, or the signs disagree; no fix in the\n"
-    "window, another date, no task). Of several, the first of 6, 5, 7.\n";
+    "window, another date, no task, a shorter copy of a saved version, still changing). Of\n"
+    "several, the first of 6, 5, 7.\n";
 
 constexpr char kConfirm[] = "--confirm";
 constexpr char kCompetitor[] = "--competitor";
+// A file that changes under the import is read again this often, for this long.
+constexpr auto kChangedLook = std::chrono::milliseconds(500);
+constexpr auto kChangedWait = std::chrono::seconds(10);
 
 // The competitor a file is saved under without the official, or with --confirm; none, and
 // `why`, when the official must say.
@@ -127,7 +137,8 @@ int ImportCommand(const QStringList& given) {
   for (const std::string& note : folder.Notes())
     std::fprintf(stderr, "tarvelo-cli import: %s\n", note.c_str());
   TTaskWindow window;
-  if (options.Has("--task")) window = FindTaskWindow(folder.Tasks(), DeskBytes(options.Value("--task")));
+  if (options.Has("--task"))
+    window = FindTaskWindow(folder.Tasks(), DeskBytes(options.Value("--task")));
   const TCheckLimits limits = CheckLimitsOf(folder.Settings());
 
   TImportLists lists = ImportListsOf(folder.Competitors(), folder.Loggers(), dir);
@@ -136,38 +147,53 @@ int ImportCommand(const QStringList& given) {
   bool unreadable = false, unwritten = false, notSaved = false;
   for (const QString& name : options.positional) {
     TImportReport report;
-    report.flight = ReadImport(fs::path(DeskBytes(name)), window, lists, limits);
-    report.result.reason = ImportRefusal(report.flight, window);
-    std::optional<TImportCompetitor> chosen;
-    if (report.result.reason.empty()) {
-      chosen = options.Has(kCompetitor)
-                   ? GivenCompetitor(lists, givenId, "", imGIVEN, report.flight.recorder)
-                   : Taken(report.flight, lists, confirm, report.result.reason);
-    }
-    report.competitor = report.flight.competitor;
     TImportCompetitor taken;
-    if (chosen) {
-      taken = *chosen;
-      report.competitor = taken;
-      report.result = SaveImport(report.flight, taken, window, dir, files);
-      const auto now = static_cast<int64_t>(std::time(nullptr));
-      std::string memoryError;
-      if (report.result.outcome == ioSAVED || report.result.outcome == ioSAME) {
-        if (!RememberImport(dir, report.flight, taken, now, memoryError))
-          std::fprintf(stderr, "tarvelo-cli import: %s\n", memoryError.c_str());
-        lists.filed.push_back({taken.id, report.flight.recorder});
+    // A file still being written is waited for, never saved as it stands.
+    const auto until = std::chrono::steady_clock::now() + kChangedWait;
+    for (;;) {
+      report = TImportReport{};
+      taken = TImportCompetitor{};
+      report.flight = ReadImport(fs::path(DeskBytes(name)), window, lists, limits);
+      report.result.reason = ImportRefusal(report.flight, window);
+      std::optional<TImportCompetitor> chosen;
+      if (report.result.reason.empty()) {
+        chosen = options.Has(kCompetitor)
+                     ? GivenCompetitor(lists, givenId, "", imGIVEN, report.flight.recorder)
+                     : Taken(report.flight, lists, confirm, report.result.reason);
       }
-    } else {
-      report.result.outcome = report.flight.readOk ? ioNOT_SAVED : ioUNREADABLE;
+      // The competitor found is shown even when it waits for the official's word.
+      report.competitor = report.flight.competitor;
+      if (chosen) {
+        taken = *chosen;
+        report.competitor = taken;
+        report.result = SaveImport(report.flight, taken, window, dir, files);
+      } else {
+        report.result.outcome = report.flight.changed  ? ioCHANGED
+                                : report.flight.readOk ? ioNOT_SAVED
+                                                       : ioUNREADABLE;
+      }
+      if (report.result.outcome != ioCHANGED || std::chrono::steady_clock::now() >= until) break;
+      std::this_thread::sleep_for(kChangedLook);
+    }
+    if (report.result.outcome == ioCHANGED)
+      report.result.reason = "the file kept changing for 10 s: a copy still under way";
+    if (report.result.outcome == ioSAVED || report.result.outcome == ioSAME) {
+      // The unit is known for the next file of it, in this run and at every desk.
+      std::string memoryError;
+      if (!RememberImport(dir, report.flight, taken, static_cast<int64_t>(std::time(nullptr)),
+                          memoryError))
+        std::fprintf(stderr, "tarvelo-cli import: %s\n", memoryError.c_str());
+      lists.filed.push_back({taken.id, report.flight.recorder});
     }
     unreadable |= report.result.outcome == ioUNREADABLE;
     unwritten |= report.result.outcome == ioWRITE_FAILED;
-    notSaved |= report.result.outcome == ioNOT_SAVED;
+    notSaved |= report.result.outcome == ioNOT_SAVED || report.result.outcome == ioSHORTER ||
+                report.result.outcome == ioCHANGED;
 
     std::string journalError;
     if (!AppendJournal(dir / kJournalFileName,
-                       ImportJournalEntry(report.flight, taken, window.task,
-                                          report.result, static_cast<int64_t>(std::time(nullptr))),
+                       ImportJournalEntry(report.flight, taken, window.task, report.result,
+                                          static_cast<int64_t>(std::time(nullptr))),
                        journalError)) {
       std::fprintf(stderr, "tarvelo-cli import: the journal was not written: %s\n",
                    journalError.c_str());

@@ -182,7 +182,7 @@ std::string RegisterText(const TTaskRegister& reg) {
   }
   std::vector<std::vector<std::string>> rows = {{"id", "names", "serial", "state", "file"}};
   for (const TRegisterEntry& e : reg.competitors) {
-    std::string file = !e.saved.empty()       ? e.saved.back()
+    std::string file = !e.saved.empty()       ? e.counted
                        : !e.automatic.empty() ? e.automatic.back()
                                               : "";
     rows.push_back({e.id, e.names, Join(e.serials, " "), kCompetitorStateNames[e.state], file});
@@ -210,6 +210,7 @@ std::string RegisterText(const TTaskRegister& reg) {
     if (e.state == csINCOMPLETE) out += "    incomplete: " + IncompleteText(e) + "\n";
     if (!e.readError.empty()) out += "    cannot be read: " + e.readError + "\n";
     if (!e.importedFrom.empty()) out += "    imported: instrument " + e.importedFrom + "\n";
+    if (!e.countedWhy.empty()) out += "    counted: " + e.counted + ", " + e.countedWhy + "\n";
     for (const TWarning& warning : e.check.warnings)
       out += "    " + std::string(warning.Name()) + ": " + warning.text + "\n";
     if (e.SeveralLoggers()) {
@@ -278,6 +279,11 @@ std::string RegisterJson(const TTaskRegister& reg) {
     out += "], \"other_days\": " + JsonList(e.otherAutomatic);
     if (!e.readError.empty()) out += ", \"error\": " + JsonString(e.readError);
     if (!e.importedFrom.empty()) out += ", \"imported\": " + JsonString(e.importedFrom);
+    // Of several versions, the one counted and why.
+    if (!e.countedWhy.empty()) {
+      out += ", \"counted\": " + JsonString(e.counted) +
+             ", \"counted_why\": " + JsonString(e.countedWhy);
+    }
     if (!e.notSavedReason.empty()) out += ", \"not_saved\": " + JsonString(e.notSavedReason);
     out += "}";
   }

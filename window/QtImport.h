@@ -69,6 +69,9 @@ class QtImporter : public QObject {
   static constexpr int kSomeoneElse = -1;
   static constexpr int kNobody = -2;
   std::function<int(const QString& question, const QStringList& choices)> chooseCompetitor;
+  // The file is a shorter copy of a saved version: true saves it as a new version all the
+  // same (the question's default is no).
+  std::function<bool(const QString& question)> confirmShorter;
   // The files of File > Import... (empty: none chosen).
   std::function<QStringList()> chooseFiles;
   // The flights of a drive just plugged in: those the official takes (none: no).
@@ -111,7 +114,10 @@ class QtImporter : public QObject {
     std::filesystem::path file;
     TImportOrigin origin = ogDROPPED;
     std::optional<TInboxEntry> seen;  // an inbox file as it was when found whole
+    int tries = 0;                    // read again after it changed under the import
   };
+  // The file changed under the import: it is taken again once it is still.
+  void Wait(const TWaiting& waiting);
   // The volumes mounted now under the roots.
   std::set<QString> Volumes() const;
   // The window of the task chosen in WindowTask (readable false when none can be read).
