@@ -383,49 +383,57 @@ TIdentity Identify(const TIdentityClues& clues, const std::vector<TRosterEntry>&
   }
 
   // The instrument: the whole A record filed before, and the serial column of loggers.tsv.
+  // A record damaged after its six characters (control bytes, a blob) keeps them: the maker
+  // and unit name are whole; its rest, the unit serial included, is not read.
   const std::string recorder = NormalRecorder(clues.recorder);
-  if (!recorder.empty()) {
-    if (!Sound(clues.recorder, kMaxRecorderBytes)) {
-      identity.notes.push_back("the A record is damaged: the instrument is not taken as a sign");
-    } else {
-      const std::string six = recorder.substr(0, std::min(recorder.size(), kInstrumentNameLength));
-      const std::string unit = UnitSerial(recorder);
-      // A six-character name filed for two competitors is a make's, not a unit's.
-      std::set<std::string> sixFor, wholeFor;
-      for (const TInstrumentRecord& record : filed) {
-        const std::string other = NormalRecorder(record.recorder);
-        const bool sameWhole = other == recorder;
-        if (sameWhole) wholeFor.insert(std::string(Trimmed(record.id)));
-        if (other.compare(0, kInstrumentNameLength, six) == 0 && other.size() >= six.size())
-          sixFor.insert(std::string(Trimmed(record.id)));
-      }
-      const bool weak = IsMakerDefaultName(six) || sixFor.size() > 1;
-      const std::string unitText = !unit.empty() ? "unit SN" + unit : "instrument " + six;
-      if (unit.empty() && weak && !wholeFor.empty()) {
-        identity.notes.push_back("instrument " + recorder +
-                                 " was filed before, but every unit of its make writes it");
-      } else if (wholeFor.size() == 1) {
-        addId(isUNIT, *wholeFor.begin(), unitText + " seen before for " + *wholeFor.begin(), true);
-        signs.back().remembered = true;
-      } else if (wholeFor.size() > 1) {
-        std::vector<std::string> ids(wholeFor.begin(), wholeFor.end());
-        identity.notes.push_back(unitText + " was filed for " + JoinAnd(ids) +
-                                 " before: not taken as a sign");
-      }
-      for (const TLoggerList::Row& row : loggers.rows) {
-        if (IsPlaceholderId(row[1])) continue;
-        const std::string_view serial = Trimmed(row[0]);
-        if (serial.empty()) continue;
-        if (!unit.empty() && NormalSerial(serial) == NormalSerial(unit)) {
-          addId(isUNIT, row[1], "unit SN" + unit + " in " + TLoggerList::kFileName, true);
-        } else if (Lower(serial) == Lower(six)) {
-          if (weak) {
-            identity.notes.push_back(six + " is listed for " + row[1] + " in " +
-                                     TLoggerList::kFileName +
-                                     ", but many units write it: not taken as a sign");
-          } else {
-            addId(isUNIT, row[1], "instrument " + six + " in " + TLoggerList::kFileName, true);
-          }
+  const bool soundRecorder = Sound(clues.recorder, kMaxRecorderBytes);
+  std::string six = recorder.substr(0, std::min(recorder.size(), kInstrumentNameLength));
+  if (!recorder.empty() && !soundRecorder) {
+    const std::string_view raw = Trimmed(clues.recorder);
+    six = raw.size() >= kInstrumentNameLength &&
+                  std::all_of(raw.begin(), raw.begin() + kInstrumentNameLength, IsAlnum)
+              ? std::string(raw.substr(0, kInstrumentNameLength))
+              : std::string();
+    identity.notes.push_back(
+        six.empty() ? "the A record is damaged: the instrument is not taken as a sign"
+                    : "the A record is damaged after " + six + ": only " + six + " is taken");
+  }
+  if (!six.empty()) {
+    const std::string unit = soundRecorder ? UnitSerial(recorder) : std::string();
+    // A six-character name filed for two competitors is a make's, not a unit's.
+    std::set<std::string> sixFor, wholeFor;
+    for (const TInstrumentRecord& record : filed) {
+      const std::string other = NormalRecorder(record.recorder);
+      if (soundRecorder && other == recorder) wholeFor.insert(std::string(Trimmed(record.id)));
+      if (other.compare(0, kInstrumentNameLength, six) == 0 && other.size() >= six.size())
+        sixFor.insert(std::string(Trimmed(record.id)));
+    }
+    const bool weak = IsMakerDefaultName(six) || sixFor.size() > 1;
+    const std::string unitText = !unit.empty() ? "unit SN" + unit : "instrument " + six;
+    if (unit.empty() && weak && !wholeFor.empty()) {
+      identity.notes.push_back("instrument " + recorder +
+                               " was filed before, but every unit of its make writes it");
+    } else if (wholeFor.size() == 1) {
+      addId(isUNIT, *wholeFor.begin(), unitText + " seen before for " + *wholeFor.begin(), true);
+      signs.back().remembered = true;
+    } else if (wholeFor.size() > 1) {
+      std::vector<std::string> ids(wholeFor.begin(), wholeFor.end());
+      identity.notes.push_back(unitText + " was filed for " + JoinAnd(ids) +
+                               " before: not taken as a sign");
+    }
+    for (const TLoggerList::Row& row : loggers.rows) {
+      if (IsPlaceholderId(row[1])) continue;
+      const std::string_view serial = Trimmed(row[0]);
+      if (serial.empty()) continue;
+      if (!unit.empty() && NormalSerial(serial) == NormalSerial(unit)) {
+        addId(isUNIT, row[1], "unit SN" + unit + " in " + TLoggerList::kFileName, true);
+      } else if (Lower(serial) == Lower(six)) {
+        if (weak) {
+          identity.notes.push_back(six + " is listed for " + row[1] + " in " +
+                                   TLoggerList::kFileName +
+                                   ", but many units write it: not taken as a sign");
+        } else {
+          addId(isUNIT, row[1], "instrument " + six + " in " + TLoggerList::kFileName, true);
         }
       }
     }
