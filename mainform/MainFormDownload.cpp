@@ -420,9 +420,12 @@ void TMainForm::CompleteDownload(const TTransferEnd& end) {
     view_.ShowVerdict(TVerdict::vdFAILED, StatusText);
     JournalDownload(jvFAILED, StatusText);
   } else {
-    StatusText = (end.noTrack ? std::string(" Download complete: the logger holds no track")
-                              : " Download complete" + SaveInvitation) +
-                 fileText;
+    StatusText = end.noTrack ? std::string(" Download complete: the logger holds no track")
+                             : " Download complete" + SaveInvitation;
+    // The file's own sentence after the invitation's, which may end without a full stop (the
+    // command line's "...to save a task").
+    if (!fileText.empty() && StatusText.back() != '.') StatusText += '.';
+    StatusText += fileText;
     view_.ShowVerdict(TVerdict::vdCOMPLETE, StatusText);
     JournalDownload(jvCOMPLETE, end.noTrack ? "the logger holds no track" : fileText,
                     end.written ? end.file : "");

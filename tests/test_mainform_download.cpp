@@ -1118,8 +1118,8 @@ TEST_F(Download, AFileUnderTheAutomaticNameIsKept) {
   TempDir::Write(dir / (kSerial + "-20240501-100000-2.igc"), "theirs");
   WholeDownload();
   const std::string written = kSerial + "-20240501-100000-3.igc";
-  const std::string status = " Download complete. You may save track... Automatic file " +
-                             written + " (" + plain + " is another download's)";
+  const std::string file = " Automatic file " + written + " (" + plain + " is another download's)";
+  const std::string status = " Download complete. You may save track..." + file;
   EXPECT_EQ(Info(), status);
   EXPECT_EQ(view.verdicts.back(), std::make_pair(TVerdict::vdCOMPLETE, status));
   EXPECT_EQ(form.Flight().downloadFileName, written);
@@ -1129,6 +1129,15 @@ TEST_F(Download, AFileUnderTheAutomaticNameIsKept) {
   EXPECT_TRUE(std::filesystem::is_directory(dir / plain));
   EXPECT_EQ(TempDir::Read(dir / (kSerial + "-20240501-100000-2.igc")), "theirs");
   EXPECT_NE(TempDir::Read(dir / written).find("AXXXXXX"), std::string::npos);
+
+  // The command line's invitation ends without a full stop: the file's sentence is its own.
+  form.SetNextSteps("; run download again to try again",
+                    ". Run download again with --task N to save a task");
+  form.DownloadButtonClick();  // Force download: the same logger again
+  WholeDownloadAgain();
+  const std::string fourth = kSerial + "-20240501-100000-4.igc";
+  EXPECT_EQ(Info(), " Download complete. Run download again with --task N to save a task. "
+                    "Automatic file " + fourth + " (" + plain + " is another download's)");
 }
 
 // The last record frame, the end marker and the next sentence in one arrival: the frames go to
