@@ -202,7 +202,7 @@ void TPortDownload::ForceDownload() {
     return;
   forceOnArrival_ = false;
   forcing_ = true;
-  logic_->DownloadButtonClick();
+  logic_->Force();
   forcing_ = false;
 }
 
@@ -321,9 +321,7 @@ int TPortDownload::SaveTask() {
   // Save asks before a range that raises warnings is written; here the official has asked for
   // the save on the command line, so it goes ahead (the view says yes) and the warnings of the
   // saved range are reported with the result.
-  view_.SetText(TControl::WindowTask, task);
-  logic_->WindowTaskChange();
-  const TSaveResult result = logic_->TimeSaveClick();
+  const TSaveResult result = logic_->SaveTask(task);
   const auto window = [&] {
     return "its window (" + tasks_.FindTaskDate(task).value_or(std::string()) + " " +
            tasks_.FindTaskStart(task).value_or(std::string()) + " to " +
@@ -446,11 +444,7 @@ void TPortDownload::CancelTransfer() {
   if (!logic_ || !InTransfer(logic_->State())) return;
   // As the operator's Cancel: the cancel command goes out at 4800 bit/s.
   cancelled_ = true;
-  if (logic_->CanCancel()) {
-    logic_->DownloadButtonClick();
-  } else {
-    logic_->ApplyEvent(evCAN, true);
-  }
+  logic_->Cancel();
 }
 
 void TPortDownload::Stop(int status, const std::string& why) {

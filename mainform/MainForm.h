@@ -90,6 +90,7 @@ class TMainForm : private ISessionObserver {
   void DoAction(TDownloadAction action);
   void ShowStatus();
   void ClearDownload();
+  // The window's DownloadButton: Cancel while a transfer runs, Force otherwise.
   void DownloadButtonClick();
   void TimeoutTimerTimer();
   void UpdateSegmentRow();
@@ -112,6 +113,7 @@ class TMainForm : private ISessionObserver {
   // ---- Selection and saving ------------------------------------------------------------
   void ShowManualSelection(int top, int bottom);
   TSaveResult SaveSelection(const std::string& task, int32_t first, int32_t last);
+  // The window's two Save buttons (others save a task's window with SaveTask).
   TSaveResult ManSaveClick();
   TSaveResult TimeSaveClick();
   void UpdateTaskList(const std::vector<std::string>& tasks);

@@ -134,18 +134,26 @@ void TMainForm::ShowDownloadButton(bool cancel) {
   view_.SetText(TControl::DownloadButton, cancel ? kCancelDownload : kForceDownload);
 }
 
-void TMainForm::DownloadButtonClick() {
-  if (!cancelOffered_) {
-    // The next identification, of this logger too and whatever its serial number, starts a
-    // whole download.
-    ClearDownload();
-    idleText_.clear();
-    view_.ShowVerdict(TVerdict::vdNONE, std::string());
-    state_ = TPortState();
-    Publish();
-    session_.Force();
-  } else {
+void TMainForm::DownloadButtonClick() { cancelOffered_ ? Cancel() : Force(); }
+
+void TMainForm::Force() {
+  if (cancelOffered_) return;  // a transfer runs: the button offers its cancel
+  // The next identification, of this logger too and whatever its serial number, starts a
+  // whole download.
+  ClearDownload();
+  idleText_.clear();
+  view_.ShowVerdict(TVerdict::vdNONE, std::string());
+  state_ = TPortState();
+  Publish();
+  session_.Force();
+}
+
+void TMainForm::Cancel() {
+  if (cancelOffered_) {
     session_.Cancel();
+  } else if (Downloading(session_.State())) {
+    // A transfer the button does not offer to cancel yet (its first request is out).
+    ApplyEvent(evCAN, true);
   }
 }
 

@@ -37,19 +37,6 @@ void TMainForm::NoteSave(const std::string& task, TPortSaveKind kind, const std:
   Publish();
 }
 
-void TMainForm::Force() {
-  if (!cancelOffered_) DownloadButtonClick();
-}
-
-void TMainForm::Cancel() {
-  if (cancelOffered_) {
-    DownloadButtonClick();
-  } else if (Downloading(session_.State())) {
-    // A transfer the button does not offer to cancel yet (its first request is out).
-    ApplyEvent(evCAN, true);
-  }
-}
-
 TSaveResult TMainForm::SaveTask(const std::string& task) {
   view_.SetText(TControl::WindowTask, task);
   WindowTaskChange();
