@@ -27,7 +27,6 @@ class QtSerialPort : public QObject, public ISerialPort {
   size_t ReadStr(std::string& text, size_t count) override;
   std::string ErrorText() const override;
 
-  int BaudRate() const { return baud_; }
   // The last open failed because no device has the name (not plugged in yet), rather than
   // because the device refused (permissions, held by another program).
   bool NotFound() const { return notFound_; }

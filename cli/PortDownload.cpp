@@ -10,6 +10,7 @@
 
 #include "desk/Checks.h"
 #include "logdata/Logdata.h"
+#include "types/Trim.h"
 
 #ifndef _WIN32
 #include <signal.h>
@@ -31,9 +32,7 @@ constexpr int kWatchEveryMs = 100;
 constexpr int kCancelLingerMs = 300;
 
 // The logic's status texts start with a blank, for the status line.
-std::string Words(const std::string& status) {
-  return !status.empty() && status.front() == ' ' ? status.substr(1) : status;
-}
+std::string Words(const std::string& status) { return TrimControls(status); }
 
 bool InTransfer(TDownloadState state) {
   return state == stIDENT || state == stWPT || state == stWPTEND || state == stTRK;

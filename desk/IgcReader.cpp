@@ -10,6 +10,7 @@
 #include "logdata/IgcRecords.h"
 #include "types/DayPlacer.h"
 #include "types/Gpstime.h"
+#include "types/Trim.h"
 #include "types/RegularFile.h"
 
 namespace {
@@ -391,9 +392,7 @@ bool ParseHeaderText(std::string_view line, std::string_view code, std::string& 
   const size_t colon = line.find(':');
   std::string_view value = line.substr(colon == std::string_view::npos ? 5 : colon + 1);
   // Tolerance: blanks around the text ("HFPLTPILOT: Anonymous", padded fixed-width fields).
-  while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
-  while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.remove_suffix(1);
-  text = std::string(value);
+  text = std::string(TrimControls(value));
   return true;
 }
 

@@ -1,5 +1,6 @@
-// What the main window's logic needs of the window and the timers (the port: SerialPort.h). The Qt
-// classes implement these and hold no logic; tests implement them with fakes.
+// What the main window's logic needs of the window (the port and the timers:
+// proto/SerialPort.h). The Qt classes implement these and hold no logic; tests implement them
+// with fakes.
 #pragma once
 
 #include <chrono>
@@ -16,27 +17,27 @@ struct TPortState;
 
 // The main window's controls that the logic reads or writes.
 enum class TControl {
-  Caption,  // the window caption
-  InfoPanel,
-  PortName,
-  DownloadButton,
-  CompetNo,
-  PilotNames,
-  LoggerSN,
-  LoggerType,
-  ManTask,
-  ManFrom,
-  ManTo,
-  ManPoints,
-  ManEvents,
-  ManSave,
-  WindowTask,
-  Date,
-  TimeFrom,
-  TimeTo,
-  TimePoints,
-  TimeEvents,
-  TimeSave,
+  Caption,         // the window caption
+  InfoPanel,       // the status line
+  PortName,        // the serial port picked
+  DownloadButton,  // "Force download" or "Cancel download"
+  CompetNo,        // the competitor id (editable for a logger not in the list)
+  PilotNames,      // the competitor's names (editable likewise)
+  LoggerSN,        // the logger's serial number
+  LoggerType,      // the logger's type
+  ManTask,         // Manual Selection: the task number
+  ManFrom,         // Manual Selection: the time of the first point chosen
+  ManTo,           // Manual Selection: the time of the last point chosen
+  ManPoints,       // Manual Selection: the track points chosen
+  ManEvents,       // Manual Selection: the pilot events chosen
+  ManSave,         // Manual Selection: its Save button
+  WindowTask,      // Task window: the task chosen
+  Date,            // Task window: the task's date
+  TimeFrom,        // Task window: the window's start
+  TimeTo,          // Task window: the window's end
+  TimePoints,      // Task window: the track points in the window
+  TimeEvents,      // Task window: the pilot events in the window
+  TimeSave,        // Task window: its Save button
 };
 
 // How far a pilot-event or track transfer has come; shown while it runs.
@@ -149,16 +150,4 @@ class IMainView {
   // Modal folder chooser; nothing when the operator cancels.
   virtual std::optional<std::string> ChooseFolder(const std::string& title,
                                                   const std::string& initial) = 0;
-};
-
-class ITimer {
- public:
-  virtual ~ITimer() = default;
-  virtual void SetInterval(std::chrono::milliseconds interval) = 0;
-  virtual std::chrono::milliseconds Interval() const = 0;
-  virtual void SetEnabled(bool enabled) = 0;
-  virtual bool Enabled() const = 0;
-
-  // Installed by the logic.
-  std::function<void()> OnTimer;
 };

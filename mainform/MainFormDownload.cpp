@@ -15,6 +15,7 @@
 #include "mainform/SegmentColumns.h"
 #include "proto/LineTiming.h"
 #include "types/Gpstime.h"
+#include "types/Trim.h"
 
 namespace {
 
@@ -460,7 +461,7 @@ void TMainForm::AppendToJournal(TJournalEntry entry) {
   entry.port = port_.Port();
   entry.serial = LogData.serialNumber;
   // The status texts begin with a blank for the status line; the journal has no need of it.
-  if (!entry.reason.empty() && entry.reason.front() == ' ') entry.reason.erase(0, 1);
+  entry.reason = TrimControls(entry.reason);
   std::string error;
   if (AppendJournal(JournalFile, entry, error)) return;
   const std::string text = "The journal was not written: " + error;

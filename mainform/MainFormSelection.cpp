@@ -11,6 +11,7 @@
 #include "lists/TaskWindowTimes.h"
 #include "mainform/MainForm.h"
 #include "types/Gpstime.h"
+#include "types/Trim.h"
 
 namespace {
 
@@ -115,7 +116,7 @@ namespace {
 TSaveResult NotSaved(TSaveOutcome outcome, const std::string& status) {
   TSaveResult result;
   result.outcome = outcome;
-  result.error = !status.empty() && status.front() == ' ' ? status.substr(1) : status;
+  result.error = TrimControls(status);
   return result;
 }
 

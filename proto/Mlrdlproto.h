@@ -5,37 +5,37 @@
 #include <cstdint>
 
 enum TDownloadState : uint8_t {
-  stIDLE,
-  stIDREQ,
-  stIDENT,
-  stWPT,
-  stWPTEND,
-  stTRK,
-  stDONE,
+  stIDLE,    // nothing asked of the logger yet (at start, after a cancel or unexpected data)
+  stIDREQ,   // the identification request is out; waiting for the logger's answer
+  stIDENT,   // a logger not held identified itself: the pilot events are requested
+  stWPT,     // the pilot events are being received
+  stWPTEND,  // the pilot events are in; the track is requested
+  stTRK,     // the track is being received
+  stDONE,    // the download has ended; the logger held is asked again from time to time
 };
 
 enum TDownloadEvent : uint8_t {
-  evTIME,
-  evID,
-  evIDNT,
-  evWPT,
-  evWND,
-  evTRK,
-  evTND,
-  evCAN,
-  evTOUT,
+  evTIME,  // a time sentence ("GPZDA") arrived
+  evID,    // a logger not held identified itself
+  evIDNT,  // the logger held identified itself again
+  evWPT,   // a pilot-event record arrived
+  evWND,   // the end of the pilot events
+  evTRK,   // a track record arrived
+  evTND,   // the end of the track
+  evCAN,   // the operator cancelled
+  evTOUT,  // the timeout passed without an event
 };
 
 enum TDownloadAction : uint8_t {
-  acNONE,
-  acREQID,
-  acUNEXP,
-  acCANCEL,
-  acREQWPT,
-  acWPT,
-  acREQTRK,
-  acTRK,
-  acDONE,
+  acNONE,    // nothing to do
+  acREQID,   // send the identification request
+  acUNEXP,   // an event the state does not expect: back to idle, nothing sent
+  acCANCEL,  // send the cancel command, and close the frame parser
+  acREQWPT,  // request the pilot events (fast mode soon, a new frame parser)
+  acWPT,     // store the pilot-event record
+  acREQTRK,  // request the track (fast mode soon, a new frame parser)
+  acTRK,     // store the track record
+  acDONE,    // the download is complete: its status and verdict
 };
 
 inline constexpr int kDownloadStates = 7;

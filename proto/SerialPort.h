@@ -1,7 +1,8 @@
-// What the logic needs of a serial port. The Qt layer implements it on QSerialPort; tests
-// implement it with a fake.
+// What the logic needs of a serial port and of its timers. The Qt layer implements them on
+// QSerialPort and QTimer; tests implement them with fakes.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -29,4 +30,18 @@ class ISerialPort {
   std::function<void(size_t)> OnRxChar;
   // Called on the main thread when the open device has gone (unplugged), with the reason.
   std::function<void(const std::string&)> OnLost;
+};
+
+// A timer of the logic (the mode switch, the timeout, the reconnect check): it calls OnTimer
+// every interval while enabled.
+class ITimer {
+ public:
+  virtual ~ITimer() = default;
+  virtual void SetInterval(std::chrono::milliseconds interval) = 0;
+  virtual std::chrono::milliseconds Interval() const = 0;
+  virtual void SetEnabled(bool enabled) = 0;
+  virtual bool Enabled() const = 0;
+
+  // Installed by the logic.
+  std::function<void()> OnTimer;
 };

@@ -3,5 +3,8 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 std::string TrimControls(const std::string& text);
+// The same, as a view into `text`.
+std::string_view TrimControls(std::string_view text);

@@ -14,7 +14,6 @@ class TLogLines {
  public:
   explicit TLogLines(size_t capacity) : capacity_(capacity) {}
 
-  size_t Capacity() const { return capacity_; }
   size_t Size() const { return starts_.size(); }
   bool Empty() const { return starts_.empty(); }
   // Lines appended since the store was made, kept or not: the number of the next line. Line
