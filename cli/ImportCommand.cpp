@@ -44,7 +44,8 @@ const char kImportHelp[] =
     "could not be read as a flight; 6 a file could not be written, or D is no folder; 7 a\n"
     "file was not saved (its instrument is not in loggers.tsv and no pilot match was taken,\n"
     "no fix in the window, another date, no task, a shorter copy of a saved version, still\n"
-    "changing). Of several, the first of 6, 5, 7.\n";
+    "changing). Of several, the first of 6, 5, 7. 141: standard output could not be written\n"
+    "(its reader gone, as after '| head'); the files were imported all the same.\n";
 
 constexpr char kConfirm[] = "--confirm";
 // A file that changes under the import is read again this often, for this long.
@@ -99,7 +100,7 @@ int ImportCommand(const QStringList& given) {
     error = "tarvelo-cli import: --format is text or json";
   if (error.empty() && options.positional.isEmpty()) error = "tarvelo-cli import: no FILE given";
   if (!error.empty()) {
-    std::fprintf(stderr, "%s\n%s", error.c_str(), kImportHelp);
+    std::fprintf(stderr, "%s\n%s", TerminalText(error).c_str(), kImportHelp);
     return ceUSAGE;
   }
 
