@@ -185,7 +185,7 @@ int ImportCommand(const QStringList& given) {
       std::string memoryError;
       if (!RememberImport(dir, report.flight, taken, static_cast<int64_t>(std::time(nullptr)),
                           memoryError))
-        std::fprintf(stderr, "tarvelo-cli import: %s\n", memoryError.c_str());
+        std::fprintf(stderr, "tarvelo-cli import: %s\n", TerminalText(memoryError).c_str());
       lists.filed.push_back({taken.id, report.flight.recorder});
     }
     unreadable |= report.result.outcome == ioUNREADABLE;
