@@ -263,6 +263,79 @@ TEST_F(PortDeskWindow, AnotherPortsVerdictDoesNotMoveTheViewFromAChoice) {
   EXPECT_EQ(Window().LoggerSN->text(), "PD003");
 }
 
+// ---- Each phase on its tile and the banner ------------------------------------------------------
+
+// What the official sees of port 2 (shown by a click on its tile) in each phase its download
+// goes through: the tile's colour and words, the banner's look and headline. Words and colours
+// come from the port's state, so the status line may say what it likes.
+TEST_F(PortDeskWindow, EachPhaseHasItsTileAndBanner) {
+  struct Seen {
+    const char* legend;
+    std::function<bool()> reached;  // waited for
+    TTileState look;
+    const char* words;  // the tile's words begin so
+    TBannerLook banner;
+  };
+  const auto tile = [&] { return Desk().View(1).Tile(); };
+  const auto phase = [&] { return tile().state.phase; };
+  const auto check = [&](const Seen& seen) {
+    SCOPED_TRACE(seen.legend);
+    ASSERT_TRUE(RunUntil(seen.reached));
+    QTest::qWait(50);  // the tiles are drawn at the next turn
+    const QtPortTileButton::TShown& shown = Window().PortTiles->Tile(1)->Shown();
+    EXPECT_EQ(shown.state, seen.look) << kTileStateNames[static_cast<size_t>(shown.state)];
+    EXPECT_TRUE(shown.words.startsWith(QString::fromUtf8(seen.words))) << shown.words.toStdString();
+    EXPECT_EQ(Window().TransferBanner->Look(), seen.banner)
+        << kBannerLooks[Window().TransferBanner->Look()].name;
+    EXPECT_EQ(Window().InfoPanel->Look(), seen.banner);
+  };
+  // A logger whose track transfers all lose a frame: three rounds, then it waits.
+  Start({LoggerArgs(1), LoggerArgs(2, {"--damage", "0:1"})});
+  Window().WindowTask->setEditText("01");
+  Desk().WindowTaskChange();
+  QTest::qWait(50);
+  QTest::mouseClick(Window().PortTiles->Tile(1), Qt::LeftButton);
+  ASSERT_EQ(Desk().Shown(), 1u);
+  check({"round 2 of 3",
+         [&] { return phase() == TPortPhase::ppDOWNLOADING && tile().state.round == 2; },
+         TTileState::tsTRANSFERRING, "Round 2 of 3", blPROGRESS});
+  EXPECT_TRUE(Window().TransferBanner->Detail().startsWith("Round 2 of 3") ||
+              Window().TransferBanner->Headline() == "Downloading")
+      << Window().TransferBanner->Detail().toStdString();
+  check({"incomplete after the third round",
+         [&] { return phase() == TPortPhase::ppINCOMPLETE && !tile().state.heldAgain; },
+         TTileState::tsATTENTION, "Incomplete: ", blINCOMPLETE});
+  // Saved all the same, as the official confirms: amber, never the green of a whole flight.
+  ASSERT_TRUE(Window().TimeSave->isEnabled());
+  Window().TimeSave->click();
+  check({"saved incomplete",
+         [&] {
+           const TPortSave* save = tile().state.LastSave();
+           return save && save->kind == TPortSaveKind::psSAVED_INCOMPLETE;
+         },
+         TTileState::tsSAVED_INCOMPLETE, "Incomplete, saved as 042T01V1", blSAVEDINCOMPLETE});
+  EXPECT_NE(TempDir::Read(dir / "journal.tsv").find("\tsaved incomplete\t"), std::string::npos);
+
+  // Port 1's logger, whole, then unplugged: calm, and nothing red in the window.
+  QTest::mouseClick(Window().PortTiles->Tile(0), Qt::LeftButton);
+  ASSERT_EQ(Desk().Shown(), 0u);
+  ASSERT_TRUE(RunUntil([&] { return Whole(Desk().Logic(0)); }));
+  QTest::qWait(50);
+  EXPECT_EQ(Window().PortTiles->Tile(0)->Shown().state, TTileState::tsCOMPLETE);
+  EXPECT_TRUE(Window().PortTiles->Tile(0)->Shown().words.startsWith(
+      QString::fromUtf8("Complete \u2013 safe to unplug")));
+  EXPECT_EQ(Window().TransferBanner->Look(), blCOMPLETE);
+  sims[0].reset();  // unplugged
+  ASSERT_TRUE(RunUntil([&] { return Desk().View(0).Tile().state.phase == TPortPhase::ppUNPLUGGED; }));
+  QTest::qWait(50);
+  const QtPortTileButton::TShown& calm = Window().PortTiles->Tile(0)->Shown();
+  EXPECT_EQ(calm.state, TTileState::tsREADY);
+  EXPECT_EQ(calm.words, QString::fromUtf8("Unplugged \u2013 ready for the next pilot"));
+  EXPECT_EQ(Window().TransferBanner->Look(), blUNPLUGGED);
+  EXPECT_EQ(Window().InfoPanel->Look(), blUNPLUGGED);
+  EXPECT_TRUE(Window().StatusReason->isHidden() || Window().StatusReason->text().isEmpty());
+}
+
 // ---- The ports chosen -------------------------------------------------------------------------
 
 // The simulators' terminals as the system would list USB adapters.
