@@ -7,6 +7,7 @@
 // what became of it.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -14,11 +15,14 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "desk/DeskSettings.h"
 #include "desk/Import.h"
 #include "desk/Inbox.h"
 #include "logdata/IgcFileSystem.h"
@@ -114,6 +118,10 @@ class QtImporter : public QObject {
   };
   // The file changed under the import: it is taken again once it is still.
   void Wait(const TWaiting& waiting);
+  // False while an inbox file of an instrument that signs its files waits for its security
+  // record; true once it has one, needs none, or waited the settings' time (then unsigned_
+  // still holds it, and it is refused).
+  bool Signed(const TWaiting& waiting, const TImportFlight& flight, const TDeskSettings& settings);
   // The volumes mounted now under the roots.
   std::set<QString> Volumes() const;
   // The window of the task chosen in WindowTask (readable false when none can be read).
@@ -136,6 +144,16 @@ class QtImporter : public QObject {
   QTimer inboxTimer_;
   QTimer driveTimer_;
   TInboxSettle settle_;
+  std::unique_ptr<TInboxWatch> watch_;  // the system's word on the inbox's files, if any
+  std::vector<TInboxEvent> events_;     // its events not yet looked at
+  bool watchLost_ = false;
+  std::string inboxRefusal_;         // why inbox/ is not looked at, as last said
+  std::vector<std::string> others_;  // the entries that are no IGC file, as last said
+  TSecurityRecords security_;        // which instruments sign their files
+  bool securityLearnt_ = false;      // the working folder's files looked at for it
+  // Inbox files of a signing instrument without their security record: since when.
+  std::map<std::filesystem::path, qint64> unsigned_;
+  QElapsedTimer clock_;
   size_t waitingForTask_ = 0;  // files of the inbox said to wait for a task
   std::vector<TDriveRoot> driveRoots_;
   std::set<QString> volumes_;  // mounted at the last look
