@@ -326,6 +326,50 @@ TFiledAway FileAway(const fs::path& inbox, const fs::path& file, bool refused,
   return away;
 }
 
+std::vector<TMount> ParseMountInfo(std::string_view text) {
+  std::vector<TMount> mounts;
+  while (!text.empty()) {
+    const size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+    // "36 35 98:0 /mnt1 /mnt/parent rw,noatime master:1 - ext3 /dev/root rw": the mount's id,
+    // its parent's, the device, the root within it, then where it is mounted.
+    std::vector<std::string_view> fields;
+    while (!line.empty() && fields.size() < 5) {
+      const size_t blank = line.find(' ');
+      if (blank != 0) fields.push_back(line.substr(0, blank));
+      line = blank == std::string_view::npos ? std::string_view() : line.substr(blank + 1);
+    }
+    if (fields.size() < 5 || fields[4].empty() || fields[4].front() != '/') continue;
+    TMount mount;
+    mount.id = std::string(fields[0]);
+    const std::string_view path = fields[4];
+    for (size_t i = 0; i < path.size(); ++i) {
+      const auto octal = [](char c) { return c >= '0' && c <= '7'; };
+      if (path[i] == '\\' && i + 3 < path.size() && octal(path[i + 1]) && octal(path[i + 2]) &&
+          octal(path[i + 3])) {
+        mount.path += static_cast<char>((path[i + 1] - '0') * 64 + (path[i + 2] - '0') * 8 +
+                                        (path[i + 3] - '0'));
+        i += 3;
+      } else {
+        mount.path += path[i];
+      }
+    }
+    mounts.push_back(std::move(mount));
+  }
+  return mounts;
+}
+
+std::vector<TMount> SystemMounts() {
+#ifdef __linux__
+  std::string text, why;
+  if (!ReadRegularFile("/proc/self/mountinfo", 4 * 1024 * 1024, text, why)) return {};
+  return ParseMountInfo(text);
+#else
+  return {};
+#endif
+}
+
 std::vector<TDriveFlight> FindDriveFlights(const fs::path& root, int maxDepth, size_t maxEntries) {
   std::vector<TDriveFlight> flights;
   std::error_code ec;

@@ -139,6 +139,17 @@ struct TFiledAway {
 TFiledAway FileAway(const std::filesystem::path& inbox, const std::filesystem::path& file,
                     bool refused, const std::string& reason);
 
+// A file system mounted, from the system's mount table (Linux: /proc/self/mountinfo).
+struct TMount {
+  std::string id;    // the table's own number of the mount: a new mount on a folder differs
+  std::string path;  // where it is mounted
+};
+// The mounts of the table's text, in its order; lines that are not mounts are passed over.
+// The escapes of blanks and other bytes in the paths ("\040") are read.
+std::vector<TMount> ParseMountInfo(std::string_view text);
+// The system's mounts now; none where the system has no such table (or it cannot be read).
+std::vector<TMount> SystemMounts();
+
 // An IGC file found on a drive: what the official sees before saying yes.
 struct TDriveFlight {
   std::filesystem::path file;

@@ -667,3 +667,32 @@ TEST(WindowImport, ASignedInstrumentsFileWaitsForItsSecurityRecord) {
   EXPECT_EQ(desk.done[1].result, "saved as 001T01V1_John_Meyer.igc (moved to inbox/done/jm.igc)");
   EXPECT_TRUE(TempDir::Read(desk.work / "001T01V1_John_Meyer.igc") == whole);
 }
+
+// A drive mounted on a folder that was there before (an fstab line, a mount point of its own
+// under the user's folder) is a new drive: the system's mount table says so.
+TEST(WindowImport, ADriveMountedOnAFolderAlreadyThereIsOffered) {
+  Desk desk;
+  SKIP_WITHOUT_FLIGHTS(desk);
+  fs::create_directories(desk.mounts / "usb");
+  std::vector<TMount> table = {{"21", "/"}};
+  desk.Importer().readMounts = [&table] { return table; };
+  desk.Importer().SetDriveRoots({{Q(desk.mounts), false}, {Q(desk.dir / "mnt"), true}});
+  fs::create_directories(desk.dir / "mnt" / "stick");
+  std::vector<std::string> offered;
+  desk.Importer().offerDrive = [&](const QString& volume, const QString&,
+                                   const std::vector<TDriveFlight>&) {
+    offered.push_back(S(volume));
+    return std::vector<TDriveFlight>{};
+  };
+  desk.ChooseTask("01");
+  desk.Importer().LookAtDrives();
+  EXPECT_TRUE(offered.empty());
+  // The vario's file system mounted on usb/ and on mnt/stick: each offered once.
+  fs::copy_file(desk.Source("lev15-JM_77fg1bg1.IGC"), desk.mounts / "usb" / "jm.igc");
+  fs::copy_file(desk.Source("lev15-JM_77fg1bg1.IGC"), desk.dir / "mnt" / "stick" / "jm.igc");
+  table.push_back({"57", (desk.mounts / "usb").string()});
+  table.push_back({"58", (desk.dir / "mnt" / "stick").string()});
+  desk.Importer().LookAtDrives();
+  desk.Importer().LookAtDrives();
+  EXPECT_EQ(offered, (std::vector<std::string>{"usb", "stick"}));
+}

@@ -302,3 +302,23 @@ TEST(Drives, IgcFilesFoundWithDateAndPilotDownToTheDepthGiven) {
   EXPECT_TRUE(FindDriveFlights(drive.path(), 4, 0).empty());
   EXPECT_TRUE(FindDriveFlights(drive / "missing").empty());
 }
+
+TEST(Drives, TheMountTableOfTheSystem) {
+  const std::vector<TMount> mounts = ParseMountInfo(
+      "22 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n"
+      "97 22 8:17 / /media/anna/VARIO\\040XC rw,nosuid shared:50 - vfat /dev/sdb1 rw\n"
+      "damaged\n"
+      "\n"
+      "98 22 8:33 / /mnt/usb rw - vfat /dev/sdc1 rw");
+  ASSERT_EQ(mounts.size(), 3u);
+  EXPECT_EQ(mounts[0].id, "22");
+  EXPECT_EQ(mounts[0].path, "/");
+  EXPECT_EQ(mounts[1].id, "97");
+  EXPECT_EQ(mounts[1].path, "/media/anna/VARIO XC") << "a blank is written \\040";
+  EXPECT_EQ(mounts[2].path, "/mnt/usb") << "the last line without its end";
+#ifdef __linux__
+  const std::vector<TMount> system = SystemMounts();
+  EXPECT_TRUE(std::any_of(system.begin(), system.end(),
+                          [](const TMount& mount) { return mount.path == "/"; }));
+#endif
+}

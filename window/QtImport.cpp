@@ -15,7 +15,13 @@
 #include <QStorageInfo>
 #include <QUrl>
 #include <ctime>
+#include <optional>
 #include <system_error>
+
+#if !defined(Q_OS_WIN)
+#include <pwd.h>
+#include <unistd.h>
+#endif
 
 #include "adapters/QtText.h"
 #include "desk/DeskSettings.h"
@@ -210,7 +216,10 @@ std::vector<TDriveRoot> QtImporter::SystemDriveRoots() {
 #elif defined(Q_OS_MACOS)
   return {{QStringLiteral("/Volumes"), false}};
 #else
-  const QString user = qEnvironmentVariable("USER");
+  // The user of the process, not of $USER (unset under a service, a sudo, a kiosk's session).
+  const struct passwd* account = ::getpwuid(::getuid());
+  const QString user = account && account->pw_name ? QFile::decodeName(account->pw_name)
+                                                   : qEnvironmentVariable("USER");
   std::vector<TDriveRoot> roots;
   if (!user.isEmpty()) {
     roots.push_back({"/media/" + user, false});
@@ -336,25 +345,42 @@ void QtImporter::LookAtInbox() {
   if (!ready.empty()) QTimer::singleShot(0, this, [this] { TakeNext(); });
 }
 
-std::set<QString> QtImporter::Volumes() const {
-  std::set<QString> volumes;
+std::map<QString, QString> QtImporter::Volumes() const {
+  // The system's mount table says what is mounted where, a folder that was there before the
+  // drive came included; without one a folder's own file system tells.
+  const std::vector<TMount> mounts = readMounts ? readMounts() : std::vector<TMount>{};
+  std::map<QString, QString> mounted;
+  for (const TMount& mount : mounts)
+    mounted[QDir::cleanPath(FileText(mount.path))] = QtText(mount.id);
+  const auto mountOf = [&](const QString& path) -> std::optional<QString> {
+    if (const auto found = mounted.find(path); found != mounted.end()) return found->second;
+    if (mounts.empty() && IsMountPoint(path)) return QString();
+    return std::nullopt;
+  };
+  std::map<QString, QString> volumes;
   for (const TDriveRoot& root : driveRoots_) {
     const QDir dir(root.path);
     if (!dir.exists()) continue;
-    if (root.mountPoints && IsMountPoint(root.path)) volumes.insert(QDir::cleanPath(root.path));
+    const QString top = QDir::cleanPath(root.path);
+    if (const auto mount = mountOf(top); root.mountPoints && mount && top != "/")
+      volumes[top] = *mount;
     for (const QString& name : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
       const QString path = QDir::cleanPath(dir.filePath(name));
-      if (!root.mountPoints || IsMountPoint(path)) volumes.insert(path);
+      const std::optional<QString> mount = mountOf(path);
+      if (!root.mountPoints || mount) volumes[path] = mount.value_or(QString());
     }
   }
   return volumes;
 }
 
 void QtImporter::LookAtDrives() {
-  const std::set<QString> now = Volumes();
+  const std::map<QString, QString> now = Volumes();
   std::vector<QString> added;
-  for (const QString& volume : now)
-    if (!volumes_.count(volume)) added.push_back(volume);
+  // New: a folder not there at the last look, or one a file system was mounted on since.
+  for (const auto& [volume, mount] : now) {
+    const auto before = volumes_.find(volume);
+    if (before == volumes_.end() || before->second != mount) added.push_back(volume);
+  }
   // Noted before the question: a look while it is open offers nothing twice.
   volumes_ = now;
   for (const QString& volume : added) OfferDrive(volume);

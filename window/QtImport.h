@@ -79,7 +79,11 @@ class QtImporter : public QObject {
                                           const std::vector<TDriveFlight>& flights)>
       offerDrive;
 
-  // The folders watched for drives: /media/$USER, /run/media/$USER and /mnt on Linux.
+  // The system's mount table (SystemMounts), replaced by tests.
+  std::function<std::vector<TMount>()> readMounts = SystemMounts;
+
+  // The folders watched for drives: /media/USER, /run/media/USER (USER the account of the
+  // process) and /mnt on Linux.
   static std::vector<TDriveRoot> SystemDriveRoots();
   // Watches `roots` instead; what is mounted there now is not offered.
   void SetDriveRoots(std::vector<TDriveRoot> roots);
@@ -122,8 +126,10 @@ class QtImporter : public QObject {
   // record; true once it has one, needs none, or waited the settings' time (then unsigned_
   // still holds it, and it is refused).
   bool Signed(const TWaiting& waiting, const TImportFlight& flight, const TDeskSettings& settings);
-  // The volumes mounted now under the roots.
-  std::set<QString> Volumes() const;
+  // The volumes mounted now under the roots, each with the number of its mount in the
+  // system's table (empty for a folder that is none): a drive mounted on a folder that was
+  // already there is a new volume.
+  std::map<QString, QString> Volumes() const;
   // The window of the task chosen in WindowTask (readable false when none can be read).
   TTaskWindow ChosenWindow() const;
   void OfferDrive(const QString& volume);
@@ -156,6 +162,6 @@ class QtImporter : public QObject {
   QElapsedTimer clock_;
   size_t waitingForTask_ = 0;  // files of the inbox said to wait for a task
   std::vector<TDriveRoot> driveRoots_;
-  std::set<QString> volumes_;  // mounted at the last look
+  std::map<QString, QString> volumes_;  // mounted at the last look
   TRealFileSystem files_;
 };
