@@ -3,6 +3,7 @@
 #include <QStringList>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,6 +14,8 @@
 #include "desk/DeskSettings.h"
 #include "desk/IgcReader.h"
 #include "desk/Reports.h"
+#include "desk/Route.h"
+#include "desk/RouteCheck.h"
 #include "desk/TaskWindowLookup.h"
 #include "lists/TaskList.h"
 #include "lists/TaskWindowTimes.h"
@@ -25,10 +28,15 @@ const char kCheckHelp[] =
     "The checks of each IGC file: gaps of more than 50 s, fewer than 50 fixes, a typical fix\n"
     "interval longer than the competition's maximum, altitudes outside -600 to 10000 m, a fix\n"
     "thrown off its track faster than 100 m/s, fixes flagged invalid, a file that says its\n"
-    "download did not end whole (incomplete), fixes going back in time by more than 2 s, 10\n"
-    "or more fixes in a row with one time, damaged fix records skipped.\n"
+    "download did not end whole (incomplete), fixes stamped off the time line of the fixes\n"
+    "around them (a clock's glitch) or going back in time by more than 2 s, 10 or more\n"
+    "fixes in a row with one time, damaged fix records skipped.\n"
     "With --task, also the flight date against the task's date and a fix inside the task\n"
-    "window, from tasks.tsv in D (default: the current directory).\n"
+    "window, from tasks.tsv in D (default: the current directory); and when the task has a\n"
+    "route (routes/NN.xctsk in D, see tarvelo-cli route), the flight against it: the start\n"
+    "and its gate, the turnpoints tagged, the end of the speed section, goal and the distance\n"
+    "flown (times UTC). A flight on another date is not checked against the route; a route\n"
+    "that cannot be read is named with its line or field and not used.\n"
     "The maximum interval is --max-interval S (whole seconds, 1 to 3600), else the\n"
     "max-interval of settings.tsv in D, else 10 s.\n"
     "\n"
@@ -110,6 +118,24 @@ int CheckCommand(const QStringList& arguments) {
     }
   }
 
+  // The task's route, when it has one: a route that cannot be read is named and not used.
+  std::unique_ptr<TRouteGeometry> route;
+  if (withTask) {
+    TRoute read;
+    TRouteError routeError;
+    switch (LoadRoute(dir, window.task, window.date, read, routeError)) {
+      case rlREAD:
+        route = std::make_unique<TRouteGeometry>(std::move(read));
+        break;
+      case rlUNREADABLE:
+        std::fprintf(stderr, "tarvelo-cli check: %s: %s; the route is not used\n",
+                     RouteFile(dir, window.task).string().c_str(), routeError.Text().c_str());
+        break;
+      case rlNONE:
+        break;
+    }
+  }
+
   std::vector<TFileCheck> files;
   bool unreadable = false, warned = false;
   for (const QString& name : options.positional) {
@@ -120,6 +146,7 @@ int CheckCommand(const QStringList& arguments) {
     file.readOk = ReadIgcFile(std::filesystem::path(file.file), rmWHOLE, flight, readError);
     if (file.readOk) {
       file.check = CheckFlight(flight, withTask ? &window : nullptr, limits);
+      if (route) file.route = CheckFlightRoute(flight, *route);
       warned |= !file.check.warnings.empty();
     } else {
       file.readError = readError.Text();

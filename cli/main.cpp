@@ -13,6 +13,7 @@ int RegisterCommand(const QStringList& arguments);  // RegisterCommand.cpp
 int CheckCommand(const QStringList& arguments);     // CheckCommand.cpp
 int JournalCommand(const QStringList& arguments);   // JournalCommand.cpp
 int ImportCommand(const QStringList& arguments);    // ImportCommand.cpp
+int RouteCommand(const QStringList& arguments);     // RouteCommand.cpp
 
 namespace {
 
@@ -29,6 +30,8 @@ constexpr TCliCommand kCommands[] = {
      JournalCommand},
     {"import", "IGC files of any instrument saved for a task under their competitors' names",
      ImportCommand},
+    {"route", "a task's route from the scorer's file or a task file, or shown with its distances",
+     RouteCommand},
     {nullptr, nullptr, nullptr},  // end of the table
 };
 

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <system_error>
 
 #if defined(__unix__) || defined(__APPLE__)
@@ -14,7 +15,9 @@
 
 #include "desk/Import.h"
 #include "logdata/IgcFileNames.h"
+#include "types/DayPlacer.h"
 #include "types/Gpstime.h"
+#include "types/IgcBRecord.h"
 
 const char* const kCompetitorStateNames[csCOUNT] = {"missing", "incomplete", "downloaded",
                                                             "saved"};
@@ -68,19 +71,15 @@ bool IsSavedVersion(const std::string& name, const std::string& prefix) {
 // system's clock: such a time does not tell that nothing changed since.
 constexpr auto kFolderTimeSettled = std::chrono::seconds(2);
 
-// The time of day stepping back by more than this is the next day (as the reader takes it).
-constexpr int32_t kMidnightBackStep_s = 600;
-
 // The days of an automatic file's fixes from its time column alone: the date record dates the
-// fixes after it, wherever it stands, and otherwise the time of day stepping back is the next
-// day. One span a day, each from its first to its last fix. Tolerance of a logger's memory of
-// several days: its ends alone cannot tell on which day the last fix lies, and the fixes
-// themselves (positions, altitudes) are not needed to know.
+// fixes after it, wherever it stands, and otherwise the days are those of the reader's day
+// placer (types/DayPlacer.h). One span a day, each from its first to its last fix on the time
+// line. Tolerance of a logger's memory of several days: its ends alone cannot tell on which
+// day the last fix lies, and the fixes themselves (positions, altitudes) are not needed to
+// know.
 std::vector<std::pair<int32_t, int32_t>> DaySpans(std::string_view bytes) {
-  std::vector<std::pair<int32_t, int32_t>> spans;
-  int64_t day = -1;
-  int32_t lastTimeOfDay = -1;
-  bool open = false;
+  TDayPlacer days;
+  bool dated = false;
   size_t start = 0;
   while (start < bytes.size()) {
     size_t end = bytes.find('\n', start);
@@ -92,32 +91,24 @@ std::vector<std::pair<int32_t, int32_t>> DaySpans(std::string_view bytes) {
     if (line[0] == 'H') {
       TIgcDate date;
       if (!IsDateRecord(line) || !ParseDateRecord(line, date)) continue;
-      const int64_t dated = UtcFromFields(date.year, date.month, date.day, 0, 0, 0);
-      if (dated != day) {
-        day = dated;
-        lastTimeOfDay = -1;
-        open = false;
-      }
+      days.Date(DaysFromCivil(date.year, static_cast<unsigned>(date.month),
+                              static_cast<unsigned>(date.day)));
+      dated = true;
       continue;
     }
-    if (line[0] != 'B' || line.size() < 7 || day < 0) continue;
     int32_t timeOfDay = 0;
-    bool digits = true;
-    for (size_t i = 1; i < 7; ++i) {
-      digits = digits && line[i] >= '0' && line[i] <= '9';
-      timeOfDay = timeOfDay * 10 + (line[i] - '0');
-    }
-    if (!digits) continue;
-    timeOfDay = (timeOfDay / 10000) * 3600 + (timeOfDay / 100 % 100) * 60 + timeOfDay % 100;
-    if (lastTimeOfDay >= 0 && timeOfDay + kMidnightBackStep_s < lastTimeOfDay) {
-      day += kDay_s;
-      open = false;
-    }
-    lastTimeOfDay = timeOfDay;
-    const auto time = static_cast<int32_t>(day + timeOfDay);
-    if (!open) {
+    if (line[0] != 'B' || !dated || !IgcTimeOfDay(line, 1, timeOfDay)) continue;
+    days.Fix(timeOfDay);
+  }
+  std::vector<std::pair<int32_t, int32_t>> spans;
+  int64_t day = std::numeric_limits<int64_t>::min();
+  for (const TPlacedStamp& fix : days.Place()) {
+    if (fix.line != lpON_LINE) continue;
+    const auto time = static_cast<int32_t>(fix.time);
+    const int64_t placedDay = (fix.time >= 0 ? fix.time : fix.time - (kDay_s - 1)) / kDay_s;
+    if (placedDay != day) {
       spans.emplace_back(time, time);
-      open = true;
+      day = placedDay;
     } else {
       spans.back().first = std::min(spans.back().first, time);
       spans.back().second = std::max(spans.back().second, time);

@@ -309,6 +309,7 @@ std::string CheckText(const TFileCheck& file) {
   if (!c.glider.empty()) out += ", glider " + c.glider;
   out += c.warnings.empty() ? ": no warning\n" : "\n";
   for (const TWarning& w : c.warnings) out += "  " + std::string(w.Name()) + ": " + w.text + "\n";
+  if (file.route) out += "  route: " + RouteCheckText(*file.route) + "\n";
   return out;
 }
 
@@ -341,7 +342,9 @@ std::string CheckJson(const std::vector<TFileCheck>& files) {
              ", \"seconds\": " + std::to_string(c.gaps[g].Seconds()) + "}";
     }
     out += "], \"warnings\": " + JsonList(c.WarningNames()) +
-           ", \"messages\": " + JsonList(Messages(c)) + "}";
+           ", \"messages\": " + JsonList(Messages(c));
+    if (f.route) out += ", \"route\": " + RouteCheckJson(*f.route);
+    out += "}";
   }
   return out + "]";
 }

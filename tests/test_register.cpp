@@ -426,14 +426,27 @@ TEST(Register, AFileOfALaterDayIsDatedByItsFixTimes) {
     std::vector<TCompetitorState> states;  // for task 01 (the 15th) and 02 (the 16th)
   };
   const Case cases[] = {
-      {"two days, no date record", day(10, 15) + day(10, 15), "0042-20240715-180000.igc",
+      {"two days, no date record",
+       day(10, 15) + day(10, 15),
+       "0042-20240715-180000.igc",
        {csDOWNLOADED, csMISSING}},
-      {"a day left out, with a date record", day(10, 15) + "HFDTE160724\r\n" + day(10, 15),
-       "0042-20240716-180000.igc", {csMISSING, csDOWNLOADED}},
-      {"the 14th alone, downloaded two days later", day(10, 15), "0042-20240716-090000.igc",
+      {"a day left out, with a date record",
+       day(10, 15) + "HFDTE160724\r\n" + day(10, 15),
+       "0042-20240716-180000.igc",
+       {csMISSING, csDOWNLOADED}},
+      {"the 14th alone, downloaded two days later",
+       day(10, 15),
+       "0042-20240716-090000.igc",
        {csMISSING, csMISSING}},
-      {"across midnight into the 15th", day(20, 24) + day(0, 11), "0042-20240715-120000.igc",
+      {"across midnight into the 15th",
+       day(20, 24) + day(0, 11),
+       "0042-20240715-120000.igc",
        {csDOWNLOADED, csMISSING}},
+      {"the 14th with a fix stamped two hours early, downloaded two days later",
+       day(10, 12) + "B0950004500000N00600000EA0120001200\r\n" +
+           "B1151004500000N00600000EA0120001200\r\n" + day(12, 15),
+       "0042-20240716-090000.igc",
+       {csMISSING, csMISSING}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.legend);
