@@ -12,6 +12,7 @@
 
 #include "cli/CliCommand.h"
 #include "cli/DeskOptions.h"
+#include "cli/TerminalText.h"
 #include "desk/Import.h"
 #include "desk/Journal.h"
 #include "desk/Register.h"
@@ -106,13 +107,14 @@ int ImportCommand(const QStringList& given) {
   std::error_code ec;
   if (!fs::is_directory(dir, ec)) {
     std::fprintf(stderr, "tarvelo-cli import: %s is no folder%s%s; nothing was imported\n",
-                 dir.string().c_str(), ec ? ": " : "", ec ? ec.message().c_str() : "");
+                 TerminalText(dir.string()).c_str(), ec ? ": " : "",
+                 ec ? ec.message().c_str() : "");
     return ceWRITE;
   }
   TDeskFolder folder(dir);
   folder.Rescan();
   for (const std::string& note : folder.Notes())
-    std::fprintf(stderr, "tarvelo-cli import: %s\n", note.c_str());
+    std::fprintf(stderr, "tarvelo-cli import: %s\n", TerminalText(note).c_str());
   TTaskWindow window;
   if (options.Has("--task"))
     window = FindTaskWindow(folder.Tasks(), DeskBytes(options.Value("--task")));
@@ -120,7 +122,7 @@ int ImportCommand(const QStringList& given) {
 
   TRealFileSystem files;
   std::vector<TImportReport> reports;
-  bool unreadable = false, unwritten = false, notSaved = false;
+  bool unreadable = false, unwritten = false, notSaved = false, outputLost = false;
   for (const QString& name : options.positional) {
     TImportReport report;
     TImportCompetitor taken;
@@ -159,20 +161,16 @@ int ImportCommand(const QStringList& given) {
                                           static_cast<int64_t>(std::time(nullptr))),
                        journalError)) {
       std::fprintf(stderr, "tarvelo-cli import: the journal was not written: %s\n",
-                   journalError.c_str());
+                   TerminalText(journalError).c_str());
     }
     report.flight.bytes.clear();
     report.flight.bytes.shrink_to_fit();
-    if (format == "text") {
-      const std::string text = ImportText(report);
-      std::fwrite(text.data(), 1, text.size(), stdout);
-    }
+    // Each file's line as it is done; once standard output is gone the files are still
+    // imported, each with its journal line.
+    if (format == "text" && !outputLost) outputLost = !WriteOut(TerminalLines(ImportText(report)));
     reports.push_back(std::move(report));
   }
-  if (format == "json") {
-    const std::string json = ImportJson(reports);
-    std::fwrite(json.data(), 1, json.size(), stdout);
-  }
-  if (std::fflush(stdout) != 0) return ceWRITE;
+  if (format == "json") outputLost = !WriteOut(ImportJson(reports));
+  if (outputLost) return ceSIGPIPE;
   return unwritten ? ceWRITE : unreadable ? ceINCOMPLETE : notSaved ? ceNOT_SAVED : ceOK;
 }

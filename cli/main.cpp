@@ -4,8 +4,11 @@
 #include <cstdio>
 #include <iterator>
 
+#include "adapters/SignalPipe.h"
 #include "cli/CliCommand.h"
 #include "cli/Commands.h"
+#include "cli/DeskOptions.h"
+#include "cli/TerminalText.h"
 #include "types/Version.h"
 
 // The commands, each in its own file.
@@ -52,11 +55,13 @@ void PrintUsage(FILE* out) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  TSignalPipe::IgnoreWriteSignals();
   QCoreApplication app(argc, argv);
   QCoreApplication::setApplicationName(QStringLiteral("tarvelo-cli"));
   QCoreApplication::setApplicationVersion(QString::fromLatin1(kTarveloVersion));
-  QStringList arguments = QCoreApplication::arguments();
-  arguments.removeFirst();
+  // The arguments as the system gave them: a file name need not be UTF-8.
+  QStringList arguments;
+  for (int i = 1; i < argc; ++i) arguments.push_back(ArgumentText(argv[i]));
   if (arguments.isEmpty()) {
     PrintUsage(stderr);
     return ceUSAGE;
@@ -74,6 +79,6 @@ int main(int argc, char** argv) {
     if (command.name && name == QLatin1String(command.name)) return command.run(arguments);
   }
   std::fprintf(stderr, "tarvelo-cli: unknown command '%s' (see tarvelo-cli --help)\n",
-               name.toLocal8Bit().constData());
+               TerminalText(DeskBytes(name)).c_str());
   return ceUSAGE;
 }

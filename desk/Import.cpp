@@ -15,6 +15,7 @@
 #include <unistd.h>
 #endif
 
+#include "desk/IgcReader.h"
 #include "desk/Register.h"
 #include "desk/Reports.h"
 #include "logdata/IgcFileNames.h"
@@ -420,27 +421,30 @@ TJournalEntry ImportJournalEntry(const TImportFlight& flight, const TImportCompe
 std::string ImportText(const TImportReport& report) {
   const TImportFlight& flight = report.flight;
   const TImportResult& result = report.result;
-  std::string out = flight.source + ": ";
+  // What comes from the file, its name and the lists as the journal writes it: a line break in
+  // a name, an escape sequence in an A record neither breaks the line nor reaches the terminal.
+  const auto shown = [](const std::string& bytes) { return JournalEscape(bytes); };
+  std::string out = shown(flight.source) + ": ";
   if (result.outcome == ioSAVED) {
-    out += "saved as " + result.file;
+    out += "saved as " + shown(result.file);
   } else if (result.outcome == ioSAME) {
-    out += "not saved again: " + result.reason;
+    out += "not saved again: " + shown(result.reason);
   } else {
-    out += "not saved: " + result.reason;
+    out += "not saved: " + shown(result.reason);
   }
   if (flight.readOk) {
     out += " (instrument " +
-           (flight.instrument.empty() ? std::string("without A record") : flight.instrument);
+           (flight.instrument.empty() ? std::string("without A record") : shown(flight.instrument));
     if (!report.competitor.id.empty()) {
-      out += ", competitor " + report.competitor.id;
-      if (!report.competitor.names.empty()) out += " " + report.competitor.names;
+      out += ", competitor " + shown(report.competitor.id);
+      if (!report.competitor.names.empty()) out += " " + shown(report.competitor.names);
       out += std::string(", found by ") + kImportMatchNames[report.competitor.match];
     }
     out += ")";
   }
   out += "\n";
   for (const TWarning& warning : flight.check.warnings)
-    out += "  " + std::string(warning.Name()) + ": " + warning.text + "\n";
+    out += "  " + std::string(warning.Name()) + ": " + shown(warning.text) + "\n";
   return out;
 }
 

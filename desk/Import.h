@@ -178,7 +178,9 @@ struct TImportReport {
 };
 // "FILE: saved as 007T01V1_Anna_Example.igc (instrument FLAB9D, competitor 007 Anna
 // Example, found by instrument)", then each warning on a line of its own; or "FILE: not
-// saved: " and why.
+// saved: " and why. Each text from the file, its name or the lists with its control bytes
+// escaped as the journal escapes them ("\x1B"); the bytes are the file's (the command line
+// turns Latin-1 into its terminal's UTF-8).
 std::string ImportText(const TImportReport& report);
 // A JSON array, one object a file: file, instrument, pilot, competitor (id, names, serial,
 // match; null when none), outcome, saved, warnings, messages, reason.

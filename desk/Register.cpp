@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
-#include <fstream>
-#include <iterator>
 #include <limits>
 #include <system_error>
 
@@ -13,11 +11,13 @@
 #include <sys/stat.h>
 #endif
 
+#include "desk/IgcReader.h"
 #include "desk/Import.h"
 #include "logdata/IgcFileNames.h"
 #include "types/DayPlacer.h"
 #include "types/Gpstime.h"
 #include "types/IgcBRecord.h"
+#include "types/RegularFile.h"
 
 const char* const kCompetitorStateNames[csCOUNT] = {"missing", "incomplete", "downloaded",
                                                             "saved"};
@@ -242,7 +242,8 @@ bool TDeskFolder::Rescan() {
     auto note = [this](const std::string& text) { listNotes_.push_back(text); };
     loggers_.LoadLoggers(note, folder_ / TLoggerList::kFileName);
     tasks_.LoadTasks(note, folder_ / TTaskList::kFileName);
-    settings_ = LoadDeskSettings(folder_, listNotes_);
+    settingsNotes_.clear();
+    settings_ = LoadDeskSettings(folder_, settingsNotes_);
     loggersStamp_ = loggers;
     tasksStamp_ = tasks;
     settingsStamp_ = settings;
@@ -266,6 +267,7 @@ bool TDeskFolder::Rescan() {
   }
 
   std::vector<std::string> notes = listNotes_;
+  notes.insert(notes.end(), settingsNotes_.begin(), settingsNotes_.end());
   notes.insert(notes.end(), folderNotes_.begin(), folderNotes_.end());
   if (notes != notes_) changed = true;
   notes_ = std::move(notes);
@@ -422,10 +424,10 @@ void TDeskFolder::ReadAutomatic(const std::string& name, TFileEntry& entry) {
   // downloaded late) the days are known only from the fixes between: their times are looked
   // at, not the fixes themselves.
   if (entry.transferTime / kDay_s <= entry.spans.front().first / kDay_s) return;
-  std::ifstream in(folder_ / name, std::ios::binary);
-  const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  std::string bytes, why;
+  if (!ReadRegularFile(folder_ / name, kMaxIgcFileBytes, bytes, why)) return;  // the ends stand
   std::vector<TSpan> spans = DaySpans(bytes);
-  if (in.bad() || spans.empty()) return;  // what the ends said stands
+  if (spans.empty()) return;  // what the ends said stands
   entry.spans = std::move(spans);
 }
 

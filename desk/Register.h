@@ -138,6 +138,9 @@ class TDeskFolder {
   std::vector<std::string> TaskNumbers() const;
   // What could not be read at the last scan (a list file, the folder itself), in words.
   const std::vector<std::string>& Notes() const { return notes_; }
+  // Whether a note of the last scan is of a list or the folder that could not be read; the
+  // settings' notes only name a default used in place of a line, and the register stands.
+  bool CannotRead() const { return !listNotes_.empty() || !folderNotes_.empty(); }
   // IGC files in the folder, and files read by the last Rescan and the Register calls since.
   size_t Files() const { return files_.size(); }
   size_t FilesRead() const { return filesRead_; }
@@ -215,6 +218,7 @@ class TDeskFolder {
   std::optional<std::filesystem::file_time_type> folderTime_;
   std::vector<std::string> notes_;
   std::vector<std::string> listNotes_;
+  std::vector<std::string> settingsNotes_;
   std::vector<std::string> folderNotes_;
   TFiles files_;  // by name, so that a name prefix is a range
   // The same files by a hash of their names (the keys are files_'s own): a listing looks up
