@@ -301,10 +301,8 @@ std::string CheckText(const TFileCheck& file) {
   if (!c.glider.empty()) out += ", glider " + shown(c.glider);
   out += c.warnings.empty() ? ": no warning\n" : "\n";
   for (const TWarning& w : c.warnings)
-    out += "  " + std::string(w.Name()) + ": " + shown(w.text) + "
-";
-  if (file.route) out += "  route: " + shown(RouteCheckText(*file.route)) + "
-";
+    out += "  " + std::string(w.Name()) + ": " + shown(w.text) + "\n";
+  if (file.route) out += "  route: " + shown(RouteCheckText(*file.route)) + "\n";
   return out;
 }
 
