@@ -29,6 +29,7 @@
 #include "support/ImportFolder.h"
 #include "support/QtFakes.h"
 #include "support/TempDir.h"
+#include "views/FlightView.h"
 #include "views/RegisterModel.h"
 #include "views/RegisterPane.h"
 #include "window/QtImport.h"
@@ -408,6 +409,45 @@ TEST(WindowImport, FileImportTakesTheFilesChosen) {
   importer.ImportAction->trigger();
   QTest::qWait(50);
   EXPECT_EQ(desk.done.size(), 2u);
+}
+
+// A file manager's "Open with" gives the program IGC files: the first is shown in the flight
+// view, and all are offered for import once a task is chosen (at once when one is).
+TEST(WindowImport, FilesGivenToTheProgramAreShownAndOfferedForTheTaskChosen) {
+  Desk desk;
+  SKIP_WITHOUT_FLIGHTS(desk);
+  std::vector<std::string> offers;
+  bool answer = true;
+  desk.tarvelo->offerImport = [&](const QString& question) {
+    offers.push_back(S(question));
+    return answer;
+  };
+  const QString file = Q(desk.Source("xctrack-2020-09-04.igc"));
+  desk.tarvelo->OpenFiles({file, Q(desk.dir / "missing.igc")});
+  QtFlightView& view = *desk.Window().FlightView;
+  EXPECT_FALSE(view.ShowingLive());
+  EXPECT_NE(view.Title->text().indexOf("xctrack-2020-09-04.igc"), -1) << S(view.Title->text());
+  EXPECT_TRUE(offers.empty()) << "no task chosen yet";
+  QTest::qWait(50);
+  EXPECT_TRUE(desk.done.empty());
+
+  desk.ChooseTask("03");
+  QTest::qWait(50);
+  ASSERT_EQ(offers.size(), 1u);
+  EXPECT_EQ(offers[0],
+            "Import for task 03, as a file dropped on the window?\nxctrack-2020-09-04.igc");
+  ASSERT_TRUE(desk.WaitDone(1));
+  EXPECT_EQ(desk.done[0].result, "saved as 003T03V1_Xavier_Track.igc");
+  desk.ChooseTask("01");
+  QTest::qWait(50);
+  EXPECT_EQ(offers.size(), 1u) << "offered once";
+
+  // With a task chosen the offer comes at once; no imports nothing.
+  answer = false;
+  desk.tarvelo->OpenFiles({Q(desk.Source("xctrack-2020-09-04.igc"))});
+  EXPECT_EQ(offers.size(), 2u);
+  QTest::qWait(50);
+  EXPECT_EQ(desk.done.size(), 1u);
 }
 
 TEST(WindowImport, ADrivePluggedInIsOfferedAndNothingIsTakenWithoutYes) {
