@@ -142,8 +142,11 @@ TTarvelo::TTarvelo(const TStartOptions& options, std::unique_ptr<ISerialPort> po
   importer_ =
       std::make_unique<QtImporter>(*window_, tasks_->List(), loggers_->List(), QDir::currentPath());
   if (messages) {
-    importer_->confirmPilot = [messages](const QString& question) {
-      return messages->Confirm(TextBytes(question));
+    // A scripted desk answers yes or no: yes takes the one candidate, and a choice between
+    // several goes to the competitor prompt.
+    importer_->chooseCompetitor = [messages](const QString& question, const QStringList& choices) {
+      if (choices.size() != 1) return QtImporter::kSomeoneElse;
+      return messages->Confirm(TextBytes(question)) ? 0 : QtImporter::kNobody;
     };
   }
 }
