@@ -396,7 +396,10 @@ TEST_F(EndToEnd, FramesDamagedInEveryPassLeaveOnlyWhatTheLoggerHolds) {
   ASSERT_TRUE(Window().ManSave->isEnabled());
   QTest::mouseClick(Window().ManSave, Qt::LeftButton);
   ASSERT_EQ(messages.questions.size(), 1u);
-  EXPECT_NE(messages.questions[0].find("This flight is incomplete"), std::string::npos)
+  // It names the pilot's logger and the port, whichever port the official looks at.
+  EXPECT_NE(messages.questions[0].find("(logger " + Logic().Flight().serialNumber + ") on " +
+                                       Window().Desk().PortName(0) + " is incomplete"),
+            std::string::npos)
       << messages.questions[0];
   EXPECT_NE(messages.questions[0].find("256 track points missing"), std::string::npos);
   EXPECT_EQ(Info(), " Nothing saved: the flight is incomplete");

@@ -396,4 +396,39 @@ TEST(PortTiles, Picture) {
   QApplication::processEvents();
   EXPECT_TRUE(strip.tiles->Tile(2)->hasFocus());
   EXPECT_TRUE(strip.tiles->grab().save(QString::fromLocal8Bit(dir) + "/port-tiles.png"));
+
+  // The five ends and middles an evening brings, at the narrowest and a wide screen:
+  // round 2 of 3, whole, incomplete, saved incomplete, unplugged after whole.
+  TPortState round2 = State(TPortPhase::ppDOWNLOADING, "SN12", "012", "Bob Sample");
+  round2.round = 2;
+  round2.progress.phase = TTransferProgress::tpTRACK;
+  round2.progress.points = 1204;
+  round2.progress.bytes = 40000;
+  TPortState incomplete = State(TPortPhase::ppINCOMPLETE, "SN31", "031", "Carla Test");
+  incomplete.end = TTransferEnd();
+  incomplete.end->how = deINCOMPLETE;
+  incomplete.end->missing.trackFrames = 1;
+  incomplete.end->missing.trackPoints = 256;
+  incomplete.heldAgain = false;
+  TPortState saved = incomplete;
+  saved.logger = State(TPortPhase::ppINCOMPLETE, "SN44", "044", "Dora Lang").logger;
+  TPortSave save;
+  save.task = "01";
+  save.kind = TPortSaveKind::psSAVED_INCOMPLETE;
+  save.file = "044T01V1_Dora_Lang.igc";
+  saved.saves.push_back(save);
+  const std::vector<TPortTile> five = {
+      Tile("/dev/ttyUSB0", round2),
+      Tile("/dev/ttyUSB1", State(TPortPhase::ppWHOLE, "SN7", "007", "Anna Example")),
+      Tile("/dev/ttyUSB2", incomplete),
+      Tile("/dev/ttyUSB3", saved),
+      Tile("/dev/ttyUSB4", State(TPortPhase::ppUNPLUGGED, "SN50", "050", "Emil Rand")),
+  };
+  for (int width : {1024, 1920}) {
+    Strip wide(width);
+    wide.tiles->SetTiles(five);
+    QApplication::processEvents();
+    EXPECT_TRUE(wide.tiles->grab().save(QString::fromLocal8Bit(dir) +
+                                        QStringLiteral("/port-states-%1.png").arg(width)));
+  }
 }

@@ -1087,7 +1087,17 @@ void QtMainWindow::ShowIdentifying(bool /*identifying*/) {}
 
 void QtMainWindow::ShowSaveResult(bool /*saved*/, const std::string& /*fileName*/) {}
 
+std::string QtMainWindow::FlightAskedAbout() const {
+  const TPortLogger& logger = shownLogger_;
+  std::string who;
+  if (!logger.id.empty()) who = logger.id + (logger.names.empty() ? "" : " " + logger.names) + " ";
+  who += "(logger " + (logger.serial.empty() ? std::string("not identified") : logger.serial) + ")";
+  if (desk_) who += " on " + desk_->PortName(desk_->Shown());
+  return who;
+}
+
 void QtMainWindow::ShowState(const TPortState& state) {
+  shownLogger_ = state.logger;
   TransferBanner->ShowState(state, QtText(verdictText_).trimmed(), portProblem_);
   InfoPanel->SetLook(TransferBanner->Look());
 }

@@ -147,6 +147,9 @@ class QtMainWindow : public QMainWindow, public IMainView {
   void ShowSaveResult(bool saved, const std::string& fileName) override;
   void ShowIdentifying(bool identifying) override;
   void ShowState(const TPortState& state) override;
+  // Whose flight a question is about: "042 Ann Pilot (logger 4711) on /dev/ttyUSB0" (the
+  // logger and the port shown; the questions are asked of the flight shown).
+  std::string FlightAskedAbout() const;
   void ShowTaskWindowsDialog() override;
   void ShowSerialNumbersDialog() override;
   std::string ApplicationTitle() const override;
@@ -271,6 +274,7 @@ class QtMainWindow : public QMainWindow, public IMainView {
   // The words given with the download's end, and the port's problem: the banner's details.
   std::string verdictText_;
   QString portProblem_;
+  TPortLogger shownLogger_;  // the shown port's logger, as its state last said
 
   bool updatingGrid_ = false;      // the logic, not the operator, is changing the grid
   bool grownForDocks_ = false;     // the first show made room for the controls beside the docks

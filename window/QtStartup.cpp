@@ -115,14 +115,15 @@ TTarvelo::TTarvelo(const TStartOptions& options, std::unique_ptr<ISerialPort> po
   // A save that raises warnings asks first, in the editors' message boxes.
   warningBoxes_ = std::make_unique<TMessageBoxes>(window);
   IDialogMessages* ask = messages ? messages : warningBoxes_.get();
-  window_->confirmWarnings = [ask](const std::vector<std::string>& warnings) {
-    std::string text = "This flight raises warnings:\n";
+  window_->confirmWarnings = [ask, window](const std::vector<std::string>& warnings) {
+    std::string text = "The flight of " + window->FlightAskedAbout() + " raises warnings:\n";
     for (const std::string& warning : warnings) text += "\n- " + warning;
     return ask->Confirm(text + "\n\nSave it all the same?");
   };
-  window_->confirmIncomplete = [ask](const std::string& missing,
-                                     const std::vector<std::string>& warnings) {
-    std::string text = "This flight is incomplete: its download did not end whole (" + missing +
+  window_->confirmIncomplete = [ask, window](const std::string& missing,
+                                             const std::vector<std::string>& warnings) {
+    std::string text = "The flight of " + window->FlightAskedAbout() +
+                       " is incomplete: its download did not end whole (" + missing +
                        "). The file will say so.";
     if (!warnings.empty()) text += "\n\nIt also raises warnings:\n";
     for (const std::string& warning : warnings) text += "\n- " + warning;
