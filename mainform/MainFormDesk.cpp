@@ -14,6 +14,7 @@
 #include "desk/IgcReader.h"
 #include "desk/Register.h"
 #include "desk/TaskWindowLookup.h"
+#include "lists/CompetitorList.h"
 #include "lists/LoggerList.h"
 #include "lists/TaskList.h"
 #include "mainform/MainForm.h"
@@ -81,9 +82,10 @@ void TMainForm::AutoSaveRound(bool whole) {
   if (!loggerList_ || !loggerList_->FindCompetitorId(serial))
     return notSaved("the logger is not in the logger list");
   const std::string names = view_.Text(TControl::PilotNames);
-  if (!TLoggerList::IsCompetitorId(view_.Text(TControl::CompetNo)) ||
+  // The one rule of every save: only a placeholder id names nobody.
+  if (IsPlaceholderId(view_.Text(TControl::CompetNo)) ||
       (!names.empty() && names.find_first_not_of('?') == std::string::npos))
-    return notSaved("the logger list gives no three-digit competitor id and names");
+    return notSaved("the logger list gives no competitor id and names");
   const std::optional<TWindowSegments> window = WorkOutTaskWindow();
   if (!window) return notSaved("no task chosen, or its window cannot be read");
   if (window->points <= 0) return notSaved("the window of task " + task + " holds no track point");
