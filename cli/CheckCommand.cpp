@@ -47,7 +47,8 @@ const char kCheckHelp[] =
     "Exit status: 0 no file raised a warning; 5 a file raised one; 2 the command line is\n"
     "wrong, the task is not in tasks.tsv or its window cannot be read; 6 a file (or\n"
     "tasks.tsv) cannot be read: it is not there, it is a folder, a pipe or a device rather\n"
-    "than a file, or it is larger than 128 MB (8 MB for tasks.tsv).\n";
+    "than a file, or it is larger than 128 MB (8 MB for tasks.tsv); 141 standard output\n"
+    "could not be written (its reader gone, as after '| head').\n";
 
 }  // namespace
 
@@ -70,7 +71,7 @@ int CheckCommand(const QStringList& arguments) {
             std::to_string(TDeskSettings::kMaxMaxInterval_s);
   }
   if (!error.empty()) {
-    std::fprintf(stderr, "%s\n%s", error.c_str(), kCheckHelp);
+    std::fprintf(stderr, "%s\n%s", TerminalText(error).c_str(), kCheckHelp);
     return ceUSAGE;
   }
 

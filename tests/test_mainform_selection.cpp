@@ -729,8 +729,8 @@ TEST_F(Selection, AnUnknownLoggerIsNamedBeforeItsSave) {
   for (const Listed& c : listed) {
     SCOPED_TRACE(c.legend);
     TMainFormTestAccess::Flight(form).serialNumber = "111111";
-    view.texts[TControl::CompetNo] = c.id;
-    view.texts[TControl::PilotNames] = c.names;
+    loggers.rows = {{"111111", c.id, c.names}};
+    TMainFormTestAccess::Identify(form);
     view.competitorProposals.clear();
     view.log.clear();
     form.SaveSelection(c.task, At(9, 0, 0), At(9, 30, 0));
