@@ -265,6 +265,37 @@ TEST(Checks, AFlightIsOfTheTasksDayWhenAFixLiesOnItOrInTheWindow) {
   }
 }
 
+TEST(Checks, AWindowAndATrackOfTwoDaysNameTheirDates) {
+  // 00:00:11 to 00:14:12 on the 15th.
+  const TIgcFlight flight = Flight(842, [](int, TIgcFix& f) { f.time -= 36000 - 11; });
+  struct Case {
+    const char *legend, *date, *from, *to;
+    const char* text;  // of window-not-covered
+  };
+  const Case cases[] = {
+      {"the window of the next day at the track's times", "2024/07/16", "00:00:00", "00:20:00",
+       "no fix in the task window 2024/07/16 00:00:00-00:20:00 (the track runs 2024/07/15 "
+       "00:00:11-00:14:12)"},
+      {"a window of the day before over midnight, ending before the track", "2024/07/14",
+       "23:00:00", "24:00:00",
+       "no fix in the task window 2024/07/14 23:00:00-00:00:00 (next day) (the track runs "
+       "2024/07/15 00:00:11-00:14:12)"},
+      {"one day: no dates", "2024/07/15", "10:00:00", "11:00:00",
+       "no fix in the task window 10:00:00-11:00:00 (the track runs 00:00:11-00:14:12)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.legend);
+    const TTaskWindow window = TaskWindowOf("01", c.date, c.from, c.to);
+    ASSERT_TRUE(window.readable);
+    const TFlightCheck check = CheckFlight(flight, &window);
+    const auto found =
+        std::find_if(check.warnings.begin(), check.warnings.end(),
+                     [](const TWarning& w) { return w.kind == wkWINDOW_NOT_COVERED; });
+    ASSERT_NE(found, check.warnings.end());
+    EXPECT_EQ(found->text, c.text);
+  }
+}
+
 TEST(Checks, FiguresOfEachGapAndTheFlight) {
   // Gaps at 10:10 (60 s) and 10:30 (300 s); the window ends at 10:20, so with the task only
   // the first one counts.
