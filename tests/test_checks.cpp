@@ -445,7 +445,9 @@ TEST(Checks, TheCompetitionsSettingsFromItsFile) {
        10,
        {"settings.tsv line 2: max-interval is whole seconds from 1 to 3600, not \"\"; 10 s is "
         "used"}},
-      {"zero", "max-interval 0", 10,
+      {"zero",
+       "max-interval 0",
+       10,
        {"settings.tsv line 1: max-interval is whole seconds from 1 to 3600, not \"0\"; 10 s is "
         "used"}},
       {"given twice: the first stands",
@@ -455,8 +457,8 @@ TEST(Checks, TheCompetitionsSettingsFromItsFile) {
       {"an unknown setting beside a good one",
        "max-gap 60\nmax-interval 6\n",
        6,
-       {"settings.tsv line 1: unknown setting \"max-gap\", passed over (the one setting is "
-        "max-interval)"}},
+       {"settings.tsv line 1: unknown setting \"max-gap\", passed over (the settings are "
+        "max-interval and security-wait)"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.legend);
@@ -465,6 +467,26 @@ TEST(Checks, TheCompetitionsSettingsFromItsFile) {
     EXPECT_EQ(settings.maxInterval_s, c.maxInterval_s);
     EXPECT_EQ(notes, c.notes);
     EXPECT_EQ(CheckLimitsOf(settings).maxInterval_s, c.maxInterval_s);
+  }
+  // The wait of an inbox file for its security record: whole seconds, 0 for none.
+  const struct {
+    const char* legend;
+    const char* text;
+    int32_t securityWait_s;
+    size_t notes;
+  } waits[] = {
+      {"none given", "max-interval 6\n", 60, 0},
+      {"two minutes", "security-wait\t120\n", 120, 0},
+      {"no wait", "security-wait 0\n", 0, 0},
+      {"with a unit: the default", "security-wait 30 s\n", 60, 1},
+      {"beyond an hour: the default", "security-wait 3601\n", 60, 1},
+      {"given twice: the first stands", "security-wait 5\nsecurity-wait 9\n", 5, 1},
+  };
+  for (const auto& c : waits) {
+    SCOPED_TRACE(c.legend);
+    std::vector<std::string> notes;
+    EXPECT_EQ(ParseDeskSettings(c.text, notes).securityWait_s, c.securityWait_s);
+    EXPECT_EQ(notes.size(), c.notes);
   }
 
   // From the folder: none is the default without a word; one that cannot be read says so.

@@ -282,7 +282,7 @@ TEST(CliCheck, TheCompetitionsMaximumIntervalAndTheFlightsOwnNamesAndDays) {
             "tarvelo-cli check: settings.tsv line 1: max-interval is whole seconds from 1 to "
             "3600, not \"2 s\"; 10 s is used\n"
             "tarvelo-cli check: settings.tsv line 2: unknown setting \"max-intervall\", passed "
-            "over (the one setting is max-interval)\n");
+            "over (the settings are max-interval and security-wait)\n");
   EXPECT_EQ(Cli(dir.path(), "check late.igc").out, line + ": no warning\n");
 }
 
