@@ -147,6 +147,8 @@ class TMainForm : private ISessionObserver {
   bool CanCancel() const { return cancelOffered_; }
   // See DownloadHeldAgain.
   bool HeldAgain() const { return session_.HeldAgain(); }
+  // How the last download ended.
+  TDownloadEnd LastEnd() const { return session_.LastEnd(); }
   // The words after a download that is not whole and is not tried again by itself, and after a
   // whole one: what the official can do next where the logic runs.
   void SetNextSteps(std::string retryAdvice, std::string saveInvitation) {

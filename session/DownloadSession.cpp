@@ -719,6 +719,7 @@ void TDownloadSession::CountTry(bool countsAsTry) {
 
 void TDownloadSession::Ended(TTransferEnd end) {
   end.heldAgain = heldAgain_;
+  if (end.ran) lastEnd_ = end.how;
   TSessionEvent event;
   event.kind = skTRANSFER_ENDED;
   event.end = &end;

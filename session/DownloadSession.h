@@ -206,6 +206,8 @@ class TDownloadSession {
   // unexpected data, damaged frames) fewer than kMaxTries times in a row. False while a
   // download runs and after a whole one or a cancel.
   bool HeldAgain() const { return heldAgain_; }
+  // How the last download ended (deCOMPLETE before any).
+  TDownloadEnd LastEnd() const { return lastEnd_; }
   // Between the first bytes after a quiet line and the logger's identification.
   bool Identifying() const { return identifying_; }
   // A download is under way: from the identification of a new logger to its completion.
@@ -287,6 +289,7 @@ class TDownloadSession {
   // The automatic file of a download stopped in mid-transfer stays its file for the rounds
   // after it (a whole one replaces it).
   bool keepFile_ = false;
+  TDownloadEnd lastEnd_ = deCOMPLETE;
   // The frames of every pass and round of this download, by transfer.
   TTransferFrames eventFrames_, trackFrames_;
   TTransferFrames* frames_ = &eventFrames_;

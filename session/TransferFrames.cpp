@@ -245,7 +245,9 @@ bool TTransferFrames::HoldsEveryRead(const std::vector<int>& flight) const {
   for (int frame : flight) held.insert(frames_[static_cast<size_t>(frame)].raw);
   for (size_t frame = 0; frame < frames_.size(); ++frame) {
     const TPass& in = passes_[static_cast<size_t>(passOf_[frame])];
-    if (frames_[frame].kind == fkRECORDS && in.ended && !in.foreign &&
+    // A frame with a fix that jumps and returns, read so once only, is a damaged reading.
+    const bool damagedReading = frames_[frame].suspect && !Confirmed(static_cast<int>(frame));
+    if (frames_[frame].kind == fkRECORDS && in.ended && !in.foreign && !damagedReading &&
         held.count(frames_[frame].raw) == 0)
       return false;
   }
