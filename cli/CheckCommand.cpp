@@ -3,16 +3,20 @@
 #include <QStringList>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "cli/CliCommand.h"
 #include "cli/DeskOptions.h"
+#include "cli/TerminalText.h"
 #include "desk/Checks.h"
 #include "desk/DeskSettings.h"
 #include "desk/IgcReader.h"
 #include "desk/Reports.h"
+#include "desk/Route.h"
+#include "desk/RouteCheck.h"
 #include "desk/TaskWindowLookup.h"
 #include "lists/TaskList.h"
 #include "lists/TaskWindowTimes.h"
@@ -25,10 +29,15 @@ const char kCheckHelp[] =
     "The checks of each IGC file: gaps of more than 50 s, fewer than 50 fixes, a typical fix\n"
     "interval longer than the competition's maximum, altitudes outside -600 to 10000 m, a fix\n"
     "thrown off its track faster than 100 m/s, fixes flagged invalid, a file that says its\n"
-    "download did not end whole (incomplete), fixes going back in time by more than 2 s, 10\n"
-    "or more fixes in a row with one time, damaged fix records skipped.\n"
+    "download did not end whole (incomplete), fixes stamped off the time line of the fixes\n"
+    "around them (a clock's glitch) or going back in time by more than 2 s, 10 or more\n"
+    "fixes in a row with one time, damaged fix records skipped.\n"
     "With --task, also the flight date against the task's date and a fix inside the task\n"
-    "window, from tasks.tsv in D (default: the current directory).\n"
+    "window, from tasks.tsv in D (default: the current directory); and when the task has a\n"
+    "route (routes/NN.xctsk in D, see tarvelo-cli route), the flight against it: the start\n"
+    "and its gate, the turnpoints tagged, the end of the speed section, goal and the distance\n"
+    "flown (times UTC). A flight on another date is not checked against the route; a route\n"
+    "that cannot be read is named with its line or field and not used.\n"
     "The maximum interval is --max-interval S (whole seconds, 1 to 3600), else the\n"
     "max-interval of settings.tsv in D, else 10 s.\n"
     "\n"
@@ -72,7 +81,8 @@ int CheckCommand(const QStringList& arguments) {
   } else {
     std::vector<std::string> notes;
     settings = LoadDeskSettings(dir, notes);
-    for (const std::string& note : notes) std::fprintf(stderr, "tarvelo-cli check: %s\n", note.c_str());
+    for (const std::string& note : notes)
+      std::fprintf(stderr, "tarvelo-cli check: %s\n", TerminalText(note).c_str());
   }
   const TCheckLimits limits = CheckLimitsOf(settings);
 
@@ -84,13 +94,13 @@ int CheckCommand(const QStringList& arguments) {
     tasks.LoadTasks([&](const std::string& message) { cantRead = message; },
                     dir / TTaskList::kFileName);
     if (cantRead) {
-      std::fprintf(stderr, "tarvelo-cli check: %s\n", cantRead->c_str());
+      std::fprintf(stderr, "tarvelo-cli check: %s\n", TerminalText(*cantRead).c_str());
       return ceWRITE;
     }
     const std::string task = DeskBytes(options.Value("--task"));
     window = FindTaskWindow(tasks, task);
     if (!window.found) {
-      std::fprintf(stderr, "tarvelo-cli check: task %s is not in %s\n", task.c_str(),
+      std::fprintf(stderr, "tarvelo-cli check: task %s is not in %s\n", TerminalText(task).c_str(),
                    TTaskList::kFileName);
       return ceUSAGE;
     }
@@ -105,13 +115,31 @@ int CheckCommand(const QStringList& arguments) {
       std::fprintf(stderr,
                    "tarvelo-cli check: the window of task %s in %s cannot be read%s; nothing "
                    "was checked\n",
-                   task.c_str(), TTaskList::kFileName, why.c_str());
+                   TerminalText(task).c_str(), TTaskList::kFileName, TerminalText(why).c_str());
       return ceUSAGE;
     }
   }
 
+  // The task's route, when it has one: a route that cannot be read is named and not used.
+  std::unique_ptr<TRouteGeometry> route;
+  if (withTask) {
+    TRoute read;
+    TRouteError routeError;
+    switch (LoadRoute(dir, window.task, window.date, read, routeError)) {
+      case rlREAD:
+        route = std::make_unique<TRouteGeometry>(std::move(read));
+        break;
+      case rlUNREADABLE:
+        std::fprintf(stderr, "tarvelo-cli check: %s: %s; the route is not used\n",
+                     RouteFile(dir, window.task).string().c_str(), routeError.Text().c_str());
+        break;
+      case rlNONE:
+        break;
+    }
+  }
+
   std::vector<TFileCheck> files;
-  bool unreadable = false, warned = false;
+  bool unreadable = false, warned = false, outputLost = false;
   for (const QString& name : options.positional) {
     TFileCheck file;
     file.file = DeskBytes(name);
@@ -120,21 +148,16 @@ int CheckCommand(const QStringList& arguments) {
     file.readOk = ReadIgcFile(std::filesystem::path(file.file), rmWHOLE, flight, readError);
     if (file.readOk) {
       file.check = CheckFlight(flight, withTask ? &window : nullptr, limits);
+      if (route) file.route = CheckFlightRoute(flight, *route);
       warned |= !file.check.warnings.empty();
     } else {
       file.readError = readError.Text();
       unreadable = true;
     }
-    if (format == "text") {
-      const std::string text = CheckText(file);
-      std::fwrite(text.data(), 1, text.size(), stdout);
-    }
+    if (format == "text" && !outputLost) outputLost = !WriteOut(TerminalLines(CheckText(file)));
     files.push_back(std::move(file));
   }
-  if (format == "json") {
-    const std::string json = CheckJson(files) + "\n";
-    std::fwrite(json.data(), 1, json.size(), stdout);
-  }
-  if (std::fflush(stdout) != 0) return ceWRITE;
+  if (format == "json") outputLost = !WriteOut(CheckJson(files) + "\n");
+  if (outputLost) return ceSIGPIPE;
   return unreadable ? ceWRITE : warned ? ceINCOMPLETE : ceOK;
 }

@@ -1,15 +1,18 @@
 // tarvelo-cli import: IGC files of any instrument (a vario's drive, a phone app, another
 // maker's download program) saved for a task under their competitors' names, byte for byte.
 #include <QStringList>
+#include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include "cli/CliCommand.h"
 #include "cli/DeskOptions.h"
+#include "cli/TerminalText.h"
 #include "desk/Import.h"
 #include "desk/Journal.h"
 #include "desk/Register.h"
@@ -31,15 +34,22 @@ const char kImportHelp[] =
     "the same words in any order: that match is taken only with --confirm. A file of another\n"
     "date than the task's, or with no fix in the task's window (tasks.tsv), is not saved; a\n"
     "file equal byte for byte to a version already saved for that competitor and task makes\n"
-    "no new version. The checks of the flight are shown as warnings; each import is written\n"
-    "to journal.tsv.\n"
+    "no new version. A file whose fixes are all in a saved\n"
+    "version, or that covers less of the task's window (a copy cut short, a phone that stopped\n"
+    "sending), is not saved: \"a shorter copy of 042T01V1_...\". A file that changes while it\n"
+    "is read or saved (a copy under way) is read again once it is still, for up to 10 s.\n"
+    "The checks of the flight are shown as warnings; each import is written to journal.tsv.\n"
     "\n"
     "Exit status: 0 every file saved (or saved before); 2 the command line is wrong; 5 a file\n"
     "could not be read as a flight; 6 a file could not be written, or D is no folder; 7 a\n"
     "file was not saved (its instrument is not in loggers.tsv and no pilot match was taken,\n"
-    "no fix in the window, another date, no task). Of several, the first of 6, 5, 7.\n";
+    "no fix in the window, another date, no task, a shorter copy of a saved version, still\n"
+    "changing). Of several, the first of 6, 5, 7.\n";
 
 constexpr char kConfirm[] = "--confirm";
+// A file that changes under the import is read again this often, for this long.
+constexpr auto kChangedLook = std::chrono::milliseconds(500);
+constexpr auto kChangedWait = std::chrono::seconds(10);
 
 // Why a file of `competitor` is not saved without the official; "" when it is.
 std::string CompetitorRefusal(const TImportFlight& flight, bool confirm) {
@@ -47,16 +57,15 @@ std::string CompetitorRefusal(const TImportFlight& flight, bool confirm) {
   const std::string instrument =
       flight.instrument.empty() ? std::string("without A record") : flight.instrument;
   if (competitor.match == imPILOT && !confirm) {
-    return "instrument " + instrument + " is not in " + TLoggerList::kFileName +
-           "; its pilot " + flight.pilot + " is competitor " + competitor.id + " " +
-           competitor.names + ": give --confirm to take it, or add " + instrument + " to " +
-           TLoggerList::kFileName;
+    return "instrument " + instrument + " is not in " + TLoggerList::kFileName + "; its pilot " +
+           flight.pilot + " is competitor " + competitor.id + " " + competitor.names +
+           ": give --confirm to take it, or add " + instrument + " to " + TLoggerList::kFileName;
   }
   if (competitor.match == imUNKNOWN) {
     return "instrument " + instrument + " is not in " + TLoggerList::kFileName +
-           (flight.pilot.empty() ? std::string(" and the file names no pilot")
-                                 : " and no competitor's names are its pilot's (" +
-                                       flight.pilot + ")") +
+           (flight.pilot.empty()
+                ? std::string(" and the file names no pilot")
+                : " and no competitor's names are its pilot's (" + flight.pilot + ")") +
            ": add " + instrument + " to " + TLoggerList::kFileName;
   }
   return "";
@@ -98,59 +107,70 @@ int ImportCommand(const QStringList& given) {
   std::error_code ec;
   if (!fs::is_directory(dir, ec)) {
     std::fprintf(stderr, "tarvelo-cli import: %s is no folder%s%s; nothing was imported\n",
-                 dir.string().c_str(), ec ? ": " : "", ec ? ec.message().c_str() : "");
+                 TerminalText(dir.string()).c_str(), ec ? ": " : "",
+                 ec ? ec.message().c_str() : "");
     return ceWRITE;
   }
   TDeskFolder folder(dir);
   folder.Rescan();
   for (const std::string& note : folder.Notes())
-    std::fprintf(stderr, "tarvelo-cli import: %s\n", note.c_str());
+    std::fprintf(stderr, "tarvelo-cli import: %s\n", TerminalText(note).c_str());
   TTaskWindow window;
-  if (options.Has("--task")) window = FindTaskWindow(folder.Tasks(), DeskBytes(options.Value("--task")));
+  if (options.Has("--task"))
+    window = FindTaskWindow(folder.Tasks(), DeskBytes(options.Value("--task")));
   const TCheckLimits limits = CheckLimitsOf(folder.Settings());
 
   TRealFileSystem files;
   std::vector<TImportReport> reports;
-  bool unreadable = false, unwritten = false, notSaved = false;
+  bool unreadable = false, unwritten = false, notSaved = false, outputLost = false;
   for (const QString& name : options.positional) {
     TImportReport report;
-    report.flight = ReadImport(fs::path(DeskBytes(name)), window, folder.Loggers(), limits);
-    report.result.reason = ImportRefusal(report.flight, window);
-    if (report.result.reason.empty())
-      report.result.reason = CompetitorRefusal(report.flight, confirm);
-    // The competitor found is shown even when it waits for the official's word.
-    report.competitor = report.flight.competitor;
     TImportCompetitor taken;
-    if (report.result.reason.empty()) {
-      taken = report.competitor;
-      report.result = SaveImport(report.flight, taken, window, dir, files);
-    } else {
-      report.result.outcome = report.flight.readOk ? ioNOT_SAVED : ioUNREADABLE;
+    // A file still being written is waited for, never saved as it stands.
+    const auto until = std::chrono::steady_clock::now() + kChangedWait;
+    for (;;) {
+      report = TImportReport{};
+      taken = TImportCompetitor{};
+      report.flight = ReadImport(fs::path(DeskBytes(name)), window, folder.Loggers(), limits);
+      report.result.reason = ImportRefusal(report.flight, window);
+      if (report.result.reason.empty())
+        report.result.reason = CompetitorRefusal(report.flight, confirm);
+      // The competitor found is shown even when it waits for the official's word.
+      report.competitor = report.flight.competitor;
+      if (report.result.reason.empty()) {
+        taken = report.competitor;
+        report.result = SaveImport(report.flight, taken, window, dir, files);
+      } else {
+        report.result.outcome = report.flight.changed  ? ioCHANGED
+                                : report.flight.readOk ? ioNOT_SAVED
+                                                       : ioUNREADABLE;
+      }
+      if (report.result.outcome != ioCHANGED || std::chrono::steady_clock::now() >= until) break;
+      std::this_thread::sleep_for(kChangedLook);
     }
+    if (report.result.outcome == ioCHANGED)
+      report.result.reason = "the file kept changing for 10 s: a copy still under way";
     unreadable |= report.result.outcome == ioUNREADABLE;
     unwritten |= report.result.outcome == ioWRITE_FAILED;
-    notSaved |= report.result.outcome == ioNOT_SAVED;
+    notSaved |= report.result.outcome == ioNOT_SAVED || report.result.outcome == ioSHORTER ||
+                report.result.outcome == ioCHANGED;
 
     std::string journalError;
     if (!AppendJournal(dir / kJournalFileName,
-                       ImportJournalEntry(report.flight, taken, window.task,
-                                          report.result, static_cast<int64_t>(std::time(nullptr))),
+                       ImportJournalEntry(report.flight, taken, window.task, report.result,
+                                          static_cast<int64_t>(std::time(nullptr))),
                        journalError)) {
       std::fprintf(stderr, "tarvelo-cli import: the journal was not written: %s\n",
-                   journalError.c_str());
+                   TerminalText(journalError).c_str());
     }
     report.flight.bytes.clear();
     report.flight.bytes.shrink_to_fit();
-    if (format == "text") {
-      const std::string text = ImportText(report);
-      std::fwrite(text.data(), 1, text.size(), stdout);
-    }
+    // Each file's line as it is done; once standard output is gone the files are still
+    // imported, each with its journal line.
+    if (format == "text" && !outputLost) outputLost = !WriteOut(TerminalLines(ImportText(report)));
     reports.push_back(std::move(report));
   }
-  if (format == "json") {
-    const std::string json = ImportJson(reports);
-    std::fwrite(json.data(), 1, json.size(), stdout);
-  }
-  if (std::fflush(stdout) != 0) return ceWRITE;
+  if (format == "json") outputLost = !WriteOut(ImportJson(reports));
+  if (outputLost) return ceSIGPIPE;
   return unwritten ? ceWRITE : unreadable ? ceINCOMPLETE : notSaved ? ceNOT_SAVED : ceOK;
 }

@@ -4,8 +4,11 @@
 #include <cstdio>
 #include <iterator>
 
+#include "adapters/SignalPipe.h"
 #include "cli/CliCommand.h"
 #include "cli/Commands.h"
+#include "cli/DeskOptions.h"
+#include "cli/TerminalText.h"
 #include "types/Version.h"
 
 // The commands, each in its own file.
@@ -13,6 +16,7 @@ int RegisterCommand(const QStringList& arguments);  // RegisterCommand.cpp
 int CheckCommand(const QStringList& arguments);     // CheckCommand.cpp
 int JournalCommand(const QStringList& arguments);   // JournalCommand.cpp
 int ImportCommand(const QStringList& arguments);    // ImportCommand.cpp
+int RouteCommand(const QStringList& arguments);     // RouteCommand.cpp
 
 namespace {
 
@@ -29,6 +33,8 @@ constexpr TCliCommand kCommands[] = {
      JournalCommand},
     {"import", "IGC files of any instrument saved for a task under their competitors' names",
      ImportCommand},
+    {"route", "a task's route from the scorer's file or a task file, or shown with its distances",
+     RouteCommand},
     {nullptr, nullptr, nullptr},  // end of the table
 };
 
@@ -49,11 +55,13 @@ void PrintUsage(FILE* out) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  TSignalPipe::IgnoreWriteSignals();
   QCoreApplication app(argc, argv);
   QCoreApplication::setApplicationName(QStringLiteral("tarvelo-cli"));
   QCoreApplication::setApplicationVersion(QString::fromLatin1(kTarveloVersion));
-  QStringList arguments = QCoreApplication::arguments();
-  arguments.removeFirst();
+  // The arguments as the system gave them: a file name need not be UTF-8.
+  QStringList arguments;
+  for (int i = 1; i < argc; ++i) arguments.push_back(ArgumentText(argv[i]));
   if (arguments.isEmpty()) {
     PrintUsage(stderr);
     return ceUSAGE;
@@ -71,6 +79,6 @@ int main(int argc, char** argv) {
     if (command.name && name == QLatin1String(command.name)) return command.run(arguments);
   }
   std::fprintf(stderr, "tarvelo-cli: unknown command '%s' (see tarvelo-cli --help)\n",
-               name.toLocal8Bit().constData());
+               TerminalText(DeskBytes(name)).c_str());
   return ceUSAGE;
 }

@@ -36,6 +36,18 @@ std::string DayOf(int32_t t) {
   return DateText(TIgcDate{utc.year, utc.month, utc.day});
 }
 
+// "line 12", "lines 12 and 40", "lines 1, 2, ... 10 and 5 more": the first kNamedLines named.
+std::string LinesText(const std::vector<size_t>& lines) {
+  std::string text = lines.size() == 1 ? "line " : "lines ";
+  for (size_t i = 0; i < lines.size() && i < kNamedLines; ++i) {
+    if (i > 0) text += i + 1 == lines.size() ? " and " : ", ";
+    text += std::to_string(lines[i]);
+  }
+  if (lines.size() > kNamedLines)
+    text += " and " + std::to_string(lines.size() - kNamedLines) + " more";
+  return text;
+}
+
 // "1 fix", "2 fixes".
 std::string Count(int64_t n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
@@ -183,6 +195,8 @@ namespace {
 // What every check reads, and the result it adds its warning to.
 struct TChecking {
   const TIgcFlight& flight;
+  // The fixes on the time line: those stamped off it (a clock's glitch) are in the file but
+  // not in the flight's time, its gaps or its window.
   const std::vector<TIgcFix>& fixes;
   const TTaskWindow* task;  // the task's window when it can be read, else null
   const TCheckLimits& limits;
@@ -212,11 +226,12 @@ void CheckGaps(const TChecking& c) {
 
 // wkTOO_FEW_FIXES, minFixes.
 void CheckFixCount(const TChecking& c) {
-  if (c.fixes.size() >= c.limits.minFixes) return;
+  const size_t fixes = c.flight.fixes.size();
+  if (fixes >= c.limits.minFixes) return;
   Add(c.check, wkTOO_FEW_FIXES,
-      "only " + Count(static_cast<int64_t>(c.fixes.size()), "fix", "fixes") +
+      "only " + Count(static_cast<int64_t>(fixes), "fix", "fixes") +
           Format(" (at least %zu expected)", c.limits.minFixes),
-      0, 0, static_cast<int64_t>(c.fixes.size()));
+      0, 0, static_cast<int64_t>(fixes));
 }
 
 // wkINTERVAL, maxInterval_s: the median interval between fixes, which the result keeps.
@@ -284,7 +299,7 @@ void CheckWindowCovered(const TChecking& c) {
 void CheckAltitudes(const TChecking& c) {
   int64_t outside = 0;
   int32_t outsideAt = 0, extreme = 0;
-  for (const TIgcFix& fix : c.fixes) {
+  for (const TIgcFix& fix : c.flight.fixes) {
     for (int32_t altitude : {fix.pressureAltitude_m, fix.gnssAltitude_m}) {
       if (altitude >= c.limits.minAltitude_m && altitude <= c.limits.maxAltitude_m) continue;
       if (outside == 0) {
@@ -323,8 +338,8 @@ void CheckJumps(const TChecking& c) {
 
 // wkINVALID_FIXES: B records flagged V.
 void CheckInvalidFixes(const TChecking& c) {
-  const auto invalid =
-      std::count_if(c.fixes.begin(), c.fixes.end(), [](const TIgcFix& f) { return !f.valid; });
+  const auto invalid = std::count_if(c.flight.fixes.begin(), c.flight.fixes.end(),
+                                     [](const TIgcFix& f) { return !f.valid; });
   if (invalid == 0) return;
   Add(c.check, wkINVALID_FIXES,
       Count(invalid, "fix", "fixes") + " flagged invalid (V) by the logger", 0, 0, invalid);
@@ -338,7 +353,8 @@ void CheckIncomplete(const TChecking& c) {
           (c.flight.incomplete->empty() ? std::string() : ": " + *c.flight.incomplete));
 }
 
-// wkTIME_BACKWARDS, maxStepBack_s.
+// wkTIME_BACKWARDS: fixes stamped off the time line (a glitch of a few fixes, which the reader
+// left out of the flight's time), and steps back of more than maxStepBack_s on the line.
 void CheckTimeBackwards(const TChecking& c) {
   int64_t backwards = 0;
   int32_t backwardsAt = 0, longestBack_s = 0;
@@ -348,12 +364,33 @@ void CheckTimeBackwards(const TChecking& c) {
     if (backwards++ == 0) backwardsAt = c.fixes[i].time;
     longestBack_s = std::max(longestBack_s, -step);
   }
-  if (backwards == 0) return;
-  Add(c.check, wkTIME_BACKWARDS,
-      Count(backwards, "fix", "fixes") +
-          Format(" back in time, the first at %s, the longest step %d s back",
-                 c.Clock(backwardsAt).c_str(), longestBack_s),
-      backwardsAt, 0, backwards, longestBack_s);
+  std::vector<size_t> early, late;
+  const std::vector<TIgcFix>& all = c.flight.fixes;
+  for (const TOutOfLineFix& off : c.flight.outOfLine) {
+    (off.early ? early : late).push_back(off.line);
+    // How far off the line: from the fix on the line before it.
+    size_t before = off.fix;
+    while (before > 0 && all[before - 1].outOfLine) --before;
+    if (before > 0)
+      longestBack_s = std::max(longestBack_s, std::abs(all[before - 1].time - all[off.fix].time));
+  }
+  if (backwards == 0 && c.flight.outOfLine.empty()) return;
+  std::string text;
+  auto add = [&text](std::string part) { text += (text.empty() ? "" : "; ") + part; };
+  if (!early.empty())
+    add(Count(static_cast<int64_t>(early.size()), "fix", "fixes") + " stamped early, at " +
+        LinesText(early));
+  if (!late.empty())
+    add(Count(static_cast<int64_t>(late.size()), "fix", "fixes") + " stamped late, at " +
+        LinesText(late));
+  if (backwards > 0)
+    add(Count(backwards, "fix", "fixes") +
+        Format(" back in time, the first at %s, the longest step %d s back",
+               c.Clock(backwardsAt).c_str(), longestBack_s));
+  const int32_t at =
+      c.flight.outOfLine.empty() ? backwardsAt : all[c.flight.outOfLine.front().fix].time;
+  Add(c.check, wkTIME_BACKWARDS, text, at, 0,
+      backwards + static_cast<int64_t>(c.flight.outOfLine.size()), longestBack_s);
 }
 
 // wkSTUCK_CLOCK, stuckClockFixes: runs of that many fixes or more with one time.
@@ -394,14 +431,10 @@ void CheckDamagedRecords(const TChecking& c) {
   const std::vector<size_t>& lines = c.flight.damagedLines;
   if (lines.empty()) return;
   const size_t damaged = lines.size();
-  std::string text = Count(static_cast<int64_t>(damaged), "damaged B record", "damaged B records") +
-                     " skipped: " + (damaged == 1 ? "line " : "lines ");
-  for (size_t i = 0; i < damaged && i < kNamedLines; ++i) {
-    if (i > 0) text += i + 1 == damaged ? " and " : ", ";
-    text += std::to_string(lines[i]);
-  }
-  if (damaged > kNamedLines) text += " and " + std::to_string(damaged - kNamedLines) + " more";
-  Add(c.check, wkDAMAGED_RECORDS, text, 0, 0, static_cast<int64_t>(damaged));
+  Add(c.check, wkDAMAGED_RECORDS,
+      Count(static_cast<int64_t>(damaged), "damaged B record", "damaged B records") +
+          " skipped: " + LinesText(lines),
+      0, 0, static_cast<int64_t>(damaged));
 }
 
 // The checks in TWarningKind order, one a warning: the warnings come out in that order.
@@ -422,12 +455,18 @@ TFlightCheck CheckFlight(const TIgcFlight& flight, const TTaskWindow* task,
   check.date = flight.date;
   check.pilot = flight.pilot;
   check.glider = flight.glider;
-  if (!flight.fixes.empty()) {
-    check.first = flight.fixes.front().time;
-    check.last = flight.fixes.back().time;
+  std::vector<TIgcFix> onLine;
+  if (!flight.outOfLine.empty()) {
+    onLine.reserve(flight.fixes.size());
+    std::copy_if(flight.fixes.begin(), flight.fixes.end(), std::back_inserter(onLine),
+                 [](const TIgcFix& f) { return !f.outOfLine; });
   }
-  const TChecking checking{flight, flight.fixes, task && task->readable ? task : nullptr, limits,
-                           check};
+  const std::vector<TIgcFix>& fixes = flight.outOfLine.empty() ? flight.fixes : onLine;
+  if (!fixes.empty()) {
+    check.first = fixes.front().time;
+    check.last = fixes.back().time;
+  }
+  const TChecking checking{flight, fixes, task && task->readable ? task : nullptr, limits, check};
   for (const TCheck each : kChecks) each(checking);
   return check;
 }

@@ -24,7 +24,7 @@ enum TWarningKind {
   wkSPEED_SPIKE,         // a fix far off the line of its neighbours, faster than maxSpeed_m_per_s
   wkINVALID_FIXES,       // B records flagged V
   wkINCOMPLETE,          // the file says its download did not end whole
-  wkTIME_BACKWARDS,      // a fix more than maxStepBack_s earlier than the fix before it
+  wkTIME_BACKWARDS,      // fixes stamped off the time line, or more than maxStepBack_s back
   wkSTUCK_CLOCK,         // stuckClockFixes or more fixes in a row with one time
   wkDAMAGED_RECORDS,     // B records the reader skipped
   wkCOUNT

@@ -8,17 +8,19 @@
 #include <optional>
 
 #include "logdata/IgcRecords.h"
+#include "types/DayPlacer.h"
 #include "types/Gpstime.h"
 #include "types/RegularFile.h"
 
 namespace {
 
-constexpr int32_t kDay_s = 86400;
-// A time of day more than this far below the one before starts the next day (a flight over
-// UTC midnight, or a logger whose memory holds several days). A smaller step back is a
-// logger's glitch and stays on the same day, so it cannot turn into a day-long gap. The same
-// rule as the writer's, which writes a date record wherever it would place a fix wrongly.
-constexpr int32_t kMidnightBackStep_s = kIgcNextDayStepBack_s;
+constexpr int32_t kDay_s = kDaySeconds;
+// The days of the fixes are those of types/DayPlacer: a flight over UTC midnight and a memory
+// of several days go on to the next day, a glitch of a few fixes stamped early does not. The
+// writer puts a date record wherever that placement would misplace one of its fixes.
+// The ends alone (rmFIRST_AND_LAST, no date record between): a last fix more than this much
+// earlier in the day than the first is on the next day.
+constexpr int32_t kMidnightBackStep_s = kNextDayStepBack_s;
 // Head and tail read by the first-and-last mode; smaller files are read whole.
 constexpr size_t kHeadBytes = 64 * 1024;
 constexpr size_t kTailBytes = 16 * 1024;
@@ -79,36 +81,6 @@ size_t LastDateRecord(std::string_view bytes, size_t from) {
   return found;
 }
 
-// Places times of day on consecutive days (see kMidnightBackStep_s), counted from the flight
-// date; a date record puts the records after it on its own date.
-class TDayPlacer {
- public:
-  int64_t Place(int32_t timeOfDay) {
-    if (last_ >= 0 && timeOfDay + kMidnightBackStep_s < last_) ++day_;
-    last_ = timeOfDay;
-    const int64_t placed = day_ * kDay_s + timeOfDay;
-    // Beyond the time scale (a date record of another century, days and days of steps back):
-    // kept in range here and refused once the file is read.
-    if (placed > std::numeric_limits<int32_t>::max() ||
-        placed < -std::numeric_limits<int32_t>::max()) {
-      outOfRange_ = true;
-      return 0;
-    }
-    return placed;
-  }
-  bool OutOfRange() const { return outOfRange_; }
-  // The records from here on are `days` after the flight date, whatever their times of day.
-  void DateFrom(int64_t days) {
-    day_ = days;
-    last_ = -1;
-  }
-
- private:
-  int64_t day_ = 0;
-  int32_t last_ = -1;
-  bool outOfRange_ = false;
-};
-
 int64_t DayNumber(const TIgcDate& date) {
   return DaysFromCivil(date.year, static_cast<unsigned>(date.month),
                        static_cast<unsigned>(date.day));
@@ -120,9 +92,9 @@ bool Fail(TIgcError& error, size_t line, std::string message) {
   return false;
 }
 
-TIgcFix FixOf(const TIgcBRecord& b, int64_t time) {
+// The fix of a B record, placed on the time scale once the file is read.
+TIgcFix FixOf(const TIgcBRecord& b) {
   TIgcFix fix;
-  fix.time = static_cast<int32_t>(time);
   fix.latitude = b.latitude;
   fix.longitude = b.longitude;
   fix.pressureAltitude_m = b.pressureAltitude_m;
@@ -131,31 +103,41 @@ TIgcFix FixOf(const TIgcBRecord& b, int64_t time) {
   return fix;
 }
 
-// Moves every time from "seconds since the flight date's midnight" onto the time scale.
-bool PlaceOnDate(TIgcFlight& flight, size_t dateLine, const TDayPlacer& days, TIgcError& error) {
-  if (days.OutOfRange())
-    return Fail(error, dateLine, "the fixes' dates lie outside the times this program can hold");
+// Puts every fix and event on the time scale: the day placer's days counted from the flight
+// date, each fix out of the time line marked and named by its line.
+bool PlaceOnDate(TIgcFlight& flight, const std::vector<TDayStamp>& stamps,
+                 const std::vector<TPlacedStamp>& placed, const std::vector<size_t>& fixLines,
+                 size_t dateLine, TIgcError& error) {
   int64_t base = 0;
   // Tolerance: a file without a date record keeps its times on 1970-01-01; the checks then
   // name the missing date.
   if (flight.date) base = DaysFromCivil(flight.date->year, flight.date->month, flight.date->day);
   base *= kDay_s;
-  int64_t latest = 0, earliest = 0;
-  for (const TIgcFix& fix : flight.fixes) {
-    latest = std::max<int64_t>(latest, fix.time);
-    earliest = std::min<int64_t>(earliest, fix.time);
+  constexpr int64_t kMost = std::numeric_limits<int32_t>::max();
+  size_t fix = 0, event = 0;
+  for (size_t i = 0; i < placed.size(); ++i) {
+    const int64_t time = base + placed[i].time;
+    if (time < 0 || time > kMost) {
+      // Beyond the time scale: a date record of another century, or a flight date itself.
+      if (placed[i].time < -kMost || placed[i].time > kMost || !flight.date)
+        return Fail(error, dateLine,
+                    "the fixes' dates lie outside the times this program can hold");
+      return Fail(error, dateLine,
+                  "the flight date " + DateText(*flight.date) +
+                      " lies outside the times this program can hold");
+    }
+    if (!stamps[i].fix) {
+      flight.events[event++].time = static_cast<int32_t>(time);
+      continue;
+    }
+    TIgcFix& f = flight.fixes[fix];
+    f.time = static_cast<int32_t>(time);
+    if (placed[i].line != lpON_LINE) {
+      f.outOfLine = true;
+      flight.outOfLine.push_back({fix, fixLines[fix], placed[i].line == lpEARLY});
+    }
+    ++fix;
   }
-  for (const TIgcEvent& event : flight.events) {
-    latest = std::max<int64_t>(latest, event.time);
-    earliest = std::min<int64_t>(earliest, event.time);
-  }
-  if (base + earliest < 0 || base + latest > std::numeric_limits<int32_t>::max()) {
-    return Fail(error, dateLine,
-                "the flight date " + DateText(*flight.date) +
-                    " lies outside the times this program can hold");
-  }
-  for (TIgcFix& fix : flight.fixes) fix.time = static_cast<int32_t>(base + fix.time);
-  for (TIgcEvent& event : flight.events) event.time = static_cast<int32_t>(base + event.time);
   return true;
 }
 
@@ -164,6 +146,7 @@ struct TReadState {
   TIgcFlight& flight;
   TIgcError& error;
   TDayPlacer days;
+  std::vector<size_t> fixLines;  // the line of each fix
   size_t dateLine = 0;
   bool seenRecord = false;
   size_t bRecords = 0;  // damaged ones included
@@ -206,14 +189,16 @@ bool ReadLine(TReadState& state, std::string_view line, size_t number) {
         state.flight.damagedLines.push_back(number);  // see FewDamaged
         return true;
       }
-      state.flight.fixes.push_back(FixOf(b, state.days.Place(b.timeOfDay_s)));
+      state.flight.fixes.push_back(FixOf(b));
+      state.fixLines.push_back(number);
+      state.days.Fix(b.timeOfDay_s);
       return true;
     }
     case 'E': {
       TIgcERecord e;
       if (!ParseERecord(line, e)) return Fail(state.error, number, "damaged E record (event)");
-      state.flight.events.push_back(
-          {static_cast<int32_t>(state.days.Place(e.timeOfDay_s)), std::move(e.code)});
+      state.flight.events.push_back({0, std::move(e.code)});
+      state.days.Event(e.timeOfDay_s);
       return true;
     }
     case 'H': {
@@ -232,7 +217,7 @@ bool ReadLine(TReadState& state, std::string_view line, size_t number) {
         state.flight.date = date;
         state.dateLine = number;
       } else {
-        state.days.DateFrom(DayNumber(date) - DayNumber(*state.flight.date));
+        state.days.Date(DayNumber(date) - DayNumber(*state.flight.date));
       }
       return true;
     }
@@ -249,7 +234,7 @@ bool ReadLine(TReadState& state, std::string_view line, size_t number) {
 }
 
 bool ReadWhole(std::string_view bytes, TIgcFlight& flight, TIgcError& error) {
-  TReadState state{flight, error, {}, 0, false, 0};
+  TReadState state{flight, error, {}, {}, 0, false, 0};
   TLines lines(bytes);
   std::string_view line;
   while (lines.Next(line)) {
@@ -258,7 +243,8 @@ bool ReadWhole(std::string_view bytes, TIgcFlight& flight, TIgcError& error) {
   flight.lines = lines.Number();
   if (!state.seenRecord) return Fail(error, 1, "not an IGC file: it holds no record");
   if (!FewDamaged(state)) return false;
-  return PlaceOnDate(flight, state.dateLine, state.days, error);
+  return PlaceOnDate(flight, state.days.Stamps(), state.days.Place(), state.fixLines,
+                     state.dateLine, error);
 }
 
 // False with `needWhole` set when a damaged B record stands before the first fix or after the
@@ -268,7 +254,7 @@ bool ReadFirstAndLast(std::string_view bytes, TIgcFlight& flight, TIgcError& err
                       bool& needWhole) {
   needWhole = false;
   flight.firstAndLastOnly = true;
-  TReadState state{flight, error, {}, 0, false, 0};
+  TReadState state{flight, error, {}, {}, 0, false, 0};
   TLines lines(bytes);
   std::string_view line;
   // The header and the first fix.
@@ -282,6 +268,15 @@ bool ReadFirstAndLast(std::string_view bytes, TIgcFlight& flight, TIgcError& err
   while (!flight.date && lines.Next(line)) {
     if (IsDateRecord(line) && !ReadLine(state, line, lines.Number())) return false;
   }
+  // The head placed; the last fix is added to it.
+  std::vector<TDayStamp> stamps = state.days.Stamps();
+  std::vector<TPlacedStamp> placed = state.days.Place();
+  auto addLast = [&](const TIgcBRecord& b, int64_t time) {
+    flight.fixes.push_back(FixOf(b));
+    state.fixLines.push_back(0);
+    stamps.push_back({b.timeOfDay_s, true});
+    placed.push_back({time, lpON_LINE});
+  };
   // A date record after the first fix (a memory of several days) dates the fixes after it:
   // the last fix is then placed from the last such record on.
   const size_t lastDate =
@@ -290,33 +285,35 @@ bool ReadFirstAndLast(std::string_view bytes, TIgcFlight& flight, TIgcError& err
     TDayPlacer days;
     TLines tail(bytes.substr(lastDate));
     const size_t lineBefore = LineNumberAt(bytes, lastDate) - 1;
-    std::optional<TIgcFix> last;
+    std::optional<TIgcBRecord> last;
     while (tail.Next(line)) {
       const size_t number = lineBefore + tail.Number();
       if (IsDateRecord(line)) {
         TIgcDate date;
         if (!ParseDateRecord(line, date)) return Fail(error, number, "damaged date record");
-        days.DateFrom(DayNumber(date) - DayNumber(*flight.date));
+        days.Date(DayNumber(date) - DayNumber(*flight.date));
       } else if (!line.empty() && line[0] == 'B') {
         TIgcBRecord b;
         // A damaged fix may be the last: the whole reading tells.
         if (!ParseBRecord(line, b)) return !(needWhole = true);
-        last = FixOf(b, days.Place(b.timeOfDay_s));
+        last = b;
+        days.Fix(b.timeOfDay_s);
       } else if (!line.empty() && line[0] == 'E') {
         TIgcERecord e;
         if (!ParseERecord(line, e)) return Fail(error, number, "damaged E record (event)");
-        days.Place(e.timeOfDay_s);
+        days.Event(e.timeOfDay_s);
       }
     }
-    if (days.OutOfRange())
-      return Fail(error, lineBefore + 1,
-                  "the fixes' dates lie outside the times this program can hold");
     // No fix after the last date record: the fixes before it are dated by the records
     // between, which only the whole reading sees.
     if (!last) return !(needWhole = true);
-    flight.fixes.push_back(*last);
+    const std::vector<TPlacedStamp> tailPlaced = days.Place();
+    const std::vector<TDayStamp>& tailStamps = days.Stamps();
+    size_t lastFix = tailStamps.size() - 1;
+    while (!tailStamps[lastFix].fix) --lastFix;
+    addLast(*last, tailPlaced[lastFix].time);
     flight.lines = 0;
-    return PlaceOnDate(flight, state.dateLine, state.days, error);
+    return PlaceOnDate(flight, stamps, placed, state.fixLines, lineBefore + 1, error);
   }
   // The last fix, looked for from the end.
   if (!flight.fixes.empty()) {
@@ -333,17 +330,19 @@ bool ReadFirstAndLast(std::string_view bytes, TIgcFlight& flight, TIgcError& err
         if (!ParseBRecord(last, b)) return !(needWhole = true);
         // Without the fixes between, a last fix earlier in the day than the first is on the
         // next day.
-        const int64_t first = flight.fixes.front().time;
+        size_t firstFix = 0;
+        while (!stamps[firstFix].fix) ++firstFix;
+        const int64_t first = placed[firstFix].time;
         int64_t time = first - first % kDay_s + b.timeOfDay_s;
         if (time + kMidnightBackStep_s < first) time += kDay_s;
-        flight.fixes.push_back(FixOf(b, time));
+        addLast(b, time);
         break;
       }
       end = start;
     }
   }
   flight.lines = 0;
-  return PlaceOnDate(flight, state.dateLine, state.days, error);
+  return PlaceOnDate(flight, stamps, placed, state.fixLines, state.dateLine, error);
 }
 
 // The whole reading cut to its first and last fix.

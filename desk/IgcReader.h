@@ -33,6 +33,16 @@ struct TIgcFix {
   int32_t pressureAltitude_m = 0;
   int32_t gnssAltitude_m = 0;
   bool valid = true;  // B record flagged A
+  // Stamped off the time line of the fixes around it (a clock's glitch): kept as the file has
+  // it, left out of the day placement, the gaps and the window (types/DayPlacer.h).
+  bool outOfLine = false;
+};
+
+// A fix stamped off the time line, by its place in the flight and in the file.
+struct TOutOfLineFix {
+  size_t fix = 0;     // index in TIgcFlight::fixes
+  size_t line = 0;    // its line in the file
+  bool early = true;  // stamped before the line, else after it
 };
 
 struct TIgcEvent {
@@ -50,6 +60,8 @@ struct TIgcFlight {
   // The lines of damaged B records, skipped (a file whose B records are mostly damaged is
   // refused instead).
   std::vector<size_t> damagedLines;
+  // The fixes stamped off the time line, in file order (rmWHOLE only).
+  std::vector<TOutOfLineFix> outOfLine;
   // What the download's own L record says is missing, when the file says its download did not
   // end whole (this program's automatic files and the saves made from them); empty otherwise.
   std::optional<std::string> incomplete;

@@ -2,20 +2,31 @@
 
 #include <algorithm>
 #include <cctype>
-#include <fstream>
-#include <iterator>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
 #include <system_error>
+#include <thread>
+#include <tuple>
 
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+#include "desk/IgcReader.h"
 #include "desk/Register.h"
 #include "desk/Reports.h"
 #include "logdata/IgcFileNames.h"
 #include "logdata/IgcFileSystem.h"
+#include "types/RegularFile.h"
 
 namespace fs = std::filesystem;
 
 const char* const kImportMatchNames[imCOUNT] = {"instrument", "pilot", "unknown"};
-const char* const kImportOutcomeNames[ioCOUNT] = {"saved", "same", "unreadable", "not saved",
-                                                  "write failed"};
+const char* const kImportOutcomeNames[ioCOUNT] = {
+    "saved", "same", "unreadable", "not saved", "write failed", "shorter", "changed"};
 
 namespace {
 
@@ -23,7 +34,9 @@ constexpr size_t kInstrumentNameLength = 6;
 // The A record of the desk's own files: the general maker code and serial, then the logger.
 constexpr std::string_view kDeskRecorderPrefix = "XXXXXX";
 
-bool IsBlankByte(char c) { return c == ' ' || c == '\t'; }
+bool IsBlankByte(char c) {
+  return c == ' ' || c == '\t';
+}
 
 std::string_view Trimmed(std::string_view text) {
   while (!text.empty() && IsBlankByte(text.front())) text.remove_prefix(1);
@@ -55,20 +68,175 @@ std::vector<std::string> NameWords(std::string_view names) {
   return words;
 }
 
-bool ReadWhole(const fs::path& file, std::string& bytes) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return false;
-  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
-}
-
 std::string JsonList(const std::vector<std::string>& items) {
   std::string out = "[";
   for (size_t i = 0; i < items.size(); ++i) out += (i > 0 ? ", " : "") + JsonString(items[i]);
   return out + "]";
 }
 
+// A fix as a key: two copies of one flight hold the same fixes, whatever else differs.
+using TFixKey = std::tuple<int32_t, double, double, int32_t, int32_t>;
+
+std::vector<TFixKey> FixKeys(const std::vector<TIgcFix>& fixes) {
+  std::vector<TFixKey> keys;
+  keys.reserve(fixes.size());
+  for (const TIgcFix& f : fixes)
+    keys.emplace_back(f.time, f.latitude, f.longitude, f.pressureAltitude_m, f.gnssAltitude_m);
+  std::sort(keys.begin(), keys.end());
+  keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+  return keys;
+}
+
+int Percent(int32_t part, int32_t whole) {
+  return whole <= 0 ? 0 : static_cast<int>(int64_t{part} * 100 / whole);
+}
+
+// A lock left by a process that died holding it is taken over after this long: a save holds
+// it well under a second.
+constexpr auto kStaleLock = std::chrono::seconds(60);
+constexpr auto kLockLook = std::chrono::milliseconds(20);
+
+// The lock of one competitor and task, held while it lives.
+class TImportLock {
+ public:
+  TImportLock(const fs::path& file, int wait_ms) : file_(file) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(wait_ms);
+    for (;;) {
+      if (TryCreate()) return;
+      if (!error_.empty()) return;
+      std::error_code ec;
+      const auto written = fs::last_write_time(file_, ec);
+      if (!ec && fs::file_time_type::clock::now() - written > kStaleLock) {
+        fs::remove(file_, ec);
+        continue;
+      }
+      if (std::chrono::steady_clock::now() >= until) {
+        error_ = "another save of this competitor and task holds " + file_.filename().string() +
+                 "; try again (a lock left for more than a minute is taken over)";
+        return;
+      }
+      std::this_thread::sleep_for(kLockLook);
+    }
+  }
+  ~TImportLock() {
+    if (held_) {
+      std::error_code ec;
+      fs::remove(file_, ec);
+    }
+  }
+  TImportLock(const TImportLock&) = delete;
+  TImportLock& operator=(const TImportLock&) = delete;
+  bool Held() const { return held_; }
+  const std::string& Error() const { return error_; }
+
+ private:
+  bool TryCreate() {
+#ifndef _WIN32
+    const int fd = ::open(file_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd >= 0) {
+      ::close(fd);
+      return held_ = true;
+    }
+    if (errno != EEXIST) error_ = file_.string() + " cannot be made: " + std::strerror(errno);
+    return false;
+#else
+    std::FILE* out = _wfopen(file_.c_str(), L"wx");
+    if (out) {
+      std::fclose(out);
+      return held_ = true;
+    }
+    if (!fs::exists(file_)) error_ = file_.string() + " cannot be made";
+    return false;
+#endif
+  }
+
+  fs::path file_;
+  bool held_ = false;
+  std::string error_;
+};
+
 }  // namespace
+
+TFileStamp StampOf(const fs::path& file) {
+  TFileStamp stamp;
+#ifndef _WIN32
+  struct stat info {};
+  if (::stat(file.c_str(), &info) != 0) return stamp;
+  stamp.known = true;
+  stamp.size = static_cast<uintmax_t>(info.st_size);
+  stamp.modified_ns = int64_t{info.st_mtim.tv_sec} * 1000000000 + info.st_mtim.tv_nsec;
+  stamp.device = static_cast<uint64_t>(info.st_dev);
+  stamp.inode = static_cast<uint64_t>(info.st_ino);
+#else
+  std::error_code ec;
+  stamp.size = fs::file_size(file, ec);
+  if (ec) return stamp;
+  const auto written = fs::last_write_time(file, ec);
+  if (ec) return stamp;
+  stamp.known = true;
+  stamp.modified_ns = written.time_since_epoch().count();
+#endif
+  return stamp;
+}
+
+bool HasSecurityRecord(std::string_view bytes) {
+  if (bytes.starts_with('G')) return true;
+  for (size_t at = bytes.find('\n'); at != bytes.npos; at = bytes.find('\n', at + 1))
+    if (at + 1 < bytes.size() && bytes[at + 1] == 'G') return true;
+  return false;
+}
+
+int32_t WindowCover(int32_t first, int32_t last, const TTaskWindow& window) {
+  if (!window.readable) return 0;
+  const int32_t from = std::max(first, window.from), to = std::min(last, window.to);
+  return to > from ? to - from : 0;
+}
+
+bool IsShorterCopy(const std::vector<TIgcFix>& copy, const std::vector<TIgcFix>& of,
+                   const TTaskWindow& window, std::string& why) {
+  why.clear();
+  const std::vector<TFixKey> mine = FixKeys(copy), theirs = FixKeys(of);
+  if (mine.size() < theirs.size() &&
+      std::includes(theirs.begin(), theirs.end(), mine.begin(), mine.end())) {
+    why = "its " + std::to_string(mine.size()) + " fixes are all in it, of " +
+          std::to_string(theirs.size());
+    return true;
+  }
+  if (!window.readable || copy.empty() || of.empty()) return false;
+  const auto span = [](const std::vector<TIgcFix>& fixes) {
+    const auto [lo, hi] =
+        std::minmax_element(fixes.begin(), fixes.end(),
+                            [](const TIgcFix& a, const TIgcFix& b) { return a.time < b.time; });
+    return std::pair{lo->time, hi->time};
+  };
+  const auto [myFirst, myLast] = span(copy);
+  const auto [theirFirst, theirLast] = span(of);
+  const int32_t length = window.to - window.from;
+  const int32_t mineCover = WindowCover(myFirst, myLast, window);
+  const int32_t theirCover = WindowCover(theirFirst, theirLast, window);
+  if (mineCover >= theirCover) return false;
+  why = "it covers " + std::to_string(Percent(mineCover, length)) +
+        " % of the task's window, that one " + std::to_string(Percent(theirCover, length)) + " %";
+  return true;
+}
+
+TVersionRelation CompareWithVersion(const TImportFlight& flight, std::string_view saved,
+                                    const TTaskWindow& window, std::string& why) {
+  why.clear();
+  if (saved == flight.bytes) return vrSAME;
+  TIgcFlight version;
+  TIgcError error;
+  // A version that cannot be read holds nothing this flight could be short of.
+  if (!ReadIgc(saved, rmWHOLE, version, error)) return vrOTHER;
+  return IsShorterCopy(flight.fixes, version.fixes, window, why) ? vrSHORTER : vrOTHER;
+}
+
+std::string ImportLockName(const std::string& id, const std::string& task) {
+  std::string prefix = SavedNamePrefix(id, task);
+  // The prefix ends in the "V" of the version.
+  if (!prefix.empty()) prefix.pop_back();
+  return "." + prefix + ".lock";
+}
 
 std::string InstrumentName(std::string_view recorder) {
   return std::string(recorder.substr(0, std::min(recorder.size(), kInstrumentNameLength)));
@@ -105,18 +273,22 @@ TImportFlight ReadImport(const fs::path& file, const TTaskWindow& window,
   flight.source = file.string();
   TIgcFlight igc;
   TIgcError error;
-  // The reader refuses what is no regular file or too large before reading a byte. The
-  // flight checked is then read again from the very bytes that are saved: a file still being
-  // copied onto the drive is not checked on one version and saved as another.
-  flight.readOk = ReadIgcFile(file, rmWHOLE, igc, error);
-  if (flight.readOk && !ReadWhole(file, flight.bytes)) {
+  // Read once, and checked and saved from the very bytes read. The reader refuses what is no
+  // regular file or too large before reading a byte. A file whose stamp moved during the read
+  // (a copy onto the drive still under way, a file put in its place) is not taken on this
+  // reading.
+  flight.stamp = StampOf(file);
+  std::string why;
+  flight.readOk = ReadRegularFile(file, kMaxIgcFileBytes, flight.bytes, why);
+  if (!flight.readOk) {
+    error = {0, "the file " + why};
+  } else if (StampOf(file) != flight.stamp || !flight.stamp.known ||
+             flight.stamp.size != flight.bytes.size()) {
     flight.readOk = false;
-    error = {0, "the file could not be read again"};
+    flight.changed = true;
+    error = {0, "the file changed while it was read"};
   }
-  if (flight.readOk) {
-    igc = TIgcFlight{};
-    flight.readOk = ReadIgc(flight.bytes, rmWHOLE, igc, error);
-  }
+  if (flight.readOk) flight.readOk = ReadIgc(flight.bytes, rmWHOLE, igc, error);
   if (!flight.readOk) {
     flight.readError = error.Text();
     return flight;
@@ -126,6 +298,8 @@ TImportFlight ReadImport(const fs::path& file, const TTaskWindow& window,
   flight.pilot = igc.pilot;
   flight.check = CheckFlight(igc, window.readable ? &window : nullptr, limits);
   flight.competitor = FindImportCompetitor(loggers, flight.instrument, flight.pilot);
+  flight.fixes = std::move(igc.fixes);
+  flight.security = HasSecurityRecord(flight.bytes);
   return flight;
 }
 
@@ -142,12 +316,12 @@ std::string ImportRefusal(const TImportFlight& flight, const TTaskWindow& window
 }
 
 TImportResult SaveImport(const TImportFlight& flight, const TImportCompetitor& competitor,
-                         const TTaskWindow& window, const fs::path& folder,
-                         TIgcFileSystem& files) {
+                         const TTaskWindow& window, const fs::path& folder, TIgcFileSystem& files,
+                         const TSaveImportOptions& options) {
   TImportResult result;
   result.reason = ImportRefusal(flight, window);
   if (!result.reason.empty()) {
-    result.outcome = flight.readOk ? ioNOT_SAVED : ioUNREADABLE;
+    result.outcome = flight.changed ? ioCHANGED : flight.readOk ? ioNOT_SAVED : ioUNREADABLE;
     return result;
   }
   if (Trimmed(competitor.id).empty()) {
@@ -155,27 +329,58 @@ TImportResult SaveImport(const TImportFlight& flight, const TImportCompetitor& c
     result.reason = "no competitor id";
     return result;
   }
-  // The same flight imported again (a file dropped twice, a drive offered again) is the
-  // version already there.
+  const auto changed = [&] { return flight.stamp.known && StampOf(flight.source) != flight.stamp; };
+  const auto changedResult = [&] {
+    TImportResult moved;
+    moved.outcome = ioCHANGED;
+    moved.reason = "the file changed after it was read: it is taken once it is still";
+    return moved;
+  };
+  // The comparison and the choice of the version are one step across desks and processes:
+  // eight imports of one file at once make one version.
+  const TImportLock lock(folder / ImportLockName(competitor.id, window.task), options.lockWait_ms);
+  if (!lock.Held()) {
+    result.outcome = ioWRITE_FAILED;
+    result.reason = lock.Error();
+    return result;
+  }
+  // The same flight imported again (a file dropped twice, a drive offered again, the same
+  // fixes exported twice) is the version already there; a cut copy, or one that covers less of
+  // the window, does not hide the version it falls short of.
   for (const std::string& name : SavedVersions(folder, competitor.id, window.task)) {
-    std::error_code ec;
-    if (fs::file_size(folder / name, ec) != flight.bytes.size() || ec) continue;
-    std::string bytes;
-    if (ReadWhole(folder / name, bytes) && bytes == flight.bytes) {
+    std::string saved, why;
+    if (!ReadRegularFile(folder / name, kMaxIgcFileBytes, saved, why)) continue;
+    const TVersionRelation relation = CompareWithVersion(flight, saved, window, why);
+    if (relation == vrSAME) {
       result.outcome = ioSAME;
       result.file = name;
       result.reason = "equal to " + name + ", saved before";
       return result;
     }
+    if (relation == vrSHORTER && !options.keepShorter) {
+      result.outcome = ioSHORTER;
+      result.file = name;
+      result.reason = "a shorter copy of " + name + ": " + why;
+      return result;
+    }
   }
+  if (changed()) return changedResult();
   // The names are written in `folder`; the result gives the file's own name.
   std::string name, path;
+  bool movedDuringWrite = false;
   const auto pathOf = [&](int n) {
     name = SavedFileName(competitor.id, window.task, FileVersion(n), competitor.names);
     return (folder / name).string();
   };
-  const auto write = [&] { return files.Write(flight.bytes.data(), flight.bytes.size()); };
+  // Looked at again once every byte is written and before the file takes its name: a file
+  // that changed meanwhile leaves nothing.
+  const auto write = [&] {
+    if (!files.Write(flight.bytes.data(), flight.bytes.size())) return false;
+    movedDuringWrite = changed();
+    return !movedDuringWrite;
+  };
   const TFreeNameOutcome outcome = WriteUnderFreeName(files, kFileVersions, pathOf, write, path);
+  if (movedDuringWrite) return changedResult();
   if (outcome == fnALL_TAKEN) {
     result.outcome = ioWRITE_FAILED;
     result.reason = "every version from 1 to Z of task " + window.task + " is taken";
@@ -216,27 +421,30 @@ TJournalEntry ImportJournalEntry(const TImportFlight& flight, const TImportCompe
 std::string ImportText(const TImportReport& report) {
   const TImportFlight& flight = report.flight;
   const TImportResult& result = report.result;
-  std::string out = flight.source + ": ";
+  // What comes from the file, its name and the lists as the journal writes it: a line break in
+  // a name, an escape sequence in an A record neither breaks the line nor reaches the terminal.
+  const auto shown = [](const std::string& bytes) { return JournalEscape(bytes); };
+  std::string out = shown(flight.source) + ": ";
   if (result.outcome == ioSAVED) {
-    out += "saved as " + result.file;
+    out += "saved as " + shown(result.file);
   } else if (result.outcome == ioSAME) {
-    out += "not saved again: " + result.reason;
+    out += "not saved again: " + shown(result.reason);
   } else {
-    out += "not saved: " + result.reason;
+    out += "not saved: " + shown(result.reason);
   }
   if (flight.readOk) {
-    out += " (instrument " + (flight.instrument.empty() ? std::string("without A record")
-                                                        : flight.instrument);
+    out += " (instrument " +
+           (flight.instrument.empty() ? std::string("without A record") : shown(flight.instrument));
     if (!report.competitor.id.empty()) {
-      out += ", competitor " + report.competitor.id;
-      if (!report.competitor.names.empty()) out += " " + report.competitor.names;
+      out += ", competitor " + shown(report.competitor.id);
+      if (!report.competitor.names.empty()) out += " " + shown(report.competitor.names);
       out += std::string(", found by ") + kImportMatchNames[report.competitor.match];
     }
     out += ")";
   }
   out += "\n";
   for (const TWarning& warning : flight.check.warnings)
-    out += "  " + std::string(warning.Name()) + ": " + warning.text + "\n";
+    out += "  " + std::string(warning.Name()) + ": " + shown(warning.text) + "\n";
   return out;
 }
 
@@ -262,8 +470,7 @@ std::string ImportJson(const std::vector<TImportReport>& reports) {
              ", \"serial\": " + JsonString(r.competitor.serial) +
              ", \"match\": " + JsonString(kImportMatchNames[r.competitor.match]) + "}";
     }
-    out += ", \"outcome\": " + JsonString(kImportOutcomeNames[r.result.outcome]) +
-           ", \"saved\": " +
+    out += ", \"outcome\": " + JsonString(kImportOutcomeNames[r.result.outcome]) + ", \"saved\": " +
            (r.result.outcome == ioSAVED || r.result.outcome == ioSAME ? JsonString(r.result.file)
                                                                       : "null") +
            ", \"warnings\": " + JsonList(r.flight.check.WarningNames()) +

@@ -7,12 +7,14 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "desk/Checks.h"
+#include "desk/IgcReader.h"
 #include "desk/Journal.h"
 #include "desk/TaskWindowLookup.h"
 #include "lists/LoggerList.h"
@@ -55,15 +57,29 @@ enum TImportOutcome {
   ioUNREADABLE,  // not a flight that can be read
   ioNOT_SAVED,   // not saved: no competitor, no task, no fix in the window, another date
   ioWRITE_FAILED,
+  ioSHORTER,  // not saved by itself: a shorter copy of a saved version (the official may say yes)
+  ioCHANGED,  // the file changed while it was read or saved: taken again once it is still
   ioCOUNT
 };
-// "saved", "same", "unreadable", "not saved", "write failed", in TImportOutcome order.
+// "saved", "same", "unreadable", "not saved", "write failed", "shorter", "changed", in
+// TImportOutcome order.
 extern const char* const kImportOutcomeNames[ioCOUNT];
+
+// What tells a file's state on the disk: a copy that went on, or a file put in its place,
+// changes one of them. `known` false when the file could not be looked at.
+struct TFileStamp {
+  bool known = false;
+  uintmax_t size = 0;
+  int64_t modified_ns = 0;
+  uint64_t device = 0, inode = 0;
+  bool operator==(const TFileStamp&) const = default;
+};
+TFileStamp StampOf(const std::filesystem::path& file);
 
 // A file read and checked, its competitor looked up: what the caller shows before it saves.
 struct TImportFlight {
-  std::string source;      // the file as given
-  std::string bytes;       // every byte of it
+  std::string source;  // the file as given
+  std::string bytes;   // every byte of it
   bool readOk = false;
   std::string readError;   // "line 9: ..." when it could not be read
   std::string recorder;    // the A record after its letter
@@ -71,16 +87,30 @@ struct TImportFlight {
   std::string pilot;       // HFPLT as its bytes
   TFlightCheck check;      // against the task when there is one
   TImportCompetitor competitor;
+  std::vector<TIgcFix> fixes;  // as read, to be compared with the versions saved before
+  bool security = false;       // the file holds a security record (G record)
+  // The file as it was read; unchanged from before the read to after it (`changed` false),
+  // and looked at again around the save's write.
+  TFileStamp stamp;
+  bool changed = false;
 };
 
+// True when `bytes` hold a security record (a line starting with G): the last record an
+// instrument that signs its files writes, so a copy cut short has none.
+bool HasSecurityRecord(std::string_view bytes);
+
 // Reads and checks `file` against `window` (no date or window check when it is not readable)
-// and looks its competitor up in `loggers`.
+// and looks its competitor up in `loggers`. The file is read once, bounded (kMaxIgcFileBytes,
+// regular files only); a file whose stamp differs after the read from before it is `changed`
+// and not read (a copy under way).
 TImportFlight ReadImport(const std::filesystem::path& file, const TTaskWindow& window,
                          const TLoggerList& loggers, const TCheckLimits& limits);
 
 struct TImportResult {
   TImportOutcome outcome = ioNOT_SAVED;
-  std::string file;    // the saved file (ioSAVED) or the saved version it equals (ioSAME)
+  // The saved file (ioSAVED), the saved version it equals (ioSAME) or is a shorter copy of
+  // (ioSHORTER).
+  std::string file;
   std::string reason;  // why it was not saved, in words; empty when saved
 };
 
@@ -88,14 +118,50 @@ struct TImportResult {
 // fix in the window; "" when it may.
 std::string ImportRefusal(const TImportFlight& flight, const TTaskWindow& window);
 
+// How a saved version stands beside a new flight of the same competitor and task.
+enum TVersionRelation {
+  vrOTHER,    // neither holds the other
+  vrSAME,     // equal byte for byte
+  vrSHORTER,  // the new flight's fixes are a strict part of the version's, or it covers less
+              // of the task's window
+  vrCOUNT
+};
+// Seconds of the window [from, to] between the first and the last of the times (0 when they
+// miss it or there is no window).
+int32_t WindowCover(int32_t first, int32_t last, const TTaskWindow& window);
+// True when the fixes of `copy` are a strict part of those of `of` (the same time, place and
+// altitudes), or when they cover less of the task's window; `why` says it in words.
+bool IsShorterCopy(const std::vector<TIgcFix>& copy, const std::vector<TIgcFix>& of,
+                   const TTaskWindow& window, std::string& why);
+// How `saved` (a version's bytes) stands beside `flight`; `why` says it in words for
+// vrSHORTER ("its 2634 fixes are all in it, of 4386", "it covers 60 % of the task's window,
+// that one 100 %").
+TVersionRelation CompareWithVersion(const TImportFlight& flight, std::string_view saved,
+                                    const TTaskWindow& window, std::string& why);
+
+struct TSaveImportOptions {
+  // The official said yes to a shorter copy: it is saved as a new version all the same.
+  bool keepShorter = false;
+  // How long a save waits for another desk's save of the same competitor and task.
+  int lockWait_ms = 10000;
+};
+
+// The lock a save of `id` for `task` takes in `folder` while it compares and chooses the
+// version: a hidden file, created exclusively, so that desks and processes on one folder
+// compare and choose one after the other.
+std::string ImportLockName(const std::string& id, const std::string& task);
+
 // Saves the flight for `window`'s task under `competitor` (its id and names: the caller's
-// choice, which may be the one found or the official's) in `folder`: first the saved versions
-// of that competitor and task are compared, and one equal byte for byte makes no new version;
-// else the next free version is written whole or not at all, never over another file.
+// choice, which may be the one found or the official's) in `folder`. Under the lock of that
+// competitor and task, the saved versions are compared: one equal makes no new version
+// (ioSAME), one the flight is a shorter copy of makes none either unless `keepShorter`
+// (ioSHORTER); else the next free version is written whole or not at all, never over another
+// file. A source whose stamp moved since it was read, before or after the write, is not
+// saved (ioCHANGED) and nothing is left under the name.
 // `files` writes the names relative to the current directory (folder / name is given).
 TImportResult SaveImport(const TImportFlight& flight, const TImportCompetitor& competitor,
                          const TTaskWindow& window, const std::filesystem::path& folder,
-                         TIgcFileSystem& files);
+                         TIgcFileSystem& files, const TSaveImportOptions& options = {});
 
 // The journal's line of an import: a save of the task's file, its port "import", its serial
 // the instrument's name, its reason naming the file imported (and why it was not saved).
@@ -112,7 +178,9 @@ struct TImportReport {
 };
 // "FILE: saved as 007T01V1_Anna_Example.igc (instrument FLAB9D, competitor 007 Anna
 // Example, found by instrument)", then each warning on a line of its own; or "FILE: not
-// saved: " and why.
+// saved: " and why. Each text from the file, its name or the lists with its control bytes
+// escaped as the journal escapes them ("\x1B"); the bytes are the file's (the command line
+// turns Latin-1 into its terminal's UTF-8).
 std::string ImportText(const TImportReport& report);
 // A JSON array, one object a file: file, instrument, pilot, competitor (id, names, serial,
 // match; null when none), outcome, saved, warnings, messages, reason.

@@ -43,6 +43,8 @@ class TInboxSettle {
   explicit TInboxSettle(int looksUnchanged = 2) : looks_(looksUnchanged) {}
   // The files of this look that are ready, by name; files gone are forgotten.
   std::vector<TInboxEntry> Look(const std::vector<TInboxEntry>& now);
+  // `file` is looked at anew: taken again once it is seen unchanged at enough looks.
+  void Forget(const std::filesystem::path& file) { seen_.erase(file); }
 
  private:
   struct TSeen {

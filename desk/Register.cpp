@@ -3,8 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
-#include <fstream>
-#include <iterator>
+#include <limits>
 #include <system_error>
 
 #if defined(__unix__) || defined(__APPLE__)
@@ -12,9 +11,13 @@
 #include <sys/stat.h>
 #endif
 
+#include "desk/IgcReader.h"
 #include "desk/Import.h"
 #include "logdata/IgcFileNames.h"
+#include "types/DayPlacer.h"
 #include "types/Gpstime.h"
+#include "types/IgcBRecord.h"
+#include "types/RegularFile.h"
 
 const char* const kCompetitorStateNames[csCOUNT] = {"missing", "incomplete", "downloaded",
                                                             "saved"};
@@ -68,19 +71,15 @@ bool IsSavedVersion(const std::string& name, const std::string& prefix) {
 // system's clock: such a time does not tell that nothing changed since.
 constexpr auto kFolderTimeSettled = std::chrono::seconds(2);
 
-// The time of day stepping back by more than this is the next day (as the reader takes it).
-constexpr int32_t kMidnightBackStep_s = 600;
-
 // The days of an automatic file's fixes from its time column alone: the date record dates the
-// fixes after it, wherever it stands, and otherwise the time of day stepping back is the next
-// day. One span a day, each from its first to its last fix. Tolerance of a logger's memory of
-// several days: its ends alone cannot tell on which day the last fix lies, and the fixes
-// themselves (positions, altitudes) are not needed to know.
+// fixes after it, wherever it stands, and otherwise the days are those of the reader's day
+// placer (types/DayPlacer.h). One span a day, each from its first to its last fix on the time
+// line. Tolerance of a logger's memory of several days: its ends alone cannot tell on which
+// day the last fix lies, and the fixes themselves (positions, altitudes) are not needed to
+// know.
 std::vector<std::pair<int32_t, int32_t>> DaySpans(std::string_view bytes) {
-  std::vector<std::pair<int32_t, int32_t>> spans;
-  int64_t day = -1;
-  int32_t lastTimeOfDay = -1;
-  bool open = false;
+  TDayPlacer days;
+  bool dated = false;
   size_t start = 0;
   while (start < bytes.size()) {
     size_t end = bytes.find('\n', start);
@@ -92,32 +91,24 @@ std::vector<std::pair<int32_t, int32_t>> DaySpans(std::string_view bytes) {
     if (line[0] == 'H') {
       TIgcDate date;
       if (!IsDateRecord(line) || !ParseDateRecord(line, date)) continue;
-      const int64_t dated = UtcFromFields(date.year, date.month, date.day, 0, 0, 0);
-      if (dated != day) {
-        day = dated;
-        lastTimeOfDay = -1;
-        open = false;
-      }
+      days.Date(DaysFromCivil(date.year, static_cast<unsigned>(date.month),
+                              static_cast<unsigned>(date.day)));
+      dated = true;
       continue;
     }
-    if (line[0] != 'B' || line.size() < 7 || day < 0) continue;
     int32_t timeOfDay = 0;
-    bool digits = true;
-    for (size_t i = 1; i < 7; ++i) {
-      digits = digits && line[i] >= '0' && line[i] <= '9';
-      timeOfDay = timeOfDay * 10 + (line[i] - '0');
-    }
-    if (!digits) continue;
-    timeOfDay = (timeOfDay / 10000) * 3600 + (timeOfDay / 100 % 100) * 60 + timeOfDay % 100;
-    if (lastTimeOfDay >= 0 && timeOfDay + kMidnightBackStep_s < lastTimeOfDay) {
-      day += kDay_s;
-      open = false;
-    }
-    lastTimeOfDay = timeOfDay;
-    const auto time = static_cast<int32_t>(day + timeOfDay);
-    if (!open) {
+    if (line[0] != 'B' || !dated || !IgcTimeOfDay(line, 1, timeOfDay)) continue;
+    days.Fix(timeOfDay);
+  }
+  std::vector<std::pair<int32_t, int32_t>> spans;
+  int64_t day = std::numeric_limits<int64_t>::min();
+  for (const TPlacedStamp& fix : days.Place()) {
+    if (fix.line != lpON_LINE) continue;
+    const auto time = static_cast<int32_t>(fix.time);
+    const int64_t placedDay = (fix.time >= 0 ? fix.time : fix.time - (kDay_s - 1)) / kDay_s;
+    if (placedDay != day) {
       spans.emplace_back(time, time);
-      open = true;
+      day = placedDay;
     } else {
       spans.back().first = std::min(spans.back().first, time);
       spans.back().second = std::max(spans.back().second, time);
@@ -251,7 +242,8 @@ bool TDeskFolder::Rescan() {
     auto note = [this](const std::string& text) { listNotes_.push_back(text); };
     loggers_.LoadLoggers(note, folder_ / TLoggerList::kFileName);
     tasks_.LoadTasks(note, folder_ / TTaskList::kFileName);
-    settings_ = LoadDeskSettings(folder_, listNotes_);
+    settingsNotes_.clear();
+    settings_ = LoadDeskSettings(folder_, settingsNotes_);
     loggersStamp_ = loggers;
     tasksStamp_ = tasks;
     settingsStamp_ = settings;
@@ -275,6 +267,7 @@ bool TDeskFolder::Rescan() {
   }
 
   std::vector<std::string> notes = listNotes_;
+  notes.insert(notes.end(), settingsNotes_.begin(), settingsNotes_.end());
   notes.insert(notes.end(), folderNotes_.begin(), folderNotes_.end());
   if (notes != notes_) changed = true;
   notes_ = std::move(notes);
@@ -431,10 +424,10 @@ void TDeskFolder::ReadAutomatic(const std::string& name, TFileEntry& entry) {
   // downloaded late) the days are known only from the fixes between: their times are looked
   // at, not the fixes themselves.
   if (entry.transferTime / kDay_s <= entry.spans.front().first / kDay_s) return;
-  std::ifstream in(folder_ / name, std::ios::binary);
-  const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  std::string bytes, why;
+  if (!ReadRegularFile(folder_ / name, kMaxIgcFileBytes, bytes, why)) return;  // the ends stand
   std::vector<TSpan> spans = DaySpans(bytes);
-  if (in.bad() || spans.empty()) return;  // what the ends said stands
+  if (spans.empty()) return;  // what the ends said stands
   entry.spans = std::move(spans);
 }
 
@@ -619,16 +612,63 @@ void TDeskFolder::Fill(TRegisterEntry& entry, const std::string& task, const TTa
 
   if (!entry.saved.empty()) {
     entry.state = csSAVED;
-    TFileEntry& newest = files_.at(entry.saved.back());
-    CheckSaved(entry.saved.back(), newest, window);
-    entry.check = newest.check;
-    entry.readError = newest.readError;
-    entry.importedFrom = newest.importedFrom;
+    ChooseCounted(entry, prefix, window);
+    TFileEntry& counted = files_.at(entry.counted);
+    CheckSaved(entry.counted, counted, window);
+    entry.check = counted.check;
+    entry.readError = counted.readError;
+    entry.importedFrom = counted.importedFrom;
   } else if (whole) {
     entry.state = csDOWNLOADED;
   } else if (!entry.automatic.empty()) {
     entry.state = csINCOMPLETE;
   }
+}
+
+void TDeskFolder::ChooseCounted(TRegisterEntry& entry, const std::string& prefix,
+                                const TTaskWindow& window) {
+  entry.counted = entry.saved.back();
+  entry.countedWhy.clear();
+  if (entry.saved.size() == 1) return;
+  // Chosen again only when a version or the window changed: the versions are read whole.
+  std::string from = std::to_string(window.from) + " " + std::to_string(window.to);
+  for (const std::string& name : entry.saved) {
+    const TFileEntry& file = files_.at(name);
+    from += "\n" + name + " " + std::to_string(file.size) + " " + std::to_string(file.modified);
+  }
+  auto cached = counted_.find(prefix);
+  if (cached != counted_.end() && cached->second.from == from) {
+    entry.counted = cached->second.counted;
+    entry.countedWhy = cached->second.why;
+    return;
+  }
+  // The newest counts unless it falls short of an older one; then that one, unless it falls
+  // short of one older still. A cut V2 never counts over a whole V1.
+  // Only a copy imported falls short so: a part of its flight the desk saved was the
+  // official's choice of fixes.
+  std::vector<std::vector<TIgcFix>> fixes(entry.saved.size());
+  std::vector<bool> read(entry.saved.size(), false), imported(entry.saved.size(), false);
+  for (size_t i = 0; i < entry.saved.size(); ++i) {
+    TIgcFlight flight;
+    TIgcError error;
+    ++filesRead_;
+    read[i] = ReadIgcFile(folder_ / entry.saved[i], rmWHOLE, flight, error);
+    imported[i] = read[i] && !IsDeskRecorder(flight.recorder);
+    fixes[i] = std::move(flight.fixes);
+  }
+  size_t counted = entry.saved.size() - 1;
+  std::string why = "the newest of " + std::to_string(entry.saved.size()) + " versions";
+  for (size_t older = counted; older-- > 0;) {
+    std::string shortBy;
+    if (!read[older] || !imported[counted] ||
+        !IsShorterCopy(fixes[counted], fixes[older], window, shortBy))
+      continue;
+    why = entry.saved[counted] + " is a shorter copy of it: " + shortBy;
+    counted = older;
+  }
+  entry.counted = entry.saved[counted];
+  entry.countedWhy = why;
+  counted_[prefix] = {std::move(from), entry.counted, entry.countedWhy};
 }
 
 void TDeskFolder::Unlisted(TTaskRegister& reg) const {

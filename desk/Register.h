@@ -56,6 +56,12 @@ struct TRegisterEntry {
   std::vector<std::string> serials;  // every logger of the competitor, in list order
   TCompetitorState state = csMISSING;
   std::vector<std::string> saved;      // every saved version for the task, oldest first
+  // The saved version the register counts, and why: the newest, unless it is a shorter copy
+  // of an older one (a cut copy, a phone that stopped sending, less of the window covered):
+  // "042T01V2_Anna_Example.igc is a shorter copy of it: its 2634 fixes are all in it, of 4386".
+  // Empty when nothing is saved; the why is empty when one version is saved (the JSON then
+  // names none).
+  std::string counted, countedWhy;
   std::vector<std::string> automatic;  // automatic files of its loggers touching the window
   std::vector<TFlightCover> flights;   // the same files, each with its cover of the window
   // Automatic files of its loggers that do not touch the window (other days).
@@ -132,6 +138,9 @@ class TDeskFolder {
   std::vector<std::string> TaskNumbers() const;
   // What could not be read at the last scan (a list file, the folder itself), in words.
   const std::vector<std::string>& Notes() const { return notes_; }
+  // Whether a note of the last scan is of a list or the folder that could not be read; the
+  // settings' notes only name a default used in place of a line, and the register stands.
+  bool CannotRead() const { return !listNotes_.empty() || !folderNotes_.empty(); }
   // IGC files in the folder, and files read by the last Rescan and the Register calls since.
   size_t Files() const { return files_.size(); }
   size_t FilesRead() const { return filesRead_; }
@@ -209,6 +218,7 @@ class TDeskFolder {
   std::optional<std::filesystem::file_time_type> folderTime_;
   std::vector<std::string> notes_;
   std::vector<std::string> listNotes_;
+  std::vector<std::string> settingsNotes_;
   std::vector<std::string> folderNotes_;
   TFiles files_;  // by name, so that a name prefix is a range
   // The same files by a hash of their names (the keys are files_'s own): a listing looks up
@@ -234,6 +244,14 @@ class TDeskFolder {
     std::unordered_map<std::string, std::vector<size_t>> rowsByPrefix;
     std::set<size_t> prefixLengths;
   };
+  // The version of each competitor and task counted among several, by the start of their
+  // names, with what it was chosen from (the versions' names, sizes and times, the window).
+  struct TCounted {
+    std::string from;
+    std::string counted, why;
+  };
+  std::map<std::string, TCounted, std::less<>> counted_;
+  void ChooseCounted(TRegisterEntry& entry, const std::string& prefix, const TTaskWindow& window);
   std::optional<TBuilt> built_;
   bool listsChanged_ = true;
   std::set<std::string> changedNames_;

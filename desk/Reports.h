@@ -3,11 +3,13 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "desk/Checks.h"
 #include "desk/Register.h"
+#include "desk/RouteCheck.h"
 
 // The warnings of a competitor's newest saved file in words, "; " between them; or why it
 // cannot be read; for an incomplete competitor, IncompleteText.
@@ -34,7 +36,10 @@ struct TFileCheck {
   bool readOk = false;
   std::string readError;  // "line 9: damaged B record (fix)"
   TFlightCheck check;
+  std::optional<TRouteCheck> route;  // against the task's route, when the task has one
 };
+// "FILE: 3600 fixes, 2024/07/15 10:00:00 to 11:00:00, ...", then each warning on a line of
+// its own; the name and the file's records with their control bytes escaped ("\x1B").
 std::string CheckText(const TFileCheck& file);
 std::string CheckJson(const std::vector<TFileCheck>& files);
 

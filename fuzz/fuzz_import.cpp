@@ -1,15 +1,16 @@
 // The import of a flight from any instrument on any bytes, through a real file: no crash; the
 // file read as the desk's reader reads it; the competitor found only by a listed instrument or
 // by one competitor's names; a flight that may be saved saved byte for byte under its
-// competitor's first free version, and found equal when imported again; a refused one leaving
-// no file; the report's JSON valid UTF-8 and the journal's line read back as written.
-// A first byte that no IGC file starts with may put one of a few headers in front (listed
-// instruments, by pilot, unknown, the desk's own, with fixes in the task's window), so that
-// most inputs reach the competitor and the save.
+// competitor's first free version, and found equal when imported again, a copy of it cut at a
+// line end refused as a shorter copy; a refused one leaving no file; the report's JSON valid UTF-8
+// and the journal's line read back as written. A first byte that no IGC file starts with may put
+// one of a few headers in front (listed instruments, by pilot, unknown, the desk's own, with fixes
+// in the task's window), so that most inputs reach the competitor and the save.
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -192,6 +193,43 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const TImportResult again = SaveImport(flight, flight.competitor, window, saves, files);
     Require(again.outcome == ioSAME && again.file == result.file);
     Require(Entries(saves) == 1);
+
+    // A copy cut at a line end (a copy that stopped, a phone that stopped sending) never
+    // stands as a version beside the whole one by itself: its fixes are the first of the
+    // whole, and a later fix of the whole is missing from it.
+    const size_t at = size > 2 ? bytes.rfind('\n', data[2] * bytes.size() / 256) : bytes.npos;
+    if (at != bytes.npos) {
+      const fs::path cutFile = Folder() / "cut.igc";
+      {
+        std::FILE* out = std::fopen(cutFile.c_str(), "wb");
+        Require(out != nullptr);
+        Require(std::fwrite(bytes.data(), 1, at + 1, out) == at + 1);
+        Require(std::fclose(out) == 0);
+      }
+      const TImportFlight cut = ReadImport(cutFile, window, loggers, kCheckLimits);
+      const auto latest = [](const std::vector<TIgcFix>& fixes) {
+        int32_t t = INT32_MIN;
+        for (const TIgcFix& f : fixes) t = std::max(t, f.time);
+        return t;
+      };
+      if (cut.readOk && ImportRefusal(cut, window).empty() && !cut.fixes.empty() &&
+          cut.fixes.size() < flight.fixes.size() &&
+          std::equal(cut.fixes.begin(), cut.fixes.end(), flight.fixes.begin(),
+                     [](const TIgcFix& a, const TIgcFix& b) {
+                       return a.time == b.time && a.latitude == b.latitude &&
+                              a.longitude == b.longitude &&
+                              a.pressureAltitude_m == b.pressureAltitude_m &&
+                              a.gnssAltitude_m == b.gnssAltitude_m;
+                     }) &&
+          latest(flight.fixes) > latest(cut.fixes)) {
+        const TImportResult shorter = SaveImport(cut, flight.competitor, window, saves, files);
+        Require(shorter.outcome == ioSHORTER && shorter.file == result.file);
+        Require(shorter.reason.starts_with("a shorter copy of " + result.file));
+        Require(Entries(saves) == 1);
+        const TImportResult kept = SaveImport(cut, flight.competitor, window, saves, files, {true});
+        Require(kept.outcome == ioSAVED && Entries(saves) == 2);
+      }
+    }
   }
 
   // What the official and the journal are told.

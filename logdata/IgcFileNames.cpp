@@ -4,46 +4,16 @@
 #include <cstring>
 
 #include "logdata/IgcRecords.h"
+#include "types/BaseLetters.h"
 #include "types/Gpstime.h"
-#include "types/Utf8.h"
 
 namespace {
-
-// The characters of `bytes`: UTF-8 code points when the bytes are UTF-8, else one Latin-1
-// character a byte.
-std::u32string Characters(std::string_view bytes) {
-  std::u32string text;
-  if (!IsUtf8(bytes)) {
-    for (char c : bytes) text += static_cast<char32_t>(static_cast<unsigned char>(c));
-    return text;
-  }
-  for (size_t i = 0; i < bytes.size();) {
-    const auto b = static_cast<unsigned char>(bytes[i]);
-    const size_t length = b < 0x80 ? 1 : (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : 4;
-    char32_t code = length == 1 ? b : b & (0x7F >> length);
-    for (size_t k = 1; k < length; ++k) code = (code << 6) | (bytes[i + k] & 0x3F);
-    text += code;
-    i += length;
-  }
-  return text;
-}
-
-// The base letters of the Latin-1 letters U+00C0 to U+00FF, in code order; "" for the two
-// signs among them (multiplication and division), which become "_".
-constexpr const char* kLatin1Letters[64] = {
-    "A", "A", "A", "A", "A", "A", "AE", "C", "E", "E", "E", "E", "I", "I", "I",  "I",
-    "D", "N", "O", "O", "O", "O", "O",  "",  "O", "U", "U", "U", "U", "Y", "Th", "ss",
-    "a", "a", "a", "a", "a", "a", "ae", "c", "e", "e", "e", "e", "i", "i", "i",  "i",
-    "d", "n", "o", "o", "o", "o", "o",  "",  "o", "u", "u", "u", "u", "y", "th", "y",
-};
 
 void AppendAscii(std::string& out, char32_t c) {
   if (c >= 0x20 && c < 0x7F) {
     out += std::strchr("/\\:*?\"<>|", static_cast<int>(c)) ? '_' : static_cast<char>(c);
-  } else if (c >= 0xC0 && c <= 0xFF && *kLatin1Letters[c - 0xC0]) {
-    out += kLatin1Letters[c - 0xC0];
-  } else if (c == 0x152 || c == 0x153) {
-    out += c == 0x152 ? "OE" : "oe";
+  } else if (const std::string_view base = BaseLetter(c); !base.empty()) {
+    out += base;
   } else {
     out += '_';
   }
@@ -53,7 +23,7 @@ void AppendAscii(std::string& out, char32_t c) {
 
 std::string SafeFileName(std::string_view name) {
   std::string safe;
-  for (char32_t c : Characters(name)) AppendAscii(safe, c);
+  for (char32_t c : TextCharacters(name)) AppendAscii(safe, c);
   if (!safe.empty() && safe[0] == '.') safe[0] = '_';
   return safe;
 }

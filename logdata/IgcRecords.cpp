@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "types/DayPlacer.h"
 #include "types/Gpstime.h"
 #include "types/Version.h"
 
@@ -119,16 +120,39 @@ int64_t DayNumber(int64_t time) {
 
 }  // namespace
 
-TIgcDayPlacement::TIgcDayPlacement(int32_t headerDate) : day_(DayNumber(headerDate)) {}
-
-bool TIgcDayPlacement::NeedsDateRecord(int32_t time) {
-  const int64_t day = DayNumber(time);
-  const auto timeOfDay = static_cast<int32_t>(time - day * kDay_s);
-  const bool nextDay = lastTimeOfDay_ >= 0 && timeOfDay + kIgcNextDayStepBack_s < lastTimeOfDay_;
-  const bool needed = day_ + (nextDay ? 1 : 0) != day;
-  day_ = day;
-  lastTimeOfDay_ = timeOfDay;
-  return needed;
+std::vector<size_t> DateRecordPositions(const std::vector<TIgcTimedRecord>& records,
+                                        int32_t headerDate) {
+  std::vector<TDayStamp> stamps;
+  stamps.reserve(records.size());
+  for (const TIgcTimedRecord& record : records)
+    stamps.push_back(
+        {static_cast<int32_t>(record.time - DayNumber(record.time) * kDay_s), record.fix});
+  const std::span<const TDayStamp> all(stamps);
+  // The first record from `begin` that the reader would misplace in a run of date `day` that
+  // ends at `end`; `end` when none.
+  auto firstMisplaced = [&](size_t begin, size_t end, int64_t day) {
+    TDayLine line(all.subspan(begin, end - begin), day);
+    for (size_t k = begin; k < end; ++k) {
+      if (line.Next().time != records[k].time) return k;
+    }
+    return end;
+  };
+  std::vector<size_t> positions;
+  size_t begin = 0;
+  int64_t day = DayNumber(headerDate);
+  while (begin < records.size()) {
+    size_t at = firstMisplaced(begin, records.size(), day);
+    if (at == records.size()) break;
+    // A date record there also ends the run before it, whose records were placed with a look
+    // ahead past it: that run, cut there, must place its records alike.
+    for (size_t cut = firstMisplaced(begin, at, day); cut < at && cut > begin;
+         cut = firstMisplaced(begin, at, day))
+      at = cut;
+    positions.push_back(at);
+    begin = at;
+    day = DayNumber(records[at].time);
+  }
+  return positions;
 }
 
 std::array<std::string, kIgcHeaderLines> IgcHeaderLines(const TIgcHeaderFields& f) {

@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "types/LogTypes.h"
 
@@ -42,31 +43,24 @@ std::array<std::string, kIgcHeaderLines> IgcHeaderLines(const TIgcHeaderFields& 
 inline constexpr std::string_view kIgcIncompletePrefix = "LBRLSINCDOWNLOADINCOMPLETE:";
 std::string IncompleteRecord(std::string_view missing);
 
-// A reader that has only the time of day of each B record takes a step back in the time of
-// day of more than this for the next day (a flight over UTC midnight); a smaller step back is
-// a logger's glitch on the same day.
-inline constexpr int32_t kIgcNextDayStepBack_s = 600;
-
 // "HFDTE" ddmmyy: the flight date header, and the date record written before the fixes of a
 // later day that their times of day alone would place on the wrong day.
 std::string DateRecord(int32_t time);
 
-// The days of the fixes as a reader of the file places them, record after record: from the
-// date of the header, the next day when the time of day steps back by more than
-// kIgcNextDayStepBack_s, and the date of a date record for the fix after it.
-class TIgcDayPlacement {
- public:
-  explicit TIgcDayPlacement(int32_t headerDate);
-  // The next B record is of `time`: true when a date record must come before it, as a reader
-  // would otherwise place it on another day (a gap of a day or more, a later day's fix later
-  // in the day than the one before, a clock that went back). A flight that simply runs over
-  // midnight needs none.
-  bool NeedsDateRecord(int32_t time);
-
- private:
-  int64_t day_;                 // the day of the last fix, days since 1970
-  int32_t lastTimeOfDay_ = -1;  // of the last fix; -1 before the first
+// A record to be written, as far as the day it is read on goes: its time and whether it is a
+// fix (an event moves no day).
+struct TIgcTimedRecord {
+  int32_t time = 0;
+  bool fix = true;
 };
+
+// The indexes of the records (in the order written) that need a date record before them, so
+// that a reader placing the times of day on days (types/DayPlacer) puts every record on its
+// own day: a gap of a day or more, a later day's fix later in the day than the one before, a
+// clock that went back. The header dates the first record from `headerDate`. A flight that
+// simply runs over midnight needs none.
+std::vector<size_t> DateRecordPositions(const std::vector<TIgcTimedRecord>& records,
+                                        int32_t headerDate);
 
 // "B" hhmmss, latitude ddmmmmm N/S, longitude dddmmmmm E/W, "A", altitude twice (5 digits,
 // metres truncated): the record's text in `line`, 35 characters whatever the values.

@@ -119,22 +119,34 @@ bool TMlrLogData::WriteIgcRange(int32_t from, int32_t to, bool wholeTrack) {
   auto atOrAfterFrom = [from](const MlrPoint& point) { return point.time >= from; };
   auto event = std::find_if(wayPoints.begin(), wayPoints.end(), atOrAfterFrom);
   auto fix = wholeTrack ? track.begin() : std::find_if(track.begin(), track.end(), atOrAfterFrom);
-  // The header dates the file; a fix that a reader of times of day would place on another day
-  // (a memory of several days) gets a date record before it.
-  TIgcDayPlacement days(from);
-  auto dateFor = [this, &days](const MlrPoint& point) {
-    if (days.NeedsDateRecord(point.time)) WriteLine(DateRecord(point.time));
-  };
+  // The records in the order written: an event carries its own fix, written right after it,
+  // and an event at the same second as a track point comes first.
+  std::vector<const MlrPoint*> records;
+  std::vector<TIgcTimedRecord> timed;
   for (; fix != track.end() && (wholeTrack || fix->time <= to); ++fix) {
-    // An event carries its own fix, written right after it; an event at the same second as
-    // a track point comes first.
     for (; event != wayPoints.end() && event->time <= fix->time; ++event) {
-      dateFor(*event);
-      WriteEvent(*event);
-      WriteFix(*event);
+      records.push_back(&*event);
+      timed.push_back({event->time, false});
+      records.push_back(&*event);  // its fix
+      timed.push_back({event->time, true});
     }
-    dateFor(*fix);
-    WriteFix(*fix);
+    records.push_back(&*fix);
+    timed.push_back({fix->time, true});
+  }
+  // The header dates the file; a record that a reader of times of day would place on another
+  // day (a memory of several days) gets a date record before it.
+  const std::vector<size_t> dates = DateRecordPositions(timed, from);
+  auto date = dates.begin();
+  for (size_t i = 0; i < records.size(); ++i) {
+    if (date != dates.end() && *date == i) {
+      WriteLine(DateRecord(timed[i].time));
+      ++date;
+    }
+    if (timed[i].fix) {
+      WriteFix(*records[i]);
+    } else {
+      WriteEvent(*records[i]);
+    }
   }
 
   if (!files->Write(kIgcSecurityRecord.data(), kIgcSecurityRecord.size())) writeOk_ = false;

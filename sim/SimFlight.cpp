@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <numbers>
 
+#include "types/DayPlacer.h"
 #include "types/Gpstime.h"
 #include "types/IgcBRecord.h"
 #include "types/IgcDateRecord.h"
@@ -16,34 +17,12 @@ constexpr size_t kEventTime = 1;
 constexpr size_t kEventCode = 7;
 constexpr size_t kEventSize = 10;
 
-constexpr int32_t kHalfDay = 12 * 3600;
-
-
-// Puts successive times of day on one time line: a step back of more than half a day is the
-// next day, a small step back stays on the same day. A date record (a memory of several days)
-// puts the fixes after it on its date, whatever the time of day before it.
-class TDayLine {
- public:
-  void SetDate(int64_t midnight) {
-    midnight_ = midnight;
-    last_ = -1;
-  }
-  int32_t Place(int32_t timeOfDay) {
-    if (last_ >= 0 && timeOfDay + kHalfDay < last_) midnight_ += 86400;
-    last_ = timeOfDay;
-    return static_cast<int32_t>(midnight_ + timeOfDay);
-  }
-
- private:
-  int64_t midnight_ = 0;
-  int32_t last_ = -1;
-};
-
 }  // namespace
 
 bool ReadIgcFlight(std::string_view text, TSimFlight& flight, std::string& error) {
   flight = {};
-  TDayLine days;
+  // The days of the desk's reader: the file's records are placed once all are read.
+  TDayPlacer days;
   bool haveDate = false;
   // Events seen before any fix take the first fix's position once it is known.
   size_t eventsBeforeFix = 0;
@@ -63,7 +42,8 @@ bool ReadIgcFlight(std::string_view text, TSimFlight& flight, std::string& error
         error = where + "unreadable HFDTE date";
         return false;
       }
-      days.SetDate(UtcFromFields(date.year, date.month, date.day, 0, 0, 0));
+      days.Date(DaysFromCivil(date.year, static_cast<unsigned>(date.month),
+                              static_cast<unsigned>(date.day)));
       haveDate = true;
     } else if (line.starts_with("B")) {
       if (!haveDate) {
@@ -80,12 +60,10 @@ bool ReadIgcFlight(std::string_view text, TSimFlight& flight, std::string& error
       MlrTrackPoint p;
       p.latitude = b.latitude;
       p.longitude = b.longitude;
-      const int32_t tod = b.timeOfDay_s, press = b.pressureAltitude_m, gnss = b.gnssAltitude_m;
-      p.time = days.Place(tod);
+      const int32_t press = b.pressureAltitude_m, gnss = b.gnssAltitude_m;
+      days.Fix(b.timeOfDay_s);
       p.altitude = std::max(0, gnss != 0 ? gnss : press);
       p.recordWord = static_cast<int32_t>(flight.track.size() & 0xFFFF);
-      p.startFlag = flight.track.empty() || p.time - lastTime > kRecordingGap ? 1 : 0;
-      lastTime = p.time;
       if (flight.track.empty()) {
         for (size_t i = 0; i < eventsBeforeFix; ++i) {
           static_cast<MlrPoint&>(flight.events[i]) = {flight.events[i].time, p.latitude,
@@ -105,7 +83,7 @@ bool ReadIgcFlight(std::string_view text, TSimFlight& flight, std::string& error
       }
       MlrWayPoint e;
       if (!flight.track.empty()) static_cast<MlrPoint&>(e) = flight.track.back();
-      e.time = days.Place(tod);
+      days.Event(tod);
       e.name = std::string(line.substr(kEventCode, 3));
       if (flight.track.empty()) ++eventsBeforeFix;
       flight.events.push_back(e);
@@ -114,6 +92,25 @@ bool ReadIgcFlight(std::string_view text, TSimFlight& flight, std::string& error
   if (!haveDate) {
     error = "no HFDTE date";
     return false;
+  }
+  // The times, and the start flag of each recording. A fix stamped off the time line (a
+  // clock's glitch) is replayed as the file has it, and is no gap.
+  const std::vector<TPlacedStamp> placed = days.Place();
+  const std::vector<TDayStamp>& stamps = days.Stamps();
+  size_t fix = 0, event = 0;
+  bool first = true;
+  for (size_t i = 0; i < placed.size(); ++i) {
+    const auto time = static_cast<int32_t>(placed[i].time);
+    if (!stamps[i].fix) {
+      flight.events[event++].time = time;
+      continue;
+    }
+    MlrTrackPoint& p = flight.track[fix++];
+    p.time = time;
+    const bool onLine = placed[i].line == lpON_LINE;
+    p.startFlag = first || (onLine && p.time - lastTime > kRecordingGap) ? 1 : 0;
+    if (onLine || first) lastTime = p.time;
+    first = false;
   }
   return true;
 }

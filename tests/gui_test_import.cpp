@@ -81,6 +81,8 @@ struct Desk {
   bool pilotAnswer = true;
   std::vector<TCompetitorEntry> proposals;
   std::optional<TCompetitorEntry> competitorAnswer;
+  std::vector<std::string> shorterQuestions;
+  bool shorterAnswer = false;
 
   Desk() {
     more = MoreFlightsDir();
@@ -99,6 +101,10 @@ struct Desk {
     importer.confirmPilot = [this](const QString& question) {
       pilotQuestions.push_back(S(question));
       return pilotAnswer;
+    };
+    importer.confirmShorter = [this](const QString& question) {
+      shorterQuestions.push_back(S(question));
+      return shorterAnswer;
     };
     Window().askCompetitor = [this](const TCompetitorEntry& proposal) {
       proposals.push_back(proposal);
@@ -500,4 +506,55 @@ TEST(WindowImport, TheOfferDialogAsksForTheFlightsTicked) {
   EXPECT_EQ(ticked[0].pilot, "Anna Example");
   dialog.Flights->topLevelItem(1)->setCheckState(0, Qt::Unchecked);
   EXPECT_FALSE(dialog.Buttons->button(QDialogButtonBox::Yes)->isEnabled());
+}
+
+// A copy that paused and was taken at 60 % (no security record, the last fixes missing) is
+// not saved over the whole flight by itself: the official is asked, default no, and the file
+// goes to refused/ with the reason; the register still counts the whole flight, even once the
+// official has said yes to a cut copy.
+TEST(WindowImport, ACutCopyInTheInboxIsRefusedAndTheRegisterCountsTheWholeFlight) {
+  Desk desk;
+  SKIP_WITHOUT_FLIGHTS(desk);
+  desk.ChooseTask("06");
+  desk.competitorAnswer = TCompetitorEntry{"XSBDRP", "099", "Tilmann Bubeck", true};
+  const std::string whole = TempDir::Read(desk.Source("skydrop-2019-04-15.igc"));
+  desk.Drop({desk.Source("skydrop-2019-04-15.igc")});
+  ASSERT_TRUE(desk.WaitDone(1));
+  ASSERT_EQ(desk.done.back().result, "saved as 099T06V1_Tilmann_Bubeck.igc");
+
+  TempDir::Write(desk.dir / "cut.igc", CutCopy(whole, 60));
+  desk.CopyIntoInbox(desk.dir / "cut.igc", "cut.igc");
+  ASSERT_TRUE(desk.WaitDone(2));
+  EXPECT_FALSE(desk.done.back().saved);
+  EXPECT_TRUE(desk.done.back().result.starts_with(
+      "not saved: a shorter copy of 099T06V1_Tilmann_Bubeck.igc: its "))
+      << desk.done.back().result;
+  ASSERT_EQ(desk.shorterQuestions.size(), 1u);
+  EXPECT_NE(desk.shorterQuestions[0].find("Save the shorter copy as a new version all the same?"),
+            std::string::npos);
+  EXPECT_EQ(IgcFiles(desk.work), std::vector<std::string>{"099T06V1_Tilmann_Bubeck.igc"});
+  EXPECT_TRUE(TempDir::Read(desk.Inbox() / "refused" / "cut.igc") == CutCopy(whole, 60));
+  EXPECT_NE(TempDir::Read(desk.Inbox() / "refused" / "cut.igc.txt")
+                .find("Reason: a shorter copy of 099T06V1_Tilmann_Bubeck.igc"),
+            std::string::npos);
+
+  // Said yes to: saved as version 2, and still version 1 counts.
+  desk.shorterAnswer = true;
+  desk.Drop({desk.dir / "cut.igc"});
+  ASSERT_TRUE(desk.WaitDone(3));
+  EXPECT_EQ(desk.done.back().result, "saved as 099T06V2_Tilmann_Bubeck.igc");
+  QtRegisterPane& pane = *desk.Window().RegisterPane;
+  pane.Refresh();
+  ASSERT_TRUE(pane.WaitForRegister());
+  QtRegisterModel& model = pane.Model();
+  std::string saved;
+  for (int row = 0; row < model.rowCount(); ++row) {
+    const std::string text =
+        S(model.data(model.index(row, QtRegisterModel::rcSAVED), Qt::DisplayRole).toString());
+    if (text.find("099T06") != std::string::npos) saved = text;
+  }
+  EXPECT_TRUE(saved.starts_with("099T06V1_Tilmann_Bubeck.igc (2 versions, imported: instrument "
+                                "XSBDRP; counted: 099T06V2_Tilmann_Bubeck.igc is a shorter copy "
+                                "of it: its "))
+      << saved;
 }

@@ -225,3 +225,29 @@ TEST(CliImport, AFileThatCannotBeWrittenLeavesNothing) {
             0);
   EXPECT_EQ(IgcFiles(desk.dir.path()), std::vector<std::string>{"001T01V1_John_Meyer.igc"});
 }
+
+// A copy that paused and was taken at 60 % (no security record, the last fixes missing) is
+// refused with the reason, and the register still counts the whole flight.
+TEST(CliImport, ACutCopyOfASavedFlightIsRefusedAndTheWholeOneCounts) {
+  Desk desk;
+  SKIP_WITHOUT_FLIGHTS(desk);
+  ASSERT_EQ(Cli(desk.dir.path(), "import " + desk.File("lev15-JM_77fg1bg1.IGC") + " --task 01")
+                .status,
+            0);
+  TempDir::Write(desk.dir / "cut.igc",
+                 CutCopy(TempDir::Read(desk.more / "lev15-JM_77fg1bg1.IGC"), 60));
+  const TCliRun run = Cli(desk.dir.path(), "import cut.igc --task 01");
+  EXPECT_EQ(run.status, 7);
+  EXPECT_NE(run.out.find("cut.igc: not saved: a shorter copy of 001T01V1_John_Meyer.igc: its "),
+            std::string::npos)
+      << run.out;
+  EXPECT_EQ(IgcFiles(desk.dir.path()),
+            (std::vector<std::string>{"001T01V1_John_Meyer.igc", "cut.igc"}));
+  const TCliRun reg = Cli(desk.dir.path(), "register --task 01 --format json");
+  EXPECT_NE(reg.out.find("\"state\": \"saved\", \"saved\": [\"001T01V1_John_Meyer.igc\"]"),
+            std::string::npos)
+      << reg.out;
+  EXPECT_NE(TempDir::Read(desk.dir / "journal.tsv")
+                .find("\tnot saved\timported from cut.igc: a shorter copy of 001T01V1_"),
+            std::string::npos);
+}

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "desk/IgcReader.h"
 #include "logdata/IgcFileNames.h"
 #include "logdata/Logdata.h"
 #include "support/FileSizeLimit.h"
@@ -250,6 +251,57 @@ TEST(IgcFiles, AMemoryOfSeveralDaysGetsADateRecordWhereTheTimeOfDayWouldMisplace
                     "B0900004600000N00730000EA0050000500",
                 }) +
                 kG);
+}
+
+TEST(IgcFiles, TheDeskReadsEveryFixOfTheAutomaticFileBackOnItsOwnDay) {
+  constexpr int32_t kDay = 86400;
+  struct Case {
+    const char* legend;
+    std::vector<int32_t> track;  // from 2024-05-11 10:00:00
+    size_t dateRecords;          // written after the header's
+  };
+  const Case cases[] = {
+      {"a clock's glitch of one fix an hour early, on the same day", {0, 1, -3598, 3}, 0},
+      {"over midnight", {50398, 50399, 50401}, 0},
+      // The next day's fix an hour earlier in the day, then one a second after the first
+      // day's last: without a date record, a glitch and its return.
+      {"a day later, one fix an hour earlier in the day, then an hour on",
+       {0, 1, kDay - 3599, kDay + 2},
+       1},
+      {"three days, sparse", {0, kDay + 3600, 2 * kDay - 7200, 2 * kDay - 7199}, 1},
+      {"before midnight, the next fix on the next day an hour earlier than midnight",
+       {50398, 50399, kDay + 46799, kDay + 50401},
+       1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.legend);
+    TempDir dir;
+    ScopedCurrentDir here(dir.path());
+    TMlrLogData log;
+    log.serialNumber = "12345";
+    log.loggerType = "MLR GPS";
+    log.now = [] { return kTransfer; };
+    log.AddWayPoint(PilotEvent({kTen + c.track.back(), 46.5, 8.0, 700.0}));
+    for (int32_t t : c.track) log.AddTrackPoint(TrackPoint({kTen + t, 46.0, 7.5, 500.0}));
+    log.FinishTrack();
+    ASSERT_TRUE(log.WriteDownloadIgc());
+    const std::string bytes = TempDir::Read(dir / log.downloadFileName);
+    size_t dates = 0;
+    for (size_t at = bytes.find("\nHFDTE"); at != std::string::npos;
+         at = bytes.find("\nHFDTE", at + 1))
+      ++dates;
+    EXPECT_EQ(dates, c.dateRecords + 1);
+    TIgcFlight flight;
+    TIgcError error;
+    ASSERT_TRUE(ReadIgc(bytes, rmWHOLE, flight, error)) << error.Text();
+    // Every fix and the event's own fix after it, at the time the logger gave.
+    ASSERT_EQ(flight.fixes.size(), c.track.size() + 1);
+    for (size_t i = 0; i < c.track.size(); ++i)
+      EXPECT_EQ(flight.fixes[i].time, kTen + c.track[i]) << i;
+    EXPECT_EQ(flight.fixes.back().time, kTen + c.track.back());
+    ASSERT_EQ(flight.events.size(), 1u);
+    EXPECT_EQ(flight.events[0].time, kTen + c.track.back());
+  }
 }
 
 TEST(IgcFiles, RangesWithoutAFixHoldHeaderAndGOnly) {
@@ -553,7 +605,10 @@ TEST(IgcFiles, NamesKeepToTheWorkingDirectory) {
       {"Latin-1 letters to their base letters", "007", "01", "J\xe9r\xf4me \xDF\xD8\xE6",
        "007T01V1_Jerome_ssOae.igc"},
       {"UTF-8 letters alike", "007", "01", "Zo\xC3\xAB M\xC3\xBCller", "007T01V1_Zoe_Muller.igc"},
-      {"other characters", "007", "01", "\xE2\x82\xAC \xC3\x97 \xC5\x81", "007T01V1______.igc"},
+      {"Latin Extended-A and -B letters too", "007", "01",
+       "\xC5\x81ucja \xC5\xBB\xC3\xB3\xC5\x82kiewska Kova\xC4\x8D \xC4\x91 \xC8\x98",
+       "007T01V1_Lucja_Zolkiewska_Kovac_d_S.igc"},
+      {"other characters", "007", "01", "\xE2\x82\xAC \xC3\x97 \xCE\xA9", "007T01V1______.igc"},
       {"a leading dot hides no file", ".07", "01", "", "_07T01V1.igc"},
       {"a long name is shortened", "007", "01", std::string(300, 'n'),
        "007T01V1_" + std::string(100 - 13, 'n') + ".igc"},

@@ -2,7 +2,13 @@
 // list's row by that name, else by the pilot's names; and the saving of its bytes for a task.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "desk/Import.h"
 #include "desk/Register.h"
@@ -76,4 +82,132 @@ TEST(Import, SavedAsTheNextFreeVersionOrFoundEqual) {
   // Nothing is saved without a competitor id or without a task.
   EXPECT_EQ(SaveImport(read, TImportCompetitor{}, window, dir.path(), files).outcome, ioNOT_SAVED);
   EXPECT_EQ(SaveImport(read, who, TTaskWindow{}, dir.path(), files).reason, "no task given");
+}
+
+namespace {
+
+// A flight of `count` fixes a minute apart from 10:00 on 2024/07/15, from fix `first` on;
+// `header` in front, a security record at the end when `security`, at longitude `east`.
+std::string Flight(int first, int count, const std::string& header = "", bool security = false,
+                   const char* east = "00700000") {
+  std::string out = "AFLAB9D\r\nHFDTE150724\r\n" + header;
+  for (int i = first; i < first + count; ++i) {
+    char line[64];
+    std::snprintf(line, sizeof line, "B%02d%02d004600%03dN%sEA0050000500\r\n", 10 + i / 60, i % 60,
+                  i % 1000, east);
+    out += line;
+  }
+  if (security) out += "G0123456789ABCDEF\r\n";
+  return out;
+}
+
+// `bytes` as a file of the folder, read as an import.
+TImportFlight Imported(const TempDir& dir, const std::string& name, const std::string& bytes,
+                       const TTaskWindow& window) {
+  TempDir::Write(dir / name, bytes);
+  return ReadImport(dir / name, window, TLoggerList{}, kCheckLimits);
+}
+
+const TImportCompetitor kAnna{imINSTRUMENT, "FLAB9D", "001", "Anna Example"};
+
+}  // namespace
+
+TEST(Import, AShorterCopyOfASavedVersionIsNotSavedByItself) {
+  // The window 10:00 to 11:40; version 1 is fixes 0 to 99 (all of it).
+  const TTaskWindow window = TaskWindowOf("01", "2024/07/15", "10:00:00", "11:40:00");
+  ASSERT_TRUE(window.readable);
+  struct Case {
+    const char* legend;
+    std::string bytes;
+    TImportOutcome outcome;
+    const char* reason;  // how the reason begins
+  };
+  const Case cases[] = {
+      {"cut at 60 %: a copy that paused, no G record", Flight(0, 60), ioSHORTER,
+       "a shorter copy of 001T01V1_Anna_Example.igc: its 60 fixes are all in it, of 100"},
+      {"a phone that stopped sending, other headers", Flight(0, 30, "HFPLTPILOT:Anna\r\n"),
+       ioSHORTER, "a shorter copy of 001T01V1_Anna_Example.igc: its 30 fixes"},
+      {"other fixes that cover less of the window", Flight(40, 50, "", false, "00700500"),
+       ioSHORTER,
+       "a shorter copy of 001T01V1_Anna_Example.igc: it covers 49 % of the task's window, that "
+       "one 99 %"},
+      {"the same fixes in another file", Flight(0, 100, "HFGTYGLIDERTYPE:Wing\r\n"), ioSAVED, ""},
+      {"longer than the saved version", Flight(0, 120), ioSAVED, ""},
+      {"equal byte for byte", Flight(0, 100), ioSAME, "equal to 001T01V1_Anna_Example.igc"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.legend);
+    TempDir dir;
+    TempDir::Write(dir / "001T01V1_Anna_Example.igc", Flight(0, 100));
+    TRealFileSystem files;
+    const TImportFlight flight = Imported(dir, "new.igc", c.bytes, window);
+    ASSERT_TRUE(flight.readOk) << flight.readError;
+    const TImportResult result = SaveImport(flight, kAnna, window, dir.path(), files);
+    EXPECT_EQ(result.outcome, c.outcome);
+    EXPECT_TRUE(result.reason.starts_with(c.reason)) << result.reason;
+    EXPECT_EQ(SavedVersions(dir.path(), "001", "01").size(), c.outcome == ioSAVED ? 2u : 1u);
+    // The official's yes saves it all the same.
+    if (c.outcome == ioSHORTER) {
+      EXPECT_EQ(SaveImport(flight, kAnna, window, dir.path(), files, {true}).outcome, ioSAVED);
+    }
+  }
+}
+
+TEST(Import, AFileThatChangedAfterItWasReadIsNotSaved) {
+  const TTaskWindow window = TaskWindowOf("01", "2024/07/15", "10:00:00", "11:40:00");
+  TempDir dir;
+  TRealFileSystem files;
+  TImportFlight flight = Imported(dir, "new.igc", Flight(0, 60), window);
+  ASSERT_TRUE(flight.readOk);
+  // The copy goes on after the read.
+  TempDir::Write(dir / "new.igc", Flight(0, 100));
+  const TImportResult result = SaveImport(flight, kAnna, window, dir.path(), files);
+  EXPECT_EQ(result.outcome, ioCHANGED);
+  EXPECT_TRUE(SavedVersions(dir.path(), "001", "01").empty());
+  // Read again once still, it is saved.
+  flight = ReadImport(dir / "new.igc", window, TLoggerList{}, kCheckLimits);
+  EXPECT_EQ(SaveImport(flight, kAnna, window, dir.path(), files).outcome, ioSAVED);
+}
+
+TEST(Import, SavesAtOnceOfOneFlightMakeOneVersion) {
+  const TTaskWindow window = TaskWindowOf("01", "2024/07/15", "10:00:00", "11:40:00");
+  TempDir dir;
+  const TImportFlight flight = Imported(dir, "new.igc", Flight(0, 600, "", true), window);
+  ASSERT_TRUE(flight.readOk);
+  std::vector<TImportOutcome> outcomes(8);
+  {
+    std::vector<std::thread> saves;
+    for (TImportOutcome& outcome : outcomes) {
+      saves.emplace_back([&] {
+        TRealFileSystem files;
+        outcome = SaveImport(flight, kAnna, window, dir.path(), files).outcome;
+      });
+    }
+    for (std::thread& save : saves) save.join();
+  }
+  EXPECT_EQ(std::count(outcomes.begin(), outcomes.end(), ioSAVED), 1);
+  EXPECT_EQ(std::count(outcomes.begin(), outcomes.end(), ioSAME), 7);
+  EXPECT_EQ(SavedVersions(dir.path(), "001", "01").size(), 1u);
+  EXPECT_FALSE(std::filesystem::exists(dir / ImportLockName("001", "01")));
+}
+
+TEST(Import, ALockOfAnotherSaveIsWaitedForAndAStaleOneTakenOver) {
+  const TTaskWindow window = TaskWindowOf("01", "2024/07/15", "10:00:00", "11:40:00");
+  TempDir dir;
+  TRealFileSystem files;
+  const TImportFlight flight = Imported(dir, "new.igc", Flight(0, 60), window);
+  const std::filesystem::path lock = dir / ImportLockName("001", "01");
+  EXPECT_EQ(lock.filename(), ".001T01.lock");
+  TempDir::Write(lock, "");
+  const TImportResult busy = SaveImport(flight, kAnna, window, dir.path(), files, {false, 50});
+  EXPECT_EQ(busy.outcome, ioWRITE_FAILED);
+  EXPECT_NE(busy.reason.find("another save of this competitor and task holds .001T01.lock"),
+            std::string::npos)
+      << busy.reason;
+  EXPECT_TRUE(SavedVersions(dir.path(), "001", "01").empty());
+  // Left by a process that died an hour ago.
+  std::filesystem::last_write_time(
+      lock, std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+  EXPECT_EQ(SaveImport(flight, kAnna, window, dir.path(), files, {false, 50}).outcome, ioSAVED);
+  EXPECT_FALSE(std::filesystem::exists(lock));
 }

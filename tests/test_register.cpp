@@ -426,14 +426,27 @@ TEST(Register, AFileOfALaterDayIsDatedByItsFixTimes) {
     std::vector<TCompetitorState> states;  // for task 01 (the 15th) and 02 (the 16th)
   };
   const Case cases[] = {
-      {"two days, no date record", day(10, 15) + day(10, 15), "0042-20240715-180000.igc",
+      {"two days, no date record",
+       day(10, 15) + day(10, 15),
+       "0042-20240715-180000.igc",
        {csDOWNLOADED, csMISSING}},
-      {"a day left out, with a date record", day(10, 15) + "HFDTE160724\r\n" + day(10, 15),
-       "0042-20240716-180000.igc", {csMISSING, csDOWNLOADED}},
-      {"the 14th alone, downloaded two days later", day(10, 15), "0042-20240716-090000.igc",
+      {"a day left out, with a date record",
+       day(10, 15) + "HFDTE160724\r\n" + day(10, 15),
+       "0042-20240716-180000.igc",
+       {csMISSING, csDOWNLOADED}},
+      {"the 14th alone, downloaded two days later",
+       day(10, 15),
+       "0042-20240716-090000.igc",
        {csMISSING, csMISSING}},
-      {"across midnight into the 15th", day(20, 24) + day(0, 11), "0042-20240715-120000.igc",
+      {"across midnight into the 15th",
+       day(20, 24) + day(0, 11),
+       "0042-20240715-120000.igc",
        {csDOWNLOADED, csMISSING}},
+      {"the 14th with a fix stamped two hours early, downloaded two days later",
+       day(10, 12) + "B0950004500000N00600000EA0120001200\r\n" +
+           "B1151004500000N00600000EA0120001200\r\n" + day(12, 15),
+       "0042-20240716-090000.igc",
+       {csMISSING, csMISSING}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.legend);
@@ -665,4 +678,35 @@ TEST(Register, ARegisterKeptUpToDateIsTheRegisterBuiltAnew) {
     EXPECT_EQ(RegisterJson(watching.Register("01")), RegisterJson(built));
     EXPECT_EQ(RegisterJson(watching.Register("02")), RegisterJson(fresh.Register("02")));
   }
+}
+
+// A copy of an imported flight cut short (a copy that paused, a phone that stopped sending),
+// saved as the newest version with the official's yes, never counts over the whole one; a part
+// of its own flight the desk saved later is the official's choice and counts.
+TEST(Register, ACutCopyNeverCountsOverTheWholeFlight) {
+  const auto imported = [](int fixes) {
+    std::string out = "AFLAB9D\r\nHFDTE150724\r\n";
+    for (int i = 0; i < fixes; ++i)
+      out += "B1" + std::to_string(100 + i) + "004600000N00700000EA0050000500\r\n";
+    return out + (fixes == 10 ? "G0123456789\r\n" : "");
+  };
+  Folder folder;
+  TempDir::Write(folder.dir / "007T01V1_A_B.igc", imported(10));
+  TempDir::Write(folder.dir / "007T01V2_A_B.igc", imported(6));
+  Desk d("0043", kJuly15 + 10 * kHour, 3600, kJuly15 + 18 * kHour);
+  d.Save("008", "C D", "01");
+  d.log.SaveIgc(d.log.track.front().time, d.log.track[1800].time);  // 008T01V2: a part
+  TDeskFolder desk(folder.dir.path());
+  desk.Rescan();
+  const TTaskRegister reg = desk.Register("01");
+  const TRegisterEntry& cut = Row(reg, "007");
+  EXPECT_EQ(cut.counted, "007T01V1_A_B.igc");
+  EXPECT_EQ(cut.countedWhy,
+            "007T01V2_A_B.igc is a shorter copy of it: its 6 fixes are all in it, of 10");
+  EXPECT_EQ(cut.check.fixes, 10u);
+  EXPECT_NE(RegisterText(reg).find("    counted: 007T01V1_A_B.igc, 007T01V2_A_B.igc is a shorter"),
+            std::string::npos);
+  const TRegisterEntry& part = Row(reg, "008");
+  EXPECT_EQ(part.counted, "008T01V2_C_D.igc");
+  EXPECT_EQ(part.countedWhy, "the newest of 2 versions");
 }

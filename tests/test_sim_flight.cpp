@@ -103,7 +103,21 @@ TEST(SimIgc, DateForms) {
   ASSERT_EQ(f.track.size(), 3u);
   EXPECT_EQ(f.track[0].time, At(2019, 6, 28, 23, 0, 0));
   EXPECT_EQ(f.track[1].time, At(2019, 7, 1, 1, 0, 0));
-  EXPECT_EQ(f.track[2].time, At(2019, 7, 1, 0, 0, 30));  // a step back of an hour: same day
+  // A step back of an hour that the fixes go on from: the next day, as the desk reads it.
+  EXPECT_EQ(f.track[2].time, At(2019, 7, 2, 0, 0, 30));
+  // One fix stamped an hour early between fixes a second apart: a glitch of the clock, on the
+  // same day and no new recording.
+  ASSERT_TRUE(
+      ReadIgcFlight("HFDTE280619\nB1000004530000N00612000EA0010000200\n"
+                    "B0900014530000N00612000EA0010000200\n"
+                    "B1000024530000N00612000EA0010000200\n",
+                    f, error))
+      << error;
+  ASSERT_EQ(f.track.size(), 3u);
+  EXPECT_EQ(f.track[1].time, At(2019, 6, 28, 9, 0, 1));
+  EXPECT_EQ(f.track[2].time, At(2019, 6, 28, 10, 0, 2));
+  EXPECT_EQ(f.track[1].startFlag, 0);
+  EXPECT_EQ(f.track[2].startFlag, 0);
 }
 
 TEST(SimIgc, Refused) {

@@ -208,6 +208,8 @@ bool QtFlightView::ShowFile(const QString& path, std::optional<TTimeRange> windo
     for (const TIgcFix& fix : flight.fixes) gnss = gnss || fix.gnssAltitude_m != 0;
     fixes.reserve(flight.fixes.size());
     for (const TIgcFix& fix : flight.fixes) {
+      // A fix stamped off the time line (a clock's glitch) would draw the line back in time.
+      if (fix.outOfLine) continue;
       MlrPoint p;
       p.time = fix.time;
       p.latitude = fix.latitude;

@@ -207,10 +207,11 @@ QVariant QtRegisterModel::data(const QModelIndex& index, int role) const {
         if (imported.isEmpty()) return QtText(e->saved.back());
         return QStringLiteral("%1 (%2)").arg(QtText(e->saved.back()), imported.mid(2));
       }
-      return QStringLiteral("%1 (%2 versions%3)")
-          .arg(QtText(e->saved.back()))
+      // Of several versions the one counted, and why: a cut copy never counts over the whole.
+      return QStringLiteral("%1 (%2 versions%3; counted: %4)")
+          .arg(QtText(e->counted))
           .arg(e->saved.size())
-          .arg(imported);
+          .arg(imported, QtText(e->countedWhy));
     }
     case rcAUTOMATIC:
       return e->automatic.empty() ? QString() : QtText(e->automatic.back());

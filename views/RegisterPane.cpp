@@ -295,6 +295,6 @@ void QtRegisterPane::RowActivated(const QModelIndex& index) {
   const TRegisterEntry* entry = model_->Entry(Proxy->mapToSource(index).row());
   if (!entry || entry->saved.empty()) return;
   const TTaskWindow& window = model_->Register().window;
-  emit ShowFileRequested(QDir(folderPath_).filePath(QtText(entry->saved.back())), window.from,
+  emit ShowFileRequested(QDir(folderPath_).filePath(QtText(entry->counted)), window.from,
                          window.to, window.readable);
 }

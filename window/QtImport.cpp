@@ -36,6 +36,9 @@ namespace {
 
 constexpr int kInboxLookMs = 1000;  // two looks a second apart: a copy under way shows
 constexpr int kDriveLookMs = 2000;
+// A file given by name that changes while it is read is read again this often, this many times.
+constexpr int kChangedLookMs = 1000;
+constexpr int kChangedTries = 10;
 constexpr char kNoTask[] = "--";  // WindowTask's text while no task is chosen
 
 QString FileText(const fs::path& path) {
@@ -97,6 +100,12 @@ std::string CompetitorText(const TImportCompetitor& competitor) {
   return competitor.names.empty() ? competitor.id : competitor.id + " " + competitor.names;
 }
 
+std::string ShorterQuestion(const TImportFlight& flight, const TImportCompetitor& competitor,
+                            const TImportResult& result) {
+  return flight.source + " is " + result.reason + ".\nCompetitor " + CompetitorText(competitor) +
+         " has the longer flight saved.\n\nSave the shorter copy as a new version all the same?";
+}
+
 }  // namespace
 
 QtImporter::QtImporter(QtMainWindow& window, const TTaskList& tasks, const TLoggerList& loggers,
@@ -111,6 +120,7 @@ QtImporter::QtImporter(QtMainWindow& window, const TTaskList& tasks, const TLogg
                                  QMessageBox::Yes | QMessageBox::No,
                                  QMessageBox::No) == QMessageBox::Yes;
   };
+  confirmShorter = confirmPilot;
   chooseFiles = [this] {
     return QFileDialog::getOpenFileNames(&window_, QStringLiteral("Import IGC files"),
                                          FileText(folder_),
@@ -400,6 +410,27 @@ std::optional<TImportCompetitor> QtImporter::Competitor(const TImportFlight& fli
   return taken;
 }
 
+void QtImporter::Wait(const TWaiting& waiting) {
+  // Still being copied: an inbox file is taken again once it is seen unchanged, any other
+  // file is read again a moment later, a few times.
+  if (waiting.origin == ogINBOX) {
+    settle_.Forget(waiting.file);
+  } else if (waiting.tries < kChangedTries) {
+    TWaiting again = waiting;
+    ++again.tries;
+    QTimer::singleShot(kChangedLookMs, this, [this, again] {
+      queue_.push_back(again);
+      TakeNext();
+    });
+  } else {
+    window_.AppendLog("Import: " + waiting.file.string() +
+                      " kept changing; it was not saved: import it again once it is whole");
+    return;
+  }
+  window_.AppendLog("Import: " + waiting.file.filename().string() +
+                    " is still being copied; it is taken once it is whole");
+}
+
 void QtImporter::ImportOne(const TWaiting& waiting) {
   const std::string task = window_.Text(TControl::WindowTask);
   const bool noTask = task.empty() || task == kNoTask;
@@ -411,12 +442,11 @@ void QtImporter::ImportOne(const TWaiting& waiting) {
 
   TImportReport report;
   report.flight = ReadImport(waiting.file, window, loggers_, limits);
-  if (waiting.seen &&
-      (!StillAsSeen(*waiting.seen) ||
-       (report.flight.readOk && report.flight.bytes.size() != waiting.seen->size_bytes))) {
-    // Still being copied: taken again once two looks find it unchanged.
-    window_.AppendLog("Import: " + waiting.file.filename().string() +
-                      " is still being copied; it is taken once it is whole");
+  if (report.flight.changed ||
+      (waiting.seen &&
+       (!StillAsSeen(*waiting.seen) ||
+        (report.flight.readOk && report.flight.bytes.size() != waiting.seen->size_bytes)))) {
+    Wait(waiting);
     return;
   }
   report.competitor = report.flight.competitor;
@@ -436,12 +466,21 @@ void QtImporter::ImportOne(const TWaiting& waiting) {
       taken = *competitor;
       report.competitor = taken;
       report.result = SaveImport(report.flight, taken, window, folder_, files_);
+      // A shorter copy of a saved version is saved only with the official's yes (default no):
+      // it would otherwise stand as the newest version beside the better flight.
+      if (report.result.outcome == ioSHORTER && confirmShorter &&
+          confirmShorter(QtText(ShorterQuestion(report.flight, taken, report.result))))
+        report.result = SaveImport(report.flight, taken, window, folder_, files_, {true});
     } else {
       report.result.reason = why;
     }
   }
+  if (report.result.outcome == ioCHANGED) {
+    Wait(waiting);
+    return;
+  }
   if (!report.result.reason.empty() && report.result.outcome != ioWRITE_FAILED &&
-      report.result.outcome != ioSAME)
+      report.result.outcome != ioSAME && report.result.outcome != ioSHORTER)
     report.result.outcome = report.flight.readOk ? ioNOT_SAVED : ioUNREADABLE;
 
   std::string journalError;

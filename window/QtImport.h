@@ -65,6 +65,9 @@ class QtImporter : public QObject {
 
   // The questions, replaced by tests. The pilot's names matched a row: true takes it.
   std::function<bool(const QString& question)> confirmPilot;
+  // The file is a shorter copy of a saved version: true saves it as a new version all the
+  // same (the question's default is no).
+  std::function<bool(const QString& question)> confirmShorter;
   // The files of File > Import... (empty: none chosen).
   std::function<QStringList()> chooseFiles;
   // The flights of a drive just plugged in: those the official takes (none: no).
@@ -107,7 +110,10 @@ class QtImporter : public QObject {
     std::filesystem::path file;
     TImportOrigin origin = ogDROPPED;
     std::optional<TInboxEntry> seen;  // an inbox file as it was when found whole
+    int tries = 0;                    // read again after it changed under the import
   };
+  // The file changed under the import: it is taken again once it is still.
+  void Wait(const TWaiting& waiting);
   // The volumes mounted now under the roots.
   std::set<QString> Volumes() const;
   // The window of the task chosen in WindowTask (readable false when none can be read).

@@ -242,6 +242,7 @@ int TarveloMain(int argc, char** argv) {
     }
   }
   const bool hasArguments = argc > 1;
+  TSignalPipe::IgnoreWriteSignals();
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Tarvelo"));
   QApplication::setOrganizationName(

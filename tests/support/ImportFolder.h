@@ -3,7 +3,9 @@
 // are not here. Header only.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
+#include <string>
 
 #include "support/TempDir.h"
 
@@ -29,6 +31,19 @@ inline void WriteImportLists(const std::filesystem::path& folder) {
                  "04\t2018/04/27\t13:00:00\t17:00:00\r\n"
                  "05\t2017/07/15\t16:00:00\t18:00:00\r\n"
                  "06\t2019/04/15\t08:00:00\t09:00:00\r\n");
+}
+
+// The first `percent` of the B records of an IGC file with everything before them, cut after a
+// line end as a copy that paused is: no security record, the last fixes missing.
+inline std::string CutCopy(const std::string& bytes, int percent) {
+  size_t fixes = 0;
+  for (size_t at = 0; (at = bytes.find("\nB", at)) != std::string::npos; ++at) ++fixes;
+  size_t keep = fixes * percent / 100, at = 0;
+  while (keep > 0 && (at = bytes.find("\nB", at)) != std::string::npos) {
+    ++at;
+    --keep;
+  }
+  return bytes.substr(0, bytes.find('\n', at) + 1);
 }
 
 // For a test's `desk` whose `more` is MoreFlightsDir().
