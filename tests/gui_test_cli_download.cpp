@@ -615,10 +615,15 @@ TEST(CliDownload, IncompleteDownloadsAfterTheLogicsOwnTries) {
     ASSERT_NE(record, std::string::npos);
     EXPECT_NE(igc.substr(record, igc.find('\r', record + 2) - record).find(missing),
               std::string::npos);
+    // The register of task 01, whose window holds the second recording: the points of the
+    // first alone (a stop after 256) are no flight of the task.
     const CliRun reg = RunCli({"register", "--task", "01", "--format", "csv"}, desk.work);
     EXPECT_EQ(reg.status, 0) << reg.err;
-    EXPECT_NE(reg.out.find("01,007,Anna Example,CLI042,incomplete,,," + files[0].string() +
-                           ",the download did not end whole: " + missing),
+    EXPECT_NE(reg.out.find("01,007,Anna Example,CLI042," +
+                           std::string(c.passes == 3 ? "incomplete,,," + files[0].string() +
+                                                           ",the download did not end whole: " +
+                                                           missing
+                                                     : "missing,,,,,,") ),
               std::string::npos)
         << reg.out;
     const CliRun check = RunCli({"check", QString::fromStdString(files[0].string())}, desk.work);
