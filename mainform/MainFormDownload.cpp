@@ -34,7 +34,8 @@ const std::string kStalledLog = "No data from the logger for " + kStallSeconds +
                                 " s: transfer stopped";
 constexpr const char* kUnexpectedText = " Download stopped: unexpected data from the logger";
 constexpr const char* kAnotherText = " Download stopped: another logger answered";
-constexpr const char* kConfirmText = "reading again to confirm: this logger does not number its frames";
+constexpr const char* kConfirmText =
+    "reading again to confirm: this logger does not number its frames";
 constexpr const char* kAgain = "; it is downloaded again when it answers";
 
 // Numbers are written with std::to_chars: it ignores the process locale (which the window
@@ -89,10 +90,9 @@ void TMainForm::ShowStatus() {
            IntText(passes + (repeatPending ? 1 : 0)) + " of " +
            IntText(TTransferFrames::kMaxPasses) + ")...";
   // Asked who it is before a further pass: the status is the pass's.
-  const TDownloadState state =
-      session_.State() == stIDREQ && session_.PassPendingFrom() != stIDLE
-          ? session_.PassPendingFrom()
-          : session_.State();
+  const TDownloadState state = session_.State() == stIDREQ && session_.PassPendingFrom() != stIDLE
+                                   ? session_.PassPendingFrom()
+                                   : session_.State();
   switch (state) {
     case stIDLE:
       view_.SetText(TControl::InfoPanel, idleText_.empty() ? kNotConnected : idleText_);
@@ -299,8 +299,9 @@ void TMainForm::OnSessionEvent(const TSessionEvent& event) {
           view_.AppendLog("Reading again to confirm: this logger does not number its frames");
           break;
         case TTransferFrames::taCHECK:
-          view_.AppendLog("Reading again: a fix jumps away and back, which a damaged frame can "
-                          "do that its checksum does not show");
+          view_.AppendLog(
+              "Reading again: a fix jumps away and back, which a damaged frame can "
+              "do that its checksum does not show");
           break;
       }
       break;

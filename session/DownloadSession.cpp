@@ -44,9 +44,9 @@ namespace {
 // order, with the fixes before and after it close together. A genuine glitch of the logger
 // reads the same in a second pass; an error of the line does not. Fixes at the edges of a
 // frame have a neighbour on one side only and are not judged.
-constexpr double kJumpSpeed = 150.0;    // m/s, horizontally
-constexpr double kJumpClimb = 100.0;    // m/s, vertically
-constexpr int64_t kJumpSeconds = 60;    // out of the order of the fixes around it
+constexpr double kJumpSpeed = 150.0;  // m/s, horizontally
+constexpr double kJumpClimb = 100.0;  // m/s, vertically
+constexpr int64_t kJumpSeconds = 60;  // out of the order of the fixes around it
 constexpr double kMetresPerDegree = 111195.0;
 
 double Metres(const MlrPoint& a, const MlrPoint& b) {

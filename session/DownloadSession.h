@@ -58,9 +58,8 @@ enum TDownloadEnd : uint8_t {
   deABANDONED,   // the port was lost or another one chosen
   deANOTHER,     // another logger answered before a pass read again: its download follows
 };
-inline constexpr const char* kDownloadEndNames[] = {"complete", "incomplete", "cancelled",
-                                                    "unexpected", "stalled", "abandoned",
-                                                    "another logger"};
+inline constexpr const char* kDownloadEndNames[] = {
+    "complete", "incomplete", "cancelled", "unexpected", "stalled", "abandoned", "another logger"};
 
 struct TTransferEnd {
   TDownloadEnd how = deCOMPLETE;
@@ -72,7 +71,7 @@ struct TTransferEnd {
   // deSTALLED, deABANDONED, deANOTHER) that had read a track point: the automatic file,
   // written whole or not at all; the latter is marked incomplete by what stopped it.
   bool written = false;
-  bool kept = false;  // a download stopped in mid-transfer kept what it read: `file` tried
+  bool kept = false;       // a download stopped in mid-transfer kept what it read: `file` tried
   bool noTrack = false;    // the logger holds no track
   std::string file;        // the automatic file's name (taken, or tried)
   std::string plainFile;   // the name it has when no other download took it first
@@ -101,22 +100,22 @@ enum TSessionEventKind : uint8_t {
   skNEW_LOGGER,         // a logger to be downloaded answered: the last download is to be blanked
   skIDENTIFIED,         // its identity is in the flight (serial number, type, firmware)
   // The transfers.
-  skTRANSFER_BEGUN,     // a request went out: a pass of a transfer begins
-  skPROGRESS,           // bytes, frames or records of the transfer moved on
-  skMARKER,             // a start marker verified: `track` says of which transfer
-  skFRAME_ERROR,        // the parser refused a frame: `text`
-  skPOINT_STORED,       // a verified track record: `point`, its `segment` when `shown`
-  skEVENT_STORED,       // a verified pilot-event record: `wayPoint`
-  skNUMBERING_FAULTS,   // `count` frames lost whole or sent twice, as the numbers show
-  skREAD_AGAIN,         // the transfer is asked again, for `again`: `count` frames not yet read
-                        // whole (TTransferFrames::taFRAMES)
-  skFRAMES_UNREAD,      // `count` frames could not be read in `passes` passes
-  skBEST_ROUND_KEPT,    // this round read no more than an earlier one: that one's flight is back
-  skTRACK_REBUILT,      // the flight's track was made again after its first `count` points:
-                        // every segment row anew
-  skFLIGHT_DROPPED,     // what an unfinished transfer read is no flight: track and events gone
-  skSTALLED,            // no frame byte for kStallInterval: the transfer is stopped
-  skTRANSFER_ENDED,     // the download ended: `end`
+  skTRANSFER_BEGUN,    // a request went out: a pass of a transfer begins
+  skPROGRESS,          // bytes, frames or records of the transfer moved on
+  skMARKER,            // a start marker verified: `track` says of which transfer
+  skFRAME_ERROR,       // the parser refused a frame: `text`
+  skPOINT_STORED,      // a verified track record: `point`, its `segment` when `shown`
+  skEVENT_STORED,      // a verified pilot-event record: `wayPoint`
+  skNUMBERING_FAULTS,  // `count` frames lost whole or sent twice, as the numbers show
+  skREAD_AGAIN,        // the transfer is asked again, for `again`: `count` frames not yet read
+                       // whole (TTransferFrames::taFRAMES)
+  skFRAMES_UNREAD,     // `count` frames could not be read in `passes` passes
+  skBEST_ROUND_KEPT,   // this round read no more than an earlier one: that one's flight is back
+  skTRACK_REBUILT,     // the flight's track was made again after its first `count` points:
+                       // every segment row anew
+  skFLIGHT_DROPPED,    // what an unfinished transfer read is no flight: track and events gone
+  skSTALLED,           // no frame byte for kStallInterval: the transfer is stopped
+  skTRANSFER_ENDED,    // the download ended: `end`
 };
 extern const char* const kSessionEventNames[];
 

@@ -158,7 +158,8 @@ TTransferFrames::TVerdict TTransferFrames::EndPass() {
   pass.placed = placed;
   const bool faulty = pass.damaged > 0 || faults_ > 0;
   bool suspect = false;
-  for (const TStep& step : steps) suspect = suspect || frames_[static_cast<size_t>(step.frame)].suspect;
+  for (const TStep& step : steps)
+    suspect = suspect || frames_[static_cast<size_t>(step.frame)].suspect;
   if (placed) {
     // Another logger: its frames differ from the frames taken at every place both read.
     int shared = 0, differ = 0;
@@ -206,7 +207,9 @@ TTransferFrames::TVerdict TTransferFrames::EndPass() {
   // beginning.
   for (int earlier = passIndex - 1; !numbered && earlier >= 0; --earlier) {
     const TPass& other = passes_[static_cast<size_t>(earlier)];
-    if (!other.ended || other.foreign || other.numbering == nbCONSECUTIVE || other.numbering == nbOTHER) continue;
+    if (!other.ended || other.foreign || other.numbering == nbCONSECUTIVE ||
+        other.numbering == nbOTHER)
+      continue;
     const auto merged = Merge(other, pass);
     if (merged && !merged->empty() &&
         frames_[static_cast<size_t>(merged->front())].kind == fkSTART && HoldsEveryRead(*merged)) {

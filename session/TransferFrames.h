@@ -118,7 +118,7 @@ class TTransferFrames {
     int64_t records = 0;
     bool placed = false;  // its frames were given places by their numbers
     bool ended = false;   // its end marker came
-    bool foreign = false; // another logger's (tvANOTHER): no reading of it counts
+    bool foreign = false;  // another logger's (tvANOTHER): no reading of it counts
     TNumbering numbering = nbNONE;
   };
   struct TPlace {
@@ -145,9 +145,9 @@ class TTransferFrames {
   std::vector<TFrame> frames_;  // every frame verified, in any pass
   std::vector<int> passOf_;     // the pass each was read in
   std::vector<TPass> passes_ = std::vector<TPass>(1);
-  size_t roundStart_ = 0;     // the first pass of this round
-  bool roundBegun_ = false;   // BeginRound called since Reset
-  std::vector<int> shown_;  // frames of records shown in pass 1 of this round
+  size_t roundStart_ = 0;    // the first pass of this round
+  bool roundBegun_ = false;  // BeginRound called since Reset
+  std::vector<int> shown_;   // frames of records shown in pass 1 of this round
   std::map<uint32_t, TPlace> places_;
   std::optional<uint32_t> end_;  // place of the end marker
   std::vector<int> flight_;      // frames of records of the flight

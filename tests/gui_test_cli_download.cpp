@@ -619,12 +619,12 @@ TEST(CliDownload, IncompleteDownloadsAfterTheLogicsOwnTries) {
     // first alone (a stop after 256) are no flight of the task.
     const CliRun reg = RunCli({"register", "--task", "01", "--format", "csv"}, desk.work);
     EXPECT_EQ(reg.status, 0) << reg.err;
-    EXPECT_NE(reg.out.find("01,007,Anna Example,CLI042," +
-                           std::string(c.passes == 3 ? "incomplete,,," + files[0].string() +
-                                                           ",the download did not end whole: " +
-                                                           missing
-                                                     : "missing,,,,,,") ),
-              std::string::npos)
+    EXPECT_NE(
+        reg.out.find("01,007,Anna Example,CLI042," +
+                     std::string(c.passes == 3 ? "incomplete,,," + files[0].string() +
+                                                     ",the download did not end whole: " + missing
+                                               : "missing,,,,,,")),
+        std::string::npos)
         << reg.out;
     const CliRun check = RunCli({"check", QString::fromStdString(files[0].string())}, desk.work);
     EXPECT_EQ(check.status, 5) << check.err;
@@ -654,8 +654,12 @@ TEST(CliDownload, EveryNumberingOfTheLoggerOnEveryFaultOfTheLine) {
       {"a frame sent twice in the first pass", {"--twice", "1:3"}, 0, 1, 0, true},
       {"a frame damaged in every pass", {"--damage", "0:2"}, 5, 3, 3, false},
       {"a stall of a second", {"--stall-after", "300", "--stall-for", "1"}, 0, 1, 2, false},
-      {"unplugged and plugged in again", {"--hangup-after", "300", "--hangup-return", "1"}, 0, 0,
-       0, false},
+      {"unplugged and plugged in again",
+       {"--hangup-after", "300", "--hangup-return", "1"},
+       0,
+       0,
+       0,
+       false},
   };
   struct Job {
     std::string legend;
@@ -669,9 +673,12 @@ TEST(CliDownload, EveryNumberingOfTheLoggerOnEveryFaultOfTheLine) {
     for (const auto& f : faults) {
       if (f.numbered && std::string(numbering).starts_with("constant")) continue;
       const bool constant = std::string(numbering).starts_with("constant");
-      Job job{std::string(numbering) + ": " + f.legend, f.status,
+      Job job{std::string(numbering) + ": " + f.legend,
+              f.status,
               constant ? f.constantPasses : f.passes,
-              std::make_unique<Desk>(), nullptr, std::make_unique<QProcess>()};
+              std::make_unique<Desk>(),
+              nullptr,
+              std::make_unique<QProcess>()};
       const std::string link = (job.desk->dir / "ttyLOGGER").string();
       std::vector<std::string> args = {"--no-pace", "--numbering", numbering, "--link", link};
       args.insert(args.end(), f.fault.begin(), f.fault.end());
@@ -737,8 +744,8 @@ bool EveryFrameCameWholeOnce(const fs::path& transcript) {
     const bool start = line.compare(blank + 3, 2, "D ") == 0;
     int& p = place[proto];
     p = start ? 0 : p + 1;
-    const bool ok = line.find("flipped") == std::string::npos &&
-                    line.find(" lost") == std::string::npos;
+    const bool ok =
+        line.find("flipped") == std::string::npos && line.find(" lost") == std::string::npos;
     whole[{proto, p}] = whole[{proto, p}] || ok;
   }
   return std::all_of(whole.begin(), whole.end(), [](const auto& w) { return w.second; });
@@ -759,21 +766,20 @@ TEST(CliDownload, NoFaultOfTheLineOrTheLoggerPutsAWrongOrShortFlightBehindComple
     std::string legend;
     const std::string* igc;
     std::vector<std::string> fault;
-    int status;            // 0 whole, 5 incomplete, -1 either
-    int points;            // fixes in the automatic file; -1 any
-    int passes;            // track passes of the last round; 0 not looked at
-    const char* stopped;   // the L record of a download stopped in mid-track, or ""
+    int status;           // 0 whole, 5 incomplete, -1 either
+    int points;           // fixes in the automatic file; -1 any
+    int passes;           // track passes of the last round; 0 not looked at
+    const char* stopped;  // the L record of a download stopped in mid-track, or ""
   };
   std::vector<Case> cases;
   for (const char* n : numberings) {
     const std::string numbering = n;
     const bool constant = numbering.starts_with("constant");
-    const auto add = [&](std::string legend, const std::string* igc,
-                         std::vector<std::string> fault, int status, int points, int passes,
-                         const char* stopped = "") {
+    const auto add = [&](std::string legend, const std::string* igc, std::vector<std::string> fault,
+                         int status, int points, int passes, const char* stopped = "") {
       fault.insert(fault.begin(), {"--numbering", numbering});
-      cases.push_back({numbering + ": " + legend, igc, std::move(fault), status, points, passes,
-                       stopped});
+      cases.push_back(
+          {numbering + ": " + legend, igc, std::move(fault), status, points, passes, stopped});
     };
     add("clean", &small, {}, 0, 600, constant ? 2 : 1);
     add("clean, 3,000 fixes", &big, {}, 0, 3000, constant ? 2 : 1);
@@ -803,10 +809,14 @@ TEST(CliDownload, NoFaultOfTheLineOrTheLoggerPutsAWrongOrShortFlightBehindComple
   // through whole once (where frames are numbered).
   for (int seed = 1; seed <= 16; ++seed) {
     const std::string numbering = numberings[seed % 4];
-    cases.push_back({numbering + ": noise of 1e-4, seed " + std::to_string(seed), &big,
-                     {"--numbering", numbering, "--flip-prob", "1e-4", "--seed",
-                      std::to_string(seed)},
-                     -1, -1, 0, ""});
+    cases.push_back(
+        {numbering + ": noise of 1e-4, seed " + std::to_string(seed),
+         &big,
+         {"--numbering", numbering, "--flip-prob", "1e-4", "--seed", std::to_string(seed)},
+         -1,
+         -1,
+         0,
+         ""});
   }
 
   struct Job {
@@ -818,8 +828,11 @@ TEST(CliDownload, NoFaultOfTheLineOrTheLoggerPutsAWrongOrShortFlightBehindComple
   };
   std::vector<Job> jobs;
   for (const Case& c : cases) {
-    Job job{&c, std::make_unique<Desk>(kLoggers, kTasks, *c.igc), nullptr,
-            std::make_unique<QProcess>(), {}};
+    Job job{&c,
+            std::make_unique<Desk>(kLoggers, kTasks, *c.igc),
+            nullptr,
+            std::make_unique<QProcess>(),
+            {}};
     job.transcript = job.desk->dir / "transcript.txt";
     const std::string link = (job.desk->dir / "ttyLOGGER").string();
     std::vector<std::string> args = {"--no-pace", "--link", link, "--transcript",
@@ -828,16 +841,17 @@ TEST(CliDownload, NoFaultOfTheLineOrTheLoggerPutsAWrongOrShortFlightBehindComple
     job.sim = std::make_unique<TSimProcess>(job.desk->SimArgs(args));
     job.cli->setWorkingDirectory(QString::fromStdString(job.desk->work.string()));
     job.cli->start(QStringLiteral(TARVELO_CLI_PATH),
-                   {"download", "--port", QString::fromStdString(link), "--quiet", "--timeout",
-                    "4", "--format", "json"});
+                   {"download", "--port", QString::fromStdString(link), "--quiet", "--timeout", "4",
+                    "--format", "json"});
     jobs.push_back(std::move(job));
   }
-  std::map<const std::string*, std::vector<std::string>> reference;  // a clean download's fixes
+  std::map<const std::string*, std::vector<std::string> > reference;  // a clean download's fixes
   std::vector<Job*> order;
   for (Job& job : jobs) order.push_back(&job);
   // The clean downloads first: the others are compared with them.
-  std::stable_partition(order.begin(), order.end(),
-                        [](const Job* j) { return j->c->legend.find(": clean") != std::string::npos; });
+  std::stable_partition(order.begin(), order.end(), [](const Job* j) {
+    return j->c->legend.find(": clean") != std::string::npos;
+  });
   for (Job* job : order) {
     const Case& c = *job->c;
     SCOPED_TRACE(c.legend);

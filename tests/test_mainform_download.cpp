@@ -552,8 +552,12 @@ TEST_F(Download, DamagedFramesAreReadAgain) {
        whole,
        TVerdict::vdCOMPLETE},
       // A frame verified once is kept in its place, whatever else its pass lost.
-      {"in noisy passes each frame verified once is kept", {{1}, {3}}, {0, 1, 2, 3, 4, 5}, 2,
-       whole, TVerdict::vdCOMPLETE},
+      {"in noisy passes each frame verified once is kept",
+       {{1}, {3}},
+       {0, 1, 2, 3, 4, 5},
+       2,
+       whole,
+       TVerdict::vdCOMPLETE},
       {"the same frame damaged twice, then read",
        {{1}, {1}, {}},
        {0, 1, 2, 3, 4, 5},
@@ -692,8 +696,7 @@ TEST(Numbering, ACleanLineWritesTheSameFileUnderEveryNumbering) {
     transfer(TrackFrames(kSix, 2));
     ASSERT_EQ(rig.form.State(), stDONE);
     EXPECT_EQ(rig.Info(), " Download complete. You may save track...");
-    EXPECT_EQ(std::count(rig.view.log.begin(), rig.view.log.end(), "Requesting WAYPOINTS"),
-              passes);
+    EXPECT_EQ(std::count(rig.view.log.begin(), rig.view.log.end(), "Requesting WAYPOINTS"), passes);
     EXPECT_EQ(std::count(rig.view.log.begin(), rig.view.log.end(), "Requesting TRACKS"), passes);
     EXPECT_EQ(Words(rig.form.Flight().track), (std::vector<int32_t>{0, 1, 2, 3, 4, 5}));
     EXPECT_EQ(rig.form.Flight().wayPoints.size(), kEvents.size());
@@ -788,8 +791,9 @@ TEST(Numbering, FramesLostWholeOrSentTwiceAreReadAgain) {
     const std::vector<std::string> sent = numbering.Apply(frames);
     rig.Hear(sent[0] + sent[1] + sent[2] + sent[2] + sent[3] + sent[4]);
     ASSERT_EQ(rig.form.State(), stIDREQ);
-    EXPECT_EQ(rig.Info(), " Requesting track: reading again to confirm: this logger does not "
-                          "number its frames (pass 2 of 3)...");
+    EXPECT_EQ(rig.Info(),
+              " Requesting track: reading again to confirm: this logger does not "
+              "number its frames (pass 2 of 3)...");
     rig.Hear(IdSentence(kSerial));
     rig.mode.Tick();
     rig.Hear(numbering.Transfer(frames));

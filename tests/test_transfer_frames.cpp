@@ -16,9 +16,9 @@ namespace {
 using TF = TTransferFrames;
 
 // One pass written as words: "D7" the start marker numbered 7, "12b" a frame of records numbered
-// 12 whose content is "b" (letters and digits after the number; two records, or "/N" records: "12b/40"), "x" a damaged frame, "F13"
-// the end marker numbered 13; a "!" after a frame of records marks a fix in it that jumps and
-// returns ("12b!").
+// 12 whose content is "b" (letters and digits after the number; two records, or "/N" records:
+// "12b/40"), "x" a damaged frame, "F13" the end marker numbered 13; a "!" after a frame of records
+// marks a fix in it that jumps and returns ("12b!").
 void Feed(TF& frames, const std::string& pass) {
   std::istringstream words(pass);
   std::string word;
@@ -94,12 +94,20 @@ TEST(TransferFrames, AWholePassIsTheFlightWhateverItsNumbers) {
       // Frames out of order are in their places at once.
       {"frames out of order", {"D0 2b 1a 3c F4"}, TF::tvWHOLE, "abc", 0, 0},
       {"a frame sent twice", {"D0 1a 1a 2b F3"}, TF::tvWHOLE, "ab", 0, 0},
-      {"the transfer begun again within the pass", {"D5 6a 7b D5 6a 7b 8c F9"}, TF::tvWHOLE,
-       "abc", 0, 0},
+      {"the transfer begun again within the pass",
+       {"D5 6a 7b D5 6a 7b 8c F9"},
+       TF::tvWHOLE,
+       "abc",
+       0,
+       0},
       // Under one fixed number a frame lost whole shows nowhere: a second pass has to agree.
       {"one fixed number", {"D7 7a 7b 7c F7", "D7 7a 7b 7c F7"}, TF::tvWHOLE, "abc", 0, 0},
-      {"one fixed number, a frame sent twice", {"D0 0a 0a 0b F0", "D0 0a 0b F0"}, TF::tvWHOLE,
-       "ab", 0, 0},
+      {"one fixed number, a frame sent twice",
+       {"D0 0a 0a 0b F0", "D0 0a 0b F0"},
+       TF::tvWHOLE,
+       "ab",
+       0,
+       0},
   };
   for (const Case& c : cases) Expect(c);
 
@@ -113,25 +121,51 @@ TEST(TransferFrames, AWholePassIsTheFlightWhateverItsNumbers) {
 TEST(TransferFrames, NothingIsCalledWholeThatAPassCouldMiss) {
   const Case cases[] = {
       {"one fixed number, a frame lost whole in one pass",
-       {"D7 7a 7c F7", "D7 7a 7b 7c F7", "D7 7a 7b 7c F7"}, TF::tvWHOLE, "abc", 0, 0},
+       {"D7 7a 7c F7", "D7 7a 7b 7c F7", "D7 7a 7b 7c F7"},
+       TF::tvWHOLE,
+       "abc",
+       0,
+       0},
       {"one fixed number, the same frame lost whole in every pass",
-       {"D7 7a 7c F7", "D7 7a 7b 7c F7", "D7 7a 7c F7"}, TF::tvINCOMPLETE, "ac", 1, std::nullopt},
+       {"D7 7a 7c F7", "D7 7a 7b 7c F7", "D7 7a 7c F7"},
+       TF::tvINCOMPLETE,
+       "ac",
+       1,
+       std::nullopt},
       // Numbers that move, but never by one: out of order with the last frame of records lost,
       // or a rule of their own. Their places stay empty, however often the passes agree.
       {"frames out of order, the last frame lost",
-       {"D60 62b 61a F64", "D60 62b 61a F64", "D60 62b 61a F64"}, TF::tvINCOMPLETE, "ab", 1,
+       {"D60 62b 61a F64", "D60 62b 61a F64", "D60 62b 61a F64"},
+       TF::tvINCOMPLETE,
+       "ab",
+       1,
        std::nullopt},
       {"numbers that follow no rule",
        {"D9 3a 200b 17c 4d F100", "D9 3a 200b 17c 4d F100", "D9 3a 200b 17c 4d F100"},
-       TF::tvINCOMPLETE, "abcd", 1, std::nullopt},
+       TF::tvINCOMPLETE,
+       "abcd",
+       1,
+       std::nullopt},
       // A frame with a fix that jumps and returns counts once a second reading agrees; two
       // readings that differ wait for a third.
-      {"a fix that jumps and returns, read the same again", {"D0 1a 2b! 3c F4", "D0 1a 2b! 3c F4"},
-       TF::tvWHOLE, "abc", 0, 0},
+      {"a fix that jumps and returns, read the same again",
+       {"D0 1a 2b! 3c F4", "D0 1a 2b! 3c F4"},
+       TF::tvWHOLE,
+       "abc",
+       0,
+       0},
       {"a fix that jumps and returns, read otherwise again",
-       {"D0 1a 2b! 3c F4", "D0 1a 2B 3c F4", "D0 1a 2B 3c F4"}, TF::tvWHOLE, "aBc", 0, 0},
-      {"two readings that differ, and no third", {"D0 1a 2b x F4", "D0 1a 2B 3c F4", "D0 x x x F4"},
-       TF::tvINCOMPLETE, "ac", 1, 2},
+       {"D0 1a 2b! 3c F4", "D0 1a 2B 3c F4", "D0 1a 2B 3c F4"},
+       TF::tvWHOLE,
+       "aBc",
+       0,
+       0},
+      {"two readings that differ, and no third",
+       {"D0 1a 2b x F4", "D0 1a 2B 3c F4", "D0 x x x F4"},
+       TF::tvINCOMPLETE,
+       "ac",
+       1,
+       2},
   };
   for (const Case& c : cases) Expect(c);
 
@@ -183,29 +217,52 @@ TEST(TransferFrames, RoundsOfOneDownloadArePooled) {
 TEST(TransferFrames, UnderAConsecutiveNumberingAJumpOrARepeatIsReadAgain) {
   const Case cases[] = {
       {"a frame lost whole", {"D0 1a 3c F4", "D0 1a 2b 3c F4"}, TF::tvWHOLE, "abc", 0, 0},
-      {"lost whole, then lost another", {"D1 2a 4c F5", "D4 5a 6b F8"}, TF::tvWHOLE, "abc", 0,
-       0},
+      {"lost whole, then lost another", {"D1 2a 4c F5", "D4 5a 6b F8"}, TF::tvWHOLE, "abc", 0, 0},
       // A frame verified once is kept in its place: only the frame lost every time is missing.
-      {"lost whole in every pass", {"D0 1a/256 3c/40 F4", "D0 1a/256 3c/40 F4", "D0 1a/256 3c/40 F4"},
-       TF::tvINCOMPLETE, "ac", 1, 256},
-      {"the end marker's number alone jumps", {"D0 1a 2b F9", "D0 1a 2b F9", "D0 1a 2b F9"},
-       TF::tvINCOMPLETE, "ab", 6, std::nullopt},
+      {"lost whole in every pass",
+       {"D0 1a/256 3c/40 F4", "D0 1a/256 3c/40 F4", "D0 1a/256 3c/40 F4"},
+       TF::tvINCOMPLETE,
+       "ac",
+       1,
+       256},
+      {"the end marker's number alone jumps",
+       {"D0 1a 2b F9", "D0 1a 2b F9", "D0 1a 2b F9"},
+       TF::tvINCOMPLETE,
+       "ab",
+       6,
+       std::nullopt},
   };
   for (const Case& c : cases) Expect(c);
 }
 
 TEST(TransferFrames, DamagedFramesAreToldApartByTheirPlacesOrByTheFramesAroundThem) {
   const Case cases[] = {
-      {"a clean second pass, numbered on", {"D0 1a x 3c F4", "D40 41a 42b 43c F44"}, TF::tvWHOLE,
-       "abc", 0, 0},
+      {"a clean second pass, numbered on",
+       {"D0 1a x 3c F4", "D40 41a 42b 43c F44"},
+       TF::tvWHOLE,
+       "abc",
+       0,
+       0},
 
       // Each frame taken once verified, wherever the passes start numbering.
-      {"noisy passes, each numbered from another start", {"D0 x 2b 3c F4", "D5 6a 7b x F9"},
-       TF::tvWHOLE, "abc", 0, 0},
+      {"noisy passes, each numbered from another start",
+       {"D0 x 2b 3c F4", "D5 6a 7b x F9"},
+       TF::tvWHOLE,
+       "abc",
+       0,
+       0},
       {"the start marker damaged: placed back from the end marker",
-       {"D0 1a x 3c F4", "x 11a 12b x F14"}, TF::tvWHOLE, "abc", 0, 0},
-      {"the frames verified of each pass fill the places", {"D0 x 2b x F4", "D0 1a x x F4",
-       "D0 x x 3c F4"}, TF::tvWHOLE, "abc", 0, 0},
+       {"D0 1a x 3c F4", "x 11a 12b x F14"},
+       TF::tvWHOLE,
+       "abc",
+       0,
+       0},
+      {"the frames verified of each pass fill the places",
+       {"D0 x 2b x F4", "D0 1a x x F4", "D0 x x 3c F4"},
+       TF::tvWHOLE,
+       "abc",
+       0,
+       0},
       // A frame only one of two passes read counts once a third read it the same.
       {"one fixed number: passes damaged at other frames agree",
        {"D0 0a x 0c 0d F0", "D0 0a 0b 0c x F0", "D0 x 0b 0c 0d F0"},
@@ -226,7 +283,11 @@ TEST(TransferFrames, DamagedFramesAreToldApartByTheirPlacesOrByTheFramesAroundTh
        0,
        0},
       {"one fixed number: a pass without its start marker",
-       {"0a 0b F0", "D0 0a 0b F0", "D0 0a 0b F0"}, TF::tvWHOLE, "ab", 0, 0},
+       {"0a 0b F0", "D0 0a 0b F0", "D0 0a 0b F0"},
+       TF::tvWHOLE,
+       "ab",
+       0,
+       0},
       // It may be a frame the others lost whole: no flight without it is whole.
       {"one fixed number: a frame read otherwise in one pass",
        {"D0 x 0b 0c F0", "D0 0a 0b 0z x F0", "D0 0a 0b 0c F0"},
