@@ -488,6 +488,40 @@ TEST(Session, WholeFlightThatCannotBeWrittenSaysWhy) {
   EXPECT_FALSE(r.ends[0].heldAgain) << "downloading it again would not help";
 }
 
+// The mark of two errors that cancel in a frame's checksum: a fix that jumps away and back.
+TEST(Session, AFixThatJumpsAndReturnsIsTold) {
+  const auto track = [](std::vector<MlrPoint> at) {
+    std::vector<MlrTrackPoint> points;
+    for (const MlrPoint& p : at) points.push_back(TrackPoint(p));
+    return points;
+  };
+  const struct {
+    const char* legend;
+    std::vector<MlrTrackPoint> points;
+    bool jumps;
+  } cases[] = {
+      {"a glider at 40 m/s",
+       track({{T0, 47.0, 8.0, 1000}, {T0 + 1, 47.00036, 8.0, 1001}, {T0 + 2, 47.00072, 8.0, 1002}}),
+       false},
+      {"600 m north and back in a second",
+       track({{T0, 47.0, 8.0, 1000}, {T0 + 1, 47.0055, 8.0, 1000}, {T0 + 2, 47.00002, 8.0, 1000}}),
+       true},
+      {"a time 18 hours late between two a second apart",
+       track({{T0, 47.0, 8.0, 1000}, {T0 + 65536, 47.0, 8.0, 1000}, {T0 + 2, 47.0, 8.0, 1000}}),
+       true},
+      {"6.5 km up and back",
+       track({{T0, 47.0, 8.0, 1000}, {T0 + 1, 47.0, 8.0, 7553}, {T0 + 2, 47.0, 8.0, 1001}}), true},
+      // A new recording elsewhere goes on from there: no return.
+      {"a jump that stays",
+       track({{T0, 47.0, 8.0, 1000}, {T0 + 1, 47.1, 8.0, 1000}, {T0 + 2, 47.10001, 8.0, 1000}}),
+       false},
+      // The fix at a frame's edge has a neighbour on one side only.
+      {"a jump at the frame's edge", track({{T0, 47.0, 8.0, 1000}, {T0 + 1, 47.0055, 8.0, 1000}}),
+       false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(JumpsAndReturns(c.points), c.jumps) << c.legend;
+}
+
 TEST(Session, TwoSessionsKeepToThemselves) {
   TempDir dir;
   ScopedCurrentDir inDir(dir.path());
