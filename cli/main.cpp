@@ -17,6 +17,7 @@ int CheckCommand(const QStringList& arguments);     // CheckCommand.cpp
 int JournalCommand(const QStringList& arguments);   // JournalCommand.cpp
 int ImportCommand(const QStringList& arguments);    // ImportCommand.cpp
 int RouteCommand(const QStringList& arguments);     // RouteCommand.cpp
+int CompetitorsCommand(const QStringList& arguments);  // CompetitorsCommand.cpp
 
 namespace {
 
@@ -35,6 +36,8 @@ constexpr TCliCommand kCommands[] = {
      ImportCommand},
     {"route", "a task's route from the scorer's file or a task file, or shown with its distances",
      RouteCommand},
+    {"competitors", "who flies: competitors.tsv, filled from the scorer's competition file",
+     CompetitorsCommand},
     {nullptr, nullptr, nullptr},  // end of the table
 };
 
@@ -44,7 +47,7 @@ void PrintUsage(FILE* out) {
                "The download desk of flying competitions without a window.\n\n"
                "Commands:\n");
   for (const TCliCommand& command : kCommands) {
-    if (command.name) std::fprintf(out, "  %-10s %s\n", command.name, command.summary);
+    if (command.name) std::fprintf(out, "  %-12s %s\n", command.name, command.summary);
   }
   std::fprintf(out,
                "\n'tarvelo-cli COMMAND --help' describes a command and its exit statuses.\n"

@@ -62,9 +62,10 @@ std::vector<std::string_view> SplitTabs(std::string_view line) {
 
 std::string SystemReason(int error) { return std::generic_category().message(error); }
 
-// The whole of `bytes` in one write on a file opened for appending; a write cut short (a full
-// disk) is ended with a line break so that the next desk's line starts a line of its own.
-bool AppendBytes(const std::filesystem::path& file, const std::string& line, std::string& error) {
+}  // namespace
+
+bool AppendWholeLine(const std::filesystem::path& file, std::string_view header,
+                     const std::string& line, std::string& error) {
 #ifdef _WIN32
   const int fd = _wopen(file.c_str(), _O_WRONLY | _O_APPEND | _O_CREAT | _O_BINARY,
                         _S_IREAD | _S_IWRITE);
@@ -96,8 +97,8 @@ bool AppendBytes(const std::filesystem::path& file, const std::string& line, std
   }
   const bool empty = st.st_size == 0;
 #endif
-  // Two desks starting a journal at once may both write the header; a reader skips it anywhere.
-  if (empty) bytes = JournalHeader();
+  // Two desks starting a file at once may both write the header; a reader skips it anywhere.
+  if (empty) bytes = header;
   bytes += line;
 #ifdef _WIN32
   const auto written = _write(fd, bytes.data(), static_cast<unsigned>(bytes.size()));
@@ -129,8 +130,6 @@ bool AppendBytes(const std::filesystem::path& file, const std::string& line, std
   }
   return ok;
 }
-
-}  // namespace
 
 std::string JournalHeader() {
   std::string header;
@@ -294,7 +293,7 @@ TJournalRow ParseJournalLine(std::string_view line, size_t lineNumber) {
 bool AppendJournal(const std::filesystem::path& file, const TJournalEntry& entry,
                    std::string& error) {
   error.clear();
-  return AppendBytes(file, JournalLine(entry), error);
+  return AppendWholeLine(file, JournalHeader(), JournalLine(entry), error);
 }
 
 // ---- Reading ------------------------------------------------------------------------------

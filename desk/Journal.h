@@ -85,6 +85,13 @@ TJournalRow ParseJournalLine(std::string_view line, size_t lineNumber);
 bool AppendJournal(const std::filesystem::path& file, const TJournalEntry& entry,
                    std::string& error);
 
+// `line` (a whole line, its "\n" included) appended to `file` in one write() on a file opened
+// for appending, after `header` when the file is absent or empty: lines of several desks never
+// split or interleave. A write cut short (a full disk) is ended with a line break so that the
+// next desk's line starts a line of its own. False with the reason in `error`.
+bool AppendWholeLine(const std::filesystem::path& file, std::string_view header,
+                     const std::string& line, std::string& error);
+
 // Reads a journal as it grows: each Read takes only the bytes appended since the last one
 // (thousands of lines are read once, not at every look). A file that became shorter or whose
 // beginning changed (replaced, rotated) is read again from its start.

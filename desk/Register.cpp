@@ -233,18 +233,24 @@ bool TDeskFolder::Rescan() {
 
   // The lists, reloaded when they changed. A missing list reads as an empty one.
   const TListStamp loggers = Stamp(folder_ / TLoggerList::kFileName);
+  const TListStamp competitors = Stamp(folder_ / TCompetitorList::kFileName);
   const TListStamp tasks = Stamp(folder_ / TTaskList::kFileName);
   const TListStamp settings = Stamp(folder_ / TDeskSettings::kFileName);
-  if (changed || !(loggers == loggersStamp_) || !(tasks == tasksStamp_) ||
-      !(settings == settingsStamp_)) {
+  if (changed || !(loggers == loggersStamp_) || !(competitors == competitorsStamp_) ||
+      !(tasks == tasksStamp_) || !(settings == settingsStamp_)) {
     listNotes_.clear();
     listsChanged_ = true;
     auto note = [this](const std::string& text) { listNotes_.push_back(text); };
     loggers_.LoadLoggers(note, folder_ / TLoggerList::kFileName);
+    // competitors.tsv is optional: a desk of loggers only has none, and says nothing of it.
+    competitors_ = TCompetitorList{};
+    if (competitors.present)
+      competitors_.LoadCompetitors(note, folder_ / TCompetitorList::kFileName);
     tasks_.LoadTasks(note, folder_ / TTaskList::kFileName);
     settingsNotes_.clear();
     settings_ = LoadDeskSettings(folder_, settingsNotes_);
     loggersStamp_ = loggers;
+    competitorsStamp_ = competitors;
     tasksStamp_ = tasks;
     settingsStamp_ = settings;
     changed = true;
@@ -532,6 +538,25 @@ void TDeskFolder::Build(const std::string& task) {
         found == byId.end() ? reg.competitors.back() : reg.competitors[found->second];
     if (std::find(entry.serials.begin(), entry.serials.end(), row[0]) == entry.serials.end())
       entry.serials.push_back(row[0]);
+  }
+  // Every competitor of competitors.tsv counts too, those without a logger of this desk (they
+  // fly a vario) after the loggers' rows; its names are the competitor's own where both lists
+  // hold the id.
+  for (const TCompetitorList::Row& row : competitors_.rows) {
+    const std::string& id = row[TCompetitorList::ccID];
+    if (IsPlaceholderId(id)) continue;
+    const auto known =
+        std::find_if(reg.competitors.begin(), reg.competitors.end(),
+                     [&](const TRegisterEntry& e) { return SameCompetitorId(e.id, id); });
+    if (known != reg.competitors.end()) {
+      if (!IsBlank(row[TCompetitorList::ccNAMES])) known->names = row[TCompetitorList::ccNAMES];
+      continue;
+    }
+    TRegisterEntry entry;
+    entry.id = id;
+    entry.names = row[TCompetitorList::ccNAMES];
+    byId.emplace(id, reg.competitors.size());
+    reg.competitors.push_back(std::move(entry));
   }
 
   for (size_t row = 0; row < reg.competitors.size(); ++row) {

@@ -26,6 +26,7 @@
 #include "desk/Checks.h"
 #include "desk/DeskSettings.h"
 #include "desk/TaskWindowLookup.h"
+#include "lists/CompetitorList.h"
 #include "lists/LoggerList.h"
 #include "lists/TaskList.h"
 
@@ -132,6 +133,7 @@ class TDeskFolder {
 
   const std::filesystem::path& Folder() const { return folder_; }
   const TLoggerList& Loggers() const { return loggers_; }
+  const TCompetitorList& Competitors() const { return competitors_; }
   const TTaskList& Tasks() const { return tasks_; }
   const TDeskSettings& Settings() const { return settings_; }
   // The task numbers of the list, in its order, each once, blank ones left out.
@@ -205,8 +207,9 @@ class TDeskFolder {
 
   std::filesystem::path folder_;
   TLoggerList loggers_;
+  TCompetitorList competitors_;
   TTaskList tasks_;
-  TListStamp loggersStamp_, tasksStamp_, settingsStamp_;
+  TListStamp loggersStamp_, competitorsStamp_, tasksStamp_, settingsStamp_;
   TDeskSettings settings_;  // the competition's, for the checks
   bool scanned_ = false;
   bool listed_ = false;
