@@ -826,8 +826,7 @@ TEST(CliDownload, NoFaultOfTheLineOrTheLoggerPutsAWrongOrShortFlightBehindComple
     std::unique_ptr<QProcess> cli;
     fs::path transcript;
   };
-  std::vector<Job> jobs;
-  for (const Case& c : cases) {
+  const auto start = [](const Case& c) {
     Job job{&c,
             std::make_unique<Desk>(kLoggers, kTasks, *c.igc),
             nullptr,
@@ -843,72 +842,81 @@ TEST(CliDownload, NoFaultOfTheLineOrTheLoggerPutsAWrongOrShortFlightBehindComple
     job.cli->start(QStringLiteral(TARVELO_CLI_PATH),
                    {"download", "--port", QString::fromStdString(link), "--quiet", "--timeout", "4",
                     "--format", "json"});
-    jobs.push_back(std::move(job));
-  }
-  std::map<const std::string*, std::vector<std::string> > reference;  // a clean download's fixes
-  std::vector<Job*> order;
-  for (Job& job : jobs) order.push_back(&job);
+    return job;
+  };
   // The clean downloads first: the others are compared with them.
-  std::stable_partition(order.begin(), order.end(), [](const Job* j) {
-    return j->c->legend.find(": clean") != std::string::npos;
+  std::stable_partition(cases.begin(), cases.end(), [](const Case& c) {
+    return c.legend.find(": clean") != std::string::npos;
   });
-  for (Job* job : order) {
-    const Case& c = *job->c;
-    SCOPED_TRACE(c.legend);
-    ASSERT_FALSE(job->sim->path().empty());
-    ASSERT_TRUE(job->cli->waitForFinished(120000));
-    const std::string out = job->cli->readAllStandardOutput().toStdString();
-    const QJsonObject json = QJsonDocument::fromJson(QByteArray::fromStdString(out)).object();
-    const int status = job->cli->exitCode();
-    if (c.status >= 0) {
-      EXPECT_EQ(status, c.status) << job->cli->readAllStandardError().toStdString();
-    } else {
-      EXPECT_TRUE(status == 0 || status == 5) << status;
-    }
-    EXPECT_EQ(json.value("complete").toBool(), status == 0) << out;
-    EXPECT_EQ(json.value("serial").toString(), "CLI042") << out;
-    if (c.passes > 0) {
-      EXPECT_EQ(json.value("passes").toInt(), c.passes) << out;
-    }
-    // One automatic file, of CLI042.
-    const std::vector<fs::path> files = IgcFiles(job->desk->work);
-    ASSERT_EQ(files.size(), 1u) << out;
-    EXPECT_TRUE(files[0].string().starts_with("CLI042-")) << files[0];
-    const std::vector<std::string> fixes = Fixes(job->desk->work / files[0]);
-    if (c.points >= 0) {
-      EXPECT_EQ(fixes.size(), static_cast<size_t>(c.points)) << out;
-    }
-    if (c.legend.find(": clean") != std::string::npos) {
-      reference[c.igc] = fixes;
-    } else if (reference.count(c.igc) != 0) {
-      // 0 wrong fixes, 0 of another logger: each fix the logger's own, in order.
-      const std::vector<std::string>& all = reference[c.igc];
-      EXPECT_TRUE(std::includes(all.begin(), all.end(), fixes.begin(), fixes.end(),
-                                [&all](const std::string& a, const std::string& b) {
-                                  return std::find(all.begin(), all.end(), a) <
-                                         std::find(all.begin(), all.end(), b);
-                                }))
-          << "a fix the logger does not hold, or out of order";
-      if (status == 0) {
-        EXPECT_EQ(fixes, all);
+  std::map<const std::string*, std::vector<std::string> > reference;  // a clean download's fixes
+  // A few downloads side by side: the other tests of the machine go on meanwhile.
+  constexpr size_t kSideBySide = 12;
+  for (size_t from = 0; from < cases.size(); from += kSideBySide) {
+    std::vector<Job> jobs;
+    for (size_t i = from; i < std::min(from + kSideBySide, cases.size()); ++i)
+      jobs.push_back(start(cases[i]));
+    for (Job& each : jobs) {
+      Job* job = &each;
+      const Case& c = *job->c;
+      SCOPED_TRACE(c.legend);
+      ASSERT_FALSE(job->sim->path().empty());
+      ASSERT_TRUE(job->cli->waitForFinished(120000));
+      const std::string out = job->cli->readAllStandardOutput().toStdString();
+      const QJsonObject json = QJsonDocument::fromJson(QByteArray::fromStdString(out)).object();
+      const int status = job->cli->exitCode();
+      if (c.status >= 0) {
+        const std::string transcript = TempDir::Read(job->transcript);
+        EXPECT_EQ(status, c.status)
+            << job->cli->readAllStandardError().toStdString() << "the simulator's last lines:\n"
+            << transcript.substr(transcript.size() > 3000 ? transcript.size() - 3000 : 0);
+      } else {
+        EXPECT_TRUE(status == 0 || status == 5) << status;
       }
-    }
-    const std::string igc = TempDir::Read(job->desk->work / files[0]);
-    if (*c.stopped) {
-      EXPECT_NE(igc.find("LBRLSINCDOWNLOADINCOMPLETE:" + std::string(c.stopped) + "\r\n"),
-                std::string::npos)
-          << igc.substr(0, 600);
-      TJournalReader journal(job->desk->work / kJournalFileName);
-      journal.Read();
-      ASSERT_FALSE(journal.Rows().empty());
-      const TJournalEntry& e = journal.Rows()[0].entry;
-      EXPECT_EQ(e.verdict, "incomplete");
-      EXPECT_EQ(e.serial, "CLI042");
-      EXPECT_EQ(e.files, std::vector<std::string>{files[0].string()});
-    }
-    if (c.legend.find("noise") != std::string::npos && !c.legend.starts_with("constant") &&
-        EveryFrameCameWholeOnce(job->transcript)) {
-      EXPECT_EQ(status, 0) << "every frame came through whole at least once";
+      EXPECT_EQ(json.value("complete").toBool(), status == 0) << out;
+      EXPECT_EQ(json.value("serial").toString(), "CLI042") << out;
+      if (c.passes > 0) {
+        EXPECT_EQ(json.value("passes").toInt(), c.passes) << out;
+      }
+      // One automatic file, of CLI042.
+      const std::vector<fs::path> files = IgcFiles(job->desk->work);
+      ASSERT_EQ(files.size(), 1u) << out;
+      EXPECT_TRUE(files[0].string().starts_with("CLI042-")) << files[0];
+      const std::vector<std::string> fixes = Fixes(job->desk->work / files[0]);
+      if (c.points >= 0) {
+        EXPECT_EQ(fixes.size(), static_cast<size_t>(c.points)) << out;
+      }
+      if (c.legend.find(": clean") != std::string::npos) {
+        reference[c.igc] = fixes;
+      } else if (reference.count(c.igc) != 0) {
+        // 0 wrong fixes, 0 of another logger: each fix the logger's own, in order.
+        const std::vector<std::string>& all = reference[c.igc];
+        EXPECT_TRUE(std::includes(all.begin(), all.end(), fixes.begin(), fixes.end(),
+                                  [&all](const std::string& a, const std::string& b) {
+                                    return std::find(all.begin(), all.end(), a) <
+                                           std::find(all.begin(), all.end(), b);
+                                  }))
+            << "a fix the logger does not hold, or out of order";
+        if (status == 0) {
+          EXPECT_EQ(fixes, all);
+        }
+      }
+      const std::string igc = TempDir::Read(job->desk->work / files[0]);
+      if (*c.stopped) {
+        EXPECT_NE(igc.find("LBRLSINCDOWNLOADINCOMPLETE:" + std::string(c.stopped) + "\r\n"),
+                  std::string::npos)
+            << igc.substr(0, 600);
+        TJournalReader journal(job->desk->work / kJournalFileName);
+        journal.Read();
+        ASSERT_FALSE(journal.Rows().empty());
+        const TJournalEntry& e = journal.Rows()[0].entry;
+        EXPECT_EQ(e.verdict, "incomplete");
+        EXPECT_EQ(e.serial, "CLI042");
+        EXPECT_EQ(e.files, std::vector<std::string>{files[0].string()});
+      }
+      if (c.legend.find("noise") != std::string::npos && !c.legend.starts_with("constant") &&
+          EveryFrameCameWholeOnce(job->transcript)) {
+        EXPECT_EQ(status, 0) << "every frame came through whole at least once";
+      }
     }
   }
 }
@@ -932,9 +940,8 @@ TEST(CliDownload, FilesAtTheAutomaticNamesSurviveADownload) {
   ASSERT_EQ(planted.size(), 150u);
   TSimProcess sim(desk.SimArgs());
   ASSERT_FALSE(sim.path().empty());
-  const CliRun run =
-      RunCli({"download", "--port", QString::fromStdString(sim.path()), "--format", "json"},
-             desk.work);
+  const CliRun run = RunCli(
+      {"download", "--port", QString::fromStdString(sim.path()), "--format", "json"}, desk.work);
   ASSERT_EQ(run.status, 0) << run.err;
   const std::string automatic = run.json.value("automatic").toString().toStdString();
   EXPECT_TRUE(automatic.ends_with("-6.igc")) << automatic;
