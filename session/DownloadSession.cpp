@@ -703,6 +703,7 @@ void TDownloadSession::KeepPartialFlight(TTransferEnd& end, const char* why) {
   flight_.incomplete =
       "stopped after " + std::to_string(flight_.track.size()) + " track points: " + why;
   end.kept = true;
+  end.stopped = flight_.incomplete;
   keepFile_ = true;
   end.written = flight_.WriteDownloadIgc();
   end.file = flight_.downloadFileName;

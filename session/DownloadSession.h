@@ -72,6 +72,8 @@ struct TTransferEnd {
   // written whole or not at all; the latter is marked incomplete by what stopped it.
   bool written = false;
   bool kept = false;       // a download stopped in mid-transfer kept what it read: `file` tried
+  std::string stopped;     // then its words ("stopped after 2000 track points: the logger
+                           // fell silent")
   bool noTrack = false;    // the logger holds no track
   std::string file;        // the automatic file's name (taken, or tried)
   std::string plainFile;   // the name it has when no other download took it first
@@ -207,6 +209,9 @@ class TDownloadSession {
   bool HeldAgain() const { return heldAgain_; }
   // How the last download ended (deCOMPLETE before any).
   TDownloadEnd LastEnd() const { return lastEnd_; }
+  // The automatic round of the logger's download under way (or last ended), from 1 to
+  // kMaxTries: the downloads of it that fell short in a row, plus one.
+  int Round() const { return failedTries_ + 1; }
   // Between the first bytes after a quiet line and the logger's identification.
   bool Identifying() const { return identifying_; }
   // A download is under way: from the identification of a new logger to its completion.
