@@ -853,7 +853,7 @@ TEST(CliDownload, NoFaultOfTheLineOrTheLoggerPutsAWrongOrShortFlightBehindComple
   });
   std::map<const std::string*, std::vector<std::string> > reference;  // a clean download's fixes
   // A few downloads side by side: the other tests of the machine go on meanwhile.
-  constexpr size_t kSideBySide = 12;
+  constexpr size_t kSideBySide = 6;
   for (size_t from = 0; from < cases.size(); from += kSideBySide) {
     std::vector<Job> jobs;
     for (size_t i = from; i < std::min(from + kSideBySide, cases.size()); ++i)
