@@ -672,7 +672,7 @@ TEST(CliDownload, EveryNumberingOfTheLoggerOnEveryFaultOfTheLine) {
   // As many downloads at once as the cores this test may use can serve: on a small machine
   // two dozen at once would starve some of them past the desk's 5 s silence, which is a fault
   // of the machine's load, not of the line under test.
-  const size_t wave = 2 * static_cast<size_t>(CoresOfThisProcess());
+  const size_t wave = std::max<size_t>(2, static_cast<size_t>(CoresOfThisProcess()));
   std::string reference;
   for (size_t first = 0; first < jobs.size(); first += wave) {
     const size_t end = std::min(jobs.size(), first + wave);
