@@ -366,6 +366,7 @@ bool ReadEndsOfWhole(std::string_view bytes, TIgcFlight& flight, TIgcError& erro
   flight = TIgcFlight{};
   if (!ReadWhole(bytes, flight, error)) return false;
   if (flight.fixes.size() > 2) flight.fixes.erase(flight.fixes.begin() + 1, flight.fixes.end() - 1);
+  flight.outOfLine.clear();  // never an end: a run out of line has fixes on both sides
   flight.events.clear();
   flight.lines = 0;
   flight.firstAndLastOnly = true;
