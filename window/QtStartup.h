@@ -12,6 +12,8 @@
 
 class IDialogMessages;
 class TSerialNumbersDlg;
+class TCompetitorsDlg;
+class QAction;
 class TTaskWindowsDlg;
 class QtImporter;
 
@@ -54,6 +56,8 @@ class TTarvelo {
   QtMainWindow& MainWindow() { return *window_; }
   TTaskWindowsDlg& TaskWindows() { return *tasks_; }
   TSerialNumbersDlg& SerialNumbers() { return *loggers_; }
+  TCompetitorsDlg& Competitors() { return *competitors_; }
+  QAction* CompetitorsAction = nullptr;  // File > Competitors...
   // The ways in for files of other instruments (drop, File > Import..., inbox/, drives).
   QtImporter& Importer() { return *importer_; }
 
@@ -68,6 +72,7 @@ class TTarvelo {
   std::unique_ptr<QtMainWindow> window_;
   std::unique_ptr<TTaskWindowsDlg> tasks_;
   std::unique_ptr<TSerialNumbersDlg> loggers_;
+  std::unique_ptr<TCompetitorsDlg> competitors_;
   std::unique_ptr<QtImporter> importer_;
   std::unique_ptr<IDialogMessages> warningBoxes_;  // the question before a save with warnings
   QStringList offered_;  // files given to the program, offered once a task is chosen
