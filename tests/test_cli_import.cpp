@@ -9,34 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "support/CliRun.h"
 #include "support/ImportFolder.h"
 #include "support/TempDir.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-struct TCliRun {
-  int status = -1;
-  std::string out;
-};
-
-// The program with `arguments` (shell words) in `dir`, after `before` (shell commands);
-// standard error goes along with standard output when `errors`, else is dropped.
-TCliRun Cli(const fs::path& dir, const std::string& arguments, bool errors = false,
-            const std::string& before = "") {
-  const std::string command = "cd '" + dir.string() + "' && " + before + "'" TARVELO_CLI_PATH
-                              "' " + arguments + (errors ? " 2>&1" : " 2>/dev/null");
-  TCliRun run;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return run;
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) run.out.append(buffer, n);
-  const int status = pclose(pipe);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
-}
 
 // The IGC files of a folder, by name.
 std::vector<std::string> IgcFiles(const fs::path& dir) {
