@@ -30,4 +30,7 @@ struct TPortTile {
   TTileState state = TTileState::tsWAITING;
   TVerdict verdict = TVerdict::vdNONE;
   bool shown = false;      // this port's logger is the one in the controls
+  // After a whole download, the flight against the task's route: "Goal 06:01:42 – 135.04 km"
+  // (UTF-8); empty when not checked.
+  std::string route;
 };

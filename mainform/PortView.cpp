@@ -74,6 +74,7 @@ void TPortView::Replay(IMainView& live) const {
       live.SetGridCell(column, static_cast<int>(row), grid_[row][static_cast<size_t>(column)]);
   for (const std::string& line : log_) live.AppendLog(line);
   live.ShowVerdict(verdict_, verdictText_);
+  live.ShowRoute(route_);
   switch (banner_) {
     case TBanner::bnVERDICT:
       break;
@@ -96,6 +97,7 @@ void TPortView::Replay(IMainView& live) const {
 void TPortView::UpdateTile(std::optional<TPortEvent> event) {
   TPortTile tile;
   tile.port = Text(TControl::PortName);
+  if (route_) tile.route = RouteVerdictText(*route_);
   const std::string serial = Text(TControl::LoggerSN);
   const std::string id = Text(TControl::CompetNo);
   const std::string names = Text(TControl::PilotNames);
@@ -255,6 +257,12 @@ void TPortView::ShowVerdict(TVerdict verdict, const std::string& text) {
   if (live_) live_->ShowVerdict(verdict, text);
   // A verdict of none: a download begins (or a forced one waits for the logger's answer).
   UpdateTile(verdict == TVerdict::vdNONE ? TPortEvent::peNEWLOGGER : TPortEvent::peVERDICT);
+}
+
+void TPortView::ShowRoute(const std::optional<TRouteCheck>& check) {
+  route_ = check;
+  if (live_) live_->ShowRoute(check);
+  UpdateTile();
 }
 
 void TPortView::ShowPortProblem(const std::string& port, const std::string& reason) {

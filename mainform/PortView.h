@@ -70,6 +70,7 @@ class TPortView : public IMainView {
   void SetItems(TControl control, const std::vector<std::string>& items) override;
   void ShowProgress(const TTransferProgress& progress) override;
   void ShowVerdict(TVerdict verdict, const std::string& text) override;
+  void ShowRoute(const std::optional<TRouteCheck>& check) override;
   std::optional<TCompetitorEntry> AskCompetitor(const TCompetitorEntry& proposal) override;
   bool AddLogger(const TCompetitorEntry& entry) override;
   bool ConfirmWarnings(const std::vector<std::string>& warnings) override;
@@ -120,6 +121,7 @@ class TPortView : public IMainView {
 
   TVerdict verdict_ = TVerdict::vdNONE;
   std::string verdictText_;
+  std::optional<TRouteCheck> route_;
   TBanner banner_ = TBanner::bnVERDICT;
   TTransferProgress progress_;
   std::string problemPort_, problemReason_;

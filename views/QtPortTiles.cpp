@@ -76,11 +76,13 @@ bool QtPortTileButton::Show(const TShown& shown) {
   QStringList about{QString::fromLatin1(StateName(shown.state))};
   if (!shown.progress.isEmpty()) about << shown.progress;
   if (!shown.competitor.isEmpty() && !shown.words.isEmpty()) about << shown.words;
+  if (!shown.route.isEmpty()) about << shown.route;
   if (shown.shown) about << QStringLiteral("shown");
   setAccessibleDescription(about.join(QStringLiteral(", ")));
   QStringList lines{shown.port, who};
   if (!shown.progress.isEmpty()) lines << shown.progress;
   if (!shown.competitor.isEmpty() && !shown.words.isEmpty()) lines << shown.words;
+  if (!shown.route.isEmpty()) lines << shown.route;
   setToolTip(lines.join(QLatin1Char('\n')));
   update();
   return true;
@@ -126,6 +128,8 @@ void QtPortTileButton::paintEvent(QPaintEvent*) {
     draw(shown_.competitor, plain);
     draw(shown_.progress, plain);
     draw(shown_.words, wordsFont);
+    // After the download, in the line the progress had.
+    if (shown_.progress.isEmpty()) draw(shown_.route, plain);
   }
 
   // The keyboard's tile: a dotted line around the texts, drawn here so that every style shows it.
@@ -197,6 +201,7 @@ QtPortTileButton::TShown QtPortTiles::Texts(const TPortTile& tile) const {
           : QtText(tile.competitor);
   shown.progress = QtText(tile.progress);
   shown.words = QtText(tile.words);
+  shown.route = QString::fromUtf8(tile.route.data(), static_cast<qsizetype>(tile.route.size()));
   shown.state = tile.state;
   shown.shown = tile.shown;
   return shown;

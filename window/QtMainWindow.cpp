@@ -502,8 +502,15 @@ QWidget* QtMainWindow::BuildTaskPage() {
   TimePoints = NewEdit("TimePoints", kPointsHint, TabTask);
   TimeEvents = NewEdit("TimeEvents", kEventsHint, TabTask);
   TimeSave = NewButton("TimeSave", "Save", "Save current track selection to IGC file", TabTask);
+  // The route of the task, beside its number (window/QtRoute.h fills it).
+  TaskRoute = new QLabel(TabTask);
+  TaskRoute->setObjectName("TaskRoute");
+  TaskRoute->setTextFormat(Qt::PlainText);
+  TaskRoute->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  QHBoxLayout* taskRow = FieldAndButton(WindowTask, EditTasksButton);
+  taskRow->insertWidget(1, TaskRoute, 1);
   TLabelledRows rows(TabTask, 6);
-  rows.Add("Task", WindowTask, FieldAndButton(WindowTask, EditTasksButton));
+  rows.Add("Task", WindowTask, taskRow);
   rows.Add("Date", Date);
   rows.Add("Window", TimeFrom, SideBySide(TimeFrom, TimeTo));
   rows.AddCountsAndSave(TimePoints, TimeEvents, TimeSave);
@@ -1140,6 +1147,14 @@ bool QtMainWindow::ConfirmIncomplete(const std::string& missing,
 
 void QtMainWindow::ShowJournalProblem(const std::string& text) {
   if (RegisterPane) RegisterPane->SetJournalProblem(text);
+}
+
+void QtMainWindow::ShowRoute(const std::optional<TRouteCheck>& check) {
+  // The route's words are UTF-8 (their dash).
+  const std::string words = check ? RouteVerdictText(*check) : std::string();
+  TransferBanner->ShowRoute(QString::fromUtf8(words.data(), static_cast<qsizetype>(words.size())),
+                            check && check->goal);
+  if (FlightView) FlightView->SetRoute(check ? Logic().Route() : nullptr, check);
 }
 
 void QtMainWindow::ShowAutoSave(const std::string& serial, bool saved, const std::string& text) {

@@ -135,6 +135,7 @@ class QtMainWindow : public QMainWindow, public IMainView {
   void SetItems(TControl control, const std::vector<std::string>& items) override;
   void ShowProgress(const TTransferProgress& progress) override;
   void ShowVerdict(TVerdict verdict, const std::string& text) override;
+  void ShowRoute(const std::optional<TRouteCheck>& check) override;
   std::optional<TCompetitorEntry> AskCompetitor(const TCompetitorEntry& proposal) override;
   bool AddLogger(const TCompetitorEntry& entry) override;
   bool ConfirmWarnings(const std::vector<std::string>& warnings) override;
@@ -178,6 +179,7 @@ class QtMainWindow : public QMainWindow, public IMainView {
   QLineEdit* ManEvents;
   QPushButton* ManSave;
   QComboBox* WindowTask;
+  QLabel* TaskRoute;  // the route of the task chosen (window/QtRoute.h)
   QPushButton* EditTasksButton;
   QLineEdit* Date;
   QLineEdit* TimeFrom;

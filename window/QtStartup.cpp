@@ -1,4 +1,5 @@
 #include "window/QtStartup.h"
+#include "window/QtRoute.h"
 
 #include <QApplication>
 #include <QDir>
@@ -132,6 +133,7 @@ TTarvelo::TTarvelo(const TStartOptions& options, std::unique_ptr<ISerialPort> po
   };
   importer_ = std::make_unique<QtImporter>(*window_, tasks_->List(), loggers_->List(),
                                            QDir::currentPath());
+  routes_ = new QtRouteDesk(*window_);
   if (messages) {
     importer_->confirmPilot = [messages](const QString& question) {
       return messages->Confirm(TextBytes(question));

@@ -12,6 +12,7 @@ class IDialogMessages;
 class TSerialNumbersDlg;
 class TTaskWindowsDlg;
 class QtImporter;
+class QtRouteDesk;
 
 struct TStartOptions {
   bool hasArguments = false;  // any argument at all: the working directory is not asked for
@@ -50,12 +51,14 @@ class TTarvelo {
   TSerialNumbersDlg& SerialNumbers() { return *loggers_; }
   // The ways in for files of other instruments (drop, File > Import..., inbox/, drives).
   QtImporter& Importer() { return *importer_; }
+  QtRouteDesk& Routes() { return *routes_; }
 
  private:
   std::unique_ptr<QtMainWindow> window_;
   std::unique_ptr<TTaskWindowsDlg> tasks_;
   std::unique_ptr<TSerialNumbersDlg> loggers_;
   std::unique_ptr<QtImporter> importer_;
+  QtRouteDesk* routes_ = nullptr;  // the window's child
   std::unique_ptr<IDialogMessages> warningBoxes_;  // the question before a save with warnings
 };
 
