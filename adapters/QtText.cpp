@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 
+#include "types/BaseLetters.h"
+
 QString QtText(std::string_view bytes) {
   return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
 }
@@ -9,4 +11,9 @@ QString QtText(std::string_view bytes) {
 std::string TextBytes(const QString& text) {
   const QByteArray bytes = text.toLatin1();
   return std::string(bytes.constData(), static_cast<size_t>(bytes.size()));
+}
+
+QString QtNameText(std::string_view bytes) {
+  const std::u32string characters = TextCharacters(bytes);
+  return QString::fromUcs4(characters.data(), static_cast<qsizetype>(characters.size()));
 }

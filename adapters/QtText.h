@@ -12,3 +12,6 @@
 QString QtText(std::string_view bytes);
 // A widget's text back to bytes; a character beyond Latin-1 (pasted in) becomes '?'.
 std::string TextBytes(const QString& text);
+// A name as a list or a flight file holds it, to be read (not edited and written back): UTF-8
+// when the bytes are UTF-8, else Latin-1, as the core reads names (types/BaseLetters.h).
+QString QtNameText(std::string_view bytes);

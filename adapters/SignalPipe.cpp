@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <iterator>
 
 namespace {
@@ -51,6 +52,11 @@ TSignalPipe::~TSignalPipe() {
   }
 }
 
+void TSignalPipe::IgnoreWriteSignals() {
+  std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
+}
+
 void TSignalPipe::Read() {
   char byte = 0;
   while (read(gPipe[0], &byte, 1) == 1) {
@@ -62,6 +68,7 @@ void TSignalPipe::Read() {
 
 TSignalPipe::TSignalPipe() = default;
 TSignalPipe::~TSignalPipe() = default;
+void TSignalPipe::IgnoreWriteSignals() {}
 void TSignalPipe::Read() {}
 
 #endif

@@ -22,6 +22,13 @@ class TSignalPipe : public QObject {
   // Called on the thread of the event loop with the signal's number.
   std::function<void(int)> onSignal;
 
+  // A write beyond the file-size limit (SIGXFSZ) and a write into a pipe whose reader has gone
+  // (SIGPIPE) fail with their error (EFBIG, EPIPE) instead of ending the program: a save then
+  // fails as on a full disk (its temporary file removed, the journal saying so), and a closed
+  // standard output is told to the command, which cancels what is under way. For the whole
+  // process, once, before anything is written.
+  static void IgnoreWriteSignals();
+
   // The exit status of a program that ends on `number`, as a shell reports a program that the
   // signal ended: 128 + the number (130 SIGINT, 143 SIGTERM, 129 SIGHUP).
   static int ExitStatus(int number) { return 128 + number; }

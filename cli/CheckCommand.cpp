@@ -10,6 +10,7 @@
 
 #include "cli/CliCommand.h"
 #include "cli/DeskOptions.h"
+#include "cli/TerminalText.h"
 #include "desk/Checks.h"
 #include "desk/DeskSettings.h"
 #include "desk/IgcReader.h"
@@ -80,7 +81,8 @@ int CheckCommand(const QStringList& arguments) {
   } else {
     std::vector<std::string> notes;
     settings = LoadDeskSettings(dir, notes);
-    for (const std::string& note : notes) std::fprintf(stderr, "tarvelo-cli check: %s\n", note.c_str());
+    for (const std::string& note : notes)
+      std::fprintf(stderr, "tarvelo-cli check: %s\n", TerminalText(note).c_str());
   }
   const TCheckLimits limits = CheckLimitsOf(settings);
 
@@ -92,13 +94,13 @@ int CheckCommand(const QStringList& arguments) {
     tasks.LoadTasks([&](const std::string& message) { cantRead = message; },
                     dir / TTaskList::kFileName);
     if (cantRead) {
-      std::fprintf(stderr, "tarvelo-cli check: %s\n", cantRead->c_str());
+      std::fprintf(stderr, "tarvelo-cli check: %s\n", TerminalText(*cantRead).c_str());
       return ceWRITE;
     }
     const std::string task = DeskBytes(options.Value("--task"));
     window = FindTaskWindow(tasks, task);
     if (!window.found) {
-      std::fprintf(stderr, "tarvelo-cli check: task %s is not in %s\n", task.c_str(),
+      std::fprintf(stderr, "tarvelo-cli check: task %s is not in %s\n", TerminalText(task).c_str(),
                    TTaskList::kFileName);
       return ceUSAGE;
     }
@@ -113,7 +115,7 @@ int CheckCommand(const QStringList& arguments) {
       std::fprintf(stderr,
                    "tarvelo-cli check: the window of task %s in %s cannot be read%s; nothing "
                    "was checked\n",
-                   task.c_str(), TTaskList::kFileName, why.c_str());
+                   TerminalText(task).c_str(), TTaskList::kFileName, TerminalText(why).c_str());
       return ceUSAGE;
     }
   }
@@ -137,7 +139,7 @@ int CheckCommand(const QStringList& arguments) {
   }
 
   std::vector<TFileCheck> files;
-  bool unreadable = false, warned = false;
+  bool unreadable = false, warned = false, outputLost = false;
   for (const QString& name : options.positional) {
     TFileCheck file;
     file.file = DeskBytes(name);
@@ -152,16 +154,10 @@ int CheckCommand(const QStringList& arguments) {
       file.readError = readError.Text();
       unreadable = true;
     }
-    if (format == "text") {
-      const std::string text = CheckText(file);
-      std::fwrite(text.data(), 1, text.size(), stdout);
-    }
+    if (format == "text" && !outputLost) outputLost = !WriteOut(TerminalLines(CheckText(file)));
     files.push_back(std::move(file));
   }
-  if (format == "json") {
-    const std::string json = CheckJson(files) + "\n";
-    std::fwrite(json.data(), 1, json.size(), stdout);
-  }
-  if (std::fflush(stdout) != 0) return ceWRITE;
+  if (format == "json") outputLost = !WriteOut(CheckJson(files) + "\n");
+  if (outputLost) return ceSIGPIPE;
   return unreadable ? ceWRITE : warned ? ceINCOMPLETE : ceOK;
 }

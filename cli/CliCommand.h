@@ -17,6 +17,8 @@ enum TCliExit : int {
   ceNOT_SAVED = 7,   // --task was given but nothing was saved
   ceSIGHUP = 129,    // hung up (the terminal closed, the SSH link lost): the transfer was cancelled
   ceSIGINT = 130,    // interrupted (Ctrl+C): the transfer was cancelled
+  ceSIGPIPE = 141,   // standard output could not be written (its reader gone, as after
+                     // `| head`, or a full disk): every transfer under way was cancelled
   ceSIGTERM = 143,   // terminated: the transfer was cancelled
 };
 

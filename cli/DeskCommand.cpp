@@ -5,6 +5,7 @@
 // port. It runs until it is interrupted.
 #include <QEventLoop>
 #include <QFile>
+#include <QTimer>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -55,6 +56,9 @@ const char kDeskUsage[] =
     "  129  hung up (SIGHUP): every transfer under way was cancelled, nothing half-written\n"
     "  130  interrupted (SIGINT): every transfer under way was cancelled, nothing\n"
     "       half-written\n"
+    "  141  standard output could not be written (its reader gone, as with\n"
+    "       'desk | head -1', or a full disk): every transfer under way was cancelled,\n"
+    "       nothing half-written\n"
     "  143  terminated (SIGTERM): every transfer under way was cancelled, nothing\n"
     "       half-written\n";
 
@@ -72,6 +76,17 @@ int RunDesk(const TDownloadOptions& options) {
     }
   }
   std::vector<std::unique_ptr<TPortDownload>> ports;
+  QEventLoop loop;
+  // A signal, or standard output gone: every transfer under way is cancelled, its result and
+  // journal line given, and the desk ends.
+  bool stopping = false;
+  const auto stopAll = [&](int status, const std::string& why) {
+    if (stopping) return;
+    stopping = true;
+    for (auto& port : ports) port->Stop(status, why);
+    loop.exit(status);
+  };
+  bool outputLost = false;
   for (const QString& name : options.ports) {
     TPortDownloadOptions port = PortOptionsFrom(options, name);
     port.continuous = true;
@@ -81,22 +96,22 @@ int RunDesk(const TDownloadOptions& options) {
                                  : ". Run desk with --task N to save a task";
     auto download = std::make_unique<TPortDownload>(port);
     const std::string shown = name.toLatin1().toStdString();
-    download->onResult = [shown, json = options.json](int, const TDownloadResult& result) {
+    download->onResult = [&, shown, json = options.json](int, const TDownloadResult& result) {
       TDownloadResult withPort = result;
       withPort.port = shown;
       const std::string out =
           json ? DownloadResultJson(withPort) : DownloadResultText(withPort) + "\n";
-      std::fwrite(out.data(), 1, out.size(), stdout);
-      std::fflush(stdout);
+      if (outputLost || WriteOut(out)) return;
+      // Its reader gone (`desk | head -1`): told as a signal is, once this port's event is over.
+      outputLost = true;
+      QTimer::singleShot(0, &loop, [&] { stopAll(ceSIGPIPE, kOutputLostWords); });
     };
     ports.push_back(std::move(download));
   }
 
-  QEventLoop loop;
   TSignalPipe signalPipe;
   signalPipe.onSignal = [&](int number) {
-    for (auto& port : ports) port->Stop(TSignalPipe::ExitStatus(number), SignalWords(number));
-    loop.exit(TSignalPipe::ExitStatus(number));
+    stopAll(TSignalPipe::ExitStatus(number), SignalWords(number));
   };
   for (auto& port : ports) port->Start();
   const int status = loop.exec();

@@ -23,5 +23,10 @@ struct TDeskOptions {
 // `known`: the options that take a value. "--help" and "-h" set `help`.
 TDeskOptions ParseDeskOptions(const QStringList& arguments, const QStringList& known,
                               const char* command);
-// A path or text of the command line as the bytes the core works with.
+// An argument as the system gave it, any bytes: UTF-8 read as such, and each other byte (a
+// Latin-1 file name) kept as a lone surrogate U+DC80 to U+DCFF, so that no name is lost on its
+// way through a QString.
+QString ArgumentText(const char* argument);
+// A path or text of the command line as the bytes the core works with: the bytes the system
+// gave for an argument (ArgumentText), UTF-8 for any other text.
 std::string DeskBytes(const QString& text);

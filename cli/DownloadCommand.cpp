@@ -60,12 +60,13 @@ const char kDownloadUsage[] =
     "  129  hung up (SIGHUP: the terminal or the SSH link closed): the transfer was\n"
     "       cancelled, nothing half-written\n"
     "  130  interrupted (SIGINT): the transfer was cancelled, nothing half-written\n"
+    "  141  the result could not be written to standard output (its reader gone, a full\n"
+    "       disk)\n"
     "  143  terminated (SIGTERM): the transfer was cancelled, nothing half-written\n";
 
-void PrintResult(const TDownloadResult& result, bool json) {
-  const std::string out = json ? DownloadResultJson(result) : DownloadResultText(result);
-  std::fwrite(out.data(), 1, out.size(), stdout);
-  std::fflush(stdout);
+// False when standard output could not be written.
+bool PrintResult(const TDownloadResult& result, bool json) {
+  return WriteOut(json ? DownloadResultJson(result) : DownloadResultText(result));
 }
 
 // One download from the port's opening to the verdict, and its result.
@@ -101,7 +102,7 @@ int RunOne(const TDownloadOptions& options) {
   download.Start();
   if (!download.Done()) loop.exec();
   EndDownloads({&download});
-  PrintResult(download.Result(), options.json);
+  if (!PrintResult(download.Result(), options.json)) return ceSIGPIPE;
   return download.Status();
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "cli/TerminalText.h"
 #include "desk/Reports.h"
 
 namespace {
@@ -11,25 +12,6 @@ std::string JsonOptional(const std::optional<std::string>& text) {
 }
 
 }  // namespace
-
-std::string TerminalText(const std::string& latin1) {
-  std::string out;
-  out.reserve(latin1.size());
-  for (const char c : latin1) {
-    const auto b = static_cast<unsigned char>(c);
-    // C0, DEL and C1 (0x80 to 0x9F, whose 0x9B a terminal may read as the start of an escape
-    // sequence): none of them is shown.
-    if (b < 0x20 || (b >= 0x7f && b < 0xa0)) {
-      out += '?';
-    } else if (b >= 0x80) {
-      out += static_cast<char>(0xc0 | (b >> 6));
-      out += static_cast<char>(0x80 | (b & 0x3f));
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
 
 std::string DownloadResultJson(const TDownloadResult& r) {
   std::string out = "{";

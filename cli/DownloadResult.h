@@ -1,11 +1,13 @@
 // What `tarvelo-cli download` tells on standard output when it ends, and the two forms it is
-// written in. The strings are the core's bytes (Latin-1, as the window shows them); the
-// renderers turn them into UTF-8 text.
+// written in. The strings are the core's bytes (UTF-8 or Latin-1, as the lists and the logger
+// give them); the renderers turn them into UTF-8 text.
 #pragma once
 
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "cli/TerminalText.h"  // the texts of the text form, and the commands' messages
 
 struct TDownloadResult {
   std::optional<std::string> port;  // the port it came from, on a desk of several
@@ -30,8 +32,3 @@ std::string DownloadResultJson(const TDownloadResult& result);
 // One "name: value" line each, in the same order (a port first) ("warnings: gap, interval" or "warnings: -"),
 // then one "message: ..." line per message.
 std::string DownloadResultText(const TDownloadResult& result);
-
-// Latin-1 bytes as UTF-8 for a terminal, each control character (C0, DEL, C1) as "?": text
-// from the logger (its serial number, its sentences) can then neither break a line nor send
-// the terminal an escape sequence. Standard output and standard error both go through it.
-std::string TerminalText(const std::string& latin1);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -12,6 +13,8 @@
 
 #include "cli/CliCommand.h"
 #include "cli/DeskOptions.h"
+#include "cli/TerminalText.h"
+#include "desk/Identify.h"
 #include "desk/Import.h"
 #include "desk/Journal.h"
 #include "desk/Register.h"
@@ -22,52 +25,68 @@ namespace fs = std::filesystem;
 namespace {
 
 const char kImportHelp[] =
-    "Usage: tarvelo-cli import FILE... [--dir D] [--task N] [--confirm] [--format text|json]\n"
+    "Usage: tarvelo-cli import FILE... [--dir D] [--task N] [--confirm] [--competitor ID]\n"
+    "                          [--format text|json]\n"
     "Saves IGC files of any instrument (a vario, a phone app, another logger) for task N in\n"
     "the working folder D (default: the current directory), each byte for byte as the\n"
     "instrument wrote it, under its competitor's name: <id>T<task>V<version>_<names>.igc,\n"
     "the next free version, written whole or not at all.\n"
-    "The instrument is named by the first six characters of the file's A record after the\n"
-    "A (maker code and serial, e.g. FLAB9D); the competitor is the row of loggers.tsv whose\n"
-    "serial number is that name. Otherwise the row whose names are the file's pilot (HFPLT),\n"
-    "the same words in any order: that match is taken only with --confirm. A file of another\n"
-    "date than the task's, or with no fix in the task's window (tasks.tsv), is not saved; a\n"
-    "file equal byte for byte to a version already saved for that competitor and task makes\n"
-    "no new version. A file whose fixes are all in a saved\n"
-    "version, or that covers less of the task's window (a copy cut short, a phone that stopped\n"
-    "sending), is not saved: \"a shorter copy of 042T01V1_...\". A file that changes while it\n"
-    "is read or saved (a copy under way) is read again once it is still, for up to 10 s.\n"
-    "The checks of the flight are shown as warnings; each import is written to journal.tsv.\n"
+    "Who flew it is decided from everything the file says, against competitors.tsv and\n"
+    "loggers.tsv: the competition id (HFCID), the pilot (HFPLT: accents, letter case, word\n"
+    "order and initials aside), the glider id (HFGID), the pilot id of the scorer's file\n"
+    "names (NAME.YYYYMMDD-HHMMSS.CIVLID.ID.igc, NAME_ID.igc), the unit serial of the A record\n"
+    "in loggers.tsv, and the units filed before (instruments.tsv). A file is saved without a\n"
+    "question when two of them agree and none disagrees, or its unit is known. Six characters\n"
+    "of an A record that every unit of a make writes (XGD000, XCSAAA) never decide.\n"
+    "With one sign only, --confirm takes its competitor. When the signs name different\n"
+    "competitors, nothing is saved: both are named, and --confirm does not take either.\n"
+    "--competitor ID files the one FILE given for competitor ID (the id as the lists hold it;\n"
+    "a warning when it is not three digits; \"???\" names nobody).\n"
+    "A file of another date than the task's, or with no fix in the task's window (tasks.tsv),\n"
+    "is not saved; a file equal byte for byte to a version already saved for that competitor\n"
+    "and task makes no new version. A file whose fixes are all in a saved version, or that\n"
+    "covers less of the task's window (a copy cut short, a phone that stopped sending), is\n"
+    "not saved: \"a shorter copy of 042T01V1_...\". A file that changes while it is read or\n"
+    "saved (a copy under way) is read again once it is still, for up to 10 s. The checks of\n"
+    "the flight are shown as warnings; each import is written to journal.tsv with how its\n"
+    "competitor was found.\n"
     "\n"
     "Exit status: 0 every file saved (or saved before); 2 the command line is wrong; 5 a file\n"
     "could not be read as a flight; 6 a file could not be written, or D is no folder; 7 a\n"
-    "file was not saved (its instrument is not in loggers.tsv and no pilot match was taken,\n"
-    "no fix in the window, another date, no task, a shorter copy of a saved version, still\n"
-    "changing). Of several, the first of 6, 5, 7.\n";
+    "file was not saved (who flew it is not sure, or the signs disagree; no fix in the\n"
+    "window, another date, no task, a shorter copy of a saved version, still changing). Of\n"
+    "several, the first of 6, 5, 7.\n";
 
 constexpr char kConfirm[] = "--confirm";
+constexpr char kCompetitor[] = "--competitor";
 // A file that changes under the import is read again this often, for this long.
 constexpr auto kChangedLook = std::chrono::milliseconds(500);
 constexpr auto kChangedWait = std::chrono::seconds(10);
 
-// Why a file of `competitor` is not saved without the official; "" when it is.
-std::string CompetitorRefusal(const TImportFlight& flight, bool confirm) {
-  const TImportCompetitor& competitor = flight.competitor;
-  const std::string instrument =
-      flight.instrument.empty() ? std::string("without A record") : flight.instrument;
-  if (competitor.match == imPILOT && !confirm) {
-    return "instrument " + instrument + " is not in " + TLoggerList::kFileName + "; its pilot " +
-           flight.pilot + " is competitor " + competitor.id + " " + competitor.names +
-           ": give --confirm to take it, or add " + instrument + " to " + TLoggerList::kFileName;
+// The competitor a file is saved under without the official, or with --confirm; none, and
+// `why`, when the official must say.
+std::optional<TImportCompetitor> Taken(const TImportFlight& flight, const TImportLists& lists,
+                                       bool confirm, std::string& why) {
+  const TIdentity& identity = flight.identity;
+  if (identity.verdict == ivFILED) return flight.competitor;
+  // The one listed candidate of a file that names nobody else.
+  const TIdentityCandidate* one = nullptr;
+  size_t listed = 0;
+  for (const TIdentityCandidate& candidate : identity.candidates) {
+    if (candidate.listed && ++listed == 1) one = &candidate;
   }
-  if (competitor.match == imUNKNOWN) {
-    return "instrument " + instrument + " is not in " + TLoggerList::kFileName +
-           (flight.pilot.empty()
-                ? std::string(" and the file names no pilot")
-                : " and no competitor's names are its pilot's (" + flight.pilot + ")") +
-           ": add " + instrument + " to " + TLoggerList::kFileName;
+  if (listed != 1) one = nullptr;
+  if (identity.verdict == ivASK && confirm && one)
+    return GivenCompetitor(lists, one->id, "", imCONFIRMED, flight.recorder);
+  why = identity.Question();
+  if (identity.verdict == ivDISAGREE) {
+    why += ": give --competitor ID to file it";
+  } else if (one) {
+    why += ": give --confirm to take " + one->id + ", or --competitor ID";
+  } else {
+    why += ": give --competitor ID to file it";
   }
-  return "";
+  return std::nullopt;
 }
 
 }  // namespace
@@ -87,7 +106,7 @@ int ImportCommand(const QStringList& given) {
     }
   }
   const TDeskOptions options =
-      ParseDeskOptions(arguments, {"--dir", "--task", "--format"}, "import");
+      ParseDeskOptions(arguments, {"--dir", "--task", "--format", kCompetitor}, "import");
   if (options.help) {
     std::fputs(kImportHelp, stdout);
     return ceOK;
@@ -97,6 +116,11 @@ int ImportCommand(const QStringList& given) {
   if (error.empty() && format != "text" && format != "json")
     error = "tarvelo-cli import: --format is text or json";
   if (error.empty() && options.positional.isEmpty()) error = "tarvelo-cli import: no FILE given";
+  const std::string givenId = DeskBytes(options.Value(kCompetitor, ""));
+  if (error.empty() && options.Has(kCompetitor) && options.positional.size() != 1)
+    error = "tarvelo-cli import: --competitor files one FILE";
+  if (error.empty() && options.Has(kCompetitor) && IsPlaceholderId(givenId))
+    error = "tarvelo-cli import: --competitor \"" + givenId + "\" names nobody";
   if (!error.empty()) {
     std::fprintf(stderr, "%s\n%s", error.c_str(), kImportHelp);
     return ceUSAGE;
@@ -106,21 +130,23 @@ int ImportCommand(const QStringList& given) {
   std::error_code ec;
   if (!fs::is_directory(dir, ec)) {
     std::fprintf(stderr, "tarvelo-cli import: %s is no folder%s%s; nothing was imported\n",
-                 dir.string().c_str(), ec ? ": " : "", ec ? ec.message().c_str() : "");
+                 TerminalText(dir.string()).c_str(), ec ? ": " : "",
+                 ec ? ec.message().c_str() : "");
     return ceWRITE;
   }
   TDeskFolder folder(dir);
   folder.Rescan();
   for (const std::string& note : folder.Notes())
-    std::fprintf(stderr, "tarvelo-cli import: %s\n", note.c_str());
+    std::fprintf(stderr, "tarvelo-cli import: %s\n", TerminalText(note).c_str());
   TTaskWindow window;
   if (options.Has("--task"))
     window = FindTaskWindow(folder.Tasks(), DeskBytes(options.Value("--task")));
   const TCheckLimits limits = CheckLimitsOf(folder.Settings());
 
+  TImportLists lists = ImportListsOf(folder.Competitors(), folder.Loggers(), dir);
   TRealFileSystem files;
   std::vector<TImportReport> reports;
-  bool unreadable = false, unwritten = false, notSaved = false;
+  bool unreadable = false, unwritten = false, notSaved = false, outputLost = false;
   for (const QString& name : options.positional) {
     TImportReport report;
     TImportCompetitor taken;
@@ -129,14 +155,19 @@ int ImportCommand(const QStringList& given) {
     for (;;) {
       report = TImportReport{};
       taken = TImportCompetitor{};
-      report.flight = ReadImport(fs::path(DeskBytes(name)), window, folder.Loggers(), limits);
+      report.flight = ReadImport(fs::path(DeskBytes(name)), window, lists, limits);
       report.result.reason = ImportRefusal(report.flight, window);
-      if (report.result.reason.empty())
-        report.result.reason = CompetitorRefusal(report.flight, confirm);
+      std::optional<TImportCompetitor> chosen;
+      if (report.result.reason.empty()) {
+        chosen = options.Has(kCompetitor)
+                     ? GivenCompetitor(lists, givenId, "", imGIVEN, report.flight.recorder)
+                     : Taken(report.flight, lists, confirm, report.result.reason);
+      }
       // The competitor found is shown even when it waits for the official's word.
       report.competitor = report.flight.competitor;
-      if (report.result.reason.empty()) {
-        taken = report.competitor;
+      if (chosen) {
+        taken = *chosen;
+        report.competitor = taken;
         report.result = SaveImport(report.flight, taken, window, dir, files);
       } else {
         report.result.outcome = report.flight.changed  ? ioCHANGED
@@ -148,6 +179,14 @@ int ImportCommand(const QStringList& given) {
     }
     if (report.result.outcome == ioCHANGED)
       report.result.reason = "the file kept changing for 10 s: a copy still under way";
+    if (report.result.outcome == ioSAVED || report.result.outcome == ioSAME) {
+      // The unit is known for the next file of it, in this run and at every desk.
+      std::string memoryError;
+      if (!RememberImport(dir, report.flight, taken, static_cast<int64_t>(std::time(nullptr)),
+                          memoryError))
+        std::fprintf(stderr, "tarvelo-cli import: %s\n", memoryError.c_str());
+      lists.filed.push_back({taken.id, report.flight.recorder});
+    }
     unreadable |= report.result.outcome == ioUNREADABLE;
     unwritten |= report.result.outcome == ioWRITE_FAILED;
     notSaved |= report.result.outcome == ioNOT_SAVED || report.result.outcome == ioSHORTER ||
@@ -159,20 +198,16 @@ int ImportCommand(const QStringList& given) {
                                           static_cast<int64_t>(std::time(nullptr))),
                        journalError)) {
       std::fprintf(stderr, "tarvelo-cli import: the journal was not written: %s\n",
-                   journalError.c_str());
+                   TerminalText(journalError).c_str());
     }
     report.flight.bytes.clear();
     report.flight.bytes.shrink_to_fit();
-    if (format == "text") {
-      const std::string text = ImportText(report);
-      std::fwrite(text.data(), 1, text.size(), stdout);
-    }
+    // Each file's line as it is done; once standard output is gone the files are still
+    // imported, each with its journal line.
+    if (format == "text" && !outputLost) outputLost = !WriteOut(TerminalLines(ImportText(report)));
     reports.push_back(std::move(report));
   }
-  if (format == "json") {
-    const std::string json = ImportJson(reports);
-    std::fwrite(json.data(), 1, json.size(), stdout);
-  }
-  if (std::fflush(stdout) != 0) return ceWRITE;
+  if (format == "json") outputLost = !WriteOut(ImportJson(reports));
+  if (outputLost) return ceSIGPIPE;
   return unwritten ? ceWRITE : unreadable ? ceINCOMPLETE : notSaved ? ceNOT_SAVED : ceOK;
 }

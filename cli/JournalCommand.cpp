@@ -8,6 +8,7 @@
 
 #include "cli/CliCommand.h"
 #include "cli/DeskOptions.h"
+#include "cli/TerminalText.h"
 #include "desk/Journal.h"
 
 namespace {
@@ -23,10 +24,6 @@ const char kJournalHelp[] =
     "\n"
     "Exit status: 0 done; 2 the command line is wrong; 6 the folder or journal.tsv cannot\n"
     "be read.\n";
-
-void Write(const std::string& bytes) {
-  std::fwrite(bytes.data(), 1, bytes.size(), stdout);
-}
 
 }  // namespace
 
@@ -51,7 +48,7 @@ int JournalCommand(const QStringList& arguments) {
   std::error_code ec;
   if (!std::filesystem::is_directory(folder, ec)) {
     std::fprintf(stderr, "tarvelo-cli journal: can't read the folder %s: %s\n",
-                 folder.string().c_str(),
+                 TerminalText(folder.string()).c_str(),
                  ec ? ec.message().c_str() : "it is not a folder");
     return ceWRITE;
   }
@@ -60,16 +57,18 @@ int JournalCommand(const QStringList& arguments) {
   // shown too.
   reader.Read(true);
   if (!reader.Error().empty()) {
-    std::fprintf(stderr, "tarvelo-cli journal: %s\n", reader.Error().c_str());
+    std::fprintf(stderr, "tarvelo-cli journal: %s\n", TerminalText(reader.Error()).c_str());
     return ceWRITE;
   }
+  bool written;
   if (format == "json") {
-    Write(JournalJson(reader.Rows()));
+    written = WriteOut(JournalJson(reader.Rows()));
   } else if (reader.Rows().empty()) {
-    Write(std::string("Nothing downloaded or saved yet: ") +
-          (reader.Exists() ? "the journal is empty\n" : "no journal.tsv in the folder\n"));
+    written =
+        WriteOut(std::string("Nothing downloaded or saved yet: ") +
+                 (reader.Exists() ? "the journal is empty\n" : "no journal.tsv in the folder\n"));
   } else {
-    Write(JournalText(reader.Rows()));
+    written = WriteOut(TerminalLines(JournalText(reader.Rows())));
   }
-  return std::fflush(stdout) == 0 ? ceOK : ceWRITE;
+  return written ? ceOK : ceSIGPIPE;
 }

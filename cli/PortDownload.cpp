@@ -55,7 +55,12 @@ void TPortDownload::LoadLists() {
   // Missing lists are no error: every logger is then unknown and every task too, which only
   // --task minds. A list that is there but cannot be read is worth a word.
   const auto load = [this](const char* file, auto&& read) {
-    if (!std::filesystem::exists(std::filesystem::path(file))) return;
+    // Whatever else stops a look at the name (a loop of symbolic links) is for the list's
+    // reader to tell.
+    std::error_code ec;
+    if (std::filesystem::status(std::filesystem::path(file), ec).type() ==
+        std::filesystem::file_type::not_found)
+      return;
     read([this](const std::string& message) { Say(message); });
   };
   load(TLoggerList::kFileName, [this](auto&& report) { loggers_.LoadLoggers(report); });

@@ -149,6 +149,9 @@ TPortDownloadOptions PortOptionsFrom(const TDownloadOptions& options, const QStr
 
 // Why the run ended on signal `number`.
 std::string SignalWords(int number);
+// Why the run ended when standard output could not be written.
+inline constexpr const char* kOutputLostWords =
+    "standard output was closed: the transfer was cancelled";
 
 // The end of a run: each transfer still under way is cancelled, every cancel that went out is
 // given the time to cross its line and be read, then the ports close.

@@ -10,6 +10,7 @@
 #include "adapters/QtSerialPort.h"
 #include "cli/CliCommand.h"
 #include "cli/Commands.h"
+#include "cli/TerminalText.h"
 #include "desk/Reports.h"
 
 #ifndef _WIN32
@@ -112,6 +113,5 @@ int RunPorts(const QStringList& arguments) {
   }
   if (json) out += "]\n";
   if (!json && ports.isEmpty()) std::fputs("tarvelo-cli: no serial port present\n", stderr);
-  std::fwrite(out.data(), 1, out.size(), stdout);
-  return ceOK;
+  return WriteOut(json ? out : TerminalLines(out)) ? ceOK : ceSIGPIPE;
 }

@@ -8,6 +8,7 @@
 
 #include "cli/CliCommand.h"
 #include "cli/DeskOptions.h"
+#include "cli/TerminalText.h"
 #include "desk/Register.h"
 #include "desk/Reports.h"
 #include "lists/LoggerList.h"
@@ -29,10 +30,6 @@ const char kRegisterHelp[] =
     "\n"
     "Exit status: 0 done; 2 the command line is wrong or the task is not in tasks.tsv;\n"
     "6 the folder, loggers.tsv or tasks.tsv cannot be read.\n";
-
-void Write(const std::string& bytes) {
-  std::fwrite(bytes.data(), 1, bytes.size(), stdout);
-}
 
 }  // namespace
 
@@ -56,18 +53,17 @@ int RegisterCommand(const QStringList& arguments) {
 
   TDeskFolder folder(std::filesystem::path(DeskBytes(options.Value("--dir", "."))));
   folder.Rescan();
-  if (!folder.Notes().empty()) {
-    for (const std::string& note : folder.Notes())
-      std::fprintf(stderr, "tarvelo-cli register: %s\n", note.c_str());
-    return ceWRITE;
-  }
+  for (const std::string& note : folder.Notes())
+    std::fprintf(stderr, "tarvelo-cli register: %s\n", TerminalText(note).c_str());
+  // A settings line that cannot be used leaves its default in its place, as in every command.
+  if (folder.CannotRead()) return ceWRITE;
   std::vector<std::string> tasks = folder.TaskNumbers();
   const bool one = options.Has("--task");
   if (one) {
     const std::string task = DeskBytes(options.Value("--task"));
     if (!folder.Tasks().FindTaskDate(task)) {
-      std::fprintf(stderr, "tarvelo-cli register: task %s is not in %s\n", task.c_str(),
-                   TTaskList::kFileName);
+      std::fprintf(stderr, "tarvelo-cli register: task %s is not in %s\n",
+                   TerminalText(task).c_str(), TTaskList::kFileName);
       return ceUSAGE;
     }
     tasks = {task};
@@ -79,12 +75,18 @@ int RegisterCommand(const QStringList& arguments) {
     registers.push_back(folder.Register(task));
     routed |= registers.back().routed;
   }
+  // The text for a terminal; the CSV and the JSON as they are (the CSV keeps the list's bytes
+  // for the scorer's program, the JSON is UTF-8 with its controls escaped).
+  bool written = true;
+  const auto Write = [&written](const std::string& bytes) {
+    if (written) written = WriteOut(bytes);
+  };
   if (format == "csv") Write(RegisterCsvHeader(routed));
   if (format == "json" && !one) Write("[");
   for (size_t i = 0; i < registers.size(); ++i) {
     const TTaskRegister& reg = registers[i];
     if (format == "text") {
-      Write((i > 0 ? "\n" : "") + RegisterText(reg));
+      Write(TerminalLines((i > 0 ? "\n" : "") + RegisterText(reg)));
     } else if (format == "csv") {
       Write(RegisterCsvRows(reg, routed));
     } else {
@@ -92,5 +94,5 @@ int RegisterCommand(const QStringList& arguments) {
     }
   }
   if (format == "json") Write(one ? "\n" : "]\n");
-  return std::fflush(stdout) == 0 ? ceOK : ceWRITE;
+  return written ? ceOK : ceSIGPIPE;
 }

@@ -4,8 +4,11 @@
 #include <cstdio>
 #include <iterator>
 
+#include "adapters/SignalPipe.h"
 #include "cli/CliCommand.h"
 #include "cli/Commands.h"
+#include "cli/DeskOptions.h"
+#include "cli/TerminalText.h"
 #include "types/Version.h"
 
 // The commands, each in its own file.
@@ -14,6 +17,7 @@ int CheckCommand(const QStringList& arguments);     // CheckCommand.cpp
 int JournalCommand(const QStringList& arguments);   // JournalCommand.cpp
 int ImportCommand(const QStringList& arguments);    // ImportCommand.cpp
 int RouteCommand(const QStringList& arguments);     // RouteCommand.cpp
+int CompetitorsCommand(const QStringList& arguments);  // CompetitorsCommand.cpp
 
 namespace {
 
@@ -32,6 +36,8 @@ constexpr TCliCommand kCommands[] = {
      ImportCommand},
     {"route", "a task's route from the scorer's file or a task file, or shown with its distances",
      RouteCommand},
+    {"competitors", "who flies: competitors.tsv, filled from the scorer's competition file",
+     CompetitorsCommand},
     {nullptr, nullptr, nullptr},  // end of the table
 };
 
@@ -41,7 +47,7 @@ void PrintUsage(FILE* out) {
                "The download desk of flying competitions without a window.\n\n"
                "Commands:\n");
   for (const TCliCommand& command : kCommands) {
-    if (command.name) std::fprintf(out, "  %-10s %s\n", command.name, command.summary);
+    if (command.name) std::fprintf(out, "  %-12s %s\n", command.name, command.summary);
   }
   std::fprintf(out,
                "\n'tarvelo-cli COMMAND --help' describes a command and its exit statuses.\n"
@@ -52,11 +58,13 @@ void PrintUsage(FILE* out) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  TSignalPipe::IgnoreWriteSignals();
   QCoreApplication app(argc, argv);
   QCoreApplication::setApplicationName(QStringLiteral("tarvelo-cli"));
   QCoreApplication::setApplicationVersion(QString::fromLatin1(kTarveloVersion));
-  QStringList arguments = QCoreApplication::arguments();
-  arguments.removeFirst();
+  // The arguments as the system gave them: a file name need not be UTF-8.
+  QStringList arguments;
+  for (int i = 1; i < argc; ++i) arguments.push_back(ArgumentText(argv[i]));
   if (arguments.isEmpty()) {
     PrintUsage(stderr);
     return ceUSAGE;
@@ -74,6 +82,6 @@ int main(int argc, char** argv) {
     if (command.name && name == QLatin1String(command.name)) return command.run(arguments);
   }
   std::fprintf(stderr, "tarvelo-cli: unknown command '%s' (see tarvelo-cli --help)\n",
-               name.toLocal8Bit().constData());
+               TerminalText(DeskBytes(name)).c_str());
   return ceUSAGE;
 }

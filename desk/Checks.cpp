@@ -9,10 +9,18 @@
 #include "types/Gpstime.h"
 
 const char* const kWarningNames[wkCOUNT] = {
-    "gap",           "too-few-fixes",      "interval",
-    "date-mismatch", "window-not-covered", "altitude-range",
-    "speed-spike",   "invalid-fixes",      "incomplete",
-    "time-backwards", "stuck-clock",      "damaged-records",
+    "gap",
+    "too-few-fixes",
+    "interval",
+    "date-mismatch",
+    "window-not-covered",
+    "altitude-range",
+    "speed-spike",
+    "invalid-fixes",
+    "incomplete",
+    "time-backwards",
+    "stuck-clock",
+    "damaged-records",
 };
 
 namespace {
@@ -279,13 +287,18 @@ void CheckDate(const TChecking& c) {
   Add(c.check, wkDATE_MISMATCH, "flight of " + days + ", task of " + DateText(task.date));
 }
 
-// wkWINDOW_NOT_COVERED, with a task: no fix inside its window.
+// wkWINDOW_NOT_COVERED, with a task: no fix inside its window. A finish before the start is
+// not corrected; the main window then takes the segments that begin at or before the finish
+// and end at or after the start, and so the track is covered when it reaches over both.
 void CheckWindowCovered(const TChecking& c) {
   if (!c.task) return;
   const TTaskWindow& task = *c.task;
-  const bool covered = std::any_of(c.fixes.begin(), c.fixes.end(), [&task](const TIgcFix& f) {
-    return f.time >= task.from && f.time <= task.to;
-  });
+  const bool covered =
+      task.to < task.from
+          ? !c.fixes.empty() && c.fixes.front().time <= task.to && c.fixes.back().time >= task.from
+          : std::any_of(c.fixes.begin(), c.fixes.end(), [&task](const TIgcFix& f) {
+              return f.time >= task.from && f.time <= task.to;
+            });
   if (covered) return;
   std::string text = "no fix in the task window " + ClockText(task.from) + "-" +
                      ClockAfterText(task.to, task.from);

@@ -1,8 +1,8 @@
 #include "desk/DeskSettings.h"
 
-#include <fstream>
-#include <iterator>
 #include <system_error>
+
+#include "types/RegularFile.h"
 
 namespace {
 
@@ -84,17 +84,13 @@ TDeskSettings LoadDeskSettings(const std::filesystem::path& folder,
   std::error_code error;
   const std::filesystem::file_status status = std::filesystem::status(file, error);
   if (status.type() == std::filesystem::file_type::not_found) return TDeskSettings{};
-  std::string bytes;
-  bool read = status.type() == std::filesystem::file_type::regular;
-  if (read) {
-    std::ifstream in(file, std::ios::binary);
-    if (in) bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    read = in && !in.bad();
-  }
-  if (!read) {
-    notes.push_back(std::string(TDeskSettings::kFileName) + " cannot be read; the default " +
-                    std::to_string(TDeskSettings::kDefaultMaxInterval_s) + " s is used for " +
-                    kMaxIntervalName);
+  // A few lines written by hand: a file far larger is no settings file, and is not read whole
+  // by every command and every rescan.
+  std::string bytes, why;
+  if (!ReadRegularFile(file, TDeskSettings::kMaxFileBytes, bytes, why)) {
+    notes.push_back(std::string(TDeskSettings::kFileName) + " cannot be read (it " + why +
+                    "); the default " + std::to_string(TDeskSettings::kDefaultMaxInterval_s) +
+                    " s is used for " + kMaxIntervalName);
     return TDeskSettings{};
   }
   return ParseDeskSettings(bytes, notes);

@@ -17,6 +17,7 @@ struct TDeskSettings {
   static constexpr const char* kFileName = "settings.tsv";
   static constexpr int32_t kDefaultMaxInterval_s = 10;
   static constexpr int32_t kMaxMaxInterval_s = 3600;
+  static constexpr uint64_t kMaxFileBytes = 64 * 1024;  // larger is refused with a note
 
   // The longest typical time between fixes the competition accepts (the `interval` check).
   int32_t maxInterval_s = kDefaultMaxInterval_s;
@@ -32,6 +33,6 @@ bool ParseMaxInterval(std::string_view text, int32_t& seconds);
 TDeskSettings ParseDeskSettings(std::string_view bytes, std::vector<std::string>& notes);
 
 // The settings of the folder: the defaults when it holds no settings file, and when the file
-// cannot be read (then with a note saying so).
+// cannot be read (then with a note saying so): no regular file, or beyond kMaxFileBytes.
 TDeskSettings LoadDeskSettings(const std::filesystem::path& folder,
                                std::vector<std::string>& notes);

@@ -206,6 +206,9 @@ bool ReadLine(TReadState& state, std::string_view line, size_t number) {
         // The first pilot and glider records name them; a repeated header does not.
         if (state.flight.pilot.empty()) ParseHeaderText(line, "PLT", state.flight.pilot);
         if (state.flight.glider.empty()) ParseHeaderText(line, "GTY", state.flight.glider);
+        if (state.flight.competitionId.empty())
+          ParseHeaderText(line, "CID", state.flight.competitionId);
+        if (state.flight.gliderId.empty()) ParseHeaderText(line, "GID", state.flight.gliderId);
         return true;
       }
       TIgcDate date;

@@ -55,6 +55,8 @@ struct TIgcFlight {
   std::optional<TIgcDate> date;  // the flight date of the H record, the date of the first fix
   std::string pilot;             // the pilot record's text (HFPLT), as its bytes; may be empty
   std::string glider;            // the glider type record's text (HFGTY)
+  std::string competitionId;     // the competition id record's text (HFCID), as its bytes
+  std::string gliderId;          // the glider id record's text (HFGID), as its bytes
   std::vector<TIgcFix> fixes;    // in file order
   std::vector<TIgcEvent> events;
   // The lines of damaged B records, skipped (a file whose B records are mostly damaged is

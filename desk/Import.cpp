@@ -15,6 +15,7 @@
 #include <unistd.h>
 #endif
 
+#include "desk/IgcReader.h"
 #include "desk/Register.h"
 #include "desk/Reports.h"
 #include "logdata/IgcFileNames.h"
@@ -23,7 +24,7 @@
 
 namespace fs = std::filesystem;
 
-const char* const kImportMatchNames[imCOUNT] = {"instrument", "pilot", "unknown"};
+const char* const kImportMatchNames[imCOUNT] = {"signs", "confirmed", "given", "unknown"};
 const char* const kImportOutcomeNames[ioCOUNT] = {
     "saved", "same", "unreadable", "not saved", "write failed", "shorter", "changed"};
 
@@ -41,30 +42,6 @@ std::string_view Trimmed(std::string_view text) {
   while (!text.empty() && IsBlankByte(text.front())) text.remove_prefix(1);
   while (!text.empty() && IsBlankByte(text.back())) text.remove_suffix(1);
   return text;
-}
-
-std::string Lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
-
-// The words of a name, lower case, sorted: "Example, Anna" and "anna example" are one name.
-// Pilot records and list rows separate words by blanks, commas, underscores or dots.
-std::vector<std::string> NameWords(std::string_view names) {
-  std::vector<std::string> words;
-  std::string word;
-  for (char c : names) {
-    if (c == ' ' || c == '\t' || c == ',' || c == '_' || c == '.') {
-      if (!word.empty()) words.push_back(Lower(word));
-      word.clear();
-    } else {
-      word += c;
-    }
-  }
-  if (!word.empty()) words.push_back(Lower(word));
-  std::sort(words.begin(), words.end());
-  return words;
 }
 
 std::string JsonList(const std::vector<std::string>& items) {
@@ -245,29 +222,51 @@ bool IsDeskRecorder(std::string_view recorder) {
   return recorder.substr(0, kDeskRecorderPrefix.size()) == kDeskRecorderPrefix;
 }
 
-TImportCompetitor FindImportCompetitor(const TLoggerList& loggers, std::string_view instrument,
-                                       std::string_view pilot) {
+TImportLists ImportListsOf(const TCompetitorList& competitors, const TLoggerList& loggers,
+                           const fs::path& folder) {
+  TImportLists lists;
+  lists.roster = CompetitorRoster(competitors, loggers);
+  lists.loggers = loggers;
+  lists.filed = ReadInstruments(folder / kInstrumentsFileName);
+  return lists;
+}
+
+TImportCompetitor FindImportCompetitor(const TImportLists& lists, const TIdentity& identity,
+                                       std::string_view recorder) {
   TImportCompetitor found;
-  const std::string wanted = Lower(Trimmed(instrument));
-  if (!wanted.empty()) {
-    for (const TLoggerList::Row& row : loggers.rows) {
-      if (Lower(Trimmed(row[0])) != wanted) continue;
-      found = {imINSTRUMENT, row[0], row[1], row[2]};
-      return found;
-    }
-  }
-  const std::vector<std::string> pilotWords = NameWords(pilot);
-  if (pilotWords.empty()) return found;
-  for (const TLoggerList::Row& row : loggers.rows) {
-    if (TLoggerList::IsBlank(row) || NameWords(row[2]) != pilotWords) continue;
-    if (found.match == imPILOT && found.id != row[1]) return {};  // two competitors: ask
-    if (found.match != imPILOT) found = {imPILOT, row[0], row[1], row[2]};
-  }
+  found.serial = InstrumentName(recorder);
+  if (identity.verdict != ivFILED) return found;
+  found = GivenCompetitor(lists, identity.id, identity.names, imSIGNS, recorder);
+  found.how = identity.how;
   return found;
 }
 
-TImportFlight ReadImport(const fs::path& file, const TTaskWindow& window,
-                         const TLoggerList& loggers, const TCheckLimits& limits) {
+TImportCompetitor GivenCompetitor(const TImportLists& lists, std::string_view id,
+                                  std::string_view names, TImportMatch match,
+                                  std::string_view recorder) {
+  TImportCompetitor given;
+  given.match = match;
+  given.serial = InstrumentName(recorder);
+  given.id = std::string(Trimmed(id));
+  given.names = std::string(names);
+  if (const TRosterEntry* entry = FindRosterId(lists.roster, id)) {
+    given.id = entry->id;
+    if (Trimmed(given.names).empty()) given.names = entry->names;
+  }
+  given.how = match == imCONFIRMED ? "confirmed by the official" : "given by the official";
+  return given;
+}
+
+bool RememberImport(const fs::path& folder, const TImportFlight& flight,
+                    const TImportCompetitor& competitor, int64_t utcSeconds, std::string& error) {
+  error.clear();
+  if (flight.recorder.empty() || IsPlaceholderId(competitor.id)) return true;
+  return RememberInstrument(folder / kInstrumentsFileName, competitor.id, flight.recorder,
+                            utcSeconds, error);
+}
+
+TImportFlight ReadImport(const fs::path& file, const TTaskWindow& window, const TImportLists& lists,
+                         const TCheckLimits& limits) {
   TImportFlight flight;
   flight.source = file.string();
   TIgcFlight igc;
@@ -296,7 +295,14 @@ TImportFlight ReadImport(const fs::path& file, const TTaskWindow& window,
   flight.instrument = InstrumentName(igc.recorder);
   flight.pilot = igc.pilot;
   flight.check = CheckFlight(igc, window.readable ? &window : nullptr, limits);
-  flight.competitor = FindImportCompetitor(loggers, flight.instrument, flight.pilot);
+  TIdentityClues clues;
+  clues.recorder = igc.recorder;
+  clues.pilot = igc.pilot;
+  clues.competitionId = igc.competitionId;
+  clues.gliderId = igc.gliderId;
+  clues.fileName = file.filename().string();
+  flight.identity = Identify(clues, lists.roster, lists.loggers, lists.filed);
+  flight.competitor = FindImportCompetitor(lists, flight.identity, igc.recorder);
   flight.fixes = std::move(igc.fixes);
   flight.security = HasSecurityRecord(flight.bytes);
   return flight;
@@ -323,7 +329,7 @@ TImportResult SaveImport(const TImportFlight& flight, const TImportCompetitor& c
     result.outcome = flight.changed ? ioCHANGED : flight.readOk ? ioNOT_SAVED : ioUNREADABLE;
     return result;
   }
-  if (Trimmed(competitor.id).empty()) {
+  if (IsPlaceholderId(competitor.id)) {
     result.outcome = ioNOT_SAVED;
     result.reason = "no competitor id";
     return result;
@@ -413,6 +419,8 @@ TJournalEntry ImportJournalEntry(const TImportFlight& flight, const TImportCompe
                                                                           : jvNOTSAVED];
   entry.reason = "imported from " + flight.source;
   if (!result.reason.empty()) entry.reason += ": " + result.reason;
+  // How the competitor was known: "(by competition id 45 and pilot name)".
+  if (!competitor.how.empty()) entry.reason += " (" + competitor.how + ")";
   if (result.outcome == ioSAVED) entry.files.push_back(result.file);
   return entry;
 }
@@ -420,27 +428,32 @@ TJournalEntry ImportJournalEntry(const TImportFlight& flight, const TImportCompe
 std::string ImportText(const TImportReport& report) {
   const TImportFlight& flight = report.flight;
   const TImportResult& result = report.result;
-  std::string out = flight.source + ": ";
+  // What comes from the file, its name and the lists as the journal writes it: a line break in
+  // a name, an escape sequence in an A record neither breaks the line nor reaches the terminal.
+  const auto shown = [](const std::string& bytes) { return JournalEscape(bytes); };
+  std::string out = shown(flight.source) + ": ";
   if (result.outcome == ioSAVED) {
-    out += "saved as " + result.file;
+    out += "saved as " + shown(result.file);
   } else if (result.outcome == ioSAME) {
-    out += "not saved again: " + result.reason;
+    out += "not saved again: " + shown(result.reason);
   } else {
-    out += "not saved: " + result.reason;
+    out += "not saved: " + shown(result.reason);
   }
   if (flight.readOk) {
     out += " (instrument " +
-           (flight.instrument.empty() ? std::string("without A record") : flight.instrument);
+           (flight.instrument.empty() ? std::string("without A record") : shown(flight.instrument));
     if (!report.competitor.id.empty()) {
-      out += ", competitor " + report.competitor.id;
-      if (!report.competitor.names.empty()) out += " " + report.competitor.names;
-      out += std::string(", found by ") + kImportMatchNames[report.competitor.match];
+      out += ", competitor " + shown(report.competitor.id);
+      if (!report.competitor.names.empty()) out += " " + shown(report.competitor.names);
+      if (!report.competitor.how.empty()) out += ", " + shown(report.competitor.how);
     }
     out += ")";
   }
   out += "\n";
   for (const TWarning& warning : flight.check.warnings)
-    out += "  " + std::string(warning.Name()) + ": " + warning.text + "\n";
+    out += "  " + std::string(warning.Name()) + ": " + shown(warning.text) + "\n";
+  if (result.outcome == ioSAVED && !IdWarning(report.competitor.id).empty())
+    out += "  warning: " + shown(IdWarning(report.competitor.id)) + "\n";
   return out;
 }
 
@@ -464,7 +477,24 @@ std::string ImportJson(const std::vector<TImportReport>& reports) {
       out += "{\"id\": " + JsonString(r.competitor.id) +
              ", \"names\": " + JsonString(r.competitor.names) +
              ", \"serial\": " + JsonString(r.competitor.serial) +
-             ", \"match\": " + JsonString(kImportMatchNames[r.competitor.match]) + "}";
+             ", \"match\": " + JsonString(kImportMatchNames[r.competitor.match]) +
+             ", \"how\": " + JsonString(r.competitor.how) + "}";
+    }
+    const TIdentity& identity = r.flight.identity;
+    out += ", \"identity\": ";
+    if (!r.flight.readOk) {
+      out += "null";
+    } else {
+      out += "{\"verdict\": " + JsonString(kIdentityVerdictNames[identity.verdict]) +
+             ", \"question\": " + orNull(identity.Question()) + ", \"candidates\": [";
+      for (size_t c = 0; c < identity.candidates.size(); ++c) {
+        const TIdentityCandidate& candidate = identity.candidates[c];
+        out += std::string(c > 0 ? ", " : "") + "{\"id\": " + JsonString(candidate.id) +
+               ", \"names\": " + JsonString(candidate.names) +
+               ", \"listed\": " + (candidate.listed ? "true" : "false") +
+               ", \"signs\": " + JsonList(candidate.signs) + "}";
+      }
+      out += "], \"notes\": " + JsonList(identity.notes) + "}";
     }
     out += ", \"outcome\": " + JsonString(kImportOutcomeNames[r.result.outcome]) + ", \"saved\": " +
            (r.result.outcome == ioSAVED || r.result.outcome == ioSAME ? JsonString(r.result.file)

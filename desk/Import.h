@@ -14,9 +14,11 @@
 #include <vector>
 
 #include "desk/Checks.h"
+#include "desk/Identify.h"
 #include "desk/IgcReader.h"
 #include "desk/Journal.h"
 #include "desk/TaskWindowLookup.h"
+#include "lists/CompetitorList.h"
 #include "lists/LoggerList.h"
 
 class TIgcFileSystem;
@@ -28,27 +30,42 @@ std::string InstrumentName(std::string_view recorder);
 // a download); an import brings any other.
 bool IsDeskRecorder(std::string_view recorder);
 
-// How the competitor of a file was found. States as data: the name table follows.
+// How the competitor of a file was taken. States as data: the name table follows.
 enum TImportMatch {
-  imINSTRUMENT,  // the instrument's name stands in the serial number column of the logger list
-  imPILOT,       // the file's pilot names are a row's names: the official confirms
-  imUNKNOWN,     // neither: the official gives id and names, or the file is not saved
+  imSIGNS,      // the file's signs agree (desk/Identify.h): filed without a question
+  imCONFIRMED,  // the official confirmed or chose a candidate
+  imGIVEN,      // the official gave the id (the prompt, --competitor)
+  imUNKNOWN,    // none yet: the official is asked, or the file is not saved
   imCOUNT
 };
-// "instrument", "pilot", "unknown", in TImportMatch order.
+// "signs", "confirmed", "given", "unknown", in TImportMatch order.
 extern const char* const kImportMatchNames[imCOUNT];
 
 struct TImportCompetitor {
   TImportMatch match = imUNKNOWN;
-  std::string serial, id, names;  // the logger list's row; empty when unknown
+  std::string serial, id, names;  // the competitor's id and names; the instrument
+  std::string how;  // "by competition id 45 and pilot name", "confirmed by the official"
 };
 
-// The row of `instrument` in the serial column (blanks around it and letter case aside);
-// else the one competitor whose names are the pilot's (the same words in any order, letter
-// case aside); else unknown. A pilot whose names match rows of different competitors is
-// unknown too: the official picks.
-TImportCompetitor FindImportCompetitor(const TLoggerList& loggers, std::string_view instrument,
-                                       std::string_view pilot);
+// What the desk knows of who flies, for the identification of a file: both lists and the
+// instruments filed before (instruments.tsv of the working folder).
+struct TImportLists {
+  std::vector<TRosterEntry> roster;
+  TLoggerList loggers;
+  std::vector<TInstrumentRecord> filed;
+};
+TImportLists ImportListsOf(const TCompetitorList& competitors, const TLoggerList& loggers,
+                           const std::filesystem::path& folder);
+
+// The competitor of `flight` as its signs decide it (Identify): filed, or unknown with the
+// question in flight.identity.
+TImportCompetitor FindImportCompetitor(const TImportLists& lists, const TIdentity& identity,
+                                       std::string_view recorder);
+// The official's word: a listed competitor takes the list's form of the id ("45" is 045 when
+// the list holds 045) and its names when `names` is empty.
+TImportCompetitor GivenCompetitor(const TImportLists& lists, std::string_view id,
+                                  std::string_view names, TImportMatch match,
+                                  std::string_view recorder);
 
 // What became of one file. States as data: the name table follows.
 enum TImportOutcome {
@@ -86,9 +103,10 @@ struct TImportFlight {
   std::string instrument;  // InstrumentName of it
   std::string pilot;       // HFPLT as its bytes
   TFlightCheck check;      // against the task when there is one
-  TImportCompetitor competitor;
-  std::vector<TIgcFix> fixes;  // as read, to be compared with the versions saved before
-  bool security = false;       // the file holds a security record (G record)
+  TIdentity identity;      // who flew it, as the file's signs say
+  TImportCompetitor competitor;  // filed by the signs; unknown when the official is asked
+  std::vector<TIgcFix> fixes;    // as read, to be compared with the versions saved before
+  bool security = false;         // the file holds a security record (G record)
   // The file as it was read; unchanged from before the read to after it (`changed` false),
   // and looked at again around the save's write.
   TFileStamp stamp;
@@ -100,11 +118,15 @@ struct TImportFlight {
 bool HasSecurityRecord(std::string_view bytes);
 
 // Reads and checks `file` against `window` (no date or window check when it is not readable)
-// and looks its competitor up in `loggers`. The file is read once, bounded (kMaxIgcFileBytes,
+// and decides its competitor from `lists`. The file is read once, bounded (kMaxIgcFileBytes,
 // regular files only); a file whose stamp differs after the read from before it is `changed`
 // and not read (a copy under way).
 TImportFlight ReadImport(const std::filesystem::path& file, const TTaskWindow& window,
-                         const TLoggerList& loggers, const TCheckLimits& limits);
+                         const TImportLists& lists, const TCheckLimits& limits);
+// Remembers in `folder`'s instruments.tsv that the flight's instrument was filed for
+// `competitor`, for the next file of that unit. False with the reason in `error`.
+bool RememberImport(const std::filesystem::path& folder, const TImportFlight& flight,
+                    const TImportCompetitor& competitor, int64_t utcSeconds, std::string& error);
 
 struct TImportResult {
   TImportOutcome outcome = ioNOT_SAVED;
@@ -177,9 +199,12 @@ struct TImportReport {
   TImportResult result;
 };
 // "FILE: saved as 007T01V1_Anna_Example.igc (instrument FLAB9D, competitor 007 Anna
-// Example, found by instrument)", then each warning on a line of its own; or "FILE: not
-// saved: " and why.
+// Example, by competition id 7 and pilot name)", then each warning on a line of its own; or
+// "FILE: not saved: " and why. Each text from the file, its name or the lists with its control
+// bytes escaped as the journal escapes them ("\x1B"); the bytes are the file's (the command
+// line turns Latin-1 into its terminal's UTF-8).
 std::string ImportText(const TImportReport& report);
 // A JSON array, one object a file: file, instrument, pilot, competitor (id, names, serial,
-// match; null when none), outcome, saved, warnings, messages, reason.
+// match, how; null when none), identity (verdict, question, candidates: id, names, listed,
+// signs), outcome, saved, warnings, messages, reason.
 std::string ImportJson(const std::vector<TImportReport>& reports);

@@ -4,11 +4,11 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
-#include <fstream>
 #include <system_error>
 
 #include "desk/Reports.h"
 #include "types/Gpstime.h"
+#include "types/RegularFile.h"
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -62,17 +62,24 @@ std::vector<std::string_view> SplitTabs(std::string_view line) {
 
 std::string SystemReason(int error) { return std::generic_category().message(error); }
 
-// The whole of `bytes` in one write on a file opened for appending; a write cut short (a full
-// disk) is ended with a line break so that the next desk's line starts a line of its own.
-bool AppendBytes(const std::filesystem::path& file, const std::string& line, std::string& error) {
+}  // namespace
+
+bool AppendWholeLine(const std::filesystem::path& file, std::string_view header,
+                     const std::string& line, std::string& error) {
 #ifdef _WIN32
   const int fd = _wopen(file.c_str(), _O_WRONLY | _O_APPEND | _O_CREAT | _O_BINARY,
                         _S_IREAD | _S_IWRITE);
 #else
-  const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+  // Without blocking, and only onto a regular file: the open of a pipe would wait for a reader
+  // (ENXIO without one), and a device such as /dev/null would swallow the lines unseen.
+  const int fd =
+      ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
 #endif
   if (fd < 0) {
-    error = "can't open " + file.string() + ": " + SystemReason(errno);
+    const int openError = errno;
+    const std::string kind = NotARegularFile(file);
+    error = kind.empty() ? "can't open " + file.string() + ": " + SystemReason(openError)
+                         : file.string() + " " + kind;
     return false;
   }
   std::string bytes;
@@ -81,10 +88,17 @@ bool AppendBytes(const std::filesystem::path& file, const std::string& line, std
   const bool empty = _fstat64(fd, &st) == 0 && st.st_size == 0;
 #else
   struct stat st {};
-  const bool empty = ::fstat(fd, &st) == 0 && st.st_size == 0;
+  const bool known = ::fstat(fd, &st) == 0;
+  if (!known || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    const std::string kind = NotARegularFile(file);
+    error = file.string() + " " + (kind.empty() ? std::string("is not a regular file") : kind);
+    return false;
+  }
+  const bool empty = st.st_size == 0;
 #endif
-  // Two desks starting a journal at once may both write the header; a reader skips it anywhere.
-  if (empty) bytes = JournalHeader();
+  // Two desks starting a file at once may both write the header; a reader skips it anywhere.
+  if (empty) bytes = header;
   bytes += line;
 #ifdef _WIN32
   const auto written = _write(fd, bytes.data(), static_cast<unsigned>(bytes.size()));
@@ -116,8 +130,6 @@ bool AppendBytes(const std::filesystem::path& file, const std::string& line, std
   }
   return ok;
 }
-
-}  // namespace
 
 std::string JournalHeader() {
   std::string header;
@@ -281,7 +293,7 @@ TJournalRow ParseJournalLine(std::string_view line, size_t lineNumber) {
 bool AppendJournal(const std::filesystem::path& file, const TJournalEntry& entry,
                    std::string& error) {
   error.clear();
-  return AppendBytes(file, JournalLine(entry), error);
+  return AppendWholeLine(file, JournalHeader(), JournalLine(entry), error);
 }
 
 // ---- Reading ------------------------------------------------------------------------------
@@ -310,33 +322,32 @@ TJournalReader::TUpdate TJournalReader::Read(bool takeUnended) {
     return update;
   }
   exists_ = true;
-  std::ifstream in(file_, std::ios::binary);
-  if (!in || std::filesystem::is_directory(file_, ec)) {
-    error_ = "can't read " + file_.string() + ": " +
-             (std::filesystem::is_directory(file_, ec) ? std::string("it is a folder")
-                                                        : SystemReason(errno));
+  // Only a regular file, bounded: a pipe or a device under the name is named, never waited
+  // for or read without end.
+  TRegularFile in;
+  if (!in.Open(file_, kMaxJournalBytes)) {
+    error_ = "can't read " + file_.string() + ": it " + in.Why();
     return update;
   }
-  const uintmax_t size = std::filesystem::file_size(file_, ec);
+  const uint64_t size = in.Size();
   // Another file under the name (shorter, or with another beginning): read from its start.
-  bool restart = !ec && size < offset_;
+  bool restart = size < offset_;
   if (!restart && !start_.empty()) {
-    std::string now(start_.size(), '\0');
-    in.read(now.data(), static_cast<std::streamsize>(now.size()));
-    restart = in.gcount() != static_cast<std::streamsize>(now.size()) || now != start_;
-    in.clear();
+    std::string now;
+    if (!in.ReadAt(0, start_.size(), now)) {
+      error_ = "can't read " + file_.string() + ": it " + in.Why();
+      return update;
+    }
+    restart = now != start_;
   }
   if (restart) {
     Restart();
     update.restarted = true;
   }
-  in.seekg(static_cast<std::streamoff>(offset_));
+  // Up to the size it had when opened: what a desk appends meanwhile is read the next time.
   std::string bytes;
-  char buffer[65536];
-  while (in.read(buffer, sizeof buffer) || in.gcount() > 0)
-    bytes.append(buffer, static_cast<size_t>(in.gcount()));
-  if (in.bad()) {
-    error_ = "can't read " + file_.string() + ": " + SystemReason(errno);
+  if (!in.ReadAt(offset_, static_cast<size_t>(size - offset_), bytes)) {
+    error_ = "can't read " + file_.string() + ": it " + in.Why();
     return update;
   }
   if (start_.empty() && offset_ == 0) start_ = bytes.substr(0, kStartBytes);

@@ -16,6 +16,8 @@
 #include <vector>
 
 inline constexpr const char* kJournalFileName = "journal.tsv";
+// A journal of years of evenings is a few MB; a larger file under the name is not read.
+inline constexpr uint64_t kMaxJournalBytes = 64 * 1024 * 1024;
 
 // What a line records: a download's end or a save (the official's or the automatic round's).
 enum TJournalKind { jkDOWNLOAD, jkSAVE, jkCOUNT };
@@ -77,10 +79,18 @@ struct TJournalRow {
 TJournalRow ParseJournalLine(std::string_view line, size_t lineNumber);
 
 // Appends the entry to `file` (created with its header line when absent or empty) in one
-// write(). False with the system's reason in `error` when it could not be written whole; the
-// caller goes on (a journal that cannot be written never stops a download or a save).
+// write(). False with the system's reason in `error` when it could not be written whole, or
+// when the name is no regular file (a pipe, a device: never waited for, never written into);
+// the caller goes on (a journal that cannot be written never stops a download or a save).
 bool AppendJournal(const std::filesystem::path& file, const TJournalEntry& entry,
                    std::string& error);
+
+// `line` (a whole line, its "\n" included) appended to `file` in one write() on a file opened
+// for appending, after `header` when the file is absent or empty: lines of several desks never
+// split or interleave. A write cut short (a full disk) is ended with a line break so that the
+// next desk's line starts a line of its own. False with the reason in `error`.
+bool AppendWholeLine(const std::filesystem::path& file, std::string_view header,
+                     const std::string& line, std::string& error);
 
 // Reads a journal as it grows: each Read takes only the bytes appended since the last one
 // (thousands of lines are read once, not at every look). A file that became shorter or whose
@@ -99,7 +109,8 @@ class TJournalReader {
   // The rows read so far, in file order (header lines left out).
   const std::vector<TJournalRow>& Rows() const { return rows_; }
   // Why the last Read could not read the file; empty when it could, or when there is no file
-  // (nothing downloaded yet).
+  // (nothing downloaded yet). Only a regular file of at most kMaxJournalBytes is read: a pipe
+  // or a device under the name is named at once, never waited for or read without end.
   const std::string& Error() const { return error_; }
   bool Exists() const { return exists_; }
 

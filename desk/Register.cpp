@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
-#include <fstream>
-#include <iterator>
 #include <limits>
 #include <system_error>
 
@@ -13,11 +11,13 @@
 #include <sys/stat.h>
 #endif
 
+#include "desk/IgcReader.h"
 #include "desk/Import.h"
 #include "logdata/IgcFileNames.h"
 #include "types/DayPlacer.h"
 #include "types/Gpstime.h"
 #include "types/IgcBRecord.h"
+#include "types/RegularFile.h"
 
 const char* const kCompetitorStateNames[csCOUNT] = {"missing", "incomplete", "downloaded",
                                                             "saved"};
@@ -242,17 +242,24 @@ bool TDeskFolder::Rescan() {
 
   // The lists, reloaded when they changed. A missing list reads as an empty one.
   const TListStamp loggers = Stamp(folder_ / TLoggerList::kFileName);
+  const TListStamp competitors = Stamp(folder_ / TCompetitorList::kFileName);
   const TListStamp tasks = Stamp(folder_ / TTaskList::kFileName);
   const TListStamp settings = Stamp(folder_ / TDeskSettings::kFileName);
-  if (changed || !(loggers == loggersStamp_) || !(tasks == tasksStamp_) ||
-      !(settings == settingsStamp_)) {
+  if (changed || !(loggers == loggersStamp_) || !(competitors == competitorsStamp_) ||
+      !(tasks == tasksStamp_) || !(settings == settingsStamp_)) {
     listNotes_.clear();
     listsChanged_ = true;
     auto note = [this](const std::string& text) { listNotes_.push_back(text); };
     loggers_.LoadLoggers(note, folder_ / TLoggerList::kFileName);
+    // competitors.tsv is optional: a desk of loggers only has none, and says nothing of it.
+    competitors_ = TCompetitorList{};
+    if (competitors.present)
+      competitors_.LoadCompetitors(note, folder_ / TCompetitorList::kFileName);
     tasks_.LoadTasks(note, folder_ / TTaskList::kFileName);
-    settings_ = LoadDeskSettings(folder_, listNotes_);
+    settingsNotes_.clear();
+    settings_ = LoadDeskSettings(folder_, settingsNotes_);
     loggersStamp_ = loggers;
+    competitorsStamp_ = competitors;
     tasksStamp_ = tasks;
     settingsStamp_ = settings;
     changed = true;
@@ -275,6 +282,7 @@ bool TDeskFolder::Rescan() {
   }
 
   std::vector<std::string> notes = listNotes_;
+  notes.insert(notes.end(), settingsNotes_.begin(), settingsNotes_.end());
   notes.insert(notes.end(), folderNotes_.begin(), folderNotes_.end());
   if (notes != notes_) changed = true;
   notes_ = std::move(notes);
@@ -431,10 +439,10 @@ void TDeskFolder::ReadAutomatic(const std::string& name, TFileEntry& entry) {
   // downloaded late) the days are known only from the fixes between: their times are looked
   // at, not the fixes themselves.
   if (entry.transferTime / kDay_s <= entry.spans.front().first / kDay_s) return;
-  std::ifstream in(folder_ / name, std::ios::binary);
-  const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  std::string bytes, why;
+  if (!ReadRegularFile(folder_ / name, kMaxIgcFileBytes, bytes, why)) return;  // the ends stand
   std::vector<TSpan> spans = DaySpans(bytes);
-  if (in.bad() || spans.empty()) return;  // what the ends said stands
+  if (spans.empty()) return;  // what the ends said stands
   entry.spans = std::move(spans);
 }
 
@@ -574,6 +582,25 @@ void TDeskFolder::Build(const std::string& task) {
         found == byId.end() ? reg.competitors.back() : reg.competitors[found->second];
     if (std::find(entry.serials.begin(), entry.serials.end(), row[0]) == entry.serials.end())
       entry.serials.push_back(row[0]);
+  }
+  // Every competitor of competitors.tsv counts too, those without a logger of this desk (they
+  // fly a vario) after the loggers' rows; its names are the competitor's own where both lists
+  // hold the id.
+  for (const TCompetitorList::Row& row : competitors_.rows) {
+    const std::string& id = row[TCompetitorList::ccID];
+    if (IsPlaceholderId(id)) continue;
+    const auto known =
+        std::find_if(reg.competitors.begin(), reg.competitors.end(),
+                     [&](const TRegisterEntry& e) { return SameCompetitorId(e.id, id); });
+    if (known != reg.competitors.end()) {
+      if (!IsBlank(row[TCompetitorList::ccNAMES])) known->names = row[TCompetitorList::ccNAMES];
+      continue;
+    }
+    TRegisterEntry entry;
+    entry.id = id;
+    entry.names = row[TCompetitorList::ccNAMES];
+    byId.emplace(id, reg.competitors.size());
+    reg.competitors.push_back(std::move(entry));
   }
 
   for (size_t row = 0; row < reg.competitors.size(); ++row) {

@@ -28,6 +28,7 @@
 #include "desk/DeskSettings.h"
 #include "desk/RouteCheck.h"
 #include "desk/TaskWindowLookup.h"
+#include "lists/CompetitorList.h"
 #include "lists/LoggerList.h"
 #include "lists/TaskList.h"
 
@@ -141,12 +142,16 @@ class TDeskFolder {
 
   const std::filesystem::path& Folder() const { return folder_; }
   const TLoggerList& Loggers() const { return loggers_; }
+  const TCompetitorList& Competitors() const { return competitors_; }
   const TTaskList& Tasks() const { return tasks_; }
   const TDeskSettings& Settings() const { return settings_; }
   // The task numbers of the list, in its order, each once, blank ones left out.
   std::vector<std::string> TaskNumbers() const;
   // What could not be read at the last scan (a list file, the folder itself), in words.
   const std::vector<std::string>& Notes() const { return notes_; }
+  // Whether a note of the last scan is of a list or the folder that could not be read; the
+  // settings' notes only name a default used in place of a line, and the register stands.
+  bool CannotRead() const { return !listNotes_.empty() || !folderNotes_.empty(); }
   // IGC files in the folder, and files read by the last Rescan and the Register calls since.
   size_t Files() const { return files_.size(); }
   size_t FilesRead() const { return filesRead_; }
@@ -213,8 +218,9 @@ class TDeskFolder {
 
   std::filesystem::path folder_;
   TLoggerList loggers_;
+  TCompetitorList competitors_;
   TTaskList tasks_;
-  TListStamp loggersStamp_, tasksStamp_, settingsStamp_;
+  TListStamp loggersStamp_, competitorsStamp_, tasksStamp_, settingsStamp_;
   TDeskSettings settings_;  // the competition's, for the checks
   bool scanned_ = false;
   bool listed_ = false;
@@ -226,6 +232,7 @@ class TDeskFolder {
   std::optional<std::filesystem::file_time_type> folderTime_;
   std::vector<std::string> notes_;
   std::vector<std::string> listNotes_;
+  std::vector<std::string> settingsNotes_;
   std::vector<std::string> folderNotes_;
   TFiles files_;  // by name, so that a name prefix is a range
   // The same files by a hash of their names (the keys are files_'s own): a listing looks up

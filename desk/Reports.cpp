@@ -4,39 +4,15 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "desk/Journal.h"
 #include "types/Gpstime.h"
+#include "types/Utf8.h"
 
 namespace {
 
 TIgcDate DateOf(int32_t t) {
   const TUtcFields utc = UtcFields(t);
   return TIgcDate{utc.year, utc.month, utc.day};
-}
-
-// Length of the valid UTF-8 sequence at `i`, or 0.
-size_t Utf8Length(const std::string& s, size_t i) {
-  const auto byte = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
-  const unsigned char c = byte(i);
-  size_t length = 0;
-  if (c >= 0xC2 && c <= 0xDF) {
-    length = 2;
-  } else if (c >= 0xE0 && c <= 0xEF) {
-    length = 3;
-  } else if (c >= 0xF0 && c <= 0xF4) {
-    length = 4;
-  } else {
-    return 0;
-  }
-  if (i + length > s.size()) return 0;
-  for (size_t k = 1; k < length; ++k) {
-    if ((byte(i + k) & 0xC0) != 0x80) return 0;
-  }
-  // Overlong three- and four-byte forms, surrogates and code points past U+10FFFF.
-  if (c == 0xE0 && byte(i + 1) < 0xA0) return 0;
-  if (c == 0xED && byte(i + 1) >= 0xA0) return 0;
-  if (c == 0xF0 && byte(i + 1) < 0x90) return 0;
-  if (c == 0xF4 && byte(i + 1) >= 0x90) return 0;
-  return length;
 }
 
 // The code point of the valid UTF-8 sequence of `length` bytes at `i`.
@@ -137,10 +113,23 @@ std::string JsonString(const std::string& bytes) {
       out += escape;
     } else if (c < 0x80) {
       out += static_cast<char>(c);
-    } else if (const size_t length = Utf8Length(bytes, i)) {
-      out.append(bytes, i, length);
+    } else if (const size_t length = Utf8SequenceLength(bytes, i)) {
+      // C1 controls (U+0080 to U+009F; U+009B starts an escape sequence on some terminals)
+      // are escaped as C0 ones are.
+      const uint32_t code = CodePoint(bytes, i, length);
+      if (code < 0xA0) {
+        char escape[8];
+        std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(code));
+        out += escape;
+      } else {
+        out.append(bytes, i, length);
+      }
       i += length;
       continue;
+    } else if (c < 0xA0) {
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\u%04x", c);
+      out += escape;
     } else {
       // A byte of a single-byte code page: its Latin-1 character, written as UTF-8.
       out += static_cast<char>(0xC0 | (c >> 6));
@@ -157,7 +146,7 @@ size_t DisplayWidth(const std::string& bytes) {
     if (static_cast<unsigned char>(bytes[i]) < 0x80) {
       ++width;
       ++i;
-    } else if (const size_t length = Utf8Length(bytes, i)) {
+    } else if (const size_t length = Utf8SequenceLength(bytes, i)) {
       width += static_cast<size_t>(Columns(CodePoint(bytes, i, length)));
       i += length;
     } else {
@@ -339,19 +328,23 @@ std::string RegisterJson(const TTaskRegister& reg) {
 }
 
 std::string CheckText(const TFileCheck& file) {
-  if (!file.readOk) return file.file + ": cannot be read: " + file.readError + "\n";
+  // The file's name and its records as the journal writes them: a line break in a name, an
+  // escape sequence in a pilot record neither breaks the line nor reaches the terminal.
+  const auto shown = [](const std::string& bytes) { return JournalEscape(bytes); };
+  if (!file.readOk) return shown(file.file) + ": cannot be read: " + shown(file.readError) + "\n";
   const TFlightCheck& c = file.check;
-  std::string out = file.file + ": " + std::to_string(c.fixes) + " fixes";
+  std::string out = shown(file.file) + ": " + std::to_string(c.fixes) + " fixes";
   if (c.fixes > 0) {
     out += ", " + (c.date ? DateText(*c.date) : std::string("no date")) + " " + ClockText(c.first) +
            " to " + ClockAfterText(c.last, c.first);
   }
   if (c.interval_s) out += ", a fix every " + std::to_string(*c.interval_s) + " s";
-  if (!c.pilot.empty()) out += ", pilot " + c.pilot;
-  if (!c.glider.empty()) out += ", glider " + c.glider;
+  if (!c.pilot.empty()) out += ", pilot " + shown(c.pilot);
+  if (!c.glider.empty()) out += ", glider " + shown(c.glider);
   out += c.warnings.empty() ? ": no warning\n" : "\n";
-  for (const TWarning& w : c.warnings) out += "  " + std::string(w.Name()) + ": " + w.text + "\n";
-  if (file.route) out += "  route: " + RouteCheckText(*file.route) + "\n";
+  for (const TWarning& w : c.warnings)
+    out += "  " + std::string(w.Name()) + ": " + shown(w.text) + "\n";
+  if (file.route) out += "  route: " + shown(RouteCheckText(*file.route)) + "\n";
   return out;
 }
 

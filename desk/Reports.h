@@ -41,6 +41,8 @@ struct TFileCheck {
   TFlightCheck check;
   std::optional<TRouteCheck> route;  // against the task's route, when the task has one
 };
+// "FILE: 3600 fixes, 2024/07/15 10:00:00 to 11:00:00, ...", then each warning on a line of
+// its own; the name and the file's records with their control bytes escaped ("\x1B").
 std::string CheckText(const TFileCheck& file);
 std::string CheckJson(const std::vector<TFileCheck>& files);
 

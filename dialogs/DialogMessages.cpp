@@ -31,6 +31,10 @@ void TMessageBoxes::Inform(const std::string& text) {
   QMessageBox::information(parent_, Title(), Text(text), QMessageBox::Ok);
 }
 
+void TMessageBoxes::Warn(const std::string& text) {
+  QMessageBox::warning(parent_, Title(), Text(text), QMessageBox::Ok);
+}
+
 IDialogMessages::TChangedFile TMessageBoxes::ChangedOnDisk(const std::string& text) {
   QMessageBox box(QMessageBox::Warning, Title(), Text(text), QMessageBox::NoButton, parent_);
   QPushButton* reload = box.addButton("&Reload", QMessageBox::DestructiveRole);

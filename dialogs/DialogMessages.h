@@ -14,6 +14,8 @@ class IDialogMessages {
   virtual bool Confirm(const std::string& text) = 0;
   // An information box with the button OK (the editors' help).
   virtual void Inform(const std::string& text) = 0;
+  // A warning box with the button OK: what was done is done, the text says what to look at.
+  virtual void Warn(const std::string& text) { Inform(text); }
 
   // The list's file was changed on disk while the table holds unsaved edits: a warning box
   // with the buttons Reload (the file as it is now; the edits are lost), Merge (the edited
@@ -32,6 +34,7 @@ class TMessageBoxes : public IDialogMessages {
   void Error(const std::string& text) override;
   bool Confirm(const std::string& text) override;
   void Inform(const std::string& text) override;
+  void Warn(const std::string& text) override;
   TChangedFile ChangedOnDisk(const std::string& text) override;
 
  private:

@@ -64,14 +64,15 @@ int TGridModel::columnCount(const QModelIndex& parent) const {
 
 QVariant TGridModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid()) return {};
+  const int row = ListRow(index.row());
   if (role == Qt::BackgroundRole || role == Qt::ToolTipRole) {
-    auto it = marked_.find({index.row(), index.column()});
+    auto it = marked_.find({row, index.column()});
     if (it == marked_.end()) return {};
     if (role == Qt::ToolTipRole) return it->second;
-    return QColor(0xff, 0xd0, 0xd0);
+    return QColor(0xff, 0xe4, 0xa0);  // amber: a warning, the row is written as it is
   }
   if (role != Qt::DisplayRole && role != Qt::EditRole) return {};
-  return CellToQt(rows_.Cell(index.row(), index.column()), rows_.Encoding());
+  return CellToQt(rows_.Cell(row, index.column()), rows_.Encoding());
 }
 
 QVariant TGridModel::headerData(int section, Qt::Orientation orientation, int role) const {
@@ -87,35 +88,52 @@ Qt::ItemFlags TGridModel::flags(const QModelIndex& index) const {
 
 bool TGridModel::setData(const QModelIndex& index, const QVariant& value, int role) {
   if (!index.isValid() || role != Qt::EditRole) return false;
-  rows_.Cell(index.row(), index.column()) = CellFromQt(value.toString(), rows_.Encoding());
+  rows_.Cell(ListRow(index.row()), index.column()) = CellFromQt(value.toString(), rows_.Encoding());
   emit dataChanged(index, index, {Qt::DisplayRole, Qt::EditRole});
   return true;
 }
 
 void TGridModel::SetCellQuietly(int row, int column, const std::string& text) {
   if (row < 0 || row >= rows_.Count()) return;
-  rows_.Cell(row, column) = text;
+  rows_.Cell(ListRow(row), column) = text;
+}
+
+int TGridModel::ViewRow(int listRow) const {
+  if (order_.empty()) return listRow;
+  const auto it = std::find(order_.begin(), order_.end(), listRow);
+  return it == order_.end() ? listRow : static_cast<int>(it - order_.begin());
 }
 
 void TGridModel::AppendRow() {
   int row = rows_.Count();
   beginInsertRows(QModelIndex(), row, row);
   rows_.Append();
+  if (!order_.empty()) order_.push_back(row);
   endInsertRows();
 }
 
 void TGridModel::RemoveLastRow() {
   int row = rows_.Count() - 1;
   if (row < 1) return;  // the table never goes below one row
+  if (!order_.empty() && order_.back() != row) {
+    RemoveRow(row);
+    return;
+  }
   beginRemoveRows(QModelIndex(), row, row);
   rows_.RemoveLast();
+  if (!order_.empty()) order_.pop_back();
   endRemoveRows();
 }
 
 void TGridModel::InsertRow(int row) {
   row = std::clamp(row, 0, rows_.Count());
+  const int at = row < rows_.Count() ? ListRow(row) : rows_.Count();
   beginInsertRows(QModelIndex(), row, row);
-  rows_.Insert(row);
+  rows_.Insert(at);
+  if (!order_.empty()) {
+    for (int& r : order_) r += r >= at ? 1 : 0;
+    order_.insert(order_.begin() + row, at);
+  }
   endInsertRows();
 }
 
@@ -126,14 +144,42 @@ void TGridModel::RemoveRow(int row) {
     emit dataChanged(index(row, 0), index(row, columnCount() - 1));
     return;
   }
+  const int at = ListRow(row);
   beginRemoveRows(QModelIndex(), row, row);
-  rows_.Remove(row);
+  rows_.Remove(at);
+  if (!order_.empty()) {
+    order_.erase(order_.begin() + row);
+    for (int& r : order_) r -= r > at ? 1 : 0;
+  }
   endRemoveRows();
+}
+
+void TGridModel::ApplySort() {
+  order_.clear();
+  if (sortColumn_ < 0) return;
+  order_.resize(static_cast<size_t>(rows_.Count()));
+  for (size_t i = 0; i < order_.size(); ++i) order_[i] = static_cast<int>(i);
+  std::stable_sort(order_.begin(), order_.end(), [&](int a, int b) {
+    const std::string& x = rows_.Cell(a, sortColumn_);
+    const std::string& y = rows_.Cell(b, sortColumn_);
+    return sortDescending_ ? y < x : x < y;
+  });
 }
 
 void TGridModel::SortBy(int column, bool descending) {
   beginResetModel();
-  rows_.Sort(column, descending);
+  sortColumn_ = column;
+  sortDescending_ = descending;
+  ApplySort();
+  endResetModel();
+}
+
+void TGridModel::SortRows() {
+  beginResetModel();
+  if (sortColumn_ < 0) sortColumn_ = 0;
+  ApplySort();
+  rows_.Reorder(order_);
+  order_.clear();
   endResetModel();
 }
 
@@ -142,15 +188,18 @@ void TGridModel::SetMarkedCells(std::map<std::pair<int, int>, QString> marked) {
   std::swap(marked_, marked);
   // Both the cells no longer marked and the ones now marked are drawn again.
   for (const auto* cells : {&marked, &marked_}) {
-    for (const auto& [cell, tip] : *cells)
-      emit dataChanged(index(cell.first, cell.second), index(cell.first, cell.second),
+    for (const auto& [cell, tip] : *cells) {
+      const int row = ViewRow(cell.first);
+      emit dataChanged(index(row, cell.second), index(row, cell.second),
                        {Qt::BackgroundRole, Qt::ToolTipRole});
+    }
   }
 }
 
 void TGridModel::Reload(const std::function<void()>& load) {
   beginResetModel();
   load();
+  ApplySort();
   endResetModel();
 }
 
@@ -376,7 +425,9 @@ TEditGrid::TEditGrid(TGridRows& rows, std::vector<TGridColumn> columns, QWidget*
   setTabKeyNavigation(true);
   horizontalHeader()->setStretchLastSection(true);
   horizontalHeader()->setSectionsClickable(true);
-  horizontalHeader()->setToolTip("Click a title to sort the rows by that column");
+  horizontalHeader()->setToolTip(
+      "Click a title to show the rows sorted by that column; the file keeps its order (Sort "
+      "rows puts them in the order shown)");
   delegate_->onKey = [this](QKeyEvent* event) { return RowCommandKey(event) || EdgeTab(event); };
   connect(horizontalHeader(), &QHeaderView::sectionClicked, this,
           [this](int column) { SortByColumn(column); });
@@ -465,6 +516,19 @@ bool TEditGrid::SortByColumn(int column) {
   horizontalHeader()->setSortIndicator(
       column, sortedDescending_ ? Qt::DescendingOrder : Qt::AscendingOrder);
   setCurrentIndex(model_->index(0, keep));
+  return true;
+}
+
+bool TEditGrid::SortRows() {
+  if (!FinishEdit()) return false;
+  const QModelIndex current = currentIndex();
+  model_->SortRows();
+  if (sortedColumn_ < 0) {
+    sortedColumn_ = 0;
+    horizontalHeader()->setSortIndicatorShown(true);
+    horizontalHeader()->setSortIndicator(0, Qt::AscendingOrder);
+  }
+  setCurrentIndex(model_->index(std::max(current.row(), 0), std::max(current.column(), 0)));
   if (onRowsChanged) onRowsChanged();
   return true;
 }
@@ -544,9 +608,19 @@ void TEditGrid::keyPressEvent(QKeyEvent* event) {
                 : event->key() == Qt::Key_Up ? TRowKey::kUp
                                              : TRowKey::kOther;
   QModelIndex current = currentIndex();
-  if (key != TRowKey::kOther && onRowKey && current.isValid()) {
+  if (key != TRowKey::kOther && current.isValid()) {
     if (!delegate_->CanLeave()) return;
-    switch (onRowKey(key, current.row())) {
+    // The rows as shown: Down in the last row shown adds a row, Up in it removes it when
+    // it is blank, whichever row of the table it shows.
+    struct TShown {
+      struct {
+        size_t count;
+        size_t size() const { return count; }
+      } rows;
+      const TGridModel& model;
+      bool IsBlankRow(size_t row) const { return model.RowIsBlank(static_cast<int>(row)); }
+    } shown{{static_cast<size_t>(model_->rowCount())}, *model_};
+    switch (RowKeyAction(shown, key, static_cast<size_t>(current.row()))) {
       case TRowAction::kAppendRow:
         // The new row is entered from its first column, whichever column Down was pressed
         // in: the serial number (the task number) comes first.

@@ -33,8 +33,9 @@ class TGridRows {
   virtual void Insert(int row) = 0;  // a blank row before `row`
   virtual void Remove(int row) = 0;
   virtual void Clear(int row) = 0;  // the row made blank, its extra fields kept
-  // Stable: rows of equal cells keep their order.
-  virtual void Sort(int column, bool descending) = 0;
+  virtual bool IsBlank(int row) const = 0;
+  // The rows put in the order `order` gives (order[i]: the row that becomes row i).
+  virtual void Reorder(const std::vector<int>& order) = 0;
   // The encoding of the file the cells come from, which the widgets show and take them in.
   virtual TListEncoding Encoding() const = 0;
 };
@@ -55,10 +56,12 @@ class TRowsOf : public TGridRows {
   void Clear(int row) override {
     for (auto& cell : list_.rows[row]) cell.clear();
   }
-  void Sort(int column, bool descending) override {
-    std::stable_sort(list_.rows.begin(), list_.rows.end(), [&](const auto& a, const auto& b) {
-      return descending ? b[column] < a[column] : a[column] < b[column];
-    });
+  bool IsBlank(int row) const override { return list_.IsBlankRow(static_cast<size_t>(row)); }
+  void Reorder(const std::vector<int>& order) override {
+    std::vector<typename List::Row> rows;
+    rows.reserve(order.size());
+    for (int row : order) rows.push_back(std::move(list_.rows[static_cast<size_t>(row)]));
+    list_.rows = std::move(rows);
   }
   TListEncoding Encoding() const override { return list_.encoding; }
 
@@ -82,6 +85,10 @@ struct TGridColumn {
 QString CellToQt(const std::string& cell, TListEncoding encoding);
 std::string CellFromQt(const QString& text, TListEncoding encoding);
 
+// The rows as the grid shows them. A click on a column title sorts the view only: the table
+// (and so the file) keeps the order its rows were read or added in, and SortRows sorts them
+// when the official asks for it. Rows of the view are mapped to the table's
+// wherever a cell is read or written; marked cells are named by the table's rows.
 class TGridModel : public QAbstractTableModel {
   Q_OBJECT
  public:
@@ -95,26 +102,51 @@ class TGridModel : public QAbstractTableModel {
   bool setData(const QModelIndex& index, const QVariant& value, int role) override;
 
   const TGridColumn& Column(int column) const { return columns_[column]; }
-  const std::string& CellText(int row, int column) const { return rows_.Cell(row, column); }
+  const std::string& CellText(int row, int column) const {
+    return rows_.Cell(ListRow(row), column);
+  }
   TListEncoding Encoding() const { return rows_.Encoding(); }
   // Straight into the table without telling the views, so that an open editor keeps its
   // cursor while the table already holds what is being typed.
   void SetCellQuietly(int row, int column, const std::string& text);
+  // Rows of the view (from 0): a new row at the end of the table and of the view; the view's
+  // last row gone; a blank row before the view's row `row` (in the table too, before the row
+  // it shows).
   void AppendRow();
   void RemoveLastRow();
   void InsertRow(int row);
   // The row goes; the last row of the table is made blank instead.
   void RemoveRow(int row);
+  bool RowIsBlank(int row) const { return rows_.IsBlank(ListRow(row)); }
+  // The view sorted by `column` (stable: rows of equal cells keep the table's order); the
+  // table is not touched. Kept over reloads until the next click.
   void SortBy(int column, bool descending);
-  // Cells drawn marked, with a tool tip saying why (rows that share a key).
-  void SetMarkedCells(std::map<std::pair<int, int>, QString> marked);  // (row, column)
+  // The table's rows sorted by the view's column (the first column when no title was
+  // clicked): the view and the table then agree.
+  void SortRows();
+  // The table's row a view's row shows, and the other way round.
+  int ListRow(int viewRow) const {
+    return order_.empty() || viewRow < 0 || viewRow >= static_cast<int>(order_.size())
+               ? viewRow
+               : order_[static_cast<size_t>(viewRow)];
+  }
+  int ViewRow(int listRow) const;
+  // Cells drawn marked in amber, with a tool tip saying why (rows that share a key, a value
+  // carried over): (row of the table, column).
+  void SetMarkedCells(std::map<std::pair<int, int>, QString> marked);
   // Runs `load`, which replaces the rows, as a reset of the model.
   void Reload(const std::function<void()>& load);
 
  private:
+  // The view's order after SortBy; empty: the table's own.
+  void ApplySort();
+
   TGridRows& rows_;
   std::vector<TGridColumn> columns_;
   std::map<std::pair<int, int>, QString> marked_;
+  std::vector<int> order_;  // order_[view row]: the table's row; empty when unsorted
+  int sortColumn_ = -1;
+  bool sortDescending_ = false;
 };
 
 // The cell editor: a line edit with the column's mask. A cell text that the mask cannot show
@@ -184,8 +216,6 @@ class TEditGrid : public QTableView {
   TMaskDelegate& Delegate() { return *delegate_; }
   using QTableView::edit;
 
-  // Asked for Down and Up before the grid moves its cursor; the answer is carried out here.
-  std::function<TRowAction(TRowKey key, int row)> onRowKey;
   // After rows were inserted, deleted or sorted.
   std::function<void()> onRowsChanged;
 
@@ -199,8 +229,14 @@ class TEditGrid : public QTableView {
   // Row changes at the cursor, after the open editor has been left (false when it cannot be).
   bool InsertRowAtCursor();
   bool DeleteRowAtCursor();
-  // Sorts by `column`, ascending, or descending when it is already sorted ascending by it.
+  // Sorts the view by `column`, ascending, or descending when it is already sorted ascending
+  // by it; the table keeps its order.
   bool SortByColumn(int column);
+  // The table's rows sorted as the view is (SortRows of the model): the one change of the
+  // file's order.
+  bool SortRows();
+  // The table's row of the cursor (-1: none).
+  int ListRow(int viewRow) const { return model_->ListRow(viewRow); }
   // Moves the cursor to the first row from `fromRow` on (then from the top) with a cell that
   // holds `text`, letter case aside. The cell is not edited, and while the focus is outside
   // the grid (in the search box) no editor opens and the focus stays there. kBlocked: the

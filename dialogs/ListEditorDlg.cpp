@@ -39,6 +39,11 @@ TListEditorDlg::TListEditorDlg(QWidget* parent, IDialogMessages* messages, const
   DeleteBtn = new QPushButton("&Delete row", this);
   DeleteBtn->setObjectName("DeleteBtn");
   DeleteBtn->setToolTip("Removes the cursor's row (Ctrl+-)");
+  SortBtn = new QPushButton("&Sort rows", this);
+  SortBtn->setObjectName("SortBtn");
+  SortBtn->setToolTip(
+      "Sorts the rows themselves by the column last clicked (the first column when none was): "
+      "a click on a column title sorts the view only. OK then writes them in that order");
   FindEdit = new QLineEdit(this);
   FindEdit->setObjectName("FindEdit");
   FindEdit->setPlaceholderText(
@@ -70,8 +75,7 @@ TListEditorDlg::TListEditorDlg(QWidget* parent, IDialogMessages* messages, const
   recheck_->setInterval(100);
   connect(recheck_, &QTimer::timeout, this, &TListEditorDlg::CheckFile);
   connect(watcher_, &QFileSystemWatcher::fileChanged, recheck_, qOverload<>(&QTimer::start));
-  connect(watcher_, &QFileSystemWatcher::directoryChanged, recheck_,
-          qOverload<>(&QTimer::start));
+  connect(watcher_, &QFileSystemWatcher::directoryChanged, recheck_, qOverload<>(&QTimer::start));
 }
 
 void TListEditorDlg::WatchFile() {
@@ -124,6 +128,7 @@ void TListEditorDlg::AttachGrid(TEditGrid* grid) {
   };
   connect(InsertBtn, &QPushButton::clicked, this, [this] { grid_->InsertRowAtCursor(); });
   connect(DeleteBtn, &QPushButton::clicked, this, [this] { grid_->DeleteRowAtCursor(); });
+  connect(SortBtn, &QPushButton::clicked, this, [this] { grid_->SortRows(); });
 
   // A window that grows with its list: the grid in the bevel takes the room, the buttons
   // stay below it.
@@ -142,6 +147,7 @@ void TListEditorDlg::AttachGrid(TEditGrid* grid) {
   auto* buttons = new QHBoxLayout;
   buttons->addWidget(InsertBtn);
   buttons->addWidget(DeleteBtn);
+  buttons->addWidget(SortBtn);
   buttons->addStretch(1);
   for (QPushButton* button : {OKBtn, CancelBtn, HelpBtn}) {
     button->setFixedSize(75, 25);
@@ -160,6 +166,7 @@ void TListEditorDlg::AttachGrid(TEditGrid* grid) {
   setTabOrder(CancelBtn, HelpBtn);
   setTabOrder(HelpBtn, InsertBtn);
   setTabOrder(InsertBtn, DeleteBtn);
+  setTabOrder(DeleteBtn, SortBtn);
   WatchFile();
 }
 
@@ -244,22 +251,27 @@ void TListEditorDlg::reject() {
 }
 
 bool TListEditorDlg::RowsCanBeWritten() {
-  // A key given twice would answer every lookup from its first row only.
   MarkDuplicates();
-  const std::string duplicates = DuplicatesText();
-  if (!duplicates.empty()) {
-    messages_->Error(duplicates);
-    return false;
-  }
   const std::string refused = RefusedRowsText();
   if (refused.empty()) return true;
   messages_->Error(refused);
   if (const auto cell = FirstRefusedCell(); cell && grid_) {
-    grid_->MoveCursor(grid_->Model().index(static_cast<int>(cell->first),
-                                           static_cast<int>(cell->second)),
-                      true);
+    TGridModel& model = grid_->Model();
+    grid_->MoveCursor(
+        model.index(model.ViewRow(static_cast<int>(cell->first)), static_cast<int>(cell->second)),
+        true);
   }
   return false;
+}
+
+void TListEditorDlg::SaveAndClose() {
+  // The official's list is written as kept: a key given twice, an id not of three digits or
+  // an empty one is named, after the write, with the row that is used.
+  const std::string warnings = WarningsText();
+  const bool written = SaveList();
+  hide();
+  if (written && !warnings.empty())
+    messages_->Warn(warnings + FileName() + " was written with these rows as they stand.");
 }
 
 void TListEditorDlg::OKBtnClick() {
@@ -303,8 +315,7 @@ void TListEditorDlg::OKBtnClick() {
         return;
     }
   }
-  SaveList();
-  hide();
+  SaveAndClose();
 }
 
 void TListEditorDlg::CancelBtnClick() {
@@ -355,6 +366,6 @@ void TListEditorDlg::Find(bool next) {
                                  : QString());
   FindEdit->setToolTip(found == TEditGrid::TFound::kBlocked
                            ? "Complete the marked cell, or press Esc in it, first"
-                           : found == TEditGrid::TFound::kNone && marked ? "Not in the list"
-                                                                         : QString());
+                       : found == TEditGrid::TFound::kNone && marked ? "Not in the list"
+                                                                     : QString());
 }

@@ -2,9 +2,10 @@
 // raising the open dialog, the modified flag cleared on showing and set by the edit tracker,
 // OK (save, then close), Cancel (close, or "Discard changes?" and reload), the close box that
 // hides without asking, Esc as Cancel, and Help. Beside those, what a whole competition's list
-// needs: rows inserted and deleted (buttons, Ctrl++ / Insert and Ctrl+-), sorting by a column
-// (a click on its title), a search box, keys given twice marked and refused by OK, and a
-// window that opens beside the other editor, sized to the screen, where it was last left.
+// needs: rows inserted and deleted (buttons, Ctrl++ / Insert and Ctrl+-), the view sorted by a
+// column (a click on its title) and the rows sorted only when asked (Sort rows), a search box,
+// keys given twice marked and named by OK, which writes them all the same, and a window that
+// opens beside the other editor, sized to the screen, where it was last left.
 // Each editor gives its grid, its load and save, its keys' message and its layout's texts.
 #pragma once
 
@@ -46,6 +47,7 @@ class TListEditorDlg : public TOKBottomDlg {
   QPushButton* HelpBtn;
   QPushButton* InsertBtn;
   QPushButton* DeleteBtn;
+  QPushButton* SortBtn;
   QLineEdit* FindEdit;
   // What became of the file on disk while the editor is open (read again, or changed under
   // unsaved edits); hidden while there is nothing to say.
@@ -59,13 +61,15 @@ class TListEditorDlg : public TOKBottomDlg {
   // The editor's grid, made by the derived dialog over its own rows; its edits are tracked
   // and the dialog is laid out around it.
   void AttachGrid(TEditGrid* grid);
-  // The derived dialog's load (a confirmed Cancel) and save (OK).
+  // The derived dialog's load (a confirmed Cancel) and save (OK; false when not written).
   virtual void LoadList() = 0;
-  virtual void SaveList() = 0;
+  virtual bool SaveList() = 0;
   // The table as it was last read or written, and the keys given twice (rows from 0).
   virtual bool TableAsSaved() const = 0;
   virtual std::vector<std::vector<size_t>> DuplicateKeys() const = 0;
-  virtual std::string DuplicatesText() const = 0;
+  // What OK warns of after writing the rows as they stand (keys given twice, and which row
+  // is used), "" when nothing.
+  virtual std::string WarningsText() const = 0;
   // Rows that cannot be written, named, and the first such cell (row, column from 0).
   virtual std::string RefusedRowsText() const = 0;
   virtual std::optional<std::pair<size_t, size_t>> FirstRefusedCell() const = 0;
@@ -106,8 +110,10 @@ class TListEditorDlg : public TOKBottomDlg {
  private:
   void PlaceOnScreen();
   void Find(bool next);
-  // Duplicate keys and rows that cannot be written refused, with the rows named.
+  // Rows the file cannot carry refused, with the rows named.
   bool RowsCanBeWritten();
+  // Writes the list and hides the dialog; the warnings, if any, after the write.
+  void SaveAndClose();
   void Note(const QString& text);
   void WatchFile();
 

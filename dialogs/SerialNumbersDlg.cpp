@@ -10,14 +10,18 @@ const char* kHelp =
     "three-digit id (Comp #) and the competitor's name or names.\n\n"
     "Down in the last row adds a row; Up in an empty last row removes it. Insert row (Ctrl++) "
     "adds a blank row above the cursor, Delete row (Ctrl+-) removes the cursor's row. A click "
-    "on a column title sorts the rows by it. Find moves the cursor to the next row holding "
+    "on a column title shows the rows sorted by it, and again the other way round; the file "
+    "keeps the order of its rows. Sort rows sorts the rows themselves by the column last "
+    "clicked (the first column when none was), and OK writes them so. Find moves the cursor to the "
+    "next row holding "
     "the text as you type (Enter or F3: the next one, Esc: back to the table); it changes no "
     "cell. Tab moves along the row and on to the next row; from the last cell it goes on to "
     "the buttons. A new row is entered from its first column. Arriving at a cell selects "
     "nothing: what you type is added where the cursor is.\n\n"
-    "A serial number given twice is marked, and OK refuses the list until it is given "
-    "once. OK also refuses, naming them, rows without a serial number or competitor id, a "
-    "serial number holding a blank, and an id that is not three digits.\n\n"
+    "A serial number given twice is marked; OK writes the list all the same and says which "
+    "rows share it (the first of them is the one an identification uses). OK also names rows "
+    "without a serial number or competitor id, a serial number holding a blank, and an id "
+    "that is not three digits, and writes them as they stand.\n\n"
     "OK writes the list to loggers.tsv in the working directory. Each time the editor is "
     "shown, and whenever the file is changed on disk while nothing is edited here, the list "
     "is read again; when the file was changed under your edits, OK asks whether to reload "
@@ -39,9 +43,6 @@ TSerialNumbersDlg::TSerialNumbersDlg(QWidget* parent, IDialogMessages* messages)
 
   setObjectName("SerialNumbersDlg");
   AttachGrid(SerialNumGrid);
-  SerialNumGrid->onRowKey = [this](TRowKey key, int row) {
-    return RowKeyAction(list_, key, static_cast<size_t>(row));
-  };
 
   LoadLoggers();
 }
@@ -58,10 +59,11 @@ void TSerialNumbersDlg::LoadLoggers() {
   MarkDuplicates();
 }
 
-void TSerialNumbersDlg::SaveLoggers() {
-  if (!list_.SaveLoggers(ErrorBox())) return;
+bool TSerialNumbersDlg::SaveLoggers() {
+  if (!list_.SaveLoggers(ErrorBox())) return false;
   saved_ = list_.rows;
   KnownFile(list_.Bytes());
+  return true;
 }
 
 std::string TSerialNumbersDlg::MergeWithFile() {

@@ -21,7 +21,7 @@ class TSerialNumbersDlg : public TListEditorDlg {
   const TLoggerList& List() const { return list_; }
 
   void LoadLoggers();
-  void SaveLoggers();
+  bool SaveLoggers();
   // A logger named before a save: added to loggers.tsv as the file stands and to the table;
   // false (with the error box) when the file cannot be written, the table then unchanged.
   bool AddLogger(const TLoggerList::Row& row);
@@ -30,10 +30,10 @@ class TSerialNumbersDlg : public TListEditorDlg {
 
  protected:
   void LoadList() override { LoadLoggers(); }
-  void SaveList() override { SaveLoggers(); }
+  bool SaveList() override { return SaveLoggers(); }
   bool TableAsSaved() const override { return list_.rows == saved_; }
   std::vector<std::vector<size_t>> DuplicateKeys() const override { return list_.DuplicateKeys(); }
-  std::string DuplicatesText() const override { return list_.DuplicatesText(); }
+  std::string WarningsText() const override { return list_.WarningsText(); }
   std::string RefusedRowsText() const override { return list_.RefusedRowsText(); }
   std::optional<std::pair<size_t, size_t>> FirstRefusedCell() const override {
     return list_.FirstRefusedCell();

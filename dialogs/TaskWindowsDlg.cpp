@@ -15,17 +15,23 @@ const char* kHelp =
     "finish of its window (hh:mm:ss, UTC).\n\n"
     "Down in the last row adds a row; Up in an empty last row removes it. Insert row (Ctrl++) "
     "adds a blank row above the cursor, Delete row (Ctrl+-) removes the cursor's row. A click "
-    "on a column title sorts the rows by it. Find moves the cursor to the next row holding "
+    "on a column title shows the rows sorted by it, and again the other way round; the file "
+    "keeps the order of its rows. Sort rows sorts the rows themselves by the column last "
+    "clicked (the first column when none was), and OK writes them so. Find moves the cursor to the "
+    "next row holding "
     "the text as you type (Enter or F3: the next one, Esc: back to the table); it changes no "
     "cell. Tab moves along the row and on to the next row; from the last cell it goes on to "
     "the buttons. A new row is entered from its first column. Arriving at a cell selects "
     "nothing: what you type is added where the cursor is.\n\n"
-    "Dates must be real ones; minutes and seconds run to 59. Hours of 24 and more are on the "
-    "following days, for a window across UTC midnight: 24:00:00 is midnight at the end of the "
-    "date, 30:00:00 is 06:00 the next day. Below the list the window of the cursor's row is "
-    "shown with its dates; a finish before its start is marked, as that window is empty. A task "
-    "number given twice is marked, and OK refuses the list until each task has a number of its "
-    "own; it also refuses, naming them, rows with a date or time but no task number.\n\n"
+    "A date or time out of its usual range carries over as on a calendar: 09:75:00 is "
+    "10:15:00, 2024/02/31 is 2024/03/02, month 13 is January of the next year. Hours of 24 and "
+    "more are on the following days, for a window across UTC midnight: 24:00:00 is midnight at "
+    "the end of the date, 30:00:00 is 06:00 the next day. Below the list the window of the "
+    "cursor's row is shown with its dates, and what a carried value stands for is marked in "
+    "amber. A finish before its start is not corrected: that window takes the segments that "
+    "begin at or before the finish and end at or after the start. A task number given twice is "
+    "marked; OK writes the list all the same and says which rows share a number (the first of "
+    "them is the one the main window uses).\n\n"
     "OK writes the list to tasks.tsv in the working directory. Each time the editor is "
     "shown, and whenever the file is changed on disk while nothing is edited here, the list "
     "is read again; when the file was changed under your edits, OK asks whether to reload it "
@@ -33,38 +39,27 @@ const char* kHelp =
     "changes and read the file again. The main window uses the list as it stands, saved or "
     "not.";
 
-// Why an entry is no real date or time ("" when it is one).
-std::string Date(const std::string& text) {
-  return DateProblem(text);
-}
-std::string Time(const std::string& text) {
-  return TimeProblem(text);
-}
-
 }  // namespace
 
 TTaskWindowsDlg::TTaskWindowsDlg(QWidget* parent, UpdateTaskListFn updateTaskList,
                                  IDialogMessages* messages)
     : TListEditorDlg(parent, messages, kHelp, kLeft), updateTaskList_(std::move(updateTaskList)) {
   setWindowTitle("Task Windows");
-  TaskWindowsGrid =
-      new TEditGrid(rows_,
-                    {{"Task #", 48, "00", "a task number of two digits"},
-                     {"Date (yyyy/mm/dd)", 109, "0000/00/00", "a date yyyy/mm/dd", Date},
-                     {"Start (hh:mm:ss)", 89, "90:00:00", "a time hh:mm:ss", Time},
-                     {"Finish (hh:mm:ss)", 90, "90:00:00", "a time hh:mm:ss", Time}},
-                    this);
+  TaskWindowsGrid = new TEditGrid(rows_,
+                                  {{"Task #", 48, "00", "a task number of two digits"},
+                                   {"Date (yyyy/mm/dd)", 109, "0000/00/00", "a date yyyy/mm/dd"},
+                                   {"Start (hh:mm:ss)", 89, "90:00:00", "a time hh:mm:ss"},
+                                   {"Finish (hh:mm:ss)", 90, "90:00:00", "a time hh:mm:ss"}},
+                                  this);
   TaskWindowsGrid->setObjectName("TaskWindowsGrid");
 
   setObjectName("TaskWindowsDlg");
   AttachGrid(TaskWindowsGrid);
-  TaskWindowsGrid->onRowKey = [this](TRowKey key, int row) {
-    return RowKeyAction(list_, key, static_cast<size_t>(row));
-  };
 
   WindowLabel = new QLabel(this);
   WindowLabel->setObjectName("WindowLabel");
   WindowLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  WindowLabel->setTextFormat(Qt::RichText);
   if (auto* column = qobject_cast<QBoxLayout*>(layout()))
     column->insertWidget(column->indexOf(Bevel1) + 1, WindowLabel);
   // The window follows the cursor and every change of the table, the text being typed too.
@@ -100,31 +95,49 @@ void TTaskWindowsDlg::LoadTasks() {
 }
 
 void TTaskWindowsDlg::AddMarks(std::map<std::pair<int, int>, QString>& marked) const {
+  const auto mark = [&](size_t row, int column, const std::string& why) {
+    if (why.empty()) return;
+    QString& tip = marked[{static_cast<int>(row), column}];
+    tip += (tip.isEmpty() ? "" : "\n") + CellToQt(why, list_.encoding);
+  };
   for (size_t row = 0; row < list_.rows.size(); ++row) {
     const TTaskList::Row& cells = list_.rows[row];
+    mark(row, 1, CarriedDate(cells[1]));
+    mark(row, 2, CarriedTime(cells[2]));
+    mark(row, 3, CarriedTime(cells[3]));
     const auto window = ReadTaskWindow(cells[1], cells[2], cells[3]);
-    if (window && window->Empty())
-      marked[{static_cast<int>(row), 3}] = "The finish is before the start: the window is empty";
+    if (window && window->FinishBeforeStart())
+      mark(row, 3,
+           "The finish is before the start: the window takes the segments that begin at or "
+           "before the finish and end at or after the start");
   }
 }
 
 void TTaskWindowsDlg::ShowWindow() {
-  const int row = TaskWindowsGrid->currentIndex().row();
-  std::string text;
+  const int row = TaskWindowsGrid->ListRow(TaskWindowsGrid->currentIndex().row());
+  std::string text, carried;
   if (row >= 0 && static_cast<size_t>(row) < list_.rows.size()) {
     const TTaskList::Row& cells = list_.rows[static_cast<size_t>(row)];
     text = WindowText(cells[1], cells[2], cells[3]);
     if (!text.empty()) text = "Task " + cells[0] + ": " + text;
+    carried = CarriedText(cells[1], cells[2], cells[3]);
   }
-  WindowLabel->setText(CellToQt(text, list_.encoding));
+  // What a carried value stands for, as a hint in amber: the row is taken as it is.
+  QString shown = CellToQt(text, list_.encoding).toHtmlEscaped();
+  if (!carried.empty())
+    shown += "<br><span style=\"background-color: #ffe4a0;\">" +
+             CellToQt(carried, list_.encoding).toHtmlEscaped() + "</span>";
+  WindowLabel->setText(shown);
 }
 
-void TTaskWindowsDlg::SaveTasks() {
-  if (list_.SaveTasks(ErrorBox())) {
+bool TTaskWindowsDlg::SaveTasks() {
+  const bool written = list_.SaveTasks(ErrorBox());
+  if (written) {
     saved_ = list_.rows;
     KnownFile(list_.Bytes());
   }
   if (updateTaskList_) updateTaskList_(list_.TaskNumbers());
+  return written;
 }
 
 std::string TTaskWindowsDlg::MergeWithFile() {

@@ -28,7 +28,7 @@ class TTaskWindowsDlg : public TListEditorDlg {
   const TTaskList& List() const { return list_; }
 
   void LoadTasks();
-  void SaveTasks();
+  bool SaveTasks();
 
   TEditGrid* TaskWindowsGrid;
   // Below the grid: the window of the cursor's row as moments, its dates worked out (30:00:00
@@ -37,10 +37,10 @@ class TTaskWindowsDlg : public TListEditorDlg {
 
  protected:
   void LoadList() override { LoadTasks(); }
-  void SaveList() override { SaveTasks(); }
+  bool SaveList() override { return SaveTasks(); }
   bool TableAsSaved() const override { return list_.rows == saved_; }
   std::vector<std::vector<size_t>> DuplicateKeys() const override { return list_.DuplicateKeys(); }
-  std::string DuplicatesText() const override { return list_.DuplicatesText(); }
+  std::string WarningsText() const override { return list_.WarningsText(); }
   std::string RefusedRowsText() const override { return list_.RefusedRowsText(); }
   std::optional<std::pair<size_t, size_t>> FirstRefusedCell() const override {
     return list_.FirstRefusedCell();

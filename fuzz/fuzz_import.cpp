@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iterator>
+#include <set>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -56,18 +57,6 @@ const std::string kHeaders[] = {
     "AXGD000\r\nHFDTE150724\r\nHFPLTPILOT:Carla Doe\r\n" + std::string(kFixes),
 };
 
-std::string Lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
-
-std::string Trimmed(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-  return std::string(text);
-}
-
 // Valid UTF-8 without raw control characters but the line ends between objects.
 bool CleanUtf8(const std::string& s) {
   return IsUtf8(s) && std::none_of(s.begin(), s.end(), [](char c) {
@@ -102,21 +91,22 @@ size_t Entries(const fs::path& folder) {
       std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
 }
 
-// The competitor found is one the list gives for the instrument or the pilot, never another.
-void CheckCompetitor(const TLoggerList& loggers, const TImportCompetitor& found,
-                     std::string_view instrument) {
-  if (found.match == imUNKNOWN) {
-    Require(found.id.empty() && found.serial.empty() && found.names.empty());
+// The competitor filed is one of the lists, decided by signs that agree, never by a maker's
+// default name alone; a file not filed names its question.
+void CheckIdentity(const TImportLists& lists, const TIdentity& identity) {
+  if (identity.verdict != ivFILED) {
+    Require(identity.id.empty() && !identity.Question().empty());
     return;
   }
-  const bool listed = std::any_of(loggers.rows.begin(), loggers.rows.end(), [&](const auto& row) {
-    return row[0] == found.serial && row[1] == found.id && row[2] == found.names;
-  });
-  Require(listed && !found.id.empty());
-  if (found.match == imINSTRUMENT) {
-    Require(!Trimmed(instrument).empty());
-    Require(Lower(Trimmed(found.serial)) == Lower(Trimmed(instrument)));
+  Require(FindRosterId(lists.roster, identity.id) != nullptr && !identity.how.empty());
+  std::set<TIdentitySource> sources;
+  bool decisive = false;
+  for (const TIdentitySign& sign : identity.signs) {
+    Require(SameCompetitorId(sign.id, identity.id));
+    sources.insert(sign.source);
+    decisive |= sign.decisive;
   }
+  Require(decisive || sources.size() >= 2);
 }
 
 }  // namespace
@@ -132,6 +122,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   bytes.append(reinterpret_cast<const char*>(data) + skip, size - skip);
 
   static const TLoggerList loggers = ImportLoggers();
+  static const TImportLists lists = ImportListsOf(TCompetitorList{}, loggers, Folder());
   static const TTaskWindow window = TaskWindowOf("01", "2024/07/15", "10:00:00", "17:30:00");
   Require(window.readable);
 
@@ -142,7 +133,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Require(std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size());
     Require(std::fclose(out) == 0);
   }
-  const TImportFlight flight = ReadImport(file, window, loggers, kCheckLimits);
+  const TImportFlight flight = ReadImport(file, window, lists, kCheckLimits);
 
   // Read as the desk reads any IGC file.
   TIgcFlight igc;
@@ -156,13 +147,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Require(flight.recorder == igc.recorder && flight.pilot == igc.pilot);
     Require(flight.instrument == flight.recorder.substr(0, 6));
     Require(flight.check.fixes == igc.fixes.size());
-    CheckCompetitor(loggers, flight.competitor, flight.instrument);
+    CheckIdentity(lists, flight.identity);
+    Require((flight.competitor.match == imSIGNS) == (flight.identity.verdict == ivFILED));
   }
-  // Any bytes as instrument and pilot.
+  // Any bytes as A record, pilot and competition id.
   const std::string_view raw(bytes);
   const size_t split = size > 1 ? std::min<size_t>(data[1] % 16, raw.size()) : 0;
-  CheckCompetitor(loggers, FindImportCompetitor(loggers, raw.substr(0, split), raw.substr(split)),
-                  raw.substr(0, split));
+  const size_t split2 = size > 2 ? std::min<size_t>(split + data[2] % 16, raw.size()) : split;
+  TIdentityClues clues;
+  clues.recorder = raw.substr(0, split);
+  clues.pilot = raw.substr(split, split2 - split);
+  clues.competitionId = raw.substr(split2);
+  CheckIdentity(lists, Identify(clues, lists.roster, lists.loggers, {}));
 
   // The save, in a folder of its own.
   const fs::path saves = Folder() / "saves";
@@ -206,7 +202,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Require(std::fwrite(bytes.data(), 1, at + 1, out) == at + 1);
         Require(std::fclose(out) == 0);
       }
-      const TImportFlight cut = ReadImport(cutFile, window, loggers, kCheckLimits);
+      const TImportFlight cut = ReadImport(cutFile, window, lists, kCheckLimits);
       const auto latest = [](const std::vector<TIgcFix>& fixes) {
         int32_t t = INT32_MIN;
         for (const TIgcFix& f : fixes) t = std::max(t, f.time);

@@ -27,7 +27,7 @@ void CheckWindow(std::string_view bytes) {
   const std::string_view from = bytes.size() > 10 ? bytes.substr(10, 8) : "";
   const std::string_view to = bytes.size() > 18 ? bytes.substr(18, 8) : "";
   const auto window = ReadTaskWindow(date, from, to);
-  // A window is read exactly when its date and both times are real.
+  // A window is read exactly when its date and both times can be read (any number carries over).
   const bool real = !date.empty() && !from.empty() && !to.empty() && DateProblem(date).empty() &&
                     TimeProblem(from).empty() && TimeProblem(to).empty();
   if (window.has_value() != real) std::abort();

@@ -32,51 +32,42 @@ bool TLoggerList::IsBlank(const Row& row) {
 
 namespace {
 
-// The reasons a row cannot be written, each with the column it is about.
-std::vector<std::pair<size_t, std::string>> RowProblems(const TLoggerList::Row& row) {
-  std::vector<std::pair<size_t, std::string>> problems;
-  if (TLoggerList::IsBlank(row)) return problems;
+// What a row is warned of, "" when nothing.
+std::string RowWarnings(const TLoggerList::Row& row) {
+  if (TLoggerList::IsBlank(row)) return {};
+  std::vector<std::string> warnings;
   const std::string& serial = row[0];
   const std::string& id = row[1];
   if (TrimControls(serial).empty()) {
-    problems.emplace_back(0, "no serial number");
+    warnings.push_back("no serial number");
   } else if (std::any_of(serial.begin(), serial.end(),
                          [](char c) { return static_cast<unsigned char>(c) <= 32; })) {
     // A logger reports its serial number as one word; "Anna Berg" is a name in the wrong
     // column.
-    problems.emplace_back(0, "the serial number \"" + serial + "\" holds a blank or a tab");
+    warnings.push_back("the serial number \"" + serial + "\" holds a blank or a tab");
   }
   if (TrimControls(id).empty()) {
-    problems.emplace_back(1, "no competitor id");
+    warnings.push_back("no competitor id");
   } else if (!TLoggerList::IsCompetitorId(id)) {
-    problems.emplace_back(1, "the competitor id \"" + id + "\" is not three digits");
+    warnings.push_back("the competitor id \"" + id + "\" is not three digits");
   }
-  return problems;
+  std::string text;
+  for (const std::string& warning : warnings) text += (text.empty() ? "" : "; ") + warning;
+  return text;
 }
 
 }  // namespace
 
-std::string TLoggerList::RefusedRowsText() const {
+std::string TLoggerList::WarningsText() const {
   std::string text;
+  for (const auto& group : DuplicateKeys())
+    text += "Serial number " + rows[group[0]][0] + " is in " + RowsText(group) + ": row " +
+            std::to_string(group[0] + 1) + " is the one used.\n";
   for (size_t i = 0; i < rows.size(); ++i) {
-    const auto problems = RowProblems(rows[i]);
-    if (problems.empty()) continue;
-    text += "Row " + std::to_string(i + 1) + ": ";
-    for (size_t p = 0; p < problems.size(); ++p) text += (p > 0 ? "; " : "") + problems[p].second;
-    text += ".\n";
+    const std::string warnings = RowWarnings(rows[i]);
+    if (!warnings.empty()) text += "Row " + std::to_string(i + 1) + ": " + warnings + ".\n";
   }
-  if (!text.empty())
-    text += "Nothing was written: each row needs the logger's serial number (one word) and a "
-            "competitor id of three digits.";
   return text;
-}
-
-std::optional<std::pair<size_t, size_t>> TLoggerList::FirstRefusedCell() const {
-  for (size_t i = 0; i < rows.size(); ++i) {
-    const auto problems = RowProblems(rows[i]);
-    if (!problems.empty()) return std::make_pair(i, problems.front().first);
-  }
-  return std::nullopt;
 }
 
 void TLoggerList::LoadLoggers(const Report& report, const std::filesystem::path& file) {
@@ -90,18 +81,4 @@ bool TLoggerList::SaveLoggers(const Report& report, const std::filesystem::path&
 bool TLoggerList::AppendLogger(const Row& row, const Report& report,
                                const std::filesystem::path& file) const {
   return AppendToFile(row, report, file, kCantWrite);
-}
-
-std::string TLoggerList::DuplicatesText() const {
-  std::string text;
-  for (const auto& group : DuplicateKeys()) {
-    text += "Serial number " + rows[group[0]][0] + " is in rows ";
-    for (size_t i = 0; i < group.size(); ++i) {
-      if (i > 0) text += i + 1 == group.size() ? " and " : ", ";
-      text += std::to_string(group[i] + 1);
-    }
-    text += ".\n";
-  }
-  if (!text.empty()) text += "Nothing was written: a logger is carried by one competitor.";
-  return text;
 }

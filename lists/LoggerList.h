@@ -25,21 +25,17 @@ class TLoggerList : public TTsvList<3> {
   std::optional<std::string> FindCompetitorId(const std::string& serial) const;
   std::optional<std::string> FindCompetitorNames(const std::string& serial) const;
 
-  // Why OK refuses the table: every key given to more than one row, with the rows named
-  // (counted from 1); "" when each key is given once.
-  std::string DuplicatesText() const;
-
   // Data row `row` (from 0) holds nothing but bytes 0 to 32 in all three cells.
   bool IsBlankRow(size_t row) const;
   static bool IsBlank(const Row& row);
 
-  // Why OK refuses rows that the file could not give back to an identification: each row,
-  // blank rows aside, without a serial number, with a serial number that holds a blank or a
-  // tab, without a competitor id or with one that is not three digits, named with its number
-  // (from 1) and the reasons; "" when every row may be written.
-  std::string RefusedRowsText() const;
-  // The first refused row (from 0) and the column of its first reason; absent when none.
-  std::optional<std::pair<size_t, size_t>> FirstRefusedCell() const;
+  // What OK warns of, each with its rows named (counted from 1), one line each: a serial
+  // number given to more than one row (the first of them is the one an identification
+  // uses), and rows, blank rows aside, without a serial number, with a serial number that
+  // holds a blank or a tab (no logger reports one), without a competitor id or with one that
+  // is not three digits. "" when there is nothing to say. The rows are written all the same:
+  // serial numbers need not be unique, and the id is written as it stands.
+  std::string WarningsText() const;
 
   // The table becomes the file's rows; when the file cannot be read, one blank row and
   // kCantRead reported.

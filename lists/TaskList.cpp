@@ -40,33 +40,14 @@ bool TTaskList::SaveTasks(const Report& report, const std::filesystem::path& fil
   return Save(report, file, kCantWrite);
 }
 
-std::string TTaskList::DuplicatesText() const {
+std::string TTaskList::WarningsText() const {
   std::string text;
-  for (const auto& group : DuplicateKeys()) {
-    text += "Task number " + rows[group[0]][0] + " is in rows ";
-    for (size_t i = 0; i < group.size(); ++i) {
-      if (i > 0) text += i + 1 == group.size() ? " and " : ", ";
-      text += std::to_string(group[i] + 1);
-    }
-    text += ".\n";
-  }
-  if (!text.empty()) text += "Nothing was written: each task needs a number of its own.";
-  return text;
-}
-
-std::string TTaskList::RefusedRowsText() const {
-  std::string text;
+  for (const auto& group : DuplicateKeys())
+    text += "Task number " + rows[group[0]][0] + " is in " + RowsText(group) +
+            ": the main window uses row " + std::to_string(group[0] + 1) + ".\n";
   for (size_t i = 0; i < rows.size(); ++i) {
     if (!IsBlank(rows[i]) && TrimControls(rows[i][0]).empty())
-      text += "Row " + std::to_string(i + 1) + ": no task number.\n";
+      text += "Row " + std::to_string(i + 1) + ": no task number, so no task chooses it.\n";
   }
-  if (!text.empty()) text += "Nothing was written: a task window is chosen by its task number.";
   return text;
-}
-
-std::optional<std::pair<size_t, size_t>> TTaskList::FirstRefusedCell() const {
-  for (size_t i = 0; i < rows.size(); ++i) {
-    if (!IsBlank(rows[i]) && TrimControls(rows[i][0]).empty()) return std::make_pair(i, size_t{0});
-  }
-  return std::nullopt;
 }

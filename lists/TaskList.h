@@ -27,21 +27,17 @@ class TTaskList : public TTsvList<4> {
   // Column 0 of every data row, in table order.
   std::vector<std::string> TaskNumbers() const;
 
-  // Why OK refuses the table: every key given to more than one row, with the rows named
-  // (counted from 1); "" when each key is given once.
-  std::string DuplicatesText() const;
-
   // Data row `row` (from 0) is blank: a task number of bytes 0 to 32 only, and date and
   // times empty or exactly the emptied editor texts (those are not trimmed: a date of ten
   // spaces is not blank).
   bool IsBlankRow(size_t row) const;
   static bool IsBlank(const Row& row);
 
-  // Why OK refuses rows that no task can be chosen by: each row, blank rows aside, whose task
-  // number is empty, named with its number (from 1); "" when every row may be written.
-  std::string RefusedRowsText() const;
-  // The first refused row (from 0) and the column of its reason; absent when none.
-  std::optional<std::pair<size_t, size_t>> FirstRefusedCell() const;
+  // What OK warns of, each with its rows named (counted from 1), one line each: a task
+  // number given to more than one row (the first of them is the one the main window uses),
+  // and rows, blank rows aside, without a task number. "" when there is nothing to say. The
+  // rows are written all the same: task numbers need not be unique.
+  std::string WarningsText() const;
 
   // The table becomes the file's rows; when the file cannot be read, one blank row and
   // kCantRead reported.

@@ -25,36 +25,18 @@ std::optional<int64_t> ReadWindowPart(std::string_view text, size_t first, size_
 
 namespace {
 
-bool LeapYear(int64_t year) {
-  return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-}
-
-int64_t DaysInMonth(int64_t year, int64_t month) {
-  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  return month == 2 && LeapYear(year) ? 29 : kDays[month - 1];
-}
-
 struct TTimeOfDay {
   int64_t hour, minute, second;
 };
 
+// Any number in each field: out of its range it carries over (09:75:00 is 10:15:00).
 std::optional<TTimeOfDay> ReadTime(std::string_view time, std::string* problem) {
   const auto h = ReadWindowPart(time, 1, 2);
   const auto m = ReadWindowPart(time, 4, 2);
   const auto s = ReadWindowPart(time, 7, 2);
-  const char* why = nullptr;
-  if (!h || !m || !s) {
-    why = "a time is written hh:mm:ss";
-  } else if (*h < 0) {
-    // Hours of 24 to 99 carry into the following days: a window across UTC midnight.
-    why = "hours run from 00 to 99";
-  } else if (*m < 0 || *m > 59) {
-    why = "minutes run from 00 to 59";
-  } else if (*s < 0 || *s > 59) {
-    why = "seconds run from 00 to 59";
-  }
-  if (problem) *problem = why ? why : "";
-  if (why) return std::nullopt;
+  const bool read = h && m && s;
+  if (problem) *problem = read ? "" : "a time is written hh:mm:ss";
+  if (!read) return std::nullopt;
   return TTimeOfDay{*h, *m, *s};
 }
 
@@ -62,22 +44,15 @@ struct TDate {
   int64_t year, month, day;
 };
 
+// Any number in each field: out of its range it carries over (2024/02/31 is 2024/03/02, month
+// 13 January of the next year). A year before 1970 gives moments that convert to -1.
 std::optional<TDate> ReadDate(std::string_view date, std::string* problem) {
   const auto y = ReadWindowPart(date, 1, 4);
   const auto m = ReadWindowPart(date, 6, 2);
   const auto d = ReadWindowPart(date, 9, 2);
-  std::string why;
-  if (!y || !m || !d) {
-    why = "a date is written yyyy/mm/dd";
-  } else if (*y < 1) {
-    why = "the year is missing";
-  } else if (*m < 1 || *m > 12) {
-    why = "months run from 01 to 12";
-  } else if (*d < 1 || *d > DaysInMonth(*y, *m)) {
-    why = "that month has " + std::to_string(DaysInMonth(*y, *m)) + " days";
-  }
-  if (problem) *problem = why;
-  if (!why.empty()) return std::nullopt;
+  const bool read = y && m && d;
+  if (problem) *problem = read ? "" : "a date is written yyyy/mm/dd";
+  if (!read) return std::nullopt;
   return TDate{*y, *m, *d};
 }
 
@@ -157,10 +132,55 @@ std::string WindowText(std::string_view date, std::string_view from, std::string
   const int64_t start = *WindowMoment(date, from);
   const int64_t finish = *WindowMoment(date, to);
   std::string text = MomentText(start) + " to " + MomentText(finish) + " UTC";
-  if (finish < start) return text + ": the finish is before the start, the window is empty";
+  if (finish < start)
+    return text +
+           ": the finish is before the start; the window takes the segments that begin at or "
+           "before the finish and end at or after the start";
   const std::string startDay = LaterDay(start, midnight), finishDay = LaterDay(finish, midnight);
   if (finishDay.empty()) return text;
   if (startDay == finishDay) return text + " (both " + finishDay + ")";
   if (startDay.empty()) return text + " (the finish " + finishDay + ")";
   return text + " (the start " + startDay + ", the finish " + finishDay + ")";
+}
+
+// "23:75:00 is 00:15:00 the next day": hours of 24 and more written as such are not named,
+// but a carry into them is.
+std::string CarriedTime(std::string_view text) {
+  const auto time = ReadTime(text, nullptr);
+  if (!time) return "";
+  if (time->hour >= 0 && time->minute >= 0 && time->minute <= 59 && time->second >= 0 &&
+      time->second <= 59)
+    return "";
+  const int64_t seconds = time->hour * 3600 + time->minute * 60 + time->second;
+  const int64_t days = seconds >= 0 ? seconds / 86400 : -((-seconds + 86399) / 86400);
+  const int64_t of = seconds - days * 86400;
+  char clock[16];
+  std::snprintf(clock, sizeof clock, "%02d:%02d:%02d", static_cast<int>(of / 3600),
+                static_cast<int>(of / 60 % 60), static_cast<int>(of % 60));
+  std::string carried = std::string(text) + " is " + clock;
+  if (days == 1) carried += " the next day";
+  if (days > 1) carried += " " + std::to_string(days) + " days later";
+  if (days == -1) carried += " the day before";
+  if (days < -1) carried += " " + std::to_string(-days) + " days before";
+  return carried;
+}
+
+std::string CarriedDate(std::string_view text) {
+  const auto date = ReadDate(text, nullptr);
+  if (!date) return "";
+  const TUtcFields utc = UtcFields(Moment(*date, TTimeOfDay{0, 0, 0}));
+  if (utc.year == date->year && utc.month == date->month && utc.day == date->day) return "";
+  return std::string(text) + " is " + MomentText(Moment(*date, TTimeOfDay{0, 0, 0})).substr(0, 10);
+}
+
+std::string CarriedText(std::string_view date, std::string_view from, std::string_view to) {
+  std::string text;
+  const auto add = [&](const std::string& part) {
+    if (part.empty() || text.find(part) != std::string::npos) return;
+    text += (text.empty() ? "" : "; ") + part;
+  };
+  add(CarriedTime(from));
+  add(CarriedTime(to));
+  add(CarriedDate(date));
+  return text;
 }

@@ -13,10 +13,21 @@
 #include <optional>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "lists/ListEdit.h"
 #include "lists/TsvFile.h"
+
+// "rows 2, 3 and 4" of the rows (from 0) given.
+inline std::string RowsText(const std::vector<size_t>& group) {
+  std::string text = group.size() == 1 ? "row " : "rows ";
+  for (size_t i = 0; i < group.size(); ++i) {
+    if (i > 0) text += i + 1 == group.size() ? " and " : ", ";
+    text += std::to_string(group[i] + 1);
+  }
+  return text;
+}
 
 template <size_t N>
 class TTsvList {
@@ -56,6 +67,31 @@ class TTsvList {
     return groups;
   }
 
+  // Why OK writes nothing: each row with a cell that holds a tab or a line end, which the
+  // file has no way to carry, named (counted from 1); "" when every row can be written.
+  std::string RefusedRowsText() const {
+    std::string text;
+    for (size_t i = 0; i < rows.size(); ++i) {
+      for (size_t column = 0; column < N; ++column) {
+        if (rows[i][column].find_first_of("\t\r\n") == std::string::npos) continue;
+        text += "Row " + std::to_string(i + 1) + ", column " + std::to_string(column + 1) +
+                ": a tab or a line end, which the file cannot carry.\n";
+      }
+    }
+    if (!text.empty()) text += "Nothing was written.";
+    return text;
+  }
+  // The first such cell (row, column from 0); absent when none.
+  std::optional<std::pair<size_t, size_t>> FirstRefusedCell() const {
+    for (size_t i = 0; i < rows.size(); ++i) {
+      for (size_t column = 0; column < N; ++column) {
+        if (rows[i][column].find_first_of("\t\r\n") != std::string::npos)
+          return std::make_pair(i, column);
+      }
+    }
+    return std::nullopt;
+  }
+
  protected:
   // Column `column` of the first data row whose column 0 equals `key` byte for byte (same
   // length, case kept, nothing trimmed); absent when no row matches.
@@ -78,9 +114,9 @@ class TTsvList {
     if (!tsv::ReadFile(file, bytes, &refused)) {
       // A name that is there but is no list says what it is instead.
       if (report)
-        report(refused.empty() ? std::string(cantRead)
-                               : std::string(cantRead) + ": " + file.filename().string() + " " +
-                                     refused);
+        report(refused.empty()
+                   ? std::string(cantRead)
+                   : std::string(cantRead) + ": " + file.filename().string() + " " + refused);
       return;
     }
     readBytes = bytes;
@@ -109,9 +145,9 @@ class TTsvList {
       std::string refused;
       if (!tsv::ReadFile(file, bytes, &refused)) {
         if (report)
-          report(refused.empty() ? std::string(cantWrite)
-                                 : std::string(cantWrite) + ": " + file.filename().string() + " " +
-                                       refused);
+          report(refused.empty()
+                     ? std::string(cantWrite)
+                     : std::string(cantWrite) + ": " + file.filename().string() + " " + refused);
         return false;
       }
       onDisk = tsv::ParseRows<N>(bytes);
@@ -169,9 +205,9 @@ std::vector<TListRow<N>> MergeRows(const std::vector<TListRow<N>>& base,
     auto it = std::find(merged.begin(), merged.end(), row);
     // A row this desk changed keeps its place: the changed row takes it below.
     if (it == merged.end()) continue;
-    const bool changedHere = keyed(row) && std::any_of(added.begin(), added.end(), [&](const Row& a) {
-                               return a[0] == row[0];
-                             });
+    const bool changedHere =
+        keyed(row) &&
+        std::any_of(added.begin(), added.end(), [&](const Row& a) { return a[0] == row[0]; });
     if (!changedHere) merged.erase(it);
   }
   for (const Row& row : added) {
@@ -180,8 +216,8 @@ std::vector<TListRow<N>> MergeRows(const std::vector<TListRow<N>>& base,
       if (std::find(merged.begin(), merged.end(), row) == merged.end()) merged.push_back(row);
       continue;
     }
-    const auto there = std::find_if(merged.begin(), merged.end(),
-                                    [&](const Row& r) { return r[0] == row[0]; });
+    const auto there =
+        std::find_if(merged.begin(), merged.end(), [&](const Row& r) { return r[0] == row[0]; });
     if (there == merged.end()) {
       merged.push_back(row);
       continue;

@@ -6,8 +6,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <string>
 #include <utility>
@@ -17,8 +15,12 @@
 #include "sim/SimLink.h"
 #include "sim/SimLogger.h"
 #include "types/Gpstime.h"
+#include "types/RegularFile.h"
 
 namespace {
+
+// A day's flight of one fix a second is a few MB; the desk reads none larger either.
+constexpr uint64_t kMaxFlightBytes = 128 * 1024 * 1024;
 
 const char kUsage[] =
     "Usage: tarvelo-sim [options]\n"
@@ -223,10 +225,8 @@ int main(int argc, char** argv) {
 
   TSimFlight flight;
   if (!igc.empty()) {
-    std::ifstream in(igc, std::ios::binary);
-    if (!in) return fail("cannot read " + igc);
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::string error;
+    std::string text, error;
+    if (!ReadRegularFile(igc, kMaxFlightBytes, text, error)) return fail(igc + " " + error);
     if (!ReadIgcFlight(text, flight, error)) return fail(igc + ": " + error);
   } else {
     flight = GenerateFlight(static_cast<int>(points), static_cast<uint32_t>(seed));

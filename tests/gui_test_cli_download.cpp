@@ -364,7 +364,9 @@ TEST(CliDownload, ControlBytesFromTheLoggerReachNoTerminal) {
       {"download", "--port", QString::fromStdString(sim.path()), "--task", "01", "--verbose"},
       desk.work);
   EXPECT_EQ(run.status, 7) << run.err;  // not in the list: nothing saved, and said so
-  EXPECT_NE(run.err.find("logger ?]0;T??42 is not in loggers.tsv"), std::string::npos) << run.err;
+  // Each control character written as the journal writes it.
+  EXPECT_NE(run.err.find("logger \\x1B]0;T\\x07\\x9B42 is not in loggers.tsv"), std::string::npos)
+      << run.err;
   EXPECT_NE(run.err.find("log: $PMLR,IDGPS,"), std::string::npos) << run.err;
   for (const std::string* text : {&run.err, &run.out}) {
     for (size_t i = 0; i < text->size(); ++i) {
@@ -375,7 +377,7 @@ TEST(CliDownload, ControlBytesFromTheLoggerReachNoTerminal) {
           << "byte " << int(b) << " at " << i << " of\n" << *text;
     }
   }
-  EXPECT_NE(run.out.find("serial: ?]0;T??42\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("serial: \\x1B]0;T\\x07\\x9B42\n"), std::string::npos) << run.out;
 }
 
 // A logger that gives no serial number is downloaded and reported as the window shows it,

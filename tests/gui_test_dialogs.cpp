@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QColor>
 #include <QFontMetrics>
 #include <QFrame>
 #include <QHeaderView>
@@ -30,7 +31,7 @@ namespace {
 // Answers the dialogs' message boxes and records them.
 class FakeMessages : public IDialogMessages {
  public:
-  std::vector<std::string> errors, questions, infos;
+  std::vector<std::string> errors, questions, infos, warnings;
   std::deque<bool> answers;  // for Confirm, taken in turn; Cancel when they run out
 
   void Error(const std::string& text) override { errors.push_back(text); }
@@ -42,6 +43,7 @@ class FakeMessages : public IDialogMessages {
     return a;
   }
   void Inform(const std::string& text) override { infos.push_back(text); }
+  void Warn(const std::string& text) override { warnings.push_back(text); }
   std::deque<TChangedFile> changedAnswers;  // for ChangedOnDisk; keep editing when they run out
   std::vector<std::string> changedQuestions;
   TChangedFile ChangedOnDisk(const std::string& text) override {
@@ -453,40 +455,55 @@ namespace {
 
 class Competition : public Dialogs {};
 
-TEST_F(Competition, DatesAndTimesMustBeRealAndTheToolTipSaysWhy) {
+TEST_F(Competition, CarriedDatesAndTimesAreTakenAndWhatTheyMeanIsShownInAmber) {
   auto dlg = Tasks("01\t2004/07/15\t10:00:00\t17:30:00\r\n");
   TEditGrid* grid = dlg->TaskWindowsGrid;
   struct Case {
+    const char* legend;
     int column;
     const char* typed;
-    const char* why;  // in the tool tip; nullptr: taken
+    const char* cell;
+    const char* hint;  // beside the row and in the cell's tool tip; nullptr: none
   } cases[] = {
-      {1, "20241345", "months run from 01 to 12"},
-      {1, "20030229", "that month has 28 days"},
-      {1, "20040229", nullptr},
-      {2, "259999", "minutes run from 00 to 59"},
-      {2, "300000", nullptr},  // 06:00 the next day
-      {3, "236000", "minutes run from 00 to 59"},
-      {3, "235960", "seconds run from 00 to 59"},
-      {3, "235959", nullptr},
+      {"a real leap day", 1, "20040229", "2004/02/29", nullptr},
+      {"the 31st of February", 1, "20240231", "2024/02/31", "2024/02/31 is 2024/03/02"},
+      {"month 13", 1, "20241301", "2024/13/01", "2024/13/01 is 2025/01/01"},
+      {"month 14", 1, "20241405", "2024/14/05", "2024/14/05 is 2025/02/05"},
+      {"75 minutes", 2, "097500", "09:75:00", "09:75:00 is 10:15:00"},
+      {"carried past midnight", 2, "237500", "23:75:00", "23:75:00 is 00:15:00 the next day"},
+      {"hours of the next day are no carry", 3, "334000", "33:40:00", nullptr},
+      {"99 seconds", 3, "235999", "23:59:99", "23:59:99 is 00:00:39 the next day"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.typed);
+    SCOPED_TRACE(c.legend);
     QLineEdit* editor = EditCell(grid, 0, c.column);
     ASSERT_NE(editor, nullptr);
     Retype(editor, c.typed);
     QTest::keyClick(editor, Qt::Key_Tab);
-    if (c.why) {
-      EXPECT_EQ(CurrentCell(grid), QPoint(c.column, 0)) << "refused";
-      EXPECT_TRUE(editor->property("refused").toBool());
-      EXPECT_TRUE(editor->toolTip().contains(c.why)) << editor->toolTip().toStdString();
-      QTest::keyClick(editor, Qt::Key_Escape);
+    EXPECT_NE(grid->Delegate().Editor(), editor) << "taken: the editor has left the cell";
+    EXPECT_FALSE(editor->property("refused").toBool());
+    EXPECT_EQ(dlg->List().rows[0][static_cast<size_t>(c.column)], c.cell);
+    EditCell(grid, 0, 0);  // the row's window and hint below the table
+    const QModelIndex cell = grid->model()->index(0, c.column);
+    if (c.hint) {
+      EXPECT_NE(dlg->WindowLabel->text().indexOf(c.hint), -1)
+          << dlg->WindowLabel->text().toStdString();
+      EXPECT_NE(dlg->WindowLabel->text().indexOf("#ffe4a0"), -1) << "amber";
+      EXPECT_EQ(cell.data(Qt::BackgroundRole).value<QColor>(), QColor(0xff, 0xe4, 0xa0));
+      EXPECT_NE(cell.data(Qt::ToolTipRole).toString().indexOf(c.hint), -1);
     } else {
-      EXPECT_NE(grid->Delegate().Editor(), editor) << "taken: the editor has left the cell";
-      EXPECT_FALSE(editor->property("refused").toBool());
+      EXPECT_FALSE(cell.data(Qt::BackgroundRole).isValid());
     }
   }
-  EXPECT_EQ(dlg->List().rows[0], (TTaskList::Row{"01", "2004/02/29", "30:00:00", "23:59:59"}));
+  // Taken as typed, the row is read as carried: 2024/14/05 is 2025/02/05, and both times
+  // carry into the 6th.
+  EditCell(grid, 0, 0);
+  EXPECT_NE(dlg->WindowLabel->text().indexOf("2025/02/06 00:15:00 to 2025/02/06 00:00:39 UTC"), -1)
+      << dlg->WindowLabel->text().toStdString();
+  dlg->OKBtn->click();
+  EXPECT_FALSE(dlg->isVisible());
+  EXPECT_EQ(TempDir::Read("tasks.tsv"), "01\t2024/14/05\t23:75:00\t23:59:99\r\n");
+  EXPECT_TRUE(messages.warnings.empty());
 }
 
 TEST_F(Competition, WindowsAcrossMidnightShowTheirDatesAndAFinishBeforeTheStartIsMarked) {
@@ -512,7 +529,8 @@ TEST_F(Competition, WindowsAcrossMidnightShowTheirDatesAndAFinishBeforeTheStartI
             "Task 02: 2024/07/15 23:00:00 to 2024/07/16 00:00:00 UTC (the finish on the next day)");
   EXPECT_FALSE(marked(1, 3));
 
-  // A finish before the start is taken as typed, and marked: that window is empty.
+  // A finish before the start is taken as typed, and marked: that window takes only the
+  // segments that reach over both.
   editor = EditCell(grid, 1, 3);
   Retype(editor, "013000");
   QTest::keyClick(editor, Qt::Key_Tab);
@@ -525,7 +543,8 @@ TEST_F(Competition, WindowsAcrossMidnightShowTheirDatesAndAFinishBeforeTheStartI
   EditCell(grid, 1, 0);
   EXPECT_EQ(label(),
             "Task 02: 2024/07/15 23:00:00 to 2024/07/15 01:30:00 UTC: the finish is before the "
-            "start, the window is empty");
+            "start; the window takes the segments that begin at or before the finish and end at "
+            "or after the start");
 
   // Both after midnight; the mark goes with the fault.
   editor = EditCell(grid, 1, 2);
@@ -541,24 +560,24 @@ TEST_F(Competition, WindowsAcrossMidnightShowTheirDatesAndAFinishBeforeTheStartI
             "01\t2024/07/15\t22:00:00\t30:00:00\r\n02\t2024/07/15\t24:30:00\t25:30:00\r\n");
 }
 
-TEST_F(Competition, KeysGivenTwiceAreMarkedAndRefusedByOkWithTheRowsNamed) {
+TEST_F(Competition, KeysGivenTwiceAreMarkedAndWrittenByOkWithTheRowUsedNamed) {
   struct Case {
     const char* legend;
     bool tasks;
     std::string file;
-    const char* message;
+    const char* warning;
   } cases[] = {
       {"task numbers", true,
        "01\t2004/07/15\t10:00:00\t11:00:00\r\n02\t\t\t\r\n01\t2004/07/16\t10:00:00\t11:00:00\r\n",
-       "Task number 01 is in rows 1 and 3.\nNothing was written: each task needs a number of its "
-       "own."},
+       "Task number 01 is in rows 1 and 3: the main window uses row 1.\ntasks.tsv was written with "
+       "these rows as they stand."},
       {"serial numbers", false, "S1\t001\tAnn\r\nS2\t002\tBob\r\nS2\t003\tCid\r\nS2\t004\tDan\r\n",
-       "Serial number S2 is in rows 2, 3 and 4.\nNothing was written: a logger is carried by one "
-       "competitor."},
+       "Serial number S2 is in rows 2, 3 and 4: row 2 is the one used.\nloggers.tsv was written "
+       "with these rows as they stand."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.legend);
-    messages.errors.clear();
+    messages.warnings.clear();
     std::unique_ptr<TListEditorDlg> dlg;
     TEditGrid* grid;
     if (c.tasks) {
@@ -574,19 +593,18 @@ TEST_F(Competition, KeysGivenTwiceAreMarkedAndRefusedByOkWithTheRowsNamed) {
     EXPECT_TRUE(second.data(Qt::BackgroundRole).isValid()) << "marked";
     EXPECT_TRUE(second.data(Qt::ToolTipRole).toString().contains("more than one row"));
     EXPECT_FALSE(grid->model()->index(0, 1).data(Qt::BackgroundRole).isValid());
+    // An edit elsewhere, so that OK has something to write.
+    Retype(EditCell(grid, 0, 2), c.tasks ? "090000" : "Ann Lee");
+    QTest::keyClick(grid->Delegate().Editor(), Qt::Key_Tab);
     dlg->OKBtn->click();
-    EXPECT_EQ(messages.errors, std::vector<std::string>{c.message});
-    EXPECT_TRUE(dlg->isVisible()) << "OK refused";
-    EXPECT_EQ(TempDir::Read(c.tasks ? "tasks.tsv" : "loggers.tsv"), c.file) << "nothing written";
+    EXPECT_TRUE(messages.errors.empty());
+    EXPECT_EQ(messages.warnings, std::vector<std::string>{c.warning});
+    EXPECT_FALSE(dlg->isVisible()) << "written and closed";
+    std::string written = c.file;
+    const std::string before = c.tasks ? "10:00:00" : "Ann";
+    written.replace(written.find(before), before.size(), c.tasks ? "09:00:00" : "Ann Lee");
+    EXPECT_EQ(TempDir::Read(c.tasks ? "tasks.tsv" : "loggers.tsv"), written);
   }
-  // Given a number of its own, the task list is taken.
-  auto dlg = Tasks("01\t\t\t\r\n01\t\t\t\r\n");
-  Retype(EditCell(dlg->TaskWindowsGrid, 1, 0), "02");
-  EXPECT_FALSE(dlg->TaskWindowsGrid->model()->index(0, 0).data(Qt::BackgroundRole).isValid());
-  messages.errors.clear();
-  dlg->OKBtn->click();
-  EXPECT_TRUE(messages.errors.empty());
-  EXPECT_EQ(TempDir::Read("tasks.tsv"), "01\t\t\t\r\n02\t\t\t\r\n");
 }
 
 TEST_F(Competition, RowsAreInsertedAndDeletedByButtonsAndKeys) {
@@ -620,19 +638,32 @@ TEST_F(Competition, RowsAreInsertedAndDeletedByButtonsAndKeys) {
   EXPECT_EQ(serials(), (std::vector<std::string>{"S1", "S2", "S3"}));
 }
 
-TEST_F(Competition, ATitleSortsAndTheSearchBoxFinds) {
+TEST_F(Competition, ATitleSortsTheViewSortRowsTheFileAndTheSearchBoxFinds) {
   // A UTF-8 list: shown as UTF-8, searched as shown.
-  auto dlg = Loggers("S3\t003\tZo\xC3\xAB M\xC3\xBCller\r\nS1\t001\tAnn\r\nS2\t002\tBob\r\n");
+  const std::string file = "S3\t003\tZo\xC3\xAB M\xC3\xBCller\r\nS1\t001\tAnn\r\nS2\t002\tBob\r\n";
+  auto dlg = Loggers(file);
   TEditGrid* grid = dlg->SerialNumGrid;
+  const auto shown = [grid] {
+    std::string serials;
+    for (int row = 0; row < grid->model()->rowCount(); ++row)
+      serials += grid->model()->index(row, 0).data().toString().toStdString() + " ";
+    return serials;
+  };
+  const auto kept = [&dlg] {
+    std::string serials;
+    for (const auto& row : dlg->List().rows) serials += row[0] + " ";
+    return serials;
+  };
   EXPECT_EQ(grid->model()->index(0, 2).data().toString(), QString::fromUtf8("Zoë Müller"));
   QHeaderView* header = grid->horizontalHeader();
   QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
                     QPoint(header->sectionViewportPosition(1) + 5, header->height() / 2));
-  EXPECT_EQ(dlg->List().rows[0][0], "S1");
-  EXPECT_EQ(dlg->List().rows[2][0], "S3");
+  EXPECT_EQ(shown(), "S1 S2 S3 ");
+  EXPECT_EQ(kept(), "S3 S1 S2 ") << "the view only";
   QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
                     QPoint(header->sectionViewportPosition(1) + 5, header->height() / 2));
-  EXPECT_EQ(dlg->List().rows[0][0], "S3") << "a second click: descending";
+  EXPECT_EQ(shown(), "S3 S2 S1 ") << "a second click: descending";
+  EXPECT_FALSE(dlg->Modified()) << "sorting the view changes nothing";
 
   QTest::keyClicks(dlg->FindEdit, QString::fromUtf8("MÜLL"));
   EXPECT_EQ(CurrentCell(grid), QPoint(2, 0));
@@ -640,18 +671,45 @@ TEST_F(Competition, ATitleSortsAndTheSearchBoxFinds) {
   QTest::keyClicks(dlg->FindEdit, "00");
   EXPECT_EQ(CurrentCell(grid), QPoint(1, 0));
   QTest::keyClick(dlg->FindEdit, Qt::Key_Return);
-  EXPECT_EQ(CurrentCell(grid), QPoint(1, 1)) << "Enter: the next row holding it";
+  EXPECT_EQ(CurrentCell(grid), QPoint(1, 1)) << "Enter: the next row shown holding it";
   dlg->FindEdit->clear();
   QTest::keyClicks(dlg->FindEdit, "qqq");
   EXPECT_EQ(CurrentCell(grid), QPoint(1, 1));
   EXPECT_FALSE(dlg->FindEdit->styleSheet().isEmpty()) << "marked: not found";
 
-  // What is typed goes back in UTF-8, and the rows keep their sorted order.
+  // What is typed in the sorted view reaches the row it shows, in UTF-8; rows inserted and
+  // appended there keep their places in the file; the file keeps its order.
   Retype(EditCell(grid, 2, 2), "\xC3\x98ye");
+  QTest::keyClick(grid->Delegate().Editor(), Qt::Key_Tab);
+  EXPECT_EQ(dlg->List().rows[1][2], "\xC3\x98ye");
+  EditCell(grid, 1, 0);  // S2, the file's last row
+  dlg->InsertBtn->click();
+  ASSERT_NE(grid->Delegate().Editor(), nullptr);
+  QTest::keyClicks(grid->Delegate().Editor(), "S4");
+  EXPECT_EQ(shown(), "S3 S4 S2 S1 ");
+  EXPECT_EQ(kept(), "S3 S1 S4 S2 ") << "before the row it was inserted above";
+  QTest::keyClick(EditCell(grid, 3, 1), Qt::Key_Down);
+  ASSERT_NE(grid->Delegate().Editor(), nullptr);
+  QTest::keyClicks(grid->Delegate().Editor(), "S5");
+  EXPECT_EQ(shown(), "S3 S4 S2 S1 S5 ");
+  EXPECT_EQ(kept(), "S3 S1 S4 S2 S5 ");
   QTest::keyClick(grid->Delegate().Editor(), Qt::Key_Tab);
   dlg->OKBtn->click();
   EXPECT_EQ(TempDir::Read("loggers.tsv"),
-            "S3\t003\tZo\xC3\xAB M\xC3\xBCller\r\nS2\t002\tBob\r\nS1\t001\t\xC3\x98ye\r\n");
+            "S3\t003\tZo\xC3\xAB M\xC3\xBCller\r\nS1\t001\t\xC3\x98ye\r\nS4\t\t\r\nS2\t002\tBob\r\n"
+            "S5\t\t\r\n");
+
+  // Sort rows sorts the file's rows by the column clicked (rows added since included);
+  // without a title clicked, by the first column.
+  dlg->ShowDialog();
+  dlg->SortBtn->click();
+  EXPECT_EQ(kept(), "S3 S2 S1 S4 S5 ");
+  EXPECT_EQ(shown(), kept());
+  EXPECT_TRUE(dlg->Modified());
+  auto fresh = Loggers("S3\t003\tCid\r\nS1\t001\tAnn\r\nS2\t002\tBob\r\n");
+  fresh->SortBtn->click();
+  fresh->OKBtn->click();
+  EXPECT_EQ(TempDir::Read("loggers.tsv"), "S1\t001\tAnn\r\nS2\t002\tBob\r\nS3\t003\tCid\r\n");
 }
 
 TEST_F(Competition, CancelOnDiscardKeepsTheEntryAndAnUnchangedListAsksNothing) {
@@ -747,7 +805,8 @@ class Typing : public Dialogs {
 };
 
 const std::string kLoggers =
-    "S1\t001\tS\xC3\xB8ren \xC3\x98" "deg\xC3\xA5rd\r\n"
+    "S1\t001\tS\xC3\xB8ren \xC3\x98"
+    "deg\xC3\xA5rd\r\n"
     "S2\t002\tZeno Berg\r\n"
     "S3\t003\tAnn\r\nS4\t004\tZeno Kraus\r\n";
 const std::string kTasks =
@@ -867,33 +926,39 @@ TEST_F(Typing, ArrivingAtACellSelectsNothingAndTypingAddsToItsText) {
   EXPECT_EQ(dlg->List().rows.back(), (TLoggerList::Row{"S9", "", ""}));
 }
 
-TEST_F(Typing, RowsThatCannotBeWrittenAreRefusedByOkWithTheRowsNamed) {
+TEST_F(Typing, RowsWithoutAKeyOrAnIdOfThreeDigitsAreWrittenByOkWithTheRowsNamed) {
   struct Case {
     bool tasks;
     std::string file;
-    std::string message;
-    QPoint cell;  // where the cursor is put
+    std::string warning;
   } cases[] = {
-      {false, "S1\t001\tAnn\r\n\t\t\r\nAnna Berg\t\t\r\n\t\tCid\r\nS4\t12\tDan\r\n",
+      {false, "S1\t001\tAnn\r\n\t\t\r\nAnna Berg\t\t\r\n\t\tCid\r\nS4\t12\tDan\r\nS1\t\tEve\r\n",
+       "Serial number S1 is in rows 1 and 6: row 1 is the one used.\n"
        "Row 3: the serial number \"Anna Berg\" holds a blank or a tab; no competitor id.\n"
        "Row 4: no serial number; no competitor id.\n"
        "Row 5: the competitor id \"12\" is not three digits.\n"
-       "Nothing was written: each row needs the logger's serial number (one word) and a "
-       "competitor id of three digits.",
-       {0, 2}},
+       "Row 6: no competitor id.\n"
+       "loggers.tsv was written with these rows as they stand."},
       {true, "01\t2004/07/15\t10:00:00\t11:00:00\r\n\t2004/07/16\t10:00:00\t11:00:00\r\n",
-       "Row 2: no task number.\nNothing was written: a task window is chosen by its task number.",
-       {0, 1}},
+       "Row 2: no task number, so no task chooses it.\ntasks.tsv was written with these rows as "
+       "they stand."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(ListFile(c.tasks));
-    messages.errors.clear();
+    messages.warnings.clear();
     auto [dlg, grid] = Editor(c.tasks, c.file);
+    // One row read so from disk blocks no other edit: a new row is added and written.
+    EditCell(grid, static_cast<int>(grid->model()->rowCount()) - 1, 0);
+    QTest::keyClick(dlg->focusWidget(), Qt::Key_Down);
+    Keys(dlg.get(), c.tasks ? "09" : "S9");
+    QTest::keyClick(dlg->focusWidget(), Qt::Key_Tab);
     dlg->OKBtn->click();
-    EXPECT_EQ(messages.errors, std::vector<std::string>{c.message});
-    EXPECT_TRUE(dlg->isVisible()) << "OK refused";
-    EXPECT_EQ(CurrentCell(grid), c.cell) << "the cursor on the first refused cell";
-    EXPECT_EQ(TempDir::Read(ListFile(c.tasks)), c.file) << "nothing written";
+    EXPECT_TRUE(messages.errors.empty());
+    EXPECT_FALSE(dlg->isVisible()) << "written and closed";
+    EXPECT_EQ(TempDir::Read(ListFile(c.tasks)), c.file + (c.tasks ? "09\t\t\t\r\n" : "S9\t\t\r\n"));
+    std::string warning = c.warning;
+    if (!c.tasks) warning.insert(warning.find("loggers.tsv"), "Row 7: no competitor id.\n");
+    EXPECT_EQ(messages.warnings, std::vector<std::string>{warning});
   }
 }
 

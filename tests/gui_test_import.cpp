@@ -29,6 +29,7 @@
 #include "support/ImportFolder.h"
 #include "support/QtFakes.h"
 #include "support/TempDir.h"
+#include "views/FlightView.h"
 #include "views/RegisterModel.h"
 #include "views/RegisterPane.h"
 #include "window/QtImport.h"
@@ -78,6 +79,7 @@ struct Desk {
   std::vector<TDone> done;
   // The questions asked and the answers given.
   std::vector<std::string> pilotQuestions;
+  std::vector<std::string> pilotChoices;
   bool pilotAnswer = true;
   std::vector<TCompetitorEntry> proposals;
   std::optional<TCompetitorEntry> competitorAnswer;
@@ -98,9 +100,10 @@ struct Desk {
     QtImporter& importer = Importer();
     importer.SetDriveRoots({{Q(mounts), false}});
     importer.SetInboxIntervalMs(40);
-    importer.confirmPilot = [this](const QString& question) {
+    importer.chooseCompetitor = [this](const QString& question, const QStringList& choices) {
       pilotQuestions.push_back(S(question));
-      return pilotAnswer;
+      pilotChoices.push_back(S(choices.join("|")));
+      return pilotAnswer ? 0 : QtImporter::kNobody;
     };
     importer.confirmShorter = [this](const QString& question) {
       shorterQuestions.push_back(S(question));
@@ -182,7 +185,7 @@ TEST(WindowImport, InboxFilesOfSeveralMakersSavedByteForByteAndFiledAsDone) {
       {"lev15-JM_77fg1bg1.IGC", "01", "001T01V1_John_Meyer.igc"},
       {"20211015.igc", "02", "002T02V1_Yannick_Lagger.igc"},
       {"xctrack-2020-09-04.igc", "03", "003T03V1_Xavier_Track.igc"},
-      // Not listed by instrument; its pilot is a row's names, confirmed by the official.
+      // Its instrument a make's name; its pilot a row's names, confirmed by the official.
       {"20180427.igc", "04", "004T04V1_Vyparina_Stefan.igc"},
   };
   size_t count = 0;
@@ -200,12 +203,12 @@ TEST(WindowImport, InboxFilesOfSeveralMakersSavedByteForByteAndFiledAsDone) {
     EXPECT_TRUE(TempDir::Read(desk.Inbox() / "done" / c.source) == source);
     EXPECT_FALSE(fs::exists(desk.Inbox() / c.source));
   }
-  // One question, for the pilot match only; none for an unknown competitor.
+  // One question, for the pilot's name as the only sign, naming what each candidate has.
   ASSERT_EQ(desk.pilotQuestions.size(), 1u);
-  EXPECT_NE(desk.pilotQuestions[0].find("Instrument XGD000 is not in loggers.tsv.\nIts pilot, "
-                                        "Stefan Vyparina, is competitor 004 Vyparina Stefan."),
-            std::string::npos)
-      << desk.pilotQuestions[0];
+  EXPECT_EQ(desk.pilotQuestions[0],
+            "Who flew 20180427.igc?\n\nOnly one sign in the file names a competitor:\n- 004 "
+            "Vyparina Stefan (pilot name)\n- 86 (in neither list) (competition id 86)\n");
+  EXPECT_EQ(desk.pilotChoices[0], "004 Vyparina Stefan|86");
   EXPECT_TRUE(desk.proposals.empty());
   EXPECT_EQ(IgcFiles(desk.work), (std::vector<std::string>{
                                      "001T01V1_John_Meyer.igc", "002T02V1_Yannick_Lagger.igc",
@@ -216,7 +219,11 @@ TEST(WindowImport, InboxFilesOfSeveralMakersSavedByteForByteAndFiledAsDone) {
   ASSERT_EQ(desk.Importer().ImportPane->rowCount(), 4);
   EXPECT_EQ(desk.PaneText(1, QtImportPane::icFILE), "20211015.igc");
   EXPECT_EQ(desk.PaneText(1, QtImportPane::icFROM), "inbox");
-  EXPECT_EQ(desk.PaneText(1, QtImportPane::icCOMPETITOR), "002 Yannick Lagger");
+  // With how the desk knows who flew it.
+  EXPECT_EQ(desk.PaneText(1, QtImportPane::icCOMPETITOR),
+            "002 Yannick Lagger, by pilot name and unit SN2726125672 in loggers.tsv");
+  EXPECT_EQ(desk.PaneText(3, QtImportPane::icCOMPETITOR),
+            "004 Vyparina Stefan, confirmed by the official");
   desk.ChooseTask("02");
   QtRegisterPane& pane = *desk.Window().RegisterPane;
   pane.Refresh();
@@ -253,9 +260,11 @@ TEST(WindowImport, InboxRefusalsSaveNothingAndFileTheReasonBesideTheFile) {
   const Case cases[] = {
       {"an unlisted instrument, the official gives no competitor",
        desk.Source("skydrop-2019-04-15.igc"), "06", true,
-       "instrument XSBDRP is not in loggers.tsv and no competitor was given"},
+       "who flew it is not sure (nothing in the file names a listed competitor) and no "
+       "competitor was given"},
       {"a pilot match the official does not take", desk.Source("20180427.igc"), "04", false,
-       "instrument XGD000 is not in loggers.tsv and no competitor was given"},
+       "who flew it is not sure (one sign only: 004 Vyparina Stefan (pilot name); 86 (in "
+       "neither list) (competition id 86)) and the official chose nobody"},
       {"no fix in the window of its day", desk.Source("lev15-JM_77fg1bg1.IGC"), "05", true,
        "window-not-covered: no fix in the task window 16:00:00-18:00:00"},
       {"another date", desk.Source("lev15-JM_77fg1bg1.IGC"), "02", true,
@@ -287,18 +296,17 @@ TEST(WindowImport, InboxRefusalsSaveNothingAndFileTheReasonBesideTheFile) {
     EXPECT_FALSE(fs::exists(desk.Inbox() / "done"));
   }
   // The unknown instrument was asked for as an unknown logger is: its name as the serial,
-  // the pilot's names proposed, and the offer to add it to the list.
-  ASSERT_EQ(desk.proposals.size(), 2u);
+  // the pilot's names proposed, and the offer to add it to the list. The candidate the
+  // official did not take asks nothing more.
+  ASSERT_EQ(desk.proposals.size(), 1u);
   EXPECT_EQ(desk.proposals[0].serialNumber, "XSBDRP");
   EXPECT_EQ(desk.proposals[0].names, "Tilmann Bubeck");
   EXPECT_TRUE(desk.proposals[0].addToList);
-  EXPECT_EQ(desk.proposals[1].serialNumber, "XGD000");
-  EXPECT_EQ(desk.proposals[1].names, "Stefan Vyparina");
   // Shown in the window, and in the journal.
   ASSERT_EQ(desk.Importer().ImportPane->rowCount(), static_cast<int>(count));
   EXPECT_EQ(desk.PaneText(0, QtImportPane::icRESULT),
-            "not saved: instrument XSBDRP is not in loggers.tsv and no competitor was given "
-            "(moved to inbox/refused/flight.igc)");
+            "not saved: who flew it is not sure (nothing in the file names a listed competitor) "
+            "and no competitor was given (moved to inbox/refused/flight.igc)");
   const std::string journal = TempDir::Read(desk.work / "journal.tsv");
   EXPECT_NE(journal.find("\tsave\timport\tXSBDRP\t\t\t06\t533\tnot saved\timported from "),
             std::string::npos)
@@ -408,6 +416,45 @@ TEST(WindowImport, FileImportTakesTheFilesChosen) {
   importer.ImportAction->trigger();
   QTest::qWait(50);
   EXPECT_EQ(desk.done.size(), 2u);
+}
+
+// A file manager's "Open with" gives the program IGC files: the first is shown in the flight
+// view, and all are offered for import once a task is chosen (at once when one is).
+TEST(WindowImport, FilesGivenToTheProgramAreShownAndOfferedForTheTaskChosen) {
+  Desk desk;
+  SKIP_WITHOUT_FLIGHTS(desk);
+  std::vector<std::string> offers;
+  bool answer = true;
+  desk.tarvelo->offerImport = [&](const QString& question) {
+    offers.push_back(S(question));
+    return answer;
+  };
+  const QString file = Q(desk.Source("xctrack-2020-09-04.igc"));
+  desk.tarvelo->OpenFiles({file, Q(desk.dir / "missing.igc")});
+  QtFlightView& view = *desk.Window().FlightView;
+  EXPECT_FALSE(view.ShowingLive());
+  EXPECT_NE(view.Title->text().indexOf("xctrack-2020-09-04.igc"), -1) << S(view.Title->text());
+  EXPECT_TRUE(offers.empty()) << "no task chosen yet";
+  QTest::qWait(50);
+  EXPECT_TRUE(desk.done.empty());
+
+  desk.ChooseTask("03");
+  QTest::qWait(50);
+  ASSERT_EQ(offers.size(), 1u);
+  EXPECT_EQ(offers[0],
+            "Import for task 03, as a file dropped on the window?\nxctrack-2020-09-04.igc");
+  ASSERT_TRUE(desk.WaitDone(1));
+  EXPECT_EQ(desk.done[0].result, "saved as 003T03V1_Xavier_Track.igc");
+  desk.ChooseTask("01");
+  QTest::qWait(50);
+  EXPECT_EQ(offers.size(), 1u) << "offered once";
+
+  // With a task chosen the offer comes at once; no imports nothing.
+  answer = false;
+  desk.tarvelo->OpenFiles({Q(desk.Source("xctrack-2020-09-04.igc"))});
+  EXPECT_EQ(offers.size(), 2u);
+  QTest::qWait(50);
+  EXPECT_EQ(desk.done.size(), 1u);
 }
 
 TEST(WindowImport, ADrivePluggedInIsOfferedAndNothingIsTakenWithoutYes) {
@@ -553,8 +600,9 @@ TEST(WindowImport, ACutCopyInTheInboxIsRefusedAndTheRegisterCountsTheWholeFlight
         S(model.data(model.index(row, QtRegisterModel::rcSAVED), Qt::DisplayRole).toString());
     if (text.find("099T06") != std::string::npos) saved = text;
   }
-  EXPECT_TRUE(saved.starts_with("099T06V1_Tilmann_Bubeck.igc (2 versions, imported: instrument "
-                                "XSBDRP; counted: 099T06V2_Tilmann_Bubeck.igc is a shorter copy "
-                                "of it: its "))
+  EXPECT_TRUE(
+      saved.starts_with("099T06V1_Tilmann_Bubeck.igc (2 versions, imported: instrument "
+                        "XSBDRP; counted: 099T06V2_Tilmann_Bubeck.igc is a shorter copy "
+                        "of it: its "))
       << saved;
 }

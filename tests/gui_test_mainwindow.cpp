@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -383,8 +384,8 @@ TEST_F(MainWindowTest, NumbersInTheSegmentsTableAreRightAligned) {
   QtMainWindow window(Q(pty.Path()));
   QtSegmentsGrid& grid = *window.SegmentsGrid;
   window.SetGridRowCount(3);
-  const char* cells[] = {"12", "2024/03/08  09:53:12", "2024/03/08  10:53:12", " 0:01:05",
-                         " 1:00:00", "1800", "3"};
+  const char* cells[] = {
+      "12", "2024/03/08  09:53:12", "2024/03/08  10:53:12", " 0:01:05", " 1:00:00", "1800", "3"};
   const bool right[] = {true, false, false, true, true, true, true};
   for (int column = 0; column < 7; ++column) {
     SCOPED_TRACE(column);
@@ -392,8 +393,7 @@ TEST_F(MainWindowTest, NumbersInTheSegmentsTableAreRightAligned) {
     ASSERT_NE(grid.item(1, column), nullptr);
     const Qt::Alignment shown = Qt::Alignment(grid.item(1, column)->textAlignment());
     EXPECT_EQ(shown.testFlag(Qt::AlignRight), right[column]);
-    const Qt::Alignment title =
-        Qt::Alignment(grid.horizontalHeaderItem(column)->textAlignment());
+    const Qt::Alignment title = Qt::Alignment(grid.horizontalHeaderItem(column)->textAlignment());
     EXPECT_EQ(title.testFlag(Qt::AlignRight), right[column]);
   }
 }
@@ -470,7 +470,8 @@ TEST_F(MainWindowTest, ControlsReachTheirHandlers) {
   EXPECT_FALSE(window.TimeSave->isEnabled());
 
   // Rows: a click shows the row entered, a range shows once the button is released.
-  TMainFormTestAccess::Flight(window.Logic()).segments = {{1000, 1100, 0, 100, 10, 1}, {1200, 1300, 100, 100, 20, 2}};
+  TMainFormTestAccess::Flight(window.Logic()).segments = {{1000, 1100, 0, 100, 10, 1},
+                                                          {1200, 1300, 100, 100, 20, 2}};
   window.SetGridRowCount(3);
   QtSegmentsGrid& grid = *window.SegmentsGrid;
   const QPoint row1 = grid.visualRect(grid.model()->index(0, 2)).center();
@@ -721,17 +722,33 @@ TEST(CommandLine, Options) {
     TCommandLine::Outcome outcome;
     QString port;
     QString screenshot;
+    QStringList files;
+    std::vector<std::string> notUsed;
   };
+  const QString here = QDir::currentPath();
   const Case cases[] = {
-      {"none", {}, TCommandLine::kRun, "", ""},
-      {"a plain argument", {"x"}, TCommandLine::kRun, "", ""},
-      {"port", {"--port", "/dev/pts/7"}, TCommandLine::kRun, "/dev/pts/7", ""},
-      {"port=", {"--port=/dev/ttyUSB1"}, TCommandLine::kRun, "/dev/ttyUSB1", ""},
-      {"screenshot", {"--screenshot", "out", "y"}, TCommandLine::kRun, "", "out"},
-      {"help", {"--port", "p", "--help"}, TCommandLine::kHelp, "", ""},
-      {"unknown", {"--colour"}, TCommandLine::kError, "", ""},
-      {"port without a name", {"--port"}, TCommandLine::kError, "", ""},
-      {"empty port", {"--port="}, TCommandLine::kError, "", ""},
+      {"none", {}, TCommandLine::kRun, "", "", {}, {}},
+      {"a plain argument", {"x"}, TCommandLine::kRun, "", "", {}, {}},
+      {"port", {"--port", "/dev/pts/7"}, TCommandLine::kRun, "/dev/pts/7", "", {}, {}},
+      {"port=", {"--port=/dev/ttyUSB1"}, TCommandLine::kRun, "/dev/ttyUSB1", "", {}, {}},
+      {"screenshot", {"--screenshot", "out", "y"}, TCommandLine::kRun, "", "out", {}, {}},
+      {"help", {"--port", "p", "--help"}, TCommandLine::kHelp, "", "", {}, {}},
+      {"an unknown option is named and the window starts",
+       {"--colour", "-x"},
+       TCommandLine::kRun,
+       "",
+       "",
+       {},
+       {"tarvelo: unknown option --colour, not used", "tarvelo: unknown option -x, not used"}},
+      {"IGC files, any case, made absolute",
+       {"a.igc", "/tmp/B.IGC", "notes.txt"},
+       TCommandLine::kRun,
+       "",
+       "",
+       {here + "/a.igc", "/tmp/B.IGC"},
+       {}},
+      {"port without a name", {"--port"}, TCommandLine::kError, "", "", {}, {}},
+      {"empty port", {"--port="}, TCommandLine::kError, "", "", {}, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.legend);
@@ -740,6 +757,8 @@ TEST(CommandLine, Options) {
     if (c.outcome != TCommandLine::kRun) continue;
     EXPECT_EQ(parsed.options.port, c.port);
     EXPECT_EQ(parsed.options.screenshotDir, c.screenshot);
+    EXPECT_EQ(parsed.options.files, c.files);
+    EXPECT_EQ(parsed.notUsed, c.notUsed);
   }
 }
 
@@ -751,9 +770,8 @@ TEST(CommandLine, ProgramExitCodes) {
   };
   const Case cases[] = {
       {{"--help"}, 0, "Usage: tarvelo"},
-      {{"--colour"}, 2, "tarvelo: unknown option --colour"},
-      {{"-style", "fusion", "--colour"}, 2, "tarvelo: unknown option --colour"},
       {{"--port"}, 2, "tarvelo: --port needs a value"},
+      {{"-style", "fusion", "--port="}, 2, "tarvelo: --port= needs a value"},
   };
   // Without any display: answering these must not need the window system.
   QProcessEnvironment noDisplay = QProcessEnvironment::systemEnvironment();
@@ -771,6 +789,33 @@ TEST(CommandLine, ProgramExitCodes) {
     EXPECT_EQ(program.exitCode(), c.code);
     EXPECT_TRUE(program.readAll().contains(c.output));
   }
+}
+
+// A launcher's flag does not stop the program: the option is named on standard error and the
+// window runs on the current directory, until it is ended.
+TEST(CommandLine, AnUnknownOptionIsNamedAndTheWindowStarts) {
+  TempDir dir;
+  TempDir::Write(dir / "tasks.tsv", "");
+  TempDir::Write(dir / "loggers.tsv", "");
+  QProcess program;
+  QProcessEnvironment offscreen = QProcessEnvironment::systemEnvironment();
+  offscreen.insert("QT_QPA_PLATFORM", "offscreen");
+  program.setProcessEnvironment(offscreen);
+  program.setWorkingDirectory(Q(dir.path().string()));
+  program.start(TARVELO_APP_PATH, {"--colour", "--port", "/dev/null"});
+  ASSERT_TRUE(program.waitForStarted(10000));
+  QByteArray err;
+  const QByteArray named = "tarvelo: unknown option --colour, not used\n";
+  for (int i = 0; i < 100 && !err.contains(named); ++i) {
+    program.waitForReadyRead(100);
+    err += program.readAllStandardError();
+  }
+  EXPECT_TRUE(err.contains(named)) << err.toStdString();
+  EXPECT_FALSE(program.waitForFinished(1500)) << "the window runs";
+  EXPECT_EQ(program.state(), QProcess::Running);
+  program.terminate();  // SIGTERM: the program ends as a close ends it
+  ASSERT_TRUE(program.waitForFinished(10000));
+  EXPECT_EQ(program.exitCode(), 143);
 }
 
 }  // namespace

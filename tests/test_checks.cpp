@@ -14,6 +14,7 @@
 #include "desk/Register.h"
 #include "desk/IgcReader.h"
 #include "desk/TaskWindowLookup.h"
+#include "support/NotAFile.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -443,11 +444,22 @@ TEST(Checks, TheCompetitionsSettingsFromItsFile) {
   TempDir::Write(folder / "settings.tsv", "max-interval 30\n");
   EXPECT_EQ(LoadDeskSettings(folder.path(), notes).maxInterval_s, 30);
   EXPECT_TRUE(notes.empty());
-  std::filesystem::remove(folder / "settings.tsv");
-  std::filesystem::create_directory(folder / "settings.tsv");
-  EXPECT_EQ(LoadDeskSettings(folder.path(), notes), TDeskSettings{});
-  EXPECT_EQ(notes, std::vector<std::string>{
-                       "settings.tsv cannot be read; the default 10 s is used for max-interval"});
+  // A name that is no settings file is named at once, and its default used: it is not waited
+  // for, nor read whole when it is large.
+  for (const TNotAFile& c : NotAFileCases(TDeskSettings::kMaxFileBytes)) {
+    SCOPED_TRACE(c.legend);
+    std::filesystem::remove(folder / "settings.tsv");
+    c.make(folder / "settings.tsv");
+    notes.clear();
+    TDeskSettings settings;
+    settings.maxInterval_s = 1;
+    EXPECT_TRUE(ReturnsAtOnce(folder / "settings.tsv",
+                              [&] { settings = LoadDeskSettings(folder.path(), notes); }));
+    EXPECT_EQ(settings, TDeskSettings{});
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(notes[0].rfind("settings.tsv cannot be read (it " + c.what, 0), 0u) << notes[0];
+    EXPECT_NE(notes[0].find("); the default 10 s is used for max-interval"), std::string::npos);
+  }
 }
 
 TEST(Checks, TheRegisterChecksWithTheFoldersSettingsAndAgainWhenTheyChange) {

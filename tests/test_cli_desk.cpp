@@ -82,7 +82,8 @@ TEST(CliRegister, JsonOfOneTaskAndOfEveryTask) {
   EXPECT_EQ(
       one.out,
       "{\"task\": \"01\", \"date\": \"2024/07/15\", \"window\": [\"10:00:00\", \"17:30:00\"], "
-      "\"counts\": {\"saved\": 1, \"downloaded\": 1, \"incomplete\": 0, \"missing\": 1}, \"competitors\": ["
+      "\"counts\": {\"saved\": 1, \"downloaded\": 1, \"incomplete\": 0, \"missing\": 1}, "
+      "\"competitors\": ["
       "{\"id\": \"007\", \"names\": \"A B\", \"serial\": \"0042\", \"state\": \"saved\", "
       "\"saved\": [\"007T01V1_A_B.igc\"], \"automatic\": [\"0042-20240715-180000.igc\"], "
       "\"warnings\": [\"gap\"], "
@@ -234,7 +235,8 @@ TEST(CliCheck, TheCompetitionsMaximumIntervalAndTheFlightsOwnNamesAndDays) {
   TempDir dir;
   // A fix every 5 s from 23:58:00 to 00:02:10 the next day, with its pilot and glider.
   TempDir::Write(dir / "late.igc", [] {
-    std::string text = "AXXX\nHFDTE150724\nHFPLTPILOTINCHARGE: Anna Example\nHFGTYGLIDERTYPE:LS 4\n";
+    std::string text =
+        "AXXX\nHFDTE150724\nHFPLTPILOTINCHARGE: Anna Example\nHFGTYGLIDERTYPE:LS 4\n";
     for (int i = 0; i < 51; ++i) {
       const int t = (23 * 3600 + 58 * 60 + 5 * i) % 86400;
       char line[64];
@@ -267,10 +269,10 @@ TEST(CliCheck, TheCompetitionsMaximumIntervalAndTheFlightsOwnNamesAndDays) {
   EXPECT_EQ(Cli(dir.path(), "check late.igc --max-interval 5").status, 0);
   TempDir other;
   EXPECT_EQ(Cli(other.path(), "check " + (dir / "late.igc").string()).status, 0);
-  EXPECT_EQ(Cli(other.path(), "check " + (dir / "late.igc").string() + " --dir " +
-                                  dir.path().string())
-                .status,
-            5);
+  EXPECT_EQ(
+      Cli(other.path(), "check " + (dir / "late.igc").string() + " --dir " + dir.path().string())
+          .status,
+      5);
 
   // A damaged settings file: the default, and standard error says why.
   TempDir::Write(dir / "settings.tsv", "max-interval 2 s\nmax-intervall 3\n");
@@ -331,15 +333,61 @@ TEST(CliCheck, WindowsAcrossUtcMidnight) {
     EXPECT_EQ(run.status, c.status);
     EXPECT_EQ(run.out, c.out);
   }
-  // A window that cannot be read checks nothing and says why, with the usage status.
-  const TCliRun minutes = Cli(dir.path(), "check night.igc --task 06", true);
-  EXPECT_EQ(minutes.status, 2);
-  EXPECT_EQ(minutes.out,
-            "tarvelo-cli check: the window of task 06 in tasks.tsv cannot be read (minutes run "
-            "from 00 to 59); nothing was checked\n");
+  // An epoch window checks nothing, with the usage status.
   const TCliRun epoch = Cli(dir.path(), "check night.igc --task 07");
   EXPECT_EQ(epoch.status, 2);
   EXPECT_EQ(epoch.out, "");
+}
+
+// Dates and times out of their range carry over as on a calendar: each window is read as its
+// carried value says, covering the night's hour or not; only a text that is no number is
+// refused. A finish before its start covers a track that reaches over both.
+TEST(CliCheck, WindowsOutOfRangeCarryOver) {
+  TempDir dir;
+  // An hour from 23:30:00 on 15 July 2024 over UTC midnight, a fix every 5 s.
+  std::string igc = "AXXX\r\nHFDTE150724\r\n";
+  for (int i = 0; i < 3600; i += 5) {
+    const int t = (23 * 3600 + 1800 + i) % 86400;
+    char line[64];
+    std::snprintf(line, sizeof line, "B%02d%02d%02d4500000N00600000EA0100001000\r\n", t / 3600,
+                  t / 60 % 60, t % 60);
+    igc += line;
+  }
+  TempDir::Write(dir / "night.igc", igc);
+  struct Case {
+    const char *legend, *date, *from, *to;
+    int status;        // 0 covered, 5 not (with the warning), 2 refused
+    const char* says;  // in the output
+  } cases[] = {
+      {"09:75:00 is 10:15:00: 23:15 to 00:15", "2024/07/15", "22:75:00", "23:75:00", 0,
+       "no warning"},
+      {"24:61:00 is 01:01 the next day", "2024/07/15", "23:00:00", "24:61:00", 0, "no warning"},
+      {"33:40:00 is 09:40 the next day", "2024/07/15", "23:00:00", "33:40:00", 0, "no warning"},
+      {"the 45th of June is the 15th of July", "2024/06/45", "23:00:00", "24:00:00", 0,
+       "no warning"},
+      {"the 46th of July is the 15th of August", "2024/07/46", "23:00:00", "24:00:00", 5,
+       "task of 2024/08/15"},
+      {"2024/02/31 is 2024/03/02", "2024/02/31", "23:00:00", "24:00:00", 5, "task of 2024/03/02"},
+      {"month 19 of 2023 is July 2024", "2023/19/15", "23:00:00", "24:00:00", 0, "no warning"},
+      {"month 13 is January of the next year", "2023/13/15", "23:00:00", "24:00:00", 5,
+       "task of 2024/01/15"},
+      {"month 14 is February of the next year", "2023/14/15", "23:00:00", "24:00:00", 5,
+       "task of 2024/02/15"},
+      {"a finish before the start, the track over both", "2024/07/15", "23:45:00", "23:40:00", 0,
+       "no warning"},
+      {"a finish before the start, the track after both", "2024/07/15", "23:50:00", "00:15:00", 5,
+       "window-not-covered"},
+      {"day first is no date", "15/07/2024", "23:00:00", "24:00:00", 2,
+       "cannot be read (a date is written yyyy/mm/dd)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.legend);
+    TempDir::Write(dir / "tasks.tsv",
+                   std::string("01\t") + c.date + "\t" + c.from + "\t" + c.to + "\r\n");
+    const TCliRun run = Cli(dir.path(), "check night.igc --task 01", c.status == 2);
+    EXPECT_EQ(run.status, c.status) << run.out;
+    EXPECT_NE(run.out.find(c.says), std::string::npos) << run.out;
+  }
 }
 
 // A download that did not end whole: its competitor is incomplete in the register until a
@@ -386,7 +434,8 @@ TEST(CliRegister, AnIncompleteDownloadSaysSoInTheRegisterAndTheCheck) {
   EXPECT_NE(json.out.find("\"state\": \"incomplete\", \"saved\": [], \"automatic\": [\"" + file +
                           "\"], \"warnings\": [], \"messages\": [], \"incomplete\": \"the "
                           "download did not end whole: 256 track points missing\", "
-                          "\"serials\": [\"0044\"], \"flights\": [{\"file\": \"" + file +
+                          "\"serials\": [\"0044\"], \"flights\": [{\"file\": \"" +
+                          file +
                           "\", \"serial\": \"0044\", \"first\": \"13:00:00\", \"last\": "
                           "\"13:00:59\", \"percent\": 0}], \"other_days\": []}"),
             std::string::npos)
@@ -450,21 +499,22 @@ TEST(CliJournal, TextAndJsonOfAJournalAsDesksLeftIt) {
             "    Download incomplete: 256 track points missing\n");
   const TCliRun json = Cli(dir.path(), "journal --format json --dir .");
   EXPECT_EQ(json.status, 0);
-  EXPECT_EQ(json.out,
-            "[{\"line\": 3, \"time\": \"2024-07-15T18:00:00Z\", \"what\": \"download\", "
-            "\"port\": \"/dev/ttyUSB0\", \"serial\": \"0042\", \"id\": \"007\", \"names\": \"A B\", "
-            "\"task\": \"\", \"points\": 3600, \"verdict\": \"complete\", \"reason\": \"\", "
-            "\"files\": [\"0042-20240715-180000.igc\"]},\n"
-            " {\"line\": 4, \"time\": \"2024-07-15T18:00:05Z\", \"what\": \"save\", "
-            "\"port\": \"/dev/ttyUSB0\", \"serial\": \"0042\", \"id\": \"007\", \"names\": \"A B\", "
-            "\"task\": \"01\", \"points\": 3000, \"verdict\": \"saved\", "
-            "\"reason\": \"saved automatically\", \"files\": [\"007T01V1_A_B.igc\"]},\n"
-            " {\"line\": 5, \"damaged\": \"1 field, 11 expected\", \"text\": \"just a note\"},\n"
-            " {\"line\": 6, \"time\": \"2024-07-15T18:03:10Z\", \"what\": \"download\", "
-            "\"port\": \"/dev/ttyUSB1\", \"serial\": \"0043\", \"id\": \"008\", "
-            "\"names\": \"C\\u0009D\", \"task\": \"\", \"points\": 17, \"verdict\": \"incomplete\", "
-            "\"reason\": \"Download incomplete: 256 track points missing\", "
-            "\"files\": [\"0043-20240715-180310.igc\"]}]\n");
+  EXPECT_EQ(
+      json.out,
+      "[{\"line\": 3, \"time\": \"2024-07-15T18:00:00Z\", \"what\": \"download\", "
+      "\"port\": \"/dev/ttyUSB0\", \"serial\": \"0042\", \"id\": \"007\", \"names\": \"A B\", "
+      "\"task\": \"\", \"points\": 3600, \"verdict\": \"complete\", \"reason\": \"\", "
+      "\"files\": [\"0042-20240715-180000.igc\"]},\n"
+      " {\"line\": 4, \"time\": \"2024-07-15T18:00:05Z\", \"what\": \"save\", "
+      "\"port\": \"/dev/ttyUSB0\", \"serial\": \"0042\", \"id\": \"007\", \"names\": \"A B\", "
+      "\"task\": \"01\", \"points\": 3000, \"verdict\": \"saved\", "
+      "\"reason\": \"saved automatically\", \"files\": [\"007T01V1_A_B.igc\"]},\n"
+      " {\"line\": 5, \"damaged\": \"1 field, 11 expected\", \"text\": \"just a note\"},\n"
+      " {\"line\": 6, \"time\": \"2024-07-15T18:03:10Z\", \"what\": \"download\", "
+      "\"port\": \"/dev/ttyUSB1\", \"serial\": \"0043\", \"id\": \"008\", "
+      "\"names\": \"C\\u0009D\", \"task\": \"\", \"points\": 17, \"verdict\": \"incomplete\", "
+      "\"reason\": \"Download incomplete: 256 track points missing\", "
+      "\"files\": [\"0043-20240715-180310.igc\"]}]\n");
 }
 
 TEST(CliJournal, ExitStatuses) {

@@ -81,13 +81,17 @@ TEST(CliImport, RealFilesSavedByteForByteAndCountedOnce) {
     ASSERT_FALSE(source.empty());
     EXPECT_TRUE(TempDir::Read(desk.dir / c.saved) == source) << "not the source's bytes";
   }
-  // Without --confirm the competitor of the pilot's names is shown, named as such, and waits.
+  // Without --confirm the one candidate is shown with what names it, and waits; the
+  // competition id of another competition names nobody here.
   const TCliRun json =
       Cli(desk.dir.path(), "import " + desk.File("20180427.igc") + " --task 04 --format json");
   EXPECT_EQ(json.status, 7);
   EXPECT_NE(json.out.find("\"instrument\": \"XGD000\", \"pilot\": \"Stefan Vyparina\", "
-                          "\"competitor\": {\"id\": \"004\", \"names\": \"Vyparina Stefan\", "
-                          "\"serial\": \"0042\", \"match\": \"pilot\"}"),
+                          "\"competitor\": null, \"identity\": {\"verdict\": \"ask\", "
+                          "\"question\": \"one sign only: 004 Vyparina Stefan (pilot name); 86 "
+                          "(in neither list) (competition id 86)\", \"candidates\": [{\"id\": "
+                          "\"004\", \"names\": \"Vyparina Stefan\", \"listed\": true, "
+                          "\"signs\": [\"pilot name\"]}"),
             std::string::npos)
       << json.out;
 
@@ -146,25 +150,26 @@ TEST(CliImport, RefusalsSaveNothingAndSayWhy) {
   const Case cases[] = {
       {"an unlisted instrument, its pilot in no row",
        "import " + desk.File("skydrop-2019-04-15.igc") + " --task 06", 7,
-       "not saved: instrument XSBDRP is not in loggers.tsv and no competitor's names are its "
-       "pilot's (Tilmann Bubeck): add XSBDRP to loggers.tsv"},
+       "not saved: nothing in the file names a listed competitor: give --competitor ID to "
+       "file it (instrument XSBDRP)"},
       {"a pilot match not confirmed", "import " + desk.File("20180427.igc") + " --task 04", 7,
-       "its pilot Stefan Vyparina is competitor 004 Vyparina Stefan: give --confirm"},
+       "not saved: one sign only: 004 Vyparina Stefan (pilot name); 86 (in neither list) "
+       "(competition id 86): give --confirm to take 004, or --competitor ID"},
       {"no fix in the window of its day",
        "import " + desk.File("lev15-JM_77fg1bg1.IGC") + " --task 05", 7,
        "not saved: window-not-covered: no fix in the task window 16:00:00-18:00:00"},
       {"another date", "import " + desk.File("lev15-JM_77fg1bg1.IGC") + " --task 02", 7,
        "not saved: date-mismatch: flight of 2017/07/15, task of 2021/04/17"},
       {"no task", "import " + desk.File("lev15-JM_77fg1bg1.IGC"), 7, "not saved: no task given"},
-      {"a task not in the list", "import " + desk.File("lev15-JM_77fg1bg1.IGC") + " --task 09",
-       7, "not saved: task 09 is not in the task list"},
+      {"a task not in the list", "import " + desk.File("lev15-JM_77fg1bg1.IGC") + " --task 09", 7,
+       "not saved: task 09 is not in the task list"},
       {"not an IGC file", "import notigc.igc --task 01", 5,
        "notigc.igc: not saved: cannot be read: line 1: "},
       {"a damaged record", "import damaged.igc --task 01", 5, "cannot be read: line 3: "},
       {"no such file", "import gone.igc --task 01", 5, "gone.igc: not saved: cannot be read: "},
       {"the worst status of several: unreadable before not saved",
        "import notigc.igc " + desk.File("skydrop-2019-04-15.igc") + " --task 06", 5,
-       "XSBDRP is not in loggers.tsv"},
+       "nothing in the file names a listed competitor"},
       {"a folder that is a file",
        "import " + desk.File("lev15-JM_77fg1bg1.IGC") + " --task 01 --dir loggers.tsv/x", 6,
        "is no folder"},
@@ -210,9 +215,9 @@ TEST(CliImport, AFileThatCannotBeWrittenLeavesNothing) {
 TEST(CliImport, ACutCopyOfASavedFlightIsRefusedAndTheWholeOneCounts) {
   Desk desk;
   SKIP_WITHOUT_FLIGHTS(desk);
-  ASSERT_EQ(Cli(desk.dir.path(), "import " + desk.File("lev15-JM_77fg1bg1.IGC") + " --task 01")
-                .status,
-            0);
+  ASSERT_EQ(
+      Cli(desk.dir.path(), "import " + desk.File("lev15-JM_77fg1bg1.IGC") + " --task 01").status,
+      0);
   TempDir::Write(desk.dir / "cut.igc",
                  CutCopy(TempDir::Read(desk.more / "lev15-JM_77fg1bg1.IGC"), 60));
   const TCliRun run = Cli(desk.dir.path(), "import cut.igc --task 01");

@@ -1,5 +1,5 @@
-// Who flew a file brought from another instrument: its name from the A record, the logger
-// list's row by that name, else by the pilot's names; and the saving of its bytes for a task.
+// A file brought from another instrument: its name from the A record, and the saving of its
+// bytes for a task.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,7 +13,6 @@
 #include "desk/Import.h"
 #include "desk/Register.h"
 #include "logdata/IgcFileSystem.h"
-#include "support/ImportLoggers.h"
 #include "support/TempDir.h"
 
 TEST(Import, InstrumentNameAndTheDesksOwnRecorder) {
@@ -26,35 +25,6 @@ TEST(Import, InstrumentNameAndTheDesksOwnRecorder) {
   EXPECT_FALSE(IsDeskRecorder("FLAB9D"));
 }
 
-TEST(Import, TheCompetitorByInstrumentThenByPilot) {
-  const TLoggerList loggers = ImportLoggers();
-  struct Case {
-    const char* legend;
-    const char* instrument;
-    const char* pilot;
-    TImportMatch match;
-    const char* id;
-  };
-  const Case cases[] = {
-      {"listed instrument", "FLAB9D", "Somebody Else", imINSTRUMENT, "001"},
-      {"letter case and blanks aside", "XSX001", "", imINSTRUMENT, "002"},
-      {"instrument before pilot", "FLAB9D", "Yannick Lagger", imINSTRUMENT, "001"},
-      {"pilot's words in another order", "XGD000", "bert example", imPILOT, "003"},
-      {"pilot with underscores and a dot", "", "Anna_Example.", imPILOT, "001"},
-      {"two loggers of one competitor", "XGD000", "Carla Doe", imPILOT, "004"},
-      {"names of two competitors: ask", "XGD000", "Dan Twin", imUNKNOWN, ""},
-      {"a pilot of part of the names", "XGD000", "Anna", imUNKNOWN, ""},
-      {"no pilot", "XGD000", "", imUNKNOWN, ""},
-      {"a blank row matches nothing", "", "", imUNKNOWN, ""},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.legend);
-    const TImportCompetitor found = FindImportCompetitor(loggers, c.instrument, c.pilot);
-    EXPECT_EQ(found.match, c.match);
-    EXPECT_EQ(found.id, c.id);
-  }
-}
-
 TEST(Import, SavedAsTheNextFreeVersionOrFoundEqual) {
   TempDir dir;
   const std::string flight = "AFLAB9D\nHFDTE150724\n";  // bytes are what is compared
@@ -64,7 +34,7 @@ TEST(Import, SavedAsTheNextFreeVersionOrFoundEqual) {
   read.bytes = flight;
   const TTaskWindow window = TaskWindowOf("01", "2024/07/15", "10:00:00", "17:00:00");
   ASSERT_TRUE(window.readable);
-  const TImportCompetitor who{imINSTRUMENT, "FLAB9D", "001", "Anna Example"};
+  const TImportCompetitor who{imSIGNS, "FLAB9D", "001", "Anna Example", ""};
   // Version 1 is another flight (one byte differs), version 2 is taken by a folder.
   TempDir::Write(dir / "001T01V1_Anna_Example.igc", "AFLAB9D\nHFDTE150724 ");
   std::filesystem::create_directory(dir / "001T01V2_Anna_Example.igc");
@@ -105,10 +75,10 @@ std::string Flight(int first, int count, const std::string& header = "", bool se
 TImportFlight Imported(const TempDir& dir, const std::string& name, const std::string& bytes,
                        const TTaskWindow& window) {
   TempDir::Write(dir / name, bytes);
-  return ReadImport(dir / name, window, TLoggerList{}, kCheckLimits);
+  return ReadImport(dir / name, window, TImportLists{}, kCheckLimits);
 }
 
-const TImportCompetitor kAnna{imINSTRUMENT, "FLAB9D", "001", "Anna Example"};
+const TImportCompetitor kAnna{imSIGNS, "FLAB9D", "001", "Anna Example", ""};
 
 }  // namespace
 
@@ -165,7 +135,7 @@ TEST(Import, AFileThatChangedAfterItWasReadIsNotSaved) {
   EXPECT_EQ(result.outcome, ioCHANGED);
   EXPECT_TRUE(SavedVersions(dir.path(), "001", "01").empty());
   // Read again once still, it is saved.
-  flight = ReadImport(dir / "new.igc", window, TLoggerList{}, kCheckLimits);
+  flight = ReadImport(dir / "new.igc", window, TImportLists{}, kCheckLimits);
   EXPECT_EQ(SaveImport(flight, kAnna, window, dir.path(), files).outcome, ioSAVED);
 }
 

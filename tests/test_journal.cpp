@@ -1,5 +1,6 @@
 // The journal of the evening: its lines byte for byte, fields that would break a line, desks
 // appending at once, appends that fail, and a reader that follows a growing file.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,6 +11,8 @@
 #include <vector>
 
 #include "desk/Journal.h"
+#include "support/FileSizeLimit.h"
+#include "support/NotAFile.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -182,10 +185,49 @@ TEST(JournalFile, TheFirstAppendWritesTheHeaderAndAFailedOneSaysWhy) {
   EXPECT_FALSE(AppendJournal(dir / "plain" / kJournalFileName, Download(), error));
   EXPECT_NE(error.find("can't open"), std::string::npos) << error;
   EXPECT_NE(error.find("Not a directory"), std::string::npos) << error;
-  if (std::filesystem::exists("/dev/full")) {
-    EXPECT_FALSE(AppendJournal("/dev/full", Download(), error));
-    EXPECT_NE(error.find("No space left"), std::string::npos) << error;
+  // A file at the file-size limit (where /dev/full once stood: a device is refused now).
+  const std::string before = TempDir::Read(file);
+  const int status = WithFileSizeLimit(before.size(), dir.path(), [] {
+    std::string error;
+    const bool written = AppendJournal(kJournalFileName, Download(), error);
+    return !written && error.find("File too large") != std::string::npos ? 0 : 1;
+  });
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(TempDir::Read(file), before);
+}
+
+// A name that is no file: the reader and the writer name it at once, and neither waits for a
+// pipe's other end, reads a device without end or writes into one.
+TEST(JournalFile, ANameThatIsNoFileIsNamedAtOnce) {
+  const TempDir dir;
+  int made = 0;
+  for (const TNotAFile& c : NotAFileCases(kMaxJournalBytes)) {
+    SCOPED_TRACE(c.legend);
+    const std::filesystem::path file = dir / ("journal" + std::to_string(++made) + ".tsv");
+    c.make(file);
+    TJournalReader reader(file);
+    EXPECT_TRUE(ReturnsAtOnce(file, [&] { reader.Read(true); }));
+    EXPECT_TRUE(reader.Rows().empty());
+    EXPECT_NE(reader.Error().find(c.what), std::string::npos) << reader.Error();
+    // A file beyond the limit is still a file to append to.
+    if (std::string(c.legend) == "a file beyond the limit") continue;
+    std::string error;
+    bool written = true;
+    EXPECT_TRUE(ReturnsAtOnce(file, [&] { written = AppendJournal(file, Download(), error); }));
+    EXPECT_FALSE(written);
+    EXPECT_NE(error.find(c.what), std::string::npos) << error;
   }
+  // A pipe that has a reader is refused all the same: the line would go to that reader.
+  const std::filesystem::path pipe = dir / "read-pipe.tsv";
+  NotAFileCases(0)[0].make(pipe);
+  const int reading = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reading, 0);
+  std::string error;
+  EXPECT_FALSE(AppendJournal(pipe, Download(), error));
+  EXPECT_NE(error.find("is a pipe, not a file"), std::string::npos) << error;
+  char byte;
+  EXPECT_LE(::read(reading, &byte, 1), 0);
+  ::close(reading);
 }
 
 TEST(JournalReader, FollowsAGrowingFileAndStartsAgainOnAnotherOne) {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "lists/ListEdit.h"
@@ -84,55 +84,80 @@ TEST(RowKeys, EachDownInTheLastRowAddsOne) {
   EXPECT_EQ(ApplyRowKey(list, TRowKey::kUp, 2), TRowAction::kNone);
 }
 
-TEST(RefusedRows, RowsTheFileCouldNotGiveBackAreNamedWithTheirReasons) {
+// OK writes every row the official kept; what an identification or the main window will not
+// find as expected is named, with the row that is used.
+TEST(ListWarnings, RowsAreNamedWithWhatIsOddAboutThemAndNothingIsRefused) {
   using Row = TLoggerList::Row;
   struct Case {
     const char* legend;
     Row row;
-    const char* reasons;  // nullptr: written
-    size_t column;        // of the first reason
+    const char* warning;  // of row 2; nullptr: nothing to say
   } cases[] = {
-      {"a whole row", {"S1", "001", "Ann"}, nullptr, 0},
-      {"no names", {"S1", "001", ""}, nullptr, 0},
-      {"a blank row", {" ", "", "\t"}, nullptr, 0},
-      {"a name in the serial column", {"Anna Berg", "", ""},
-       "the serial number \"Anna Berg\" holds a blank or a tab; no competitor id", 0},
-      {"a serial with a trailing blank", {"S1 ", "001", "Ann"},
-       "the serial number \"S1 \" holds a blank or a tab", 0},
-      {"names only", {"", "", "Cid"}, "no serial number; no competitor id", 0},
-      {"a serial of blanks", {"  ", "004", "Dan"}, "no serial number", 0},
-      {"no id", {"S5", "", "Eve"}, "no competitor id", 1},
-      {"an id of two digits", {"S6", "12", "Fay"}, "the competitor id \"12\" is not three digits", 1},
-      {"an id with the mask's blank", {"S7", "12?", "Gus"},
-       "the competitor id \"12?\" is not three digits", 1},
-      {"an id of four digits", {"S8", "1234", "Hal"},
-       "the competitor id \"1234\" is not three digits", 1},
+      {"a whole row", {"S1", "001", "Ann"}, nullptr},
+      {"no names", {"S1", "001", ""}, nullptr},
+      {"a blank row", {" ", "", "\x01 "}, nullptr},
+      {"a name in the serial column",
+       {"Anna Berg", "", ""},
+       "the serial number \"Anna Berg\" holds a blank or a tab; no competitor id"},
+      {"a serial with a trailing blank",
+       {"S1 ", "001", "Ann"},
+       "the serial number \"S1 \" holds a blank or a tab"},
+      {"names only", {"", "", "Cid"}, "no serial number; no competitor id"},
+      {"a serial of blanks", {"  ", "004", "Dan"}, "no serial number"},
+      {"no id", {"S5", "", "Eve"}, "no competitor id"},
+      {"an id of two digits", {"S6", "12", "Fay"}, "the competitor id \"12\" is not three digits"},
+      {"an id with the mask's blank",
+       {"S7", "12?", "Gus"},
+       "the competitor id \"12?\" is not three digits"},
+      {"an id of four digits",
+       {"S8", "1234", "Hal"},
+       "the competitor id \"1234\" is not three digits"},
   };
   for (const auto& c : cases) {
     TLoggerList list;
     list.rows = {{"S0", "000", "First"}, c.row};
-    const std::string text = list.RefusedRowsText();
-    if (!c.reasons) {
-      EXPECT_EQ(text, "") << c.legend;
-      EXPECT_FALSE(list.FirstRefusedCell()) << c.legend;
-      continue;
-    }
-    EXPECT_EQ(text, std::string("Row 2: ") + c.reasons +
-                        ".\nNothing was written: each row needs the logger's serial number (one "
-                        "word) and a competitor id of three digits.")
+    EXPECT_EQ(list.WarningsText(), c.warning ? std::string("Row 2: ") + c.warning + ".\n" : "")
         << c.legend;
-    EXPECT_EQ(list.FirstRefusedCell(), std::make_pair(size_t{1}, c.column)) << c.legend;
+    EXPECT_EQ(list.RefusedRowsText(), "") << c.legend;
   }
+
+  // Keys given twice, each group once, with the first row named as the one used.
+  TLoggerList loggers;
+  loggers.rows = {{"S2", "002", "Bob"},
+                  {"S1", "001", "Ann"},
+                  {"S2", "003", "Cid"},
+                  {"S1", "004", "Dan"},
+                  {"S2", "005", "Eve"}};
+  EXPECT_EQ(loggers.WarningsText(),
+            "Serial number S2 is in rows 1, 3 and 5: row 1 is the one used.\n"
+            "Serial number S1 is in rows 2 and 4: row 2 is the one used.\n");
+  EXPECT_EQ(loggers.FindCompetitorId("S1"), "001") << "the lookup takes the row named";
 
   TTaskList tasks;
   tasks.rows = {{"01", "2004/07/15", "10:00:00", "11:00:00"},
                 {"", "    /  /  ", "  :  :  ", ""},
                 {" ", "2004/07/16", "", ""},
-                {"5", "", "", ""}};
-  EXPECT_EQ(tasks.RefusedRowsText(),
-            "Row 3: no task number.\nNothing was written: a task window is chosen by its task "
-            "number.");
-  EXPECT_EQ(tasks.FirstRefusedCell(), std::make_pair(size_t{2}, size_t{0}));
+                {"5", "", "", ""},
+                {"01", "2004/07/16", "10:00:00", "11:00:00"}};
+  EXPECT_EQ(tasks.WarningsText(),
+            "Task number 01 is in rows 1 and 5: the main window uses row 1.\n"
+            "Row 3: no task number, so no task chooses it.\n");
+  EXPECT_EQ(tasks.FindTaskDate("01"), "2004/07/15");
+}
+
+// A tab or a line end in a cell is the one thing the file cannot carry: it would read back as
+// other fields or rows.
+TEST(ListWarnings, ACellTheFileCannotCarryIsRefusedWithItsRowAndColumn) {
+  TLoggerList list;
+  list.rows = {{"S1", "001", "Ann"}, {"S2", "002", "Bob\tBerg"}, {"S3\r\n", "003", "Cid"}};
+  EXPECT_EQ(list.RefusedRowsText(),
+            "Row 2, column 3: a tab or a line end, which the file cannot carry.\n"
+            "Row 3, column 1: a tab or a line end, which the file cannot carry.\n"
+            "Nothing was written.");
+  EXPECT_EQ(list.FirstRefusedCell(), std::make_pair(size_t{1}, size_t{2}));
+  TTaskList tasks;
+  tasks.rows = {{"01", "2004/07/15", "10:00:00", "11:00\n00"}};
+  EXPECT_EQ(tasks.FirstRefusedCell(), std::make_pair(size_t{0}, size_t{3}));
 }
 
 TEST(MergeRows, EditsOfThisDeskAreCarriedIntoTheFileAsItStandsNow) {
@@ -144,8 +169,11 @@ TEST(MergeRows, EditsOfThisDeskAreCarriedIntoTheFileAsItStandsNow) {
     Rows base, mine, theirs, merged;
   } cases[] = {
       {"a row added on each desk", {ann}, {ann, bob}, {ann, cid}, {ann, cid, bob}},
-      {"a row changed here, another added there", {ann, bob}, {{"S1", "001", "Ann Smith"}, bob},
-       {ann, bob, cid}, {{"S1", "001", "Ann Smith"}, bob, cid}},
+      {"a row changed here, another added there",
+       {ann, bob},
+       {{"S1", "001", "Ann Smith"}, bob},
+       {ann, bob, cid},
+       {{"S1", "001", "Ann Smith"}, bob, cid}},
       {"a row changed on both desks: both kept, the key given twice",
        {ann},
        {{"S1", "001", "Ann Smith"}},
@@ -158,13 +186,22 @@ TEST(MergeRows, EditsOfThisDeskAreCarriedIntoTheFileAsItStandsNow) {
        {ann},
        {ann, {"S2", "009", "Bob"}},
        {ann, {"S2", "009", "Bob"}}},
-      {"a serial number corrected here", {ann, bob}, {{"S1X", "001", "Ann"}, bob}, {ann, bob, cid},
+      {"a serial number corrected here",
+       {ann, bob},
+       {{"S1X", "001", "Ann"}, bob},
+       {ann, bob, cid},
        {bob, cid, {"S1X", "001", "Ann"}}},
       {"rows sorted here change nothing", {ann, bob}, {bob, ann}, {cid, ann, bob}, {cid, ann, bob}},
-      {"blank rows added here are not carried", {ann}, {ann, {}, {" ", "", ""}}, {ann, cid},
+      {"blank rows added here are not carried",
+       {ann},
+       {ann, {}, {" ", "", ""}},
+       {ann, cid},
        {ann, cid}},
       {"the file emptied there", {ann}, {ann, bob}, {Row{}}, {bob}},
-      {"rows of the other desk's order stay in it", {ann, bob}, {ann, bob, cid}, {bob, ann},
+      {"rows of the other desk's order stay in it",
+       {ann, bob},
+       {ann, bob, cid},
+       {bob, ann},
        {bob, ann, cid}},
   };
   for (const auto& c : cases) {

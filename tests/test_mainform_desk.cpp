@@ -63,7 +63,8 @@ class DeskLogic : public ::testing::Test {
     TLogSegment segment;
     segment.start = start;
     for (int i = 0; i < points; ++i) {
-      TMainFormTestAccess::Flight(form).track.push_back(TrackPoint({start + i * step, 45.5, 6.0, 1200.0}));
+      TMainFormTestAccess::Flight(form).track.push_back(
+          TrackPoint({start + i * step, 45.5, 6.0, 1200.0}));
     }
     segment.finish = form.Flight().track.back().time;
     segment.recorded = segment.finish - segment.start;
@@ -112,7 +113,7 @@ TEST_F(DeskLogic, TheAutomaticRoundSavesOnlyWhatNeedsNoLook) {
     const char* legend;
     std::function<void(DeskLogic&)> arrange;
     bool whole;
-    const char* outcome;  // what the round tells the register; "" for nothing at all
+    const char* outcome;       // what the round tells the register; "" for nothing at all
     const char* logLine = "";  // a line the log must hold
   };
   const auto clean = [](DeskLogic& t) { t.Flight(At(10, 0, 0), 600); };
@@ -144,9 +145,8 @@ TEST_F(DeskLogic, TheAutomaticRoundSavesOnlyWhatNeedsNoLook) {
        "123456 not saved: not saved automatically: the window of task 01 holds no track point"},
       {"warnings", [](DeskLogic& t) { t.Flight(At(10, 0, 0), 120, 20); }, true,
        "123456 not saved: not saved automatically: a fix every 20 s (at most 10 s expected)"},
-      {"a fix every 5 s, as many loggers log",
-       [](DeskLogic& t) { t.Flight(At(10, 0, 0), 120, 5); }, true,
-       "123456 saved: saved automatically as 007T01V1_A_B.igc"},
+      {"a fix every 5 s, as many loggers log", [](DeskLogic& t) { t.Flight(At(10, 0, 0), 120, 5); },
+       true, "123456 saved: saved automatically as 007T01V1_A_B.igc"},
       {"a competition that wants a fix every 2 s",
        [](DeskLogic& t) {
          TempDir::Write("settings.tsv", "max-interval 2\n");
@@ -158,8 +158,7 @@ TEST_F(DeskLogic, TheAutomaticRoundSavesOnlyWhatNeedsNoLook) {
          TempDir::Write("settings.tsv", "max-interval five\n");
          t.Flight(At(10, 0, 0), 120, 20);
        },
-       true,
-       "123456 not saved: not saved automatically: a fix every 20 s (at most 10 s expected)",
+       true, "123456 not saved: not saved automatically: a fix every 20 s (at most 10 s expected)",
        "settings.tsv line 1: max-interval is whole seconds from 1 to 3600, not \"five\"; 10 s "
        "is used"},
       {"saved before",
@@ -229,6 +228,45 @@ TEST_F(DeskLogic, TheAutomaticRoundSavesOnlyWhatNeedsNoLook) {
 // A competitor with two loggers: the round saves the first whole flight, leaves the second to
 // the official (who keeps the better one with Save), and the register has one competitor with
 // both flights.
+// The round reads a window as the task list's carry-over says: a date or time out of its
+// range is a moment of the calendar, saved when the flight is in it and left when it is not;
+// only a text that is no number is no window.
+TEST_F(DeskLogic, TheRoundReadsWindowsOutOfRangeAsCarried) {
+  const std::string saved = "123456 saved: saved automatically as 007T01V1_A_B.igc";
+  const std::string outside =
+      "123456 not saved: not saved automatically: the window of task 01 holds no track point";
+  struct Case {
+    const char *legend, *date, *from, *to;
+    const std::string& outcome;
+  } cases[] = {
+      {"09:75:00 is 10:15:00", "2004/07/15", "09:75:00", "10:45:00", saved},
+      {"11:75:00 is 12:15:00, after the flight", "2004/07/15", "11:75:00", "12:30:00", outside},
+      {"the 45th of June is the 15th of July", "2004/06/45", "10:00:00", "11:00:00", saved},
+      {"2004/02/31 is 2004/03/02", "2004/02/31", "10:00:00", "11:00:00", outside},
+      {"month 19 of 2003 is July 2004", "2003/19/15", "10:00:00", "11:00:00", saved},
+      {"month 13 is January of the next year", "2003/13/15", "10:00:00", "11:00:00", outside},
+      {"month 14 is February of the next year", "2003/14/15", "10:00:00", "11:00:00", outside},
+      {"33:40:00 on the day before is 09:40", "2004/07/14", "33:00:00", "33:40:00", saved},
+      {"a finish before the start, the flight over both", "2004/07/15", "11:00:00", "10:00:00",
+       saved},
+      {"a finish before the start, the flight before the start", "2004/07/15", "12:00:00",
+       "11:00:00", outside},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.legend);
+    TempDir folder;
+    ScopedCurrentDir in(folder.path());
+    TMainFormTestAccess::Flight(form).track.clear();
+    TMainFormTestAccess::Flight(form).segments.clear();
+    tasks.rows = {{"01", c.date, c.from, c.to}};
+    view.outcomes.clear();
+    form.SetAutoSave(true);
+    Flight(At(9, 30, 0), 7200);  // 09:30:00 to 11:29:59
+    form.AutoSaveRound(true);
+    EXPECT_EQ(view.outcomes, std::vector<std::string>{c.outcome});
+  }
+}
+
 TEST_F(DeskLogic, TheSecondLoggerOfACompetitorSavedIsLeftToTheOfficial) {
   loggers.rows = {{"123456", "007", "A B"}, {"654321", "007", "A B"}};
   form.SetAutoSave(true);
@@ -286,9 +324,9 @@ TEST_F(DeskLogic, SavesAndTheRoundsRefusalsAreInTheJournal) {
   form.SetNow([] { return int64_t{At(18, 0, 0)}; });
   Flight(At(10, 0, 0), 600);
   form.SetAutoSave(true);
-  form.AutoSaveRound(true);   // saved
-  form.AutoSaveRound(true);   // already saved: left to the official
-  form.TimeSaveClick();       // the official keeps this one too
+  form.AutoSaveRound(true);  // saved
+  form.AutoSaveRound(true);  // already saved: left to the official
+  form.TimeSaveClick();      // the official keeps this one too
   const bool full = std::filesystem::exists("/dev/full");
   if (full) {
     form.SetFiles(std::make_shared<DevFull>());

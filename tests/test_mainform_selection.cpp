@@ -64,7 +64,8 @@ class Selection : public ::testing::Test {
     segment.start = start;
     segment.finish = finish;
     segment.recorded = finish - start;
-    segment.blind = form.Flight().segments.empty() ? 0 : start - form.Flight().segments.back().finish;
+    segment.blind =
+        form.Flight().segments.empty() ? 0 : start - form.Flight().segments.back().finish;
     segment.events = events;
     for (int32_t t = start; t <= finish; t += step) {
       TMainFormTestAccess::Flight(form).track.push_back(TrackPoint({t, 45.5, -3.25, 1234.5}));
@@ -140,7 +141,8 @@ TEST_F(Selection, GrowingRowStandsForTheLastClosedSegment) {
   TMainFormTestAccess::SetState(form, stTRK);  // the track is arriving
   AddSegment(At(9, 0, 0), At(9, 30, 0), 300, 1);
   AddSegment(At(9, 30, 6), At(10, 0, 6), 300, 0);
-  TMainFormTestAccess::Flight(form).current = TLogSegment{At(12, 0, 0), At(12, 5, 0), 7194, 300, 2, 0};
+  TMainFormTestAccess::Flight(form).current =
+      TLogSegment{At(12, 0, 0), At(12, 5, 0), 7194, 300, 2, 0};
   form.SegmentsGridSelectCell(0, 3);
   EXPECT_EQ(view.Text(TControl::ManFrom), "2004/07/15  09:30:06");
   EXPECT_EQ(view.Text(TControl::ManTo), "2004/07/15  10:00:06");
@@ -161,7 +163,8 @@ TEST_F(Selection, OnceTheTrackHasEndedARowBeyondTheClosedSegmentsChoosesNothing)
   // A cancelled download: two closed segments, the third never closed.
   AddSegment(At(9, 0, 0), At(9, 30, 0), 300, 1);
   AddSegment(At(9, 30, 6), At(10, 0, 6), 300, 0);
-  TMainFormTestAccess::Flight(form).current = TLogSegment{At(12, 0, 0), At(12, 5, 0), 7194, 300, 2, 0};
+  TMainFormTestAccess::Flight(form).current =
+      TLogSegment{At(12, 0, 0), At(12, 5, 0), 7194, 300, 2, 0};
   TMainFormTestAccess::SetState(form, stIDLE);
   form.SegmentsGridMouseUp(1, 1);
   ASSERT_TRUE(view.enabled[TControl::ManSave]);
@@ -275,14 +278,25 @@ TEST_F(Selection, WindowReadFromFixedPositionsAsUtc) {
       {"hour 99", "2004/12/31", "00:00:00", "99:59:59", true, 1104451200, 1104811199},
       {"a finish before the start is left as it is", "2004/07/15", "23:30:00", "01:00:00", true,
        1089934200, 1089853200},
-      // Dates, minutes and seconds that are not real are no window.
-      {"negative minutes", "2004/07/15", "10:-1:00", "11:00:00", false, 0, 0},
-      {"negative hours", "2004/07/15", "-1:00:00", "11:00:00", false, 0, 0},
-      {"month 13", "2004/13/01", "00:00:01", "00:00:02", false, 0, 0},
-      {"2024/13/45 and 25:99:99", "2024/13/45", "25:99:99", "25:99:99", false, 0, 0},
-      {"the 31st of April", "2004/04/31", "10:00:00", "11:00:00", false, 0, 0},
-      {"the 29th of February of a common year", "2003/02/29", "10:00:00", "11:00:00", false, 0, 0},
-      {"seconds 60", "2004/07/15", "10:00:60", "11:00:00", false, 0, 0},
+      // Every field out of its range carries over as on a calendar.
+      {"09:75:00 is 10:15:00", "2004/07/15", "09:75:00", "11:00:00", true, 1089886500, 1089889200},
+      {"negative minutes: 09:59:00", "2004/07/15", "10:-1:00", "11:00:00", true, 1089885540,
+       1089889200},
+      {"negative hours: 23:00 the day before", "2004/07/15", "-1:00:00", "11:00:00", true,
+       1089846000, 1089889200},
+      {"seconds 60: 10:01:00", "2004/07/15", "10:00:60", "11:00:00", true, 1089885660, 1089889200},
+      {"month 13 is January of the next year", "2004/13/01", "00:00:01", "00:00:02", true,
+       1104537601, 1104537602},
+      {"month 14 is February of the next year", "2004/14/15", "10:00:00", "11:00:00", true,
+       1108461600, 1108465200},
+      {"2024/13/45 and 25:99:99: 2025/02/15 03:40:39", "2024/13/45", "25:99:99", "25:99:99", true,
+       1739587239, 1739587239},
+      {"the 31st of April is the 1st of May", "2004/04/31", "10:00:00", "11:00:00", true,
+       1083405600, 1083409200},
+      {"the 29th of February of a common year is the 1st of March", "2003/02/29", "10:00:00",
+       "11:00:00", true, 1046512800, 1046516400},
+      {"33:40:00 is 09:40 the next day", "2004/07/15", "22:00:00", "33:40:00", true, 1089928800,
+       1089970800},
       {"the epoch itself is not after 1970", "1970/01/01", "00:00:00", "00:00:01", true, -1, 1},
       {"past 32 bits", "2038/01/19", "03:14:07", "03:14:08", true, 2147483647, -1},
       {"day first", "15/07/2004", "10:00:00", "17:30:00", false, 0, 0},
@@ -305,7 +319,8 @@ TEST_F(Selection, WindowReadFromFixedPositionsAsUtc) {
       view.enabled[TControl::TimeSave] = true;
       ShowWindow(c.date, c.from, c.to);
       if (c.readable) {
-        EXPECT_EQ(form.TaskWindowTimes(), std::make_pair(static_cast<int32_t>(c.windowFrom), static_cast<int32_t>(c.windowTo)));
+        EXPECT_EQ(form.TaskWindowTimes(), std::make_pair(static_cast<int32_t>(c.windowFrom),
+                                                         static_cast<int32_t>(c.windowTo)));
         EXPECT_EQ(view.Text(TControl::TimePoints), "0");
       } else {
         // The window last worked out is kept for the next TimeSave.
@@ -361,7 +376,7 @@ TEST_F(Selection, TimeSaveAnswersWhatBecameOfTheSave) {
   Flight();
   tasks.rows = {{"01", "2004/07/15", "09:40:00", "09:50:00"},
                 {"02", "2004/07/15", "10:30:00", "11:30:00"},
-                {"03", "2004/13/15", "09:40:00", "09:50:00"}};
+                {"03", "15/07/2004", "09:40:00", "09:50:00"}};
   struct Case {
     const char* legend;
     const char* task;
@@ -377,8 +392,8 @@ TEST_F(Selection, TimeSaveAnswersWhatBecameOfTheSave) {
        At(9, 30, 6), At(10, 0, 6)},
       {"a window between two segments", "02", stDONE, std::nullopt, "007",
        TSaveOutcome::soNOTHING_TO_SAVE, "", At(10, 30, 0), At(11, 30, 0)},
-      {"a window that cannot be read", "03", stDONE, std::nullopt, "007",
-       TSaveOutcome::soNO_WINDOW, "", 0, 0},
+      {"a window that cannot be read", "03", stDONE, std::nullopt, "007", TSaveOutcome::soNO_WINDOW,
+       "", 0, 0},
       {"a transfer under way", "01", stTRK, std::nullopt, "007", TSaveOutcome::soTRANSFERRING, "",
        0, 0},
       {"no competitor given", "01", stDONE, std::nullopt, "7a", TSaveOutcome::soNO_COMPETITOR, "",

@@ -35,6 +35,21 @@ std::string SizeText(uint64_t bytes) {
   return std::to_string(bytes) + " bytes";
 }
 
+std::string NotARegularFile(const std::filesystem::path& file) {
+#ifndef _WIN32
+  struct stat info {};
+  if (::stat(file.c_str(), &info) != 0 || S_ISREG(info.st_mode)) return std::string();
+  return KindOf(info.st_mode);
+#else
+  std::error_code ec;
+  const auto status = std::filesystem::status(file, ec);
+  if (ec || !std::filesystem::exists(status) || std::filesystem::is_regular_file(status))
+    return std::string();
+  return std::filesystem::is_directory(status) ? "is a folder, not a file"
+                                               : "is not a regular file";
+#endif
+}
+
 TRegularFile::~TRegularFile() {
 #ifndef _WIN32
   if (fd_ >= 0) ::close(fd_);

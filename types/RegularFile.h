@@ -56,5 +56,10 @@ class TRegularFile {
 bool ReadRegularFile(const std::filesystem::path& file, uint64_t maxBytes, std::string& bytes,
                      std::string& why, bool* refused = nullptr);
 
+// What is under `file` when it is there but is no regular file (after its symbolic links), in
+// the words of Why(): "is a pipe, not a file". Empty for a regular file, a name not there, or
+// one that cannot be looked at. For the writers, which must not open such a name either.
+std::string NotARegularFile(const std::filesystem::path& file);
+
 // "64 MB", "512 kB": a limit in words.
 std::string SizeText(uint64_t bytes);

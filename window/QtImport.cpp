@@ -11,6 +11,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPushButton>
 #include <QSignalBlocker>
 #include <QStorageInfo>
 #include <QUrl>
@@ -95,6 +96,10 @@ std::string InstrumentText(const TImportFlight& flight) {
   return flight.instrument.empty() ? std::string("(no A record)") : flight.instrument;
 }
 
+std::string CandidateText(const TIdentityCandidate& candidate) {
+  return candidate.names.empty() ? candidate.id : candidate.id + " " + candidate.names;
+}
+
 std::string CompetitorText(const TImportCompetitor& competitor) {
   if (competitor.id.empty()) return "";
   return competitor.names.empty() ? competitor.id : competitor.id + " " + competitor.names;
@@ -115,12 +120,27 @@ QtImporter::QtImporter(QtMainWindow& window, const TTaskList& tasks, const TLogg
       tasks_(tasks),
       loggers_(loggers),
       folder_(FilePath(folder)) {
-  confirmPilot = [this](const QString& question) {
+  chooseCompetitor = [this](const QString& question, const QStringList& choices) {
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Import: who flew it?"), question,
+                    QMessageBox::NoButton, &window_);
+    std::vector<QAbstractButton*> buttons;
+    for (const QString& choice : choices)
+      buttons.push_back(box.addButton(choice, QMessageBox::AcceptRole));
+    QAbstractButton* other =
+        box.addButton(QStringLiteral("Someone else..."), QMessageBox::ActionRole);
+    QAbstractButton* nobody = box.addButton(QStringLiteral("Don't save"), QMessageBox::RejectRole);
+    // No default: a disagreement is never settled by the Enter key.
+    box.setDefaultButton(static_cast<QPushButton*>(nobody));
+    box.exec();
+    for (size_t i = 0; i < buttons.size(); ++i)
+      if (box.clickedButton() == buttons[i]) return static_cast<int>(i);
+    return box.clickedButton() == other ? kSomeoneElse : kNobody;
+  };
+  confirmShorter = [this](const QString& question) {
     return QMessageBox::question(&window_, QStringLiteral("Import"), question,
                                  QMessageBox::Yes | QMessageBox::No,
                                  QMessageBox::No) == QMessageBox::Yes;
   };
-  confirmShorter = confirmPilot;
   chooseFiles = [this] {
     return QFileDialog::getOpenFileNames(&window_, QStringLiteral("Import IGC files"),
                                          FileText(folder_),
@@ -373,41 +393,53 @@ void QtImporter::TakeNext() {
 }
 
 std::optional<TImportCompetitor> QtImporter::Competitor(const TImportFlight& flight,
+                                                        const TImportLists& lists,
                                                         std::string& why) {
-  const TImportCompetitor& found = flight.competitor;
-  if (found.match == imINSTRUMENT && TLoggerList::IsCompetitorId(found.id)) return found;
-  if (found.match == imPILOT && TLoggerList::IsCompetitorId(found.id)) {
-    const std::string question =
-        "Instrument " + InstrumentText(flight) + " is not in " + TLoggerList::kFileName +
-        ".\nIts pilot, " + flight.pilot + ", is competitor " + CompetitorText(found) +
-        ".\n\nSave the flight of " + flight.source + " as " + found.id + "'s?";
-    if (confirmPilot && confirmPilot(QtText(question))) return found;
+  const TIdentity& identity = flight.identity;
+  if (identity.verdict == ivFILED) return flight.competitor;
+  // Not sure: the official chooses among the candidates, each with what names it.
+  if (!identity.candidates.empty() && chooseCompetitor) {
+    std::string question =
+        "Who flew " + fs::path(flight.source).filename().string() + "?\n\n" +
+        (identity.verdict == ivDISAGREE ? "The file names different competitors:\n"
+                                        : "Only one sign in the file names a competitor:\n");
+    QStringList choices;
+    for (const TIdentityCandidate& candidate : identity.candidates) {
+      question += "- " + candidate.Text() + "\n";
+      choices << QtNameText(CandidateText(candidate));
+    }
+    for (const std::string& note : identity.notes) question += "\n" + note + ".";
+    const int chosen = chooseCompetitor(QtNameText(question), choices);
+    if (chosen >= 0 && chosen < static_cast<int>(identity.candidates.size()))
+      return GivenCompetitor(lists, identity.candidates[chosen].id, "", imCONFIRMED,
+                             flight.recorder);
+    if (chosen != kSomeoneElse) {
+      why = "who flew it is not sure (" + identity.Question() + ") and the official chose nobody";
+      return std::nullopt;
+    }
   }
   // As for an unknown logger at the serial port: the official says who, and may add the
-  // instrument to the logger list so that its next file is known.
+  // instrument to the logger list so that its next file is known, unless its name is one
+  // every unit of its make writes.
   TCompetitorEntry proposal;
-  proposal.serialNumber = flight.instrument;
-  proposal.names = found.match == imINSTRUMENT ? found.names : flight.pilot;
-  proposal.addToList = found.match != imINSTRUMENT && !flight.instrument.empty();
+  const std::string unit = UnitSerial(flight.recorder);
+  proposal.serialNumber = !unit.empty() ? unit : flight.instrument;
+  proposal.names = !identity.candidates.empty() ? identity.candidates.front().names : flight.pilot;
+  proposal.addToList =
+      !proposal.serialNumber.empty() && (!unit.empty() || !IsMakerDefaultName(flight.instrument));
   const std::optional<TCompetitorEntry> given = window_.AskCompetitor(proposal);
-  if (!given || !TLoggerList::IsCompetitorId(given->id)) {
-    why = "instrument " + InstrumentText(flight) + " is not in " + TLoggerList::kFileName +
-          " and no competitor was given";
+  if (!given || IsPlaceholderId(given->id)) {
+    why = "who flew it is not sure (" + identity.Question() + ") and no competitor was given";
     return std::nullopt;
   }
   if (proposal.addToList && given->addToList) {
     TCompetitorEntry entry = *given;
-    entry.serialNumber = flight.instrument;
-    window_.AppendLog("Instrument " + flight.instrument +
+    entry.serialNumber = proposal.serialNumber;
+    window_.AppendLog("Instrument " + proposal.serialNumber +
                       (window_.AddLogger(entry) ? " added to " : " couldn't be added to ") +
                       TLoggerList::kFileName);
   }
-  TImportCompetitor taken;
-  taken.match = imUNKNOWN;
-  taken.serial = flight.instrument;
-  taken.id = given->id;
-  taken.names = given->names;
-  return taken;
+  return GivenCompetitor(lists, given->id, given->names, imGIVEN, flight.recorder);
 }
 
 void QtImporter::Wait(const TWaiting& waiting) {
@@ -440,8 +472,13 @@ void QtImporter::ImportOne(const TWaiting& waiting) {
   const TCheckLimits limits = CheckLimitsOf(LoadDeskSettings(folder_, notes));
   for (const std::string& note : notes) window_.AppendLog(note);
 
+  // competitors.tsv read again for each file, as the settings: its editor or another desk
+  // may have changed it.
+  TCompetitorList competitors;
+  competitors.LoadCompetitors(nullptr, folder_ / TCompetitorList::kFileName);
+  const TImportLists lists = ImportListsOf(competitors, loggers_, folder_);
   TImportReport report;
-  report.flight = ReadImport(waiting.file, window, loggers_, limits);
+  report.flight = ReadImport(waiting.file, window, lists, limits);
   if (report.flight.changed ||
       (waiting.seen &&
        (!StillAsSeen(*waiting.seen) ||
@@ -462,7 +499,7 @@ void QtImporter::ImportOne(const TWaiting& waiting) {
   TImportCompetitor taken;
   if (report.result.reason.empty()) {
     std::string why;
-    if (const std::optional<TImportCompetitor> competitor = Competitor(report.flight, why)) {
+    if (const std::optional<TImportCompetitor> competitor = Competitor(report.flight, lists, why)) {
       taken = *competitor;
       report.competitor = taken;
       report.result = SaveImport(report.flight, taken, window, folder_, files_);
@@ -471,6 +508,11 @@ void QtImporter::ImportOne(const TWaiting& waiting) {
       if (report.result.outcome == ioSHORTER && confirmShorter &&
           confirmShorter(QtText(ShorterQuestion(report.flight, taken, report.result))))
         report.result = SaveImport(report.flight, taken, window, folder_, files_, {true});
+      std::string memoryError;
+      if ((report.result.outcome == ioSAVED || report.result.outcome == ioSAME) &&
+          !RememberImport(folder_, report.flight, taken, static_cast<int64_t>(std::time(nullptr)),
+                          memoryError))
+        window_.AppendLog("Import: " + memoryError);
     } else {
       report.result.reason = why;
     }
@@ -503,7 +545,12 @@ void QtImporter::Report(const TWaiting& waiting, const TImportReport& report,
                       : result.outcome == ioSAME ? "not saved again: " + result.reason
                                                  : "not saved: " + result.reason;
   std::string line = "Import " + report.flight.source + ": " + words;
-  if (report.flight.readOk) line += " (instrument " + InstrumentText(report.flight) + ")";
+  if (report.flight.readOk) {
+    line += " (instrument " + InstrumentText(report.flight);
+    if (!report.competitor.how.empty())
+      line += ", competitor " + report.competitor.id + " " + report.competitor.how;
+    line += ")";
+  }
   window_.AppendLog(line);
   for (const TWarning& warning : report.flight.check.warnings)
     window_.AppendLog("  " + std::string(warning.Name()) + ": " + warning.text);
@@ -530,8 +577,12 @@ void QtImporter::Report(const TWaiting& waiting, const TImportReport& report,
     }
   }
   const QString file = FileText(waiting.file.filename());
-  ImportPane->Add(file, kImportOriginNames[waiting.origin],
-                  QtText(CompetitorText(report.competitor)), QtText(words), saved);
+  // The competitor and how the desk knows it: "045 Geoff Robertson, by competition id 45 and
+  // pilot name".
+  std::string who = CompetitorText(report.competitor);
+  if (!who.empty() && !report.competitor.how.empty()) who += ", " + report.competitor.how;
+  ImportPane->Add(file, kImportOriginNames[waiting.origin], QtNameText(who), QtNameText(words),
+                  saved);
   ShowImports();
   if (window_.RegisterPane && result.outcome == ioSAVED) window_.RegisterPane->Refresh();
   emit FileDone(file, saved, QtText(words));

@@ -63,8 +63,12 @@ class QtImporter : public QObject {
   // file does not say who flew it.
   void Import(const QStringList& files, TImportOrigin origin);
 
-  // The questions, replaced by tests. The pilot's names matched a row: true takes it.
-  std::function<bool(const QString& question)> confirmPilot;
+  // The questions, replaced by tests. Who flew a file is not sure (one sign only, or signs
+  // that disagree): the candidate chosen (its index in `choices`), kSomeoneElse for the
+  // competitor prompt, or kNobody to save nothing.
+  static constexpr int kSomeoneElse = -1;
+  static constexpr int kNobody = -2;
+  std::function<int(const QString& question, const QStringList& choices)> chooseCompetitor;
   // The file is a shorter copy of a saved version: true saves it as a new version all the
   // same (the question's default is no).
   std::function<bool(const QString& question)> confirmShorter;
@@ -123,7 +127,8 @@ class QtImporter : public QObject {
   void ImportOne(const TWaiting& waiting);
   // The competitor the file is saved under, from the list or from the official; none, and
   // `why`, when none is given.
-  std::optional<TImportCompetitor> Competitor(const TImportFlight& flight, std::string& why);
+  std::optional<TImportCompetitor> Competitor(const TImportFlight& flight,
+                                              const TImportLists& lists, std::string& why);
   void Report(const TWaiting& waiting, const TImportReport& report, const std::string& task);
 
   QtMainWindow& window_;

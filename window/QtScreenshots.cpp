@@ -140,7 +140,9 @@ bool TakeScreenshots(TTarvelo& tarvelo, const QString& dir) {
   QtImporter& importer = tarvelo.Importer();
   // No question waits for an answer while the pictures are taken: a file of the inbox whose
   // competitor the list does not give is refused.
-  importer.confirmPilot = [](const QString&) { return false; };
+  importer.chooseCompetitor = [](const QString&, const QStringList&) {
+    return QtImporter::kNobody;
+  };
   window.askCompetitor = [](const TCompetitorEntry&) { return std::nullopt; };
   const bool inboxFiles =
       !InboxFiles(QFile::encodeName(importer.InboxPath()).toStdString()).empty();

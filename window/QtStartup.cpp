@@ -2,12 +2,16 @@
 #include "window/QtRoute.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
+#include <QDockWidget>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QTimer>
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <utility>
 #include <vector>
 
 #include "adapters/QtSerialPort.h"
@@ -16,12 +20,13 @@
 #include "dialogs/CompetitorDlg.h"
 #include "dialogs/SerialNumbersDlg.h"
 #include "dialogs/TaskWindowsDlg.h"
+#include "views/FlightView.h"
 #include "views/QtPortTiles.h"
 #include "window/QtImport.h"
 #include "window/QtScreenshots.h"
 
 const char kUsage[] =
-    "Usage: tarvelo [options]\n"
+    "Usage: tarvelo [options] [FILE.igc...]\n"
     "Downloads the track of a GPS flight logger on a serial port and saves the parts that\n"
     "belong to competition tasks as IGC files. IGC files of other instruments are saved for\n"
     "the task chosen when dropped on the window, chosen with File > Import..., copied into\n"
@@ -29,6 +34,8 @@ const char kUsage[] =
     "\n"
     "Without arguments it first asks for the working directory, which holds tasks.tsv,\n"
     "loggers.tsv and the IGC files; with any argument the current directory is used as it is.\n"
+    "An IGC file named is shown in the flight view and offered for import for the task\n"
+    "chosen. An option it does not know is named on standard error and not used.\n"
     "\n"
     "  --port NAME        select this serial port (a device path such as /dev/ttyUSB0, or a\n"
     "                     pseudo-terminal), listed even when the system does not list it;\n"
@@ -73,9 +80,11 @@ TCommandLine ParseCommandLine(const QStringList& arguments) {
     } else if (name == "--screenshot") {
       if (!value(result.options.screenshotDir)) return result;
     } else if (argument.startsWith(QLatin1Char('-')) && argument != "-") {
-      result.outcome = TCommandLine::kError;
-      result.message = "tarvelo: unknown option " + argument.toStdString();
-      return result;
+      // Any argument skips the choice of folder and is otherwise not used: a launcher's flag
+      // does not stop the program.
+      result.notUsed.push_back("tarvelo: unknown option " + argument.toStdString() + ", not used");
+    } else if (argument.endsWith(QLatin1String(".igc"), Qt::CaseInsensitive)) {
+      result.options.files.append(QFileInfo(argument).absoluteFilePath());
     }
     // Any other argument is accepted and not used: it only skips the choice of folder.
   }
@@ -131,14 +140,66 @@ TTarvelo::TTarvelo(const TStartOptions& options, std::unique_ptr<ISerialPort> po
   window_->addLogger = [this](const TCompetitorEntry& entry) {
     return loggers_->AddLogger({entry.serialNumber, entry.id, entry.names});
   };
-  importer_ = std::make_unique<QtImporter>(*window_, tasks_->List(), loggers_->List(),
-                                           QDir::currentPath());
+  importer_ =
+      std::make_unique<QtImporter>(*window_, tasks_->List(), loggers_->List(), QDir::currentPath());
   routes_ = new QtRouteDesk(*window_);
   if (messages) {
-    importer_->confirmPilot = [messages](const QString& question) {
-      return messages->Confirm(TextBytes(question));
+    // A scripted desk answers yes or no: yes takes the one candidate, and a choice between
+    // several goes to the competitor prompt.
+    importer_->chooseCompetitor = [messages](const QString& question, const QStringList& choices) {
+      if (choices.size() != 1) return QtImporter::kSomeoneElse;
+      return messages->Confirm(TextBytes(question)) ? 0 : QtImporter::kNobody;
     };
   }
+}
+
+void TTarvelo::OpenFiles(const QStringList& files) {
+  QStringList readable;
+  for (const QString& file : files) {
+    const QFileInfo info(file);
+    if (!info.isFile()) {
+      window_->AppendLog("Import: " + TextBytes(file) + " given at start is not there");
+      continue;
+    }
+    readable.append(info.absoluteFilePath());
+  }
+  if (readable.isEmpty()) return;
+  // The first in the flight view, judged against the task's window when one is chosen.
+  const std::optional<std::pair<int32_t, int32_t>> window = window_->Logic().TaskWindowTimes();
+  window_->FlightView->ShowFile(
+      readable.first(),
+      window ? std::optional<TTimeRange>(TTimeRange{window->first, window->second}) : std::nullopt);
+  window_->FlightDock->show();
+  window_->FlightDock->raise();
+  offered_ += readable;
+  OfferFiles();
+  if (offered_.isEmpty()) return;
+  // No task chosen yet: offered as soon as one is.
+  window_->AppendLog(
+      "Import: " + std::to_string(offered_.size()) +
+      (offered_.size() == 1 ? " file given at start waits" : " files given at start wait") +
+      " until a task is chosen on the Task window page");
+  QObject::connect(window_->WindowTask, &QComboBox::currentTextChanged, window_.get(),
+                   [this] { QTimer::singleShot(0, window_.get(), [this] { OfferFiles(); }); });
+}
+
+void TTarvelo::OfferFiles() {
+  if (offered_.isEmpty()) return;
+  // A task whose window can be read: the import would refuse the files for any other.
+  if (!window_->Logic().TaskWindowTimes()) return;
+  const std::string task = window_->Text(TControl::WindowTask);
+  const QStringList files = std::exchange(offered_, {});
+  QString names;
+  for (const QString& file : files) names += "\n" + QFileInfo(file).fileName();
+  const QString question = "Import for task " + QtText(task) +
+                           ", as a file dropped on the "
+                           "window?" +
+                           names;
+  const bool yes =
+      offerImport ? offerImport(question)
+                  : QMessageBox::question(window_.get(), QApplication::applicationDisplayName(),
+                                          question) == QMessageBox::Yes;
+  if (yes) importer_->Import(files, ogMENU);
 }
 
 TTarvelo::~TTarvelo() {
@@ -244,6 +305,7 @@ int TarveloMain(int argc, char** argv) {
     }
   }
   const bool hasArguments = argc > 1;
+  TSignalPipe::IgnoreWriteSignals();
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Tarvelo"));
   QApplication::setOrganizationName(
@@ -262,6 +324,7 @@ int TarveloMain(int argc, char** argv) {
     std::fprintf(stderr, "%s\n\n%s", commandLine.message.c_str(), kUsage);
     return 2;
   }
+  for (const std::string& line : commandLine.notUsed) std::fprintf(stderr, "%s\n", line.c_str());
   commandLine.options.hasArguments = hasArguments;
 
   int status = 0;
@@ -299,6 +362,7 @@ int TarveloMain(int argc, char** argv) {
       EndOnSignal(window);
     } else {
       window.show();
+      tarvelo.OpenFiles(commandLine.options.files);
     }
     QApplication::exec();
   } catch (const std::exception& error) {

@@ -3,8 +3,10 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "window/QtMainWindow.h"
 
@@ -19,12 +21,16 @@ struct TStartOptions {
   QString port;               // --port: the port to select; empty: the default one
   QStringList morePorts;      // --port given again: ports watched beside the first
   QString screenshotDir;      // --screenshot: write pictures of the windows there and leave
+  QStringList files;          // IGC files named (as a launcher passes them): shown and offered
 };
 
 struct TCommandLine {
   enum Outcome { kRun, kHelp, kError } outcome = kRun;
   TStartOptions options;
   std::string message;  // why the command line was refused
+  // What was given and is not used, one line each for standard error ("tarvelo: unknown
+  // option --colour, not used"): any argument only skips the choice of folder.
+  std::vector<std::string> notUsed;
 };
 
 // `arguments` without the program's name (and without the toolkit's own options).
@@ -53,6 +59,13 @@ class TTarvelo {
   QtImporter& Importer() { return *importer_; }
   QtRouteDesk& Routes() { return *routes_; }
 
+  // IGC files given to the program (a file manager's "Open with"): the first is shown in the
+  // flight view, and all are offered for import for the task chosen, at once when one is
+  // chosen, else once one is.
+  void OpenFiles(const QStringList& files);
+  // The offer, replaced by tests: true imports them (null: a question box).
+  std::function<bool(const QString& question)> offerImport;
+
  private:
   std::unique_ptr<QtMainWindow> window_;
   std::unique_ptr<TTaskWindowsDlg> tasks_;
@@ -60,6 +73,9 @@ class TTarvelo {
   std::unique_ptr<QtImporter> importer_;
   QtRouteDesk* routes_ = nullptr;  // the window's child
   std::unique_ptr<IDialogMessages> warningBoxes_;  // the question before a save with warnings
+  QStringList offered_;  // files given to the program, offered once a task is chosen
+
+  void OfferFiles();
 };
 
 // The program: start-up, event loop, exit code.

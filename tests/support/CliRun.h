@@ -1,4 +1,5 @@
-// tarvelo-cli run as the real program in a working folder, its output and exit status kept.
+// The real tarvelo-cli run by the tests of its commands, as a shell runs it in a folder, with
+// its exit status and what it printed. Header only.
 #pragma once
 
 #include <sys/wait.h>
@@ -16,8 +17,8 @@ struct TCliRun {
 // standard error goes along with standard output when `errors`, else is dropped.
 inline TCliRun Cli(const std::filesystem::path& dir, const std::string& arguments,
                    bool errors = false, const std::string& before = "") {
-  const std::string command = "cd '" + dir.string() + "' && " + before + "'" TARVELO_CLI_PATH
-                              "' " + arguments + (errors ? " 2>&1" : " 2>/dev/null");
+  const std::string command = "cd '" + dir.string() + "' && " + before + "'" TARVELO_CLI_PATH "' " +
+                              arguments + (errors ? " 2>&1" : " 2>/dev/null");
   TCliRun run;
   FILE* pipe = popen(command.c_str(), "r");
   if (!pipe) return run;

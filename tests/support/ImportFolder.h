@@ -15,13 +15,13 @@ inline std::filesystem::path MoreFlightsDir() {
 }
 
 // The logger list names three instruments of the real files and one competitor only by the
-// names of a pilot: FLA1BG (LF, HFDTEddmmyy); XSX001 (CRLF, old date form), written here in
-// lower case and with blanks; XCT2ed (CRLF, HFDTEDATE:); the pilot of XGD000 (LF, HFDTEDATE:)
-// by name. The tasks cover the files' flights.
+// names of a pilot: FLA1BG (LF, HFDTEddmmyy); the unit serial SN:2726125672 written after
+// XSX001 (CRLF, old date form), given here in lower case and with blanks; XCT2ed (CRLF,
+// HFDTEDATE:); the pilot of XGD000 (LF, HFDTEDATE:) by name. The tasks cover the files' flights.
 inline void WriteImportLists(const std::filesystem::path& folder) {
   TempDir::Write(folder / "loggers.tsv",
                  "FLA1BG\t001\tJohn Meyer\r\n"
-                 " xsx001 \t002\tYannick Lagger\r\n"
+                 " sn2726125672 \t002\tYannick Lagger\r\n"
                  "XCT2ed\t003\tXavier Track\r\n"
                  "0042\t004\tVyparina Stefan\r\n");
   TempDir::Write(folder / "tasks.tsv",

@@ -59,3 +59,9 @@ std::filesystem::path FlightsDir() {
   std::error_code ec;
   return std::filesystem::is_directory(dir, ec) ? dir : std::filesystem::path();
 }
+
+std::filesystem::path CompsDir() {
+  std::filesystem::path dir = TARVELO_COMPS_DIR;
+  std::error_code ec;
+  return std::filesystem::is_directory(dir, ec) ? dir : std::filesystem::path();
+}

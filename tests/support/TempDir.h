@@ -37,3 +37,5 @@ class ScopedCurrentDir {
 
 // The folder of real flights, or empty when it is absent (tests then skip).
 std::filesystem::path FlightsDir();
+// The folder of real competitions, or empty when it is absent (tests then skip).
+std::filesystem::path CompsDir();
