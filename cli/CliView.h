@@ -28,6 +28,8 @@ class TCliView : public IMainView {
   // A logger talks after a quiet line (true), or it was the one held after all (false: the
   // status line has its old text again).
   std::function<void(bool)> onIdentifying;
+  // Where the port's download stands, at every change.
+  std::function<void(const TPortState&)> onState;
 
   bool Enabled(TControl control) const;
   const std::vector<std::string>& Items(TControl control) const;
@@ -53,6 +55,9 @@ class TCliView : public IMainView {
   }
   void ShowIdentifying(bool identifying) override {
     if (onIdentifying) onIdentifying(identifying);
+  }
+  void ShowState(const TPortState& state) override {
+    if (onState) onState(state);
   }
   // Nobody is there to ask: the save is called off, and the question is kept for the reason.
   std::optional<TCompetitorEntry> AskCompetitor(const TCompetitorEntry& proposal) override {

@@ -92,14 +92,12 @@ void TPortDownload::Start() {
       heldAfterAll_ = true;
     }
   };
+  view_.onState = [this](const TPortState& state) { OnState(state); };
   if (options_.continuous) {
     // A port of the desk that cannot be opened or is lost is tried again every second by the
     // logic; it is told once each time it goes, whatever --quiet says.
     view_.onPortProblem = [this](const std::string& port, const std::string& reason) {
-      // The logger on it is gone: whatever answers once it is back was plugged in anew.
-      portGone_ = true;
-      std::fprintf(stderr, "tarvelo-cli: %sport %s: %s\n", TerminalText(options_.label).c_str(),
-                   TerminalText(port).c_str(), TerminalText(reason).c_str());
+      PortGone(port, reason);
     };
   }
   if (options_.verbose) {
@@ -146,11 +144,26 @@ void TPortDownload::Listen() {
   };
 }
 
-void TPortDownload::OnText(TControl control, const std::string& text) {
+void TPortDownload::PortGone(const std::string& port, const std::string& reason) {
+  // The logger on it is gone: whatever answers once it is back was plugged in anew.
+  portGone_ = true;
+  std::fprintf(stderr, "tarvelo-cli: %sport %s: %s\n", TerminalText(options_.label).c_str(),
+               TerminalText(port).c_str(), TerminalText(reason).c_str());
+}
+
+void TPortDownload::OnState(const TPortState& state) {
   // A logger that gives no serial number has identified itself all the same: its type is
   // never empty.
-  if ((control == TControl::LoggerSN || control == TControl::LoggerType) && !text.empty())
-    answered_ = true;
+  if (!state.logger.serial.empty() || !state.logger.type.empty()) answered_ = true;
+  // The logger of a whole download unplugged: the normal end of its turn, told as a loss of
+  // the port (the logic shows no port problem for it).
+  const bool unplugged = state.phase == TPortPhase::ppUNPLUGGED;
+  if (options_.continuous && unplugged && !unplugged_) PortGone(port_.Port(), state.problem);
+  unplugged_ = unplugged;
+  end_ = state.end;
+}
+
+void TPortDownload::OnText(TControl control, const std::string& text) {
   if (control != TControl::InfoPanel) return;
   // The logic may set the status line several times in one event (the port lost: the line
   // closed, then the download abandoned); what it says once the event is over is told.
@@ -257,25 +270,24 @@ void TPortDownload::EndOrWait(int status, const std::string& text) {
 }
 
 std::optional<std::string> TPortDownload::AutomaticFile() const {
-  const std::string& name = logic_->Flight().downloadFileName;
-  if (name.empty() || !FileThere(name) || AutomaticWriteFailed()) return std::nullopt;
-  return name;
+  // As the download's end tells it, and there still.
+  if (!end_ || !end_->written || end_->file.empty() || !FileThere(end_->file)) return std::nullopt;
+  return end_->file;
 }
 
 bool TPortDownload::AutomaticWriteFailed() const {
-  const TMlrLogData& log = logic_->Flight();
-  return !log.downloadFileName.empty() && !log.track.empty() && !log.WriteOk();
+  return end_ && (end_->how == deCOMPLETE || end_->how == deINCOMPLETE) && end_->FileFailed();
 }
 
 void TPortDownload::Complete() {
   if (finished_ || !completing_) return;
   completing_ = false;
   automatic_ = AutomaticFile();
-  if (logic_->Flight().track.empty()) {
+  if (end_ && end_->noTrack) {
     // Nothing recorded, nothing to write: the download is whole all the same.
     Warn("the logger holds no track: no automatic file");
   } else if (!automatic_) {
-    Finish(ceWRITE, "the automatic file " + logic_->Flight().downloadFileName + " is not there");
+    Finish(ceWRITE, "the automatic file " + (end_ ? end_->file : std::string()) + " is not there");
     return;
   }
   complete_ = true;

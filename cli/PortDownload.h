@@ -77,6 +77,8 @@ class TPortDownload {
   void Say(const std::string& text) const;
   void LoadLists();
   void OnText(TControl control, const std::string& text);
+  void OnState(const TPortState& state);
+  void PortGone(const std::string& port, const std::string& reason);
   void FlushStatus();
   void OnVerdict(TVerdict verdict, const std::string& text);
   void Complete();
@@ -131,6 +133,8 @@ class TPortDownload {
   bool forceOnArrival_ = false;  // the next logger heard after a quiet line is downloaded
   bool forcing_ = false;
   bool portGone_ = false;  // the port was lost or could not be opened since it was last open
+  bool unplugged_ = false;           // the logger of a whole download was unplugged
+  std::optional<TTransferEnd> end_;  // the last download's end, as the logic published it
   int trackPasses_ = 0;
   bool finished_ = false;
   int status_ = ceFAILURE;

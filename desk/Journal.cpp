@@ -21,8 +21,9 @@
 #endif
 
 const char* const kJournalKindNames[jkCOUNT] = {"download", "save"};
-const char* const kJournalVerdictNames[jvCOUNT] = {
-    "complete", "incomplete", "failed", "cancelled", "saved", "save failed", "not saved"};
+const char* const kJournalVerdictNames[jvCOUNT] = {"complete",  "incomplete",      "failed",
+                                                   "cancelled", "saved",           "save failed",
+                                                   "not saved", "saved incomplete"};
 
 namespace {
 

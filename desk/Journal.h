@@ -27,13 +27,14 @@ extern const char* const kJournalKindNames[jkCOUNT];
 // How it ended. A line of another desk's newer version may hold a word not in this table; it is
 // shown as it stands.
 enum TJournalVerdict {
-  jvCOMPLETE,    // the whole flight downloaded and its automatic file written
-  jvINCOMPLETE,  // part of the flight could not be read; the file holds what was verified
-  jvFAILED,      // no usable flight: a stall, a lost port, unexpected data, a file not written
-  jvCANCELLED,   // the official cancelled the download
-  jvSAVED,       // a task's part saved to its file
-  jvSAVEFAILED,  // the task's file could not be written
-  jvNOTSAVED,    // the automatic round did not save the download: the reason says why
+  jvCOMPLETE,         // the whole flight downloaded and its automatic file written
+  jvINCOMPLETE,       // part of the flight could not be read; the file holds what was verified
+  jvFAILED,           // no usable flight: a stall, a lost port, unexpected data, a file not written
+  jvCANCELLED,        // the official cancelled the download
+  jvSAVED,            // a task's part saved to its file
+  jvSAVEFAILED,       // the task's file could not be written
+  jvNOTSAVED,         // the automatic round did not save the download: the reason says why
+  jvSAVEDINCOMPLETE,  // a task's part saved from a flight that is not whole, as confirmed
   jvCOUNT
 };
 // "complete", "incomplete", "failed", "cancelled", "saved", "save failed", "not saved".

@@ -14,6 +14,8 @@
 
 #include "proto/SerialPort.h"
 
+struct TPortState;
+
 // The main window's controls that the logic reads or writes.
 enum class TControl {
   Caption,  // the window caption
@@ -127,8 +129,8 @@ class IMainView {
   }
   // The automatic round's outcome for the logger of a download: saved (the text names the
   // file) or not, and why; the register shows it beside the competitor.
-  virtual void ShowAutoSave(const std::string& /*serial*/, bool /*saved*/,
-                            const std::string& /*text*/) {}
+  virtual void ShowAutoSave(const std::string& /*serial*/, const std::string& /*task*/,
+                            bool /*saved*/, const std::string& /*text*/) {}
   // The port named cannot be opened, or was lost, for `reason` (the system's words); the view
   // shows it until the link opens (SetLamp(true)).
   virtual void ShowPortProblem(const std::string& /*port*/, const std::string& /*reason*/) {}
@@ -138,6 +140,10 @@ class IMainView {
   // its identity is being asked (true), or the talk came from the logger held after all
   // (false: its verdict is shown again).
   virtual void ShowIdentifying(bool /*identifying*/) {}
+
+  // Where the port's download stands, at every change (the phase, the logger, the counts, the
+  // automatic file, the saves): what the tiles, the banner and the command line draw from.
+  virtual void ShowState(const TPortState& /*state*/) {}
 
   // The journal of the evening could not be appended to: why. The download or save goes on.
   virtual void ShowJournalProblem(const std::string& /*text*/) {}

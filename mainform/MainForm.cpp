@@ -126,6 +126,10 @@ void TMainForm::PortNameChange() {
   SetPortName(port_, view_.Text(TControl::PortName));
   if (port_.Open()) {
     ShowLinkOpen();
+    if (state_.phase == TPortPhase::ppPORT_PROBLEM) {
+      state_.phase = PhaseOfEnd();
+      Publish();
+    }
   } else {
     // Not there yet, or held by another program for a moment: tried again every second until
     // it opens, as a port that was lost.
@@ -133,6 +137,9 @@ void TMainForm::PortNameChange() {
     ShowLinkClosed();
     view_.AppendLog("Can't open port " + port_.Port() + ": " + port_.ErrorText() + kPortWaiting);
     view_.ShowPortProblem(port_.Port(), port_.ErrorText() + kPortWaiting);
+    state_.phase = TPortPhase::ppPORT_PROBLEM;
+    state_.problem = port_.ErrorText();
+    Publish();
   }
 }
 
@@ -151,13 +158,16 @@ void TMainForm::ModeTimerTimer() {
 
 void TMainForm::PortLost(const std::string& reason) {
   if (!port_.Connected()) return;  // already handled, or closed on purpose
+  // The logger of a whole download unplugged with its adapter: the normal end of its turn.
+  const bool afterWhole = state_.phase == TPortPhase::ppWHOLE;
+  const bool inDownload = Downloading(session_.State());
   port_.Close();
   // The device comes back talking sentences: the line opens at their speed.
   port_.SetBaudRate(kSentenceBitsPerSecond);
   reconnectTimer_.SetEnabled(true);
   ShowLinkClosed();
   view_.AppendLog("Serial port " + port_.Port() + " lost: " + reason);
-  view_.ShowPortProblem(port_.Port(), "lost: " + reason);
+  if (!afterWhole) view_.ShowPortProblem(port_.Port(), "lost: " + reason);
   // Nothing is asked of a line that is not there; identification is asked again when it is.
   resumeTimeout_ = timeoutTimer_.Enabled();
   timeoutTimer_.SetEnabled(false);
@@ -168,6 +178,14 @@ void TMainForm::PortLost(const std::string& reason) {
     AbandonDownload(" Download abandoned: the serial port was lost");
     view_.SetText(TControl::InfoPanel, StatusText);
   }
+  // A download under way has failed (its end says so); otherwise the port is the problem.
+  state_.problem = "lost: " + reason;
+  if (afterWhole) {
+    state_.phase = TPortPhase::ppUNPLUGGED;
+  } else if (!inDownload) {
+    state_.phase = TPortPhase::ppPORT_PROBLEM;
+  }
+  Publish();
 }
 
 void TMainForm::ReconnectTimerTimer() {
@@ -175,6 +193,10 @@ void TMainForm::ReconnectTimerTimer() {
     reconnectTimer_.SetEnabled(false);
     ShowLinkOpen();
     idleText_.clear();
+    if (state_.phase == TPortPhase::ppPORT_PROBLEM) {
+      state_.phase = PhaseOfEnd();
+      Publish();
+    }
     if (resumeTimeout_) {
       timeoutTimer_.SetInterval(kTimeoutTimerInterval);
       timeoutTimer_.SetEnabled(true);

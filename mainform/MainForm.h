@@ -19,13 +19,14 @@
 #include "desk/Journal.h"
 #include "logdata/Logdata.h"
 #include "mainform/Interfaces.h"
-#include "session/DownloadSession.h"
-#include "session/TransferFrames.h"
+#include "mainform/PortState.h"
 #include "proto/LineTiming.h"
 #include "proto/Mlr.h"
 #include "proto/MlrFrame.h"
 #include "proto/Mlrdlproto.h"
 #include "proto/Nmea.h"
+#include "session/DownloadSession.h"
+#include "session/TransferFrames.h"
 
 class TLoggerList;
 class TTaskList;
@@ -152,8 +153,20 @@ class TMainForm : private ISessionObserver {
   TDownloadState State() const { return session_.State(); }
   // A transfer runs that a cancel would end (from the identification to the end of the track).
   bool CanCancel() const { return cancelOffered_; }
-  // See DownloadHeldAgain.
+  // The logger held is downloaded again by itself at its next identification (see
+  // TDownloadSession::HeldAgain).
   bool HeldAgain() const { return session_.HeldAgain(); }
+  // Where the port's download stands, as last published to the view (ShowState).
+  const TPortState& PortState() const { return state_; }
+
+  // ---- What callers other than the window ask for -------------------------------------------
+  // A whole download of the logger on the port at its next identification, whatever it holds;
+  // nothing while a transfer runs (Cancel ends that).
+  void Force();
+  // The transfer under way ends with the cancel; nothing when none runs.
+  void Cancel();
+  // The task's window saved, as the official's Save on the Task window page saves it.
+  TSaveResult SaveTask(const std::string& task);
   // The words after a download that is not whole and is not tried again by itself, and after a
   // whole one: what the official can do next where the logic runs.
   void SetNextSteps(std::string retryAdvice, std::string saveInvitation) {
@@ -265,6 +278,17 @@ class TMainForm : private ISessionObserver {
   void JournalSave(TJournalVerdict verdict, const std::string& task, int64_t points,
                    const std::string& reason, const std::string& file);
   void AppendToJournal(TJournalEntry entry);
+
+  // Where the port stands, published at every change; the state the talk of a quiet line
+  // put aside (the logger held may come back).
+  TPortState state_;
+  TPortState heldState_;
+  void Publish();
+  // The phase of the last download's end (waiting when there was none).
+  TPortPhase PhaseOfEnd() const;
+  // A save's outcome, kept with the port's state.
+  void NoteSave(const std::string& task, TPortSaveKind kind, const std::string& file,
+                const std::string& reason);
 
   double transferStart_ = 0;
   std::string abandonText_;  // the status of the download being abandoned

@@ -92,6 +92,8 @@ void TMainForm::CheckDownloadRoute() {
     }
   }
   view_.ShowRoute(routeCheck_);
+  state_.route = routeCheck_;
+  Publish();
 }
 
 void TMainForm::AutoSaveRound(bool whole) {
@@ -103,7 +105,12 @@ void TMainForm::AutoSaveRound(bool whole) {
     const std::string text = "not saved automatically: " + why;
     if (!tried) JournalSave(jvNOTSAVED, task, 0, why, std::string());
     view_.AppendLog("Logger " + serial + " " + text);
-    view_.ShowAutoSave(serial, false, text);
+    view_.ShowAutoSave(serial, task, false, text);
+    if (!tried) {
+      autoRound_ = true;
+      NoteSave(task, TPortSaveKind::psNOT_SAVED, std::string(), why);
+      autoRound_ = false;
+    }
     // A whole flight that waits for the official looks different from one that was saved,
     // and the status line says why, as it names the file of one that was.
     if (!whole) return;
@@ -115,9 +122,9 @@ void TMainForm::AutoSaveRound(bool whole) {
   if (LogData.track.empty()) return notSaved("the logger holds no track");
   if (!loggerList_ || !loggerList_->FindCompetitorId(serial))
     return notSaved("the logger is not in the logger list");
-  const std::string names = view_.Text(TControl::PilotNames);
-  if (!TLoggerList::IsCompetitorId(view_.Text(TControl::CompetNo)) ||
-      (!names.empty() && names.find_first_not_of('?') == std::string::npos))
+  // The competitor as the logger list gives it, not as the boxes show it.
+  const std::string id = loggerList_->FindCompetitorId(serial).value_or(std::string());
+  if (!TLoggerList::IsCompetitorId(id))
     return notSaved("the logger list gives no three-digit competitor id and names");
   const std::optional<TWindowSegments> window = WorkOutTaskWindow();
   if (!window) return notSaved("no task chosen, or its window cannot be read");
@@ -128,7 +135,6 @@ void TMainForm::AutoSaveRound(bool whole) {
     for (const TWarning& warning : warnings) words += (words.empty() ? "" : "; ") + warning.text;
     return notSaved(words);
   }
-  const std::string id = view_.Text(TControl::CompetNo);
   if (const std::vector<std::string> saved = SavedVersions(".", id, task); !saved.empty()) {
     std::string words = id + " is already saved for task " + task + " (" + saved.back() +
                         "): press Save to keep this flight instead";
@@ -153,5 +159,5 @@ void TMainForm::AutoSaveRound(bool whole) {
   // The status line says " <name> saved" as after a click; the verdict tells to unplug.
   view_.ShowVerdict(TVerdict::vdCOMPLETE, " Saved as " + LogData.fileName + ": unplug the logger");
   view_.AppendLog("Logger " + serial + " saved automatically as " + LogData.fileName);
-  view_.ShowAutoSave(serial, true, "saved automatically as " + LogData.fileName);
+  view_.ShowAutoSave(serial, task, true, "saved automatically as " + LogData.fileName);
 }

@@ -141,6 +141,8 @@ void TMainForm::DownloadButtonClick() {
     ClearDownload();
     idleText_.clear();
     view_.ShowVerdict(TVerdict::vdNONE, std::string());
+    state_ = TPortState();
+    Publish();
     session_.Force();
   } else {
     session_.Cancel();
@@ -233,6 +235,11 @@ void TMainForm::OnSessionEvent(const TSessionEvent& event) {
       idleText_.clear();
       view_.ShowVerdict(TVerdict::vdNONE, std::string());
       ClearDownload();
+      // The download begins (another round of one that fell short, or a new one).
+      state_ = TPortState();
+      state_.phase = TPortPhase::ppDOWNLOADING;
+      state_.round = session_.Round();
+      Publish();
       break;
     case skIDENTIFIED:
       IdentifyLogger();
@@ -326,6 +333,10 @@ void TMainForm::ShowTransferProgress() {
   progress.damagedFrames = session_.DamagedFrames();
   progress.elapsedSeconds = Clock ? Clock() - transferStart_ : 0.0;
   view_.ShowProgress(progress);
+  state_.phase = TPortPhase::ppDOWNLOADING;
+  state_.round = session_.Round();
+  state_.progress = progress;
+  Publish();
 }
 
 // ---- The ends of a download
@@ -345,6 +356,14 @@ std::string TMainForm::WrittenFileText(const TTransferEnd& end) {
 }
 
 void TMainForm::TransferEnded(const TTransferEnd& end) {
+  // A cancel or unexpected data outside a download ends none.
+  const bool ended = end.ran || (end.how != deCANCELLED && end.how != deUNEXPECTED);
+  if (ended) {
+    state_.end = end;
+    state_.heldAgain = end.heldAgain;
+    state_.phase = PhaseOfEnd();
+    Publish();  // before the verdict and the automatic round, which go by it
+  }
   switch (end.how) {
     case deCOMPLETE:
     case deINCOMPLETE:
@@ -376,6 +395,7 @@ void TMainForm::TransferEnded(const TTransferEnd& end) {
       ShowDownloadButton(false);
       break;
   }
+  if (ended) Publish();
 }
 
 void TMainForm::CompleteDownload(const TTransferEnd& end) {
@@ -491,6 +511,11 @@ void TMainForm::HandlePacket(const TSessionEvent& packet) {
 }
 
 void TMainForm::LoggerArrived() {
+  // The previous pilot's flight is off the tile too until the logger says who it is.
+  heldState_ = state_;
+  state_ = TPortState();
+  state_.phase = TPortPhase::ppIDENTIFYING;
+  Publish();
   heldIdentity_.clear();
   for (TControl control :
        {TControl::CompetNo, TControl::PilotNames, TControl::LoggerSN, TControl::LoggerType}) {
@@ -515,7 +540,9 @@ void TMainForm::LoggerHeldAfterAll() {
   for (size_t i = 0; i < heldIdentity_.size() && i < std::size(shown); ++i)
     view_.SetText(shown[i], heldIdentity_[i]);
   heldIdentity_.clear();
+  state_ = heldState_;
   view_.ShowIdentifying(false);
+  Publish();
   ShowSelectionsOnNewFlight();  // the Save buttons as they were
 }
 
@@ -534,4 +561,14 @@ void TMainForm::IdentifyLogger() {
        kUnknownId);
   show(TControl::PilotNames, loggerList_ ? loggerList_->FindCompetitorNames(held) : std::nullopt,
        kUnknownNames);
+  TPortLogger& logger = state_.logger;
+  logger.serial = LogData.serialNumber;
+  logger.type = LogData.loggerType;
+  const std::optional<std::string> id =
+      loggerList_ ? loggerList_->FindCompetitorId(held) : std::nullopt;
+  logger.known = id.has_value();
+  logger.id = id.value_or(std::string());
+  logger.names =
+      loggerList_ ? loggerList_->FindCompetitorNames(held).value_or(std::string()) : std::string();
+  Publish();
 }

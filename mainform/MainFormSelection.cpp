@@ -75,8 +75,11 @@ void TMainForm::ShowManualSelection(int top, int bottom) {
 }
 
 std::optional<TCompetitorEntry> TMainForm::SaveCompetitor() {
-  TCompetitorEntry entry{LogData.serialNumber, view_.Text(TControl::CompetNo),
-                         view_.Text(TControl::PilotNames), false};
+  // A listed logger's competitor is the list's; an unknown one's is what the official typed.
+  const bool typed = !state_.logger.known;
+  TCompetitorEntry entry{LogData.serialNumber,
+                         typed ? view_.Text(TControl::CompetNo) : state_.logger.id,
+                         typed ? view_.Text(TControl::PilotNames) : state_.logger.names, false};
   const bool listed = loggerList_ && loggerList_->FindCompetitorId(entry.serialNumber);
   const bool unknown = loggerList_ && !listed;
   const bool placeholderNames =
@@ -124,7 +127,9 @@ TSaveResult TMainForm::SaveSelection(const std::string& task, int32_t first, int
   if (LogData.FindWindowSegments(first, last).points <= 0) {
     StatusText = kNothingToSave;
     view_.SetText(TControl::InfoPanel, StatusText);
-    return NotSaved(TSaveOutcome::soNOTHING_TO_SAVE, StatusText);
+    TSaveResult result = NotSaved(TSaveOutcome::soNOTHING_TO_SAVE, StatusText);
+    NoteSave(task, TPortSaveKind::psNOT_SAVED, std::string(), result.error);
+    return result;
   }
   // What the file would raise is shown before it is written (the automatic round saves only
   // what raises nothing). A flight that is not whole is saved only when the official has seen
@@ -159,6 +164,12 @@ TSaveResult TMainForm::SaveSelection(const std::string& task, int32_t first, int
   StatusText = " " + LogData.fileName + (saved ? " saved" : " couldn't be saved");
   view_.SetText(TControl::InfoPanel, StatusText);
   view_.ShowSaveResult(saved, LogData.fileName);
+  // The competitor the file went under, as the official gave it, for the views.
+  if (!state_.logger.known) {
+    state_.logger.id = competitor->id;
+    state_.logger.names = competitor->names;
+    state_.logger.known = loggerList_ && loggerList_->FindCompetitorId(LogData.serialNumber);
+  }
   TSaveResult result;
   result.outcome = saved ? TSaveOutcome::soSAVED : TSaveOutcome::soWRITE_FAILED;
   result.ok = saved;
@@ -171,8 +182,12 @@ TSaveResult TMainForm::SaveSelection(const std::string& task, int32_t first, int
     result.error = reason.empty() ? "every version from 1 to Z is taken or a write failed" : reason;
     view_.AppendLog("Can't save " + LogData.fileName + ": " + result.error);
     JournalSave(jvSAVEFAILED, task, points, LogData.fileName + ": " + result.error, std::string());
+    NoteSave(task, TPortSaveKind::psFAILED, LogData.fileName, result.error);
   } else {
-    JournalSave(jvSAVED, task, points, autoRound_ ? "saved automatically" : "", LogData.fileName);
+    JournalSave(incomplete ? jvSAVEDINCOMPLETE : jvSAVED, task, points,
+                autoRound_ ? "saved automatically" : "", LogData.fileName);
+    NoteSave(task, incomplete ? TPortSaveKind::psSAVED_INCOMPLETE : TPortSaveKind::psSAVED,
+             LogData.fileName, std::string());
   }
   return result;
 }

@@ -42,7 +42,6 @@ size_t TPortDesk::AddPort(const std::string& portName) {
   entry->form = std::make_unique<TMainForm>(*view, *parts.port, *parts.modeTimer,
                                             *parts.timeoutTimer, *parts.reconnectTimer);
   TMainForm* form = entry->form.get();
-  view->downloading = [form] { return TMainForm::Downloading(form->State()); };
   form->SetTaskList(taskList_);
   form->SetLoggerList(loggerList_);
   form->SetAutoSave(autoSave_);
@@ -76,6 +75,7 @@ std::string TPortDesk::PortNameChange() {
     return chosen + " is watched already (its own tile): pick it there";
   }
   shown.name = chosen;
+  shown.view->SetPortName(chosen);
   shown.form->PortNameChange();
   return std::string();
 }
@@ -134,10 +134,12 @@ bool TPortDesk::ViewFree() const {
   if (saving_ || modal_ > 0 || (windowBusy && windowBusy())) return false;
   const TPort& shown = *ports_.at(shown_);
   if (shown.form->ManTop() != 0) return false;  // rows chosen
-  switch (shown.view->Tile().state) {
+  switch (shown.view->Tile().look) {
     case TTileState::tsWAITING:
     case TTileState::tsCOMPLETE:
     case TTileState::tsFAILED:
+    case TTileState::tsREADY:
+    case TTileState::tsSAVED_INCOMPLETE:
       return true;
     case TTileState::tsIDENTIFYING:
     case TTileState::tsTRANSFERRING:
@@ -147,8 +149,22 @@ bool TPortDesk::ViewFree() const {
   return false;
 }
 
-void TPortDesk::Event(size_t index, TPortEvent /*event*/) {
-  if (index >= ports_.size() || index == shown_) return;
+void TPortDesk::Event(size_t index, TPortEvent event) {
+  if (index >= ports_.size()) return;
+  if (event == TPortEvent::peUNPLUGGED) {
+    // The shown port's pilot is done: on to the next port that needs the official, if any;
+    // otherwise the view stays where the official left it.
+    if (index != shown_) return;
+    for (size_t i = 0; i < ports_.size(); ++i) {
+      if (i != shown_ && NeedsOfficial(ports_[i]->view->Tile().state)) {
+        wanted_ = i;
+        if (onShowWanted) onShowWanted();
+        return;
+      }
+    }
+    return;
+  }
+  if (index == shown_) return;
   wanted_ = index;
   if (onShowWanted) onShowWanted();
 }

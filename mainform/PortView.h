@@ -24,6 +24,7 @@
 enum class TPortEvent {
   peNEWLOGGER,  // a logger is being identified, or its download has begun
   peVERDICT,    // a download ended (whole or not), or the automatic round decided
+  peUNPLUGGED,  // the logger of a whole download was unplugged: the port needs nothing more
 };
 
 class TPortView : public IMainView {
@@ -39,7 +40,8 @@ class TPortView : public IMainView {
   // The texts the official may have typed are taken back from the window; calls stop going
   // to it.
   void Unbind();
-  bool Bound() const { return live_ != nullptr; }
+  // The device the port watches now (the desk's name for it): the tile's title.
+  void SetPortName(std::string name);
 
   // The task of the desk (WindowTask), shared by every port: what an unbound port reads.
   std::function<std::string()> sharedTask;
@@ -48,14 +50,10 @@ class TPortView : public IMainView {
   std::function<void(TPortEvent)> onEvent;
   // A question or dialog is open over the window (counted across every port's view).
   std::function<void(int delta)> onModal;
-  // Whether the port's logic has a download under way (from the identification to the end of
-  // the track): the tile says so between the verdicts.
-  std::function<bool()> downloading;
 
   const TPortTile& Tile() const { return tile_; }
   // The log lines kept for showing the port again: the newest ones.
   static constexpr size_t kLogLinesKept = 5000;
-  const std::deque<std::string>& LogKept() const { return log_; }
 
   // ---- IMainView ------------------------------------------------------------------------
   void SetText(TControl control, const std::string& text) override;
@@ -76,11 +74,13 @@ class TPortView : public IMainView {
   bool ConfirmWarnings(const std::vector<std::string>& warnings) override;
   bool ConfirmIncomplete(const std::string& missing,
                          const std::vector<std::string>& warnings) override;
-  void ShowAutoSave(const std::string& serial, bool saved, const std::string& text) override;
+  void ShowAutoSave(const std::string& serial, const std::string& task, bool saved,
+                    const std::string& text) override;
   void ShowPortProblem(const std::string& port, const std::string& reason) override;
   void ShowSaveResult(bool saved, const std::string& fileName) override;
   void ShowIdentifying(bool identifying) override;
   void ShowJournalProblem(const std::string& text) override;
+  void ShowState(const TPortState& state) override;
   void ShowTaskWindowsDialog() override;
   void ShowSerialNumbersDialog() override;
   std::string ApplicationTitle() const override;
@@ -89,11 +89,9 @@ class TPortView : public IMainView {
 
  private:
   using TRow = std::array<std::string, kSegmentColumnCount>;
-  // What the banner showed last over the verdict, for showing it again in order.
-  enum class TBanner { bnVERDICT, bnPROGRESS, bnPORTPROBLEM, bnIDENTIFYING, bnSAVEFAILED };
 
   void Replay(IMainView& live) const;
-  void UpdateTile(std::optional<TPortEvent> event = std::nullopt);
+  void UpdateTile();
   // A modal question: counted while it is open.
   template <typename F>
   auto Asking(F&& ask) -> decltype(ask()) {
@@ -119,22 +117,15 @@ class TPortView : public IMainView {
   std::vector<TRow> grid_;
   std::deque<std::string> log_;
 
+  // The verdict's words and the port's problem, for the status line's reason when shown again.
   TVerdict verdict_ = TVerdict::vdNONE;
   std::string verdictText_;
-  std::optional<TRouteCheck> route_;
-  TBanner banner_ = TBanner::bnVERDICT;
-  TTransferProgress progress_;
-  std::string problemPort_, problemReason_;
-  std::string saveFailedFile_;
-
-  // What the tile is worked out from.
-  bool transferring_ = false;  // progress came after the last verdict
-  bool identifying_ = false;
+  std::optional<TRouteCheck> route_;  // the last route check, for the view shown again
   bool portProblem_ = false;
-  bool saved_ = false;  // the official's save (or the round's) wrote the file since the verdict
-  bool saveFailed_ = false;
+  std::string problemPort_, problemReason_;
+
+  // What the logic published last: the tile and the banner are drawn from it.
+  TPortState state_;
+  std::string portName_;
   TPortTile tile_;
 };
-
-// The progress of a transfer in the words of a tile ("track: 1234 points, pass 2").
-std::string TileProgressText(const TTransferProgress& progress);

@@ -190,6 +190,9 @@ class TDownloadSession {
   // unexpected data, damaged frames) fewer than kMaxTries times in a row. False while a
   // download runs and after a whole one or a cancel.
   bool HeldAgain() const { return heldAgain_; }
+  // The automatic round of the logger's download under way (or last ended), from 1 to
+  // kMaxTries: the downloads of it that fell short in a row, plus one.
+  int Round() const { return failedTries_ + 1; }
   // Between the first bytes after a quiet line and the logger's identification.
   bool Identifying() const { return identifying_; }
   // A download is under way: from the identification of a new logger to its completion.

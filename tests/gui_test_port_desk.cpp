@@ -210,12 +210,12 @@ TEST_F(PortDeskWindow, OnePortsFaultLeavesTheOthersWhole) {
   struct Case {
     const char* name;
     QStringList faults;
-    TVerdict verdict;  // the faulty port's
+    TPortPhase phase;  // the faulty port's
   };
   const Case cases[] = {
-      {"stall", {"--dead-after", "200"}, TVerdict::vdFAILED},
-      {"damage", {"--damage", "0:1,2"}, TVerdict::vdINCOMPLETE},
-      {"hang-up", {"--hangup-after", "200"}, TVerdict::vdFAILED},
+      {"stall", {"--dead-after", "200"}, TPortPhase::ppFAILED},
+      {"damage", {"--damage", "0:1,2"}, TPortPhase::ppINCOMPLETE},
+      {"hang-up", {"--hangup-after", "200"}, TPortPhase::ppPORT_PROBLEM},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -226,15 +226,14 @@ TEST_F(PortDeskWindow, OnePortsFaultLeavesTheOthersWhole) {
     Start({LoggerArgs(1), LoggerArgs(2, c.faults), LoggerArgs(3)});
     ASSERT_TRUE(RunUntil([&] {
       return Whole(Desk().Logic(0)) && Whole(Desk().Logic(2)) &&
-             Desk().View(1).Tile().verdict != TVerdict::vdNONE;
+             Desk().View(1).Tile().state.phase == c.phase;
     }));
-    EXPECT_EQ(Desk().View(1).Tile().verdict, c.verdict);
-    EXPECT_NE(Desk().View(1).Tile().state, TTileState::tsCOMPLETE);
+    EXPECT_NE(Desk().View(1).Tile().look, TTileState::tsCOMPLETE);
     for (size_t i : {size_t{0}, size_t{2}}) {
       const std::string igc = TempDir::Read(dir / Desk().Logic(i).Flight().downloadFileName);
       EXPECT_EQ(std::count(igc.begin(), igc.end(), '\n') > kPoints, true);
       EXPECT_EQ(igc.find("incomplete"), std::string::npos);
-      EXPECT_EQ(Desk().View(i).Tile().state, TTileState::tsCOMPLETE);
+      EXPECT_EQ(Desk().View(i).Tile().look, TTileState::tsCOMPLETE);
     }
   }
 }
@@ -339,7 +338,7 @@ TEST_F(PortDeskWindow, GuidePictureOfThreePorts) {
   Start({LoggerArgs(1), LoggerArgs(2, {"--damage", "0:1"}), LoggerArgs(3)});
   ASSERT_TRUE(RunUntil([&] {
     return Whole(Desk().Logic(0)) && Whole(Desk().Logic(2)) &&
-           Desk().View(1).Tile().verdict == TVerdict::vdINCOMPLETE;
+           Desk().View(1).Tile().state.phase == TPortPhase::ppINCOMPLETE;
   }));
   Window().ShowPort(0);
   Window().WindowTask->setEditText("01");

@@ -21,27 +21,51 @@
 
 namespace {
 
-TPortTile Tile(const std::string& port, TTileState state, const std::string& competitor = "",
-               const std::string& progress = "", const std::string& words = "") {
+// A port's state: its phase and, when it is given, the logger and its competitor.
+TPortState State(TPortPhase phase, const std::string& serial = "", const std::string& id = "",
+                 const std::string& names = "") {
+  TPortState state;
+  state.phase = phase;
+  state.logger.serial = serial;
+  state.logger.type = "MLR";
+  state.logger.known = !id.empty();
+  state.logger.id = id;
+  state.logger.names = names;
+  return state;
+}
+
+TPortTile Tile(const std::string& port, const TPortState& state) {
   TPortTile tile;
   tile.port = port;
   tile.state = state;
-  tile.competitor = competitor;
-  tile.progress = progress;
-  tile.words = words.empty() && state == TTileState::tsWAITING ? "Waiting for a logger" : words;
+  tile.look = TileStateOf(state);
   return tile;
+}
+
+TPortTile Tile(const std::string& port, TPortPhase phase) {
+  return Tile(port, State(phase));
 }
 
 // Five ports in five states, the second one shown.
 std::vector<TPortTile> FivePorts() {
+  TPortState reading = State(TPortPhase::ppDOWNLOADING, "SN12", "012", "Bob Sample");
+  reading.progress.phase = TTransferProgress::tpTRACK;
+  reading.progress.points = 612;
+  reading.progress.bytes = 20000;
+  TPortState incomplete = State(TPortPhase::ppINCOMPLETE, "SN31", "031", "Carla Test");
+  incomplete.end = TTransferEnd();
+  incomplete.end->how = deINCOMPLETE;
+  incomplete.end->missing.trackFrames = 1;
+  incomplete.end->missing.trackPoints = 3;
+  TPortState failed = State(TPortPhase::ppFAILED);
+  failed.end = TTransferEnd();
+  failed.end->how = deSTALLED;
   std::vector<TPortTile> tiles = {
-      Tile("/dev/ttyUSB0", TTileState::tsCOMPLETE, "007 Anna Example", "",
-           "Download complete: safe to unplug"),
-      Tile("/dev/ttyUSB1", TTileState::tsTRANSFERRING, "012 Bob Sample", "Track: 61 %"),
-      Tile("/dev/ttyUSB2", TTileState::tsWAITING),
-      Tile("/dev/ttyUSB3", TTileState::tsATTENTION, "031 Carla Test", "",
-           "Incomplete: 3 frames could not be read"),
-      Tile("/dev/ttyUSB4", TTileState::tsFAILED, "", "", "No answer from the logger"),
+      Tile("/dev/ttyUSB0", State(TPortPhase::ppWHOLE, "SN7", "007", "Anna Example")),
+      Tile("/dev/ttyUSB1", reading),
+      Tile("/dev/ttyUSB2", TPortPhase::ppWAITING),
+      Tile("/dev/ttyUSB3", incomplete),
+      Tile("/dev/ttyUSB4", failed),
   };
   tiles[1].shown = true;
   return tiles;
@@ -50,7 +74,7 @@ std::vector<TPortTile> FivePorts() {
 std::vector<TPortTile> Ports(int count) {
   std::vector<TPortTile> tiles;
   for (int i = 0; i < count; ++i)
-    tiles.push_back(Tile("/dev/ttyUSB" + std::to_string(i), TTileState::tsWAITING));
+    tiles.push_back(Tile("/dev/ttyUSB" + std::to_string(i), TPortPhase::ppWAITING));
   return tiles;
 }
 
@@ -160,13 +184,18 @@ TEST(PortTiles, EachStateHasItsColourAndTheOnesThatNeedTheOfficialStandOut) {
     const char* colour;
   };
   const Case cases[] = {
-      {TTileState::tsWAITING, "grey"},    {TTileState::tsIDENTIFYING, "blue"},
+      {TTileState::tsWAITING, "grey"},      {TTileState::tsIDENTIFYING, "blue"},
       {TTileState::tsTRANSFERRING, "blue"}, {TTileState::tsCOMPLETE, "green"},
-      {TTileState::tsATTENTION, "orange"}, {TTileState::tsFAILED, "red"},
+      {TTileState::tsATTENTION, "orange"},  {TTileState::tsFAILED, "red"},
+      {TTileState::tsREADY, "pale"},        {TTileState::tsSAVED_INCOMPLETE, "amber"},
   };
   Strip strip;
   std::vector<TPortTile> tiles;
-  for (const Case& c : cases) tiles.push_back(Tile("COM9", c.state, "", "", "words"));
+  for (const Case& c : cases) {
+    TPortTile tile = Tile("COM9", TPortPhase::ppFAILED);
+    tile.look = c.state;
+    tiles.push_back(tile);
+  }
   strip.tiles->SetTiles(tiles);
   std::map<TTileState, int> borders;
   std::map<TTileState, QRgb> backgrounds;
@@ -192,6 +221,13 @@ TEST(PortTiles, EachStateHasItsColourAndTheOnesThatNeedTheOfficialStandOut) {
     } else if (colour == "red") {
       EXPECT_GT(r, g + 80);
       EXPECT_LT(std::abs(g - b), 30);
+    } else if (colour == "pale") {
+      // Calm: light, and no red in it.
+      EXPECT_GT(std::min({r, g, b}), 200);
+      EXPECT_GE(g, r);
+    } else if (colour == "amber") {
+      EXPECT_GT(r, b + 80);
+      EXPECT_GT(g, b + 40);
     }
     // The border as drawn: its width in pixels from the left edge, in a colour of its own.
     const QRgb border = picture.pixel(0, middle);
@@ -209,6 +245,10 @@ TEST(PortTiles, EachStateHasItsColourAndTheOnesThatNeedTheOfficialStandOut) {
   }
   EXPECT_GE(borders[TTileState::tsATTENTION], 3);
   EXPECT_GT(borders[TTileState::tsFAILED], borders[TTileState::tsCOMPLETE]);
+  // The two that need nothing more of the official do not shout.
+  EXPECT_EQ(borders[TTileState::tsREADY], borders[TTileState::tsCOMPLETE]);
+  EXPECT_EQ(borders[TTileState::tsSAVED_INCOMPLETE], borders[TTileState::tsCOMPLETE]);
+  EXPECT_FALSE(TileLook(TTileState::tsREADY).bold);
   EXPECT_TRUE(TileLook(TTileState::tsATTENTION).bold);
   EXPECT_FALSE(TileLook(TTileState::tsCOMPLETE).bold);
 }
@@ -217,17 +257,23 @@ TEST(PortTiles, NamesOfTheLoggerListInTheirEncodingAndEveryTextForScreenReaders)
   Strip strip;
   bool utf8 = true;
   strip.tiles->namesInUtf8 = [&utf8] { return utf8; };
-  // UTF-8 names; the progress and the words are the core's Latin-1 bytes all the same.
+  // UTF-8 names; the port and the words are the core's Latin-1 bytes all the same.
+  TPortState reading = State(TPortPhase::ppDOWNLOADING, "SN25", "025", "Zo\xc3\xab M\xc3\xbcller");
+  reading.progress.phase = TTransferProgress::tpTRACK;
+  reading.progress.points = 1234;
+  reading.progress.pass = 2;
+  reading.progress.damagedFrames = 1;
+  reading.round = 2;
   std::vector<TPortTile> tiles = {
-      Tile("/dev/ttyUSB0", TTileState::tsTRANSFERRING, "025 Zo\xc3\xab M\xc3\xbcller",
-           "Track: 12 %", "Reading \xb1 1 s"),
-      Tile("/dev/ttyUSB1", TTileState::tsWAITING),
+      Tile("/dev/ttyUSB0", reading),
+      Tile("/dev/ttyUSB1", TPortPhase::ppWAITING),
   };
   strip.tiles->SetTiles(tiles);
   QtPortTileButton* tile = strip.tiles->Tile(0);
   EXPECT_EQ(tile->accessibleName(), QString::fromUtf8("/dev/ttyUSB0: 025 Zoë Müller"));
   EXPECT_EQ(tile->accessibleDescription(),
-            QString::fromUtf8("transferring, Track: 12 %, Reading ± 1 s"));
+            QString::fromUtf8("transferring, track: 1,234 points, pass 2, 1 damaged frame, "
+                              "Round 2 of 3"));
   EXPECT_EQ(tile->Shown().competitor, QString::fromUtf8("025 Zoë Müller"));
   // No competitor yet: the words stand in its place.
   EXPECT_EQ(strip.tiles->Tile(1)->accessibleName(), "/dev/ttyUSB1: Waiting for a logger");
@@ -236,12 +282,12 @@ TEST(PortTiles, NamesOfTheLoggerListInTheirEncodingAndEveryTextForScreenReaders)
 
   // A Latin-1 list: the same letters as one byte each.
   utf8 = false;
-  tiles[0].competitor = "025 Zo\xeb M\xfcller";
+  tiles[0].state.logger.names = "Zo\xeb M\xfcller";
   strip.tiles->SetTiles(tiles);
   EXPECT_EQ(tile->Shown().competitor, QString::fromUtf8("025 Zoë Müller"));
   // Without the switch, UTF-8 bytes are read as Latin-1, which is why the switch exists.
   strip.tiles->namesInUtf8 = nullptr;
-  tiles[0].competitor = "025 Zo\xc3\xab";
+  tiles[0].state.logger.names = "Zo\xc3\xab";
   strip.tiles->SetTiles(tiles);
   EXPECT_EQ(tile->Shown().competitor, QString::fromUtf8("025 ZoÃ«"));
 }
@@ -268,7 +314,7 @@ TEST(PortTiles, ATileIsRepaintedOnlyWhenWhatItShowsChanged) {
   settle();
   for (auto [w, n] : counter.paints) ADD_FAILURE() << w->objectName().toStdString() << " " << n;
   // One port's progress moves: that tile alone.
-  tiles[1].progress = "Track: 62 %";
+  tiles[1].state.progress.points = 613;
   strip.tiles->SetTiles(tiles);
   settle();
   EXPECT_EQ(counter.paints.size(), 1u);
@@ -280,9 +326,9 @@ TEST(PortTiles, ATileIsRepaintedOnlyWhenWhatItShowsChanged) {
   };
   const Change changes[] = {
       {"port", [](TPortTile& t) { t.port = "/dev/ttyACM0"; }},
-      {"competitor", [](TPortTile& t) { t.competitor = "099 Other"; }},
-      {"words", [](TPortTile& t) { t.words = "other words"; }},
-      {"state", [](TPortTile& t) { t.state = TTileState::tsIDENTIFYING; }},
+      {"competitor", [](TPortTile& t) { t.state.logger.id = "099"; }},
+      {"words", [](TPortTile& t) { t.state.end->missing.trackPoints = 4; }},
+      {"state", [](TPortTile& t) { t.look = TTileState::tsIDENTIFYING; }},
       {"shown", [](TPortTile& t) { t.shown = !t.shown; }},
   };
   for (const Change& change : changes) {

@@ -283,7 +283,7 @@ TEST(RegisterPane, ACompetitorWithTwoLoggersIsOneRowWithEachFlightsCover) {
   const std::string why =
       "not saved automatically: 042 is already saved for task 01 (042T01V1_Anna_Example.igc): "
       "press Save to keep this flight instead, it covers 99 % of the window";
-  pane.SetAutoSaveNote("777777", false, why);
+  pane.SetAutoSaveNote("777777", why);
   ASSERT_TRUE(pane.WaitForRegister());
   EXPECT_EQ(cell(QtRegisterModel::rcWARNINGS), why);
   const fs::path csv = desk.dir / "register.csv";

@@ -245,9 +245,16 @@ TEST(TransferBanner, StandsAboveTheSegmentsTableOfTheWindow) {
 
   window.SetText(TControl::InfoPanel, " Download complete. You may save track...");
   window.ShowVerdict(TVerdict::vdCOMPLETE, " Download complete. You may save track...");
+  TPortState state;
+  state.phase = TPortPhase::ppWHOLE;
+  state.logger.known = true;
+  window.ShowState(state);
   EXPECT_EQ(banner.Look(), blCOMPLETE);
+  EXPECT_EQ(banner.Detail(), "Download complete. You may save track...");
   EXPECT_EQ(window.InfoPanel->text(), " Download complete. You may save track...");
-  window.ShowProgress(Track(5));
+  state.phase = TPortPhase::ppDOWNLOADING;
+  state.progress = Track(5);
+  window.ShowState(state);
   window.TransferBanner->FlushProgress();
   EXPECT_EQ(banner.Headline(), "Reading track: 5 points");
 }
@@ -525,15 +532,25 @@ TEST_F(BannerDownload, AFailedSaveIsNeverShownInTheColourOfSuccess) {
   for (const std::string& frame : frames) port->Receive(frame);
   ASSERT_EQ(Banner().Look(), blCOMPLETE);
 
+  TPortState state = Logic().PortState();
+  TPortSave save;
+  save.task = "01";
+  save.kind = TPortSaveKind::psFAILED;
+  save.file = "042T01V1.igc";
+  save.reason = "No space left on device";
+  state.saves.push_back(save);
   window->SetText(TControl::InfoPanel, " 042T01V1.igc couldn't be saved");
-  window->ShowSaveResult(false, "042T01V1.igc");
+  window->ShowState(state);
   EXPECT_EQ(Banner().Look(), blFAILED);
-  EXPECT_EQ(Banner().Detail(), "042T01V1.igc couldn't be saved");
+  EXPECT_EQ(Banner().Detail(), "042T01V1.igc couldn't be saved: No space left on device");
   EXPECT_TRUE(HasHue(StatusColourShown(*window), kRed));
 
+  save.kind = TPortSaveKind::psSAVED;
+  state.saves.push_back(save);
   window->SetText(TControl::InfoPanel, " 042T01V1.igc saved");
-  window->ShowSaveResult(true, "042T01V1.igc");
+  window->ShowState(state);
   EXPECT_EQ(Banner().Look(), blCOMPLETE);
+  EXPECT_EQ(Banner().Detail(), "Saved as 042T01V1.igc");
   EXPECT_TRUE(HasHue(StatusColourShown(*window), kGreen));
 }
 

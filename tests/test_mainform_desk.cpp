@@ -37,7 +37,8 @@ struct DeskView : FakeView {
     questions.push_back(warnings);
     return answer;
   }
-  void ShowAutoSave(const std::string& serial, bool saved, const std::string& text) override {
+  void ShowAutoSave(const std::string& serial, const std::string& /*task*/, bool saved,
+                    const std::string& text) override {
     outcomes.push_back(serial + (saved ? " saved: " : " not saved: ") + text);
   }
   std::vector<std::string> journalProblems;

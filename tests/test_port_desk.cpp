@@ -50,7 +50,8 @@ struct DeskWindow : FakeView {
     if (whileAsking) whileAsking();
     return confirmAnswer;
   }
-  void ShowAutoSave(const std::string& serial, bool saved, const std::string& text) override {
+  void ShowAutoSave(const std::string& serial, const std::string& /*task*/, bool saved,
+                    const std::string& text) override {
     autoSaves.push_back(serial + (saved ? " saved: " : " not saved: ") + text);
   }
 };
@@ -134,6 +135,19 @@ struct DeskRig {
     ReachTrack(index, serial);
     Hear(index, TrackTransfer(track));
   }
+  // A download whose third track frame fails its checksum in each of its three passes.
+  void DownloadDamaged(size_t index, const std::string& serial) {
+    ReachTrack(index, serial);
+    const std::vector<std::string> frames = TrackFrames(Track(), 40);
+    for (int pass = 1; pass <= 3; ++pass) {
+      if (pass > 1) {
+        P(index).timeout->Tick();
+        P(index).mode->Tick();
+      }
+      for (size_t place = 0; place < frames.size(); ++place)
+        Hear(index, place == 2 ? Damaged(frames[place]) : frames[place]);
+    }
+  }
   void ChooseTask(const std::string& task) {
     window.texts[TControl::WindowTask] = task;
     desk->WindowTaskChange();
@@ -177,9 +191,10 @@ TEST(PortDesk, AnotherPortDownloadsBesideTheShownOneAndComesBackWhole) {
   EXPECT_TRUE(std::filesystem::exists(b.Flight().downloadFileName)) << b.Flight().downloadFileName;
   const TPortTile tileB = rig.desk->Tiles()[1];
   EXPECT_EQ(tileB.port, "ttyB");
-  EXPECT_EQ(tileB.competitor, "042 Ann Pilot");
-  EXPECT_EQ(tileB.state, TTileState::tsCOMPLETE);
-  EXPECT_EQ(tileB.verdict, TVerdict::vdCOMPLETE);
+  EXPECT_EQ(tileB.state.logger.id, "042");
+  EXPECT_EQ(tileB.state.logger.names, "Ann Pilot");
+  EXPECT_EQ(tileB.look, TTileState::tsCOMPLETE);
+  EXPECT_EQ(tileB.state.phase, TPortPhase::ppWHOLE);
   EXPECT_FALSE(tileB.shown);
   EXPECT_TRUE(rig.desk->Tiles()[0].shown);
 
@@ -234,7 +249,7 @@ TEST(PortDesk, SaveActsOnThePortShown) {
   ASSERT_TRUE(saved.ok) << saved.error;
   EXPECT_FALSE(SavedVersions(".", "042", "01").empty());
   EXPECT_TRUE(SavedVersions(".", "041", "01").empty());
-  EXPECT_EQ(rig.desk->Tiles()[1].state, TTileState::tsCOMPLETE);
+  EXPECT_EQ(rig.desk->Tiles()[1].look, TTileState::tsCOMPLETE);
 }
 
 // ---- The view moves by itself only when nothing is under way ---------------------------------
@@ -270,7 +285,7 @@ TEST(PortDesk, AnotherPortsLoggerMovesTheViewOnlyWhenNothingIsUnderWay) {
     EXPECT_EQ(rig.desk->Shown(), c.moves ? 1u : 0u);
     EXPECT_EQ(rig.window.Text(TControl::LoggerSN), c.moves ? "SN2" : shownSerial);
     // Whether it moved or not, port B's tile tells its verdict.
-    EXPECT_EQ(rig.desk->Tiles()[1].verdict, TVerdict::vdCOMPLETE);
+    EXPECT_EQ(rig.desk->Tiles()[1].state.phase, TPortPhase::ppWHOLE);
   }
 }
 
@@ -288,7 +303,7 @@ TEST(PortDesk, AVerdictDuringTheQuestionOfASaveLeavesTheViewOnTheSave) {
   EXPECT_EQ(rig.desk->Shown(), 0u);
   EXPECT_EQ(rig.window.Text(TControl::LoggerSN), "SN1");
   EXPECT_FALSE(SavedVersions(".", "041", "01").empty());
-  EXPECT_EQ(rig.desk->Tiles()[1].state, TTileState::tsCOMPLETE);
+  EXPECT_EQ(rig.desk->Tiles()[1].look, TTileState::tsCOMPLETE);
   // Nothing of port B reached the window meanwhile.
   EXPECT_EQ(rig.window.Text(TControl::CompetNo), "041");
 }
@@ -308,8 +323,11 @@ TEST(PortDesk, TheTaskChosenIsEveryPortsAndTheRoundSavesOnAPortNotShown) {
   const std::vector<std::string> saved = SavedVersions(".", "042", "01");
   ASSERT_EQ(saved.size(), 1u);
   const TPortTile tile = rig.desk->Tiles()[1];
-  EXPECT_EQ(tile.state, TTileState::tsCOMPLETE);
-  EXPECT_EQ(tile.words.rfind("Saved as ", 0), 0u) << tile.words;
+  EXPECT_EQ(tile.look, TTileState::tsCOMPLETE);
+  ASSERT_NE(tile.state.LastSave(), nullptr);
+  EXPECT_EQ(tile.state.LastSave()->kind, TPortSaveKind::psSAVED);
+  EXPECT_TRUE(tile.state.LastSave()->automatic);
+  EXPECT_EQ(tile.state.LastSave()->task, "01");
   // The register (the window's) hears of the save whichever port made it.
   ASSERT_FALSE(rig.window.autoSaves.empty());
   EXPECT_EQ(rig.window.autoSaves.back().rfind("SN2 saved: ", 0), 0u);
@@ -330,30 +348,59 @@ TEST(PortDesk, EachTileSaysWhereItsPortStands) {
   struct Case {
     const char* name;
     std::function<void(DeskRig&)> act;  // on port B, not shown
-    TTileState state;
-    std::string words;  // the tile's words begin so
-    std::string competitor;
+    TTileState look;
+    TPortPhase phase;
+    std::string serial;  // the logger the tile names
+    int round = 1;
+  };
+  const auto stall = [](DeskRig& r) {
+    for (int tick = 0; tick < TMainForm::kStallTicks + 1; ++tick) r.P(1).timeout->Tick();
   };
   const Case cases[] = {
-      {"no logger", [](DeskRig&) {}, TTileState::tsWAITING, "Waiting for a logger", ""},
-      {"track under way", [](DeskRig& r) { r.ReachTrack(1, "SN2"); },
-       TTileState::tsTRANSFERRING, "Downloading", "042 Ann Pilot"},
+      {"no logger", [](DeskRig&) {}, TTileState::tsWAITING, TPortPhase::ppWAITING, ""},
+      {"a logger talks", [](DeskRig& r) { r.Hear(1, kZda); }, TTileState::tsWAITING,
+       TPortPhase::ppWAITING, ""},
+      {"track under way", [](DeskRig& r) { r.ReachTrack(1, "SN2"); }, TTileState::tsTRANSFERRING,
+       TPortPhase::ppDOWNLOADING, "SN2"},
       {"whole", [](DeskRig& r) { r.Download(1, "SN2"); }, TTileState::tsCOMPLETE,
-       "Download complete", "042 Ann Pilot"},
+       TPortPhase::ppWHOLE, "SN2"},
       {"unknown logger", [](DeskRig& r) { r.Download(1, "SN9"); }, TTileState::tsATTENTION,
-       "Download complete", "logger SN9"},
+       TPortPhase::ppWHOLE, "SN9"},
       {"stalled",
-       [](DeskRig& r) {
+       [&](DeskRig& r) {
          r.ReachTrack(1, "SN2");
-         for (int tick = 0; tick < TMainForm::kStallTicks + 1; ++tick) r.P(1).timeout->Tick();
+         stall(r);
        },
-       TTileState::tsFAILED, "Download stopped", "042 Ann Pilot"},
-      {"port lost",
+       TTileState::tsFAILED, TPortPhase::ppFAILED, "SN2"},
+      // The logger held after the stall answers again: its second round, as the tile says.
+      {"round 2 of 3",
+       [&](DeskRig& r) {
+         r.ReachTrack(1, "SN2");
+         stall(r);
+         r.ReachTrack(1, "SN2");
+       },
+       TTileState::tsTRANSFERRING, TPortPhase::ppDOWNLOADING, "SN2", 2},
+      {"incomplete", [](DeskRig& r) { r.DownloadDamaged(1, "SN2"); }, TTileState::tsATTENTION,
+       TPortPhase::ppINCOMPLETE, "SN2"},
+      {"port lost during the track",
        [](DeskRig& r) {
          r.ReachTrack(1, "SN2");
          r.P(1).port->OnLost("Device removed");
        },
-       TTileState::tsATTENTION, "Port problem: lost: Device removed", "042 Ann Pilot"},
+       TTileState::tsFAILED, TPortPhase::ppFAILED, "SN2"},
+      {"port lost after an incomplete download",
+       [](DeskRig& r) {
+         r.DownloadDamaged(1, "SN2");
+         r.P(1).port->OnLost("Device removed");
+       },
+       TTileState::tsATTENTION, TPortPhase::ppPORT_PROBLEM, "SN2"},
+      // The normal end of a pilot's turn: calm, nothing for the official to do.
+      {"unplugged after a whole download",
+       [](DeskRig& r) {
+         r.Download(1, "SN2");
+         r.P(1).port->OnLost("Device removed");
+       },
+       TTileState::tsREADY, TPortPhase::ppUNPLUGGED, "SN2"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -364,11 +411,55 @@ TEST(PortDesk, EachTileSaysWhereItsPortStands) {
     rig.desk->ShownLogic().SegmentsGridMouseUp(1, 1);  // the view stays on port A
     c.act(rig);
     const TPortTile tile = rig.desk->Tiles()[1];
-    EXPECT_EQ(tile.state, c.state) << kTileStateNames[static_cast<int>(tile.state)];
-    EXPECT_EQ(tile.words.rfind(c.words, 0), 0u) << tile.words;
-    EXPECT_EQ(tile.competitor, c.competitor);
+    EXPECT_EQ(tile.look, c.look) << kTileStateNames[static_cast<int>(tile.look)];
+    EXPECT_EQ(tile.state.phase, c.phase) << PortPhaseName(tile.state.phase);
+    EXPECT_EQ(tile.state.logger.serial, c.serial);
+    if (c.phase == TPortPhase::ppDOWNLOADING) {
+      EXPECT_EQ(tile.state.round, c.round);
+    }
     EXPECT_EQ(tile.port, "ttyB");
     EXPECT_EQ(rig.desk->Shown(), 0u);
+  }
+}
+
+// A confirmed save of an incomplete flight stays amber: the tile, the journal and the state.
+TEST(PortDesk, AnIncompleteFlightSavedAsConfirmedStaysAmber) {
+  DeskRig rig;
+  rig.Add("ttyA");
+  rig.Add("ttyB");
+  rig.DownloadDamaged(0, "SN1");
+  ASSERT_EQ(rig.desk->Tiles()[0].state.phase, TPortPhase::ppINCOMPLETE);
+  rig.ChooseTask("01");
+  rig.window.incompleteAnswer = true;
+  const TSaveResult saved = rig.desk->TimeSaveClick();
+  ASSERT_TRUE(saved.ok) << saved.error;
+  const TPortTile tile = rig.desk->Tiles()[0];
+  EXPECT_EQ(tile.look, TTileState::tsSAVED_INCOMPLETE);
+  ASSERT_NE(tile.state.LastSave(), nullptr);
+  EXPECT_EQ(tile.state.LastSave()->kind, TPortSaveKind::psSAVED_INCOMPLETE);
+  EXPECT_FALSE(NeedsOfficial(tile.state));
+  const std::string journal = TempDir::Read("journal.tsv");
+  EXPECT_NE(journal.find("\tsaved incomplete\t"), std::string::npos) << journal;
+}
+
+// The shown port's logger unplugged after its whole download: the window moves on to a port
+// that needs the official, and stays where it is when none does.
+TEST(PortDesk, AnUnplugMovesTheViewToAPortThatNeedsTheOfficial) {
+  for (bool otherNeeds : {true, false}) {
+    SCOPED_TRACE(otherNeeds ? "port B needs the official" : "port B is whole");
+    DeskRig rig;
+    rig.Add("ttyA");
+    rig.Add("ttyB");
+    rig.desk->windowBusy = [] { return true; };  // the view stays on port A meanwhile
+    rig.Download(1, otherNeeds ? "SN9" : "SN2");
+    rig.Download(0, "SN1");
+    rig.desk->windowBusy = nullptr;
+    rig.Turn();
+    ASSERT_EQ(rig.desk->Shown(), 0u);
+    rig.P(0).port->OnLost("Device removed");
+    rig.Turn();
+    EXPECT_EQ(rig.desk->Tiles()[0].look, TTileState::tsREADY);
+    EXPECT_EQ(rig.desk->Shown(), otherNeeds ? 1u : 0u);
   }
 }
 
@@ -377,11 +468,12 @@ TEST(PortDesk, APortThatCannotBeOpenedStandsOutAndLeavesTheOthersAlone) {
   rig.unopenable = {"ttyGONE"};
   rig.Add("ttyA");
   rig.Add("ttyGONE");
-  EXPECT_EQ(rig.desk->Tiles()[1].state, TTileState::tsATTENTION);
-  EXPECT_EQ(rig.desk->Tiles()[1].words.rfind("Port problem: ", 0), 0u);
+  EXPECT_EQ(rig.desk->Tiles()[1].look, TTileState::tsATTENTION);
+  EXPECT_EQ(rig.desk->Tiles()[1].state.phase, TPortPhase::ppPORT_PROBLEM);
+  EXPECT_FALSE(rig.desk->Tiles()[1].state.problem.empty());
   EXPECT_TRUE(rig.window.lamp);  // port A's lamp, untouched
   rig.Download(0, "SN1");
-  EXPECT_EQ(rig.desk->Tiles()[0].state, TTileState::tsCOMPLETE);
+  EXPECT_EQ(rig.desk->Tiles()[0].look, TTileState::tsCOMPLETE);
   // Shown, the port's problem is in the window; port A again, it is gone.
   rig.desk->Show(1);
   EXPECT_FALSE(rig.window.lamp);

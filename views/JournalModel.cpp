@@ -41,7 +41,8 @@ QColor VerdictColour(const std::string& verdict) {
   if (verdict == kJournalVerdictNames[jvFAILED] || verdict == kJournalVerdictNames[jvSAVEFAILED])
     return QColor(0xf4, 0xc7, 0xc3);
   if (verdict == kJournalVerdictNames[jvINCOMPLETE] ||
-      verdict == kJournalVerdictNames[jvCANCELLED] || verdict == kJournalVerdictNames[jvNOTSAVED])
+      verdict == kJournalVerdictNames[jvCANCELLED] || verdict == kJournalVerdictNames[jvNOTSAVED] ||
+      verdict == kJournalVerdictNames[jvSAVEDINCOMPLETE])
     return QColor(0xfd, 0xe9, 0xb8);
   if (verdict == kJournalVerdictNames[jvCOMPLETE] || verdict == kJournalVerdictNames[jvSAVED])
     return QColor(0xd4, 0xed, 0xda);

@@ -10,17 +10,23 @@
 #include <QStyle>
 
 #include "adapters/QtText.h"
+#include "views/PortStateWords.h"
 
 // Grey while a port waits, blue while a logger talks, green when its flight is whole, and the
-// two that need the official: orange with a broad red border, and red.
-const TTileLook kTileLooks[6] = {
+// two that need the official: orange with a broad red border, and red. A port whose whole
+// flight was unplugged is calm (pale green on grey: nothing to do); a flight that is not whole
+// but was saved as the official confirmed stays amber, without the alarm's red border.
+const TTileLook kTileLooks[8] = {
     /* tsWAITING      */ {qRgb(0xe6, 0xe6, 0xe6), qRgb(0xa0, 0xa0, 0xa0), 1, false},
     /* tsIDENTIFYING  */ {qRgb(0xcf, 0xe2, 0xfa), qRgb(0x3f, 0x74, 0xb8), 1, false},
     /* tsTRANSFERRING */ {qRgb(0xa8, 0xcb, 0xf5), qRgb(0x2a, 0x62, 0xa8), 1, false},
     /* tsCOMPLETE     */ {qRgb(0xbf, 0xec, 0xbf), qRgb(0x2e, 0x8b, 0x3e), 1, false},
     /* tsATTENTION    */ {qRgb(0xff, 0xb3, 0x4d), qRgb(0xc6, 0x28, 0x28), 4, true},
     /* tsFAILED       */ {qRgb(0xf4, 0x8a, 0x82), qRgb(0x9c, 0x12, 0x12), 2, true},
+    /* tsREADY        */ {qRgb(0xe3, 0xf1, 0xe3), qRgb(0x8f, 0xb8, 0x8f), 1, false},
+    /* tsSAVED_INCOMPLETE */ {qRgb(0xfb, 0xd7, 0x8c), qRgb(0xc8, 0x8a, 0x10), 1, false},
 };
+static_assert(std::size(kTileLooks) == std::size(kTileStateNames));
 
 const TTileLook& TileLook(TTileState state) {
   const auto i = static_cast<size_t>(state);
@@ -41,7 +47,8 @@ constexpr int kFramePx = 3;
 constexpr int kTextInsetPx = QtPortTileButton::kTextInsetPx;
 static_assert(kTextInsetPx >= kFrameInsetPx + kFramePx + 1);
 constexpr QRgb kShownFrame = qRgb(0x1a, 0x1a, 0x2e);
-constexpr int kLines = 4;
+// Port, competitor, progress and the words, which may take two lines.
+constexpr int kLines = 5;
 
 }  // namespace
 
@@ -120,14 +127,31 @@ void QtPortTileButton::paintEvent(QPaintEvent*) {
     y += line;
   };
   const QFont& wordsFont = look.bold ? bold : plain;
+  // The words wrap onto a second line rather than being cut; only what two lines cannot hold
+  // is elided.
+  auto drawWrapped = [&](const QString& s, const QFont& f) {
+    if (s.isEmpty()) return;
+    p.setFont(f);
+    const QFontMetrics metrics(f);
+    if (metrics.horizontalAdvance(s) <= text.width()) return draw(s, f);
+    // The longest first line that ends at a blank and fits; the rest on the second.
+    qsizetype cut = s.size();
+    while (cut > 0) {
+      cut = s.lastIndexOf(QLatin1Char(' '), cut - 1);
+      if (cut <= 0 || metrics.horizontalAdvance(s.left(cut)) <= text.width()) break;
+    }
+    if (cut <= 0) return draw(s, f);
+    draw(s.left(cut), f);
+    draw(s.mid(cut + 1), f);
+  };
   draw(shown_.port, bold);
   if (shown_.competitor.isEmpty()) {
-    draw(shown_.words, wordsFont);
+    drawWrapped(shown_.words, wordsFont);
     draw(shown_.progress, plain);
   } else {
     draw(shown_.competitor, plain);
     draw(shown_.progress, plain);
-    draw(shown_.words, wordsFont);
+    drawWrapped(shown_.words, wordsFont);
     // After the download, in the line the progress had.
     if (shown_.progress.isEmpty()) draw(shown_.route, plain);
   }
@@ -195,14 +219,16 @@ void QtPortTiles::changeEvent(QEvent* event) {
 QtPortTileButton::TShown QtPortTiles::Texts(const TPortTile& tile) const {
   QtPortTileButton::TShown shown;
   shown.port = QtText(tile.port);
-  shown.competitor =
-      namesInUtf8 && namesInUtf8()
-          ? QString::fromUtf8(tile.competitor.data(), static_cast<qsizetype>(tile.competitor.size()))
-          : QtText(tile.competitor);
-  shown.progress = QtText(tile.progress);
-  shown.words = QtText(tile.words);
-  shown.route = QString::fromUtf8(tile.route.data(), static_cast<qsizetype>(tile.route.size()));
-  shown.state = tile.state;
+  const TPortStateLines lines = PortStateLines(tile.state, namesInUtf8 && namesInUtf8());
+  shown.competitor = lines.competitor;
+  shown.progress = lines.progress;
+  shown.words = lines.words;
+  if (tile.state.route) {
+    // The route's words are UTF-8 (their dash).
+    const std::string route = RouteVerdictText(*tile.state.route);
+    shown.route = QString::fromUtf8(route.data(), static_cast<qsizetype>(route.size()));
+  }
+  shown.state = tile.look;
   shown.shown = tile.shown;
   return shown;
 }

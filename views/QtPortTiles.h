@@ -27,7 +27,7 @@ struct TTileLook {
   int borderPx;
   bool bold;
 };
-extern const TTileLook kTileLooks[6];
+extern const TTileLook kTileLooks[8];
 const TTileLook& TileLook(TTileState state);
 
 // One tile: a button that draws itself, so that it takes the keyboard focus and screen readers

@@ -50,28 +50,43 @@ void QtRegisterModel::SetRegister(TTaskRegister reg) {
   endResetModel();
 }
 
-void QtRegisterModel::SetNote(const std::string& serial, bool saved, const std::string& text) {
+void QtRegisterModel::SetNote(const std::string& serial, const std::string& task, bool saved,
+                              const std::string& text) {
   TNote note{++sequence_, saved, text, 0};
-  for (TRegisterEntry& e : reg_.competitors) {
-    if (std::find(e.serials.begin(), e.serials.end(), serial) == e.serials.end()) continue;
-    note.savedVersions = e.saved.size();
-    notes_[serial] = note;
-    e.notSavedReason = NotSavedReason(e);
+  std::map<std::string, TNote>& notes = notes_[task];
+  // Another task's note waits for its register; this one's rows take it now.
+  if (task == reg_.window.task) {
+    for (TRegisterEntry& e : reg_.competitors) {
+      if (std::find(e.serials.begin(), e.serials.end(), serial) == e.serials.end()) continue;
+      note.savedVersions = e.saved.size();
+      notes[serial] = note;
+      e.notSavedReason = NotSavedReason(e);
+    }
   }
-  notes_[serial] = note;
-  if (rowCount() > 0) emit dataChanged(index(0, 0), index(rowCount() - 1, rcCOUNT - 1));
+  notes[serial] = note;
+  if (task == reg_.window.task && rowCount() > 0)
+    emit dataChanged(index(0, 0), index(rowCount() - 1, rcCOUNT - 1));
+}
+
+const std::map<std::string, QtRegisterModel::TNote>* QtRegisterModel::TaskNotes() const {
+  const auto found = notes_.find(reg_.window.task);
+  return found == notes_.end() ? nullptr : &found->second;
 }
 
 std::string QtRegisterModel::Note(const std::string& serial) const {
-  auto found = notes_.find(serial);
-  return found == notes_.end() ? std::string() : found->second.text;
+  const auto* notes = TaskNotes();
+  if (!notes) return std::string();
+  auto found = notes->find(serial);
+  return found == notes->end() ? std::string() : found->second.text;
 }
 
 const QtRegisterModel::TNote* QtRegisterModel::NewestNote(const TRegisterEntry& entry) const {
+  const auto* notes = TaskNotes();
+  if (!notes) return nullptr;
   const TNote* newest = nullptr;
   for (const std::string& serial : entry.serials) {
-    auto found = notes_.find(serial);
-    if (found != notes_.end() && (!newest || found->second.sequence > newest->sequence))
+    auto found = notes->find(serial);
+    if (found != notes->end() && (!newest || found->second.sequence > newest->sequence))
       newest = &found->second;
   }
   return newest;

@@ -35,11 +35,16 @@ class QtRegisterModel : public QAbstractTableModel {
   // filled from the notes.
   void SetRegister(TTaskRegister reg);
   const TTaskRegister& Register() const { return reg_; }
-  // A note on a logger (what the automatic round did, `saved` or not), by serial number;
-  // shown in the warnings column of a competitor not saved, and of a logger not in the list.
-  // A note that the round did not save stays beside a saved competitor until a version is
-  // saved after it.
-  void SetNote(const std::string& serial, bool saved, const std::string& text);
+  // A note on a logger (what the automatic round did for `task`, `saved` or not), by serial
+  // number; shown in the warnings column of a competitor not saved, and of a logger not in the
+  // list, while the register is of that task. A note that the round did not save stays beside
+  // a saved competitor until a version is saved after it.
+  void SetNote(const std::string& serial, const std::string& task, bool saved,
+               const std::string& text);
+  // A note for the task of the register shown.
+  void SetNote(const std::string& serial, bool saved, const std::string& text) {
+    SetNote(serial, reg_.window.task, saved, text);
+  }
   void SetNote(const std::string& serial, const std::string& text) { SetNote(serial, false, text); }
   std::string Note(const std::string& serial) const;
   // The newest note on any of the competitor's loggers.
@@ -70,6 +75,8 @@ class QtRegisterModel : public QAbstractTableModel {
   std::string NotSavedReason(const TRegisterEntry& entry) const;
 
   TTaskRegister reg_;
-  std::map<std::string, TNote> notes_;
+  // By task, then by serial number.
+  std::map<std::string, std::map<std::string, TNote>> notes_;
+  const std::map<std::string, TNote>* TaskNotes() const;
   long sequence_ = 0;
 };

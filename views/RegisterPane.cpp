@@ -265,11 +265,15 @@ int QtRegisterPane::WantedWatches() const {
   return wanted;
 }
 
-void QtRegisterPane::SetAutoSaveNote(const std::string& serial, bool saved,
+void QtRegisterPane::SetAutoSaveNote(const std::string& serial, const std::string& task, bool saved,
                                      const std::string& text) {
-  model_->SetNote(serial, saved, text);
+  model_->SetNote(serial, task, saved, text);
   // The file just saved, or the register as it stands, without waiting for the next tick.
   Refresh();
+}
+
+void QtRegisterPane::SetAutoSaveNote(const std::string& serial, const std::string& text) {
+  SetAutoSaveNote(serial, model_->Register().window.task, false, text);
 }
 
 bool QtRegisterPane::ExportCsv(const QString& file) const {

@@ -46,12 +46,12 @@ class QtRegisterPane : public QWidget {
   // Runs the event loop until every rescan asked for has been shown, or `timeout_ms` passed;
   // false on the timeout. For tests and pictures: the window itself never waits.
   bool WaitForRegister(int timeout_ms = 10000);
-  // What the automatic round did with a logger's download (`saved` or not), shown beside its
-  // competitor.
-  void SetAutoSaveNote(const std::string& serial, bool saved, const std::string& text);
-  void SetAutoSaveNote(const std::string& serial, const std::string& text) {
-    SetAutoSaveNote(serial, false, text);
-  }
+  // What the automatic round did with a logger's download for `task` (`saved` or not), shown
+  // beside its competitor in that task's register.
+  void SetAutoSaveNote(const std::string& serial, const std::string& task, bool saved,
+                       const std::string& text);
+  // A note for the task shown.
+  void SetAutoSaveNote(const std::string& serial, const std::string& text);
   // The register as CSV into `file`; false when it cannot be written.
   bool ExportCsv(const QString& file) const;
 

@@ -1053,12 +1053,9 @@ void QtMainWindow::SetEnabled(TControl control, bool enabled) {
 void QtMainWindow::SetLamp(bool lit) {
   ComLed1->SetLit(lit);
   if (!lit) return;
-  // The port is open: its problem is over.
+  // The port is open: its problem is over (the banner follows the port's state).
   StatusReason->SetReason(QString());
-  if (TransferBanner->Look() == blNOPORT) {
-    TransferBanner->ShowVerdict(TVerdict::vdNONE, std::string());
-    InfoPanel->SetLook(TransferBanner->Look());
-  }
+  portProblem_.clear();
 }
 
 void QtMainWindow::SetItems(TControl control, const std::vector<std::string>& items) {
@@ -1077,45 +1074,28 @@ void QtMainWindow::SetItems(TControl control, const std::vector<std::string>& it
   }
 }
 
-void QtMainWindow::ShowProgress(const TTransferProgress& progress) {
-  TransferBanner->ShowProgress(progress);
-  InfoPanel->SetLook(blPROGRESS);
-}
+// The banner and the status line's colour are drawn from the port's state alone (ShowState);
+// the calls before it give the details that the state leaves to the window.
+void QtMainWindow::ShowProgress(const TTransferProgress& /*progress*/) {}
 
-void QtMainWindow::ShowVerdict(TVerdict verdict, const std::string& text) {
-  verdict_ = verdict;
+void QtMainWindow::ShowVerdict(TVerdict /*verdict*/, const std::string& text) {
   verdictText_ = text;
-  TransferBanner->ShowVerdict(verdict, text);
-  InfoPanel->SetLook(TransferBanner->Look());
 }
 
 void QtMainWindow::ShowPortProblem(const std::string& port, const std::string& reason) {
-  const QString why = QtText(port) + QStringLiteral(": ") + QtText(reason) +
-                      QStringLiteral(". \u201Ctarvelo-cli ports\u201D lists the ports and "
-                                     "whether you may open them.");
-  StatusReason->SetReason(why);
-  TransferBanner->ShowPortProblem(why);
-  InfoPanel->SetLook(blNOPORT);
+  portProblem_ = QtText(port) + QStringLiteral(": ") + QtText(reason) +
+                 QStringLiteral(
+                     ". \u201Ctarvelo-cli ports\u201D lists the ports and "
+                     "whether you may open them.");
+  StatusReason->SetReason(portProblem_);
 }
 
-void QtMainWindow::ShowIdentifying(bool identifying) {
-  if (identifying) {
-    TransferBanner->ShowIdentifying();
-  } else {
-    TransferBanner->ShowVerdict(verdict_, verdictText_);
-  }
-  InfoPanel->SetLook(TransferBanner->Look());
-}
+void QtMainWindow::ShowIdentifying(bool /*identifying*/) {}
 
-void QtMainWindow::ShowSaveResult(bool saved, const std::string& /*fileName*/) {
-  if (saved) {
-    // A save made good after a failed one: the download's own verdict again.
-    if (TransferBanner->Look() == blFAILED && verdict_ != TVerdict::vdFAILED)
-      TransferBanner->ShowVerdict(verdict_, verdictText_);
-  } else {
-    // The file the official asked for is not there: not the colour of success.
-    TransferBanner->ShowVerdict(TVerdict::vdFAILED, TextBytes(InfoPanel->text()));
-  }
+void QtMainWindow::ShowSaveResult(bool /*saved*/, const std::string& /*fileName*/) {}
+
+void QtMainWindow::ShowState(const TPortState& state) {
+  TransferBanner->ShowState(state, QtText(verdictText_).trimmed(), portProblem_);
   InfoPanel->SetLook(TransferBanner->Look());
 }
 
@@ -1157,8 +1137,9 @@ void QtMainWindow::ShowRoute(const std::optional<TRouteCheck>& check) {
   if (FlightView) FlightView->SetRoute(check ? Logic().Route() : nullptr, check);
 }
 
-void QtMainWindow::ShowAutoSave(const std::string& serial, bool saved, const std::string& text) {
-  if (RegisterPane) RegisterPane->SetAutoSaveNote(serial, saved, text);
+void QtMainWindow::ShowAutoSave(const std::string& serial, const std::string& task, bool saved,
+                                const std::string& text) {
+  if (RegisterPane) RegisterPane->SetAutoSaveNote(serial, task, saved, text);
 }
 
 std::string QtMainWindow::ApplicationTitle() const {

@@ -141,11 +141,13 @@ class QtMainWindow : public QMainWindow, public IMainView {
   bool ConfirmWarnings(const std::vector<std::string>& warnings) override;
   bool ConfirmIncomplete(const std::string& missing,
                          const std::vector<std::string>& warnings) override;
-  void ShowAutoSave(const std::string& serial, bool saved, const std::string& text) override;
+  void ShowAutoSave(const std::string& serial, const std::string& task, bool saved,
+                    const std::string& text) override;
   void ShowJournalProblem(const std::string& text) override;
   void ShowPortProblem(const std::string& port, const std::string& reason) override;
   void ShowSaveResult(bool saved, const std::string& fileName) override;
   void ShowIdentifying(bool identifying) override;
+  void ShowState(const TPortState& state) override;
   void ShowTaskWindowsDialog() override;
   void ShowSerialNumbersDialog() override;
   std::string ApplicationTitle() const override;
@@ -268,8 +270,9 @@ class QtMainWindow : public QMainWindow, public IMainView {
   QString caption_;
   QString folder_;
   // The verdict of the last download, drawn again once a failed save has been made good.
-  TVerdict verdict_ = TVerdict::vdNONE;
+  // The words given with the download's end, and the port's problem: the banner's details.
   std::string verdictText_;
+  QString portProblem_;
 
   bool updatingGrid_ = false;      // the logic, not the operator, is changing the grid
   bool grownForDocks_ = false;     // the first show made room for the controls beside the docks

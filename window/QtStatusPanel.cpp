@@ -8,11 +8,13 @@ unsigned StatusColour(TBannerLook look) {
   switch (look) {
     case blWAITING:
     case blPROGRESS:
+    case blUNPLUGGED:  // calm: the status line keeps its own colour
       return 0;
     case blCOMPLETE:
       return 0x1B7D3A;
     case blINCOMPLETE:
     case blNOTSAVED:
+    case blSAVEDINCOMPLETE:
       return 0xA85A00;  // the banner's amber, dark enough to read on the window's grey
     case blFAILED:
     case blNOPORT:

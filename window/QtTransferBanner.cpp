@@ -6,8 +6,9 @@
 #include <cmath>
 
 #include "adapters/QtText.h"
-#include "session/TransferFrames.h"
 #include "proto/LineTiming.h"
+#include "session/TransferFrames.h"
+#include "views/PortStateWords.h"
 
 // Green only for a whole flight that needs nothing more; amber for a flight that is not whole
 // and for a whole one that Save automatically left for the official; red for a failure; grey
@@ -22,18 +23,13 @@ const TBannerLookInfo kBannerLooks[] = {
     {"cancelled", "Cancelled \u2013 not downloaded", 0x6E6E6E, 0xFFFFFF},
     {"not-saved", "\u26A0  Complete \u2013 not saved", 0xF0A30A, 0x1A1A1A},
     {"noport", "\u2716  Port not open", 0xC62828, 0xFFFFFF},
+    {"unplugged", "\u2714  Unplugged \u2013 ready for the next pilot", 0xDCEBDC, 0x1A3A1A},
+    {"saved-incomplete", "\u26A0  Incomplete \u2013 saved all the same", 0xF0A30A, 0x1A1A1A},
 };
 
 namespace {
 
 constexpr const char kWaitingDetail[] = "The download starts by itself when a logger answers.";
-
-// 12,345: grouped the same way whatever the system's language.
-QString Grouped(long long value) {
-  QString digits = QString::number(value < 0 ? -value : value);
-  for (qsizetype at = digits.size() - 3; at > 0; at -= 3) digits.insert(at, QLatin1Char(','));
-  return value < 0 ? QLatin1Char('-') + digits : digits;
-}
 
 QString Clock(double seconds) {
   const long long whole = static_cast<long long>(std::max(0.0, seconds));
@@ -71,8 +67,10 @@ QString ProgressHeadline(const TTransferProgress& progress) {
   return text;
 }
 
-QString ProgressDetail(const TTransferProgress& progress) {
+QString ProgressDetail(const TTransferProgress& progress, int round) {
   QString text;
+  if (round > 1)
+    text = QStringLiteral("Round %1 of %2 \u00B7 ").arg(round).arg(TPortState::kRounds);
   if (progress.pass > 1)
     text = QStringLiteral("Read again, pass %1 of %2 \u00B7 ")
                .arg(progress.pass)
@@ -196,7 +194,61 @@ void QtTransferBanner::DrawProgress() {
   progressHeld_ = false;
   sinceDrawing_.start();
   ++drawings_;
-  Draw(blPROGRESS, ProgressHeadline(progress_), ProgressDetail(progress_));
+  Draw(blPROGRESS, ProgressHeadline(progress_), ProgressDetail(progress_, round_));
+}
+
+void QtTransferBanner::ShowState(const TPortState& state, const QString& verdict,
+                                 const QString& portProblem) {
+  const auto draw = [this](TBannerLook look, const QString& detail) {
+    drawTimer_.stop();
+    progressHeld_ = false;
+    Draw(look, QString::fromUtf8(kBannerLooks[look].headline), detail);
+  };
+  const TPortSave* save = state.LastSave();
+  // The automatic round gives its own words with its end; the official's saves are told here.
+  const QString saved = save && save->automatic ? verdict : SaveWords(state);
+  switch (state.phase) {
+    case TPortPhase::ppWAITING:
+      return draw(blWAITING, QString::fromLatin1(kWaitingDetail));
+    case TPortPhase::ppIDENTIFYING:
+      return ShowIdentifying();
+    case TPortPhase::ppDOWNLOADING:
+      round_ = state.round;
+      if (state.progress.bytes == 0 && state.progress.events == 0 && state.progress.points == 0) {
+        // Identified, the first request on its way: the round is news already.
+        drawTimer_.stop();
+        progressHeld_ = false;
+        return Draw(blPROGRESS, QStringLiteral("Downloading"),
+                    state.round > 1 ? RoundWords(state) : QStringLiteral("Logger identified"));
+      }
+      return ShowProgress(state.progress);
+    case TPortPhase::ppWHOLE:
+      if (!save) return draw(blCOMPLETE, verdict);
+      switch (save->kind) {
+        case TPortSaveKind::psSAVED:
+        case TPortSaveKind::psSAVED_INCOMPLETE:
+          return draw(blCOMPLETE, saved);
+        case TPortSaveKind::psNOT_SAVED:
+          return draw(blNOTSAVED, saved);
+        case TPortSaveKind::psFAILED:
+          return draw(blFAILED, saved);
+      }
+      return draw(blCOMPLETE, verdict);
+    case TPortPhase::ppINCOMPLETE:
+      if (save && save->kind == TPortSaveKind::psSAVED_INCOMPLETE)
+        return draw(blSAVEDINCOMPLETE, saved);
+      if (save && save->kind == TPortSaveKind::psFAILED) return draw(blFAILED, saved);
+      return draw(blINCOMPLETE, !save || save->automatic ? verdict : saved);
+    case TPortPhase::ppFAILED:
+      return draw(blFAILED, verdict);
+    case TPortPhase::ppCANCELLED:
+      return draw(blCANCELLED, verdict);
+    case TPortPhase::ppUNPLUGGED:
+      return draw(blUNPLUGGED, saved.isEmpty() ? QStringLiteral("The flight is whole.")
+                                               : saved + QStringLiteral("."));
+    case TPortPhase::ppPORT_PROBLEM:
+      return draw(blNOPORT, portProblem);
+  }
 }
 
 void QtTransferBanner::Draw(TBannerLook look, const QString& headline, const QString& detail) {

@@ -11,11 +11,14 @@
 #include <string>
 
 #include "mainform/Interfaces.h"
+#include "mainform/PortState.h"
 
 class QLabel;
 
 // What the banner shows, and in which colours (kBannerLooks).
 // blNOPORT: the serial port cannot be opened (or was lost), so nothing can be downloaded.
+// blUNPLUGGED: the logger of a whole download was unplugged, the normal end of its turn.
+// blSAVEDINCOMPLETE: a flight that is not whole, saved as the official confirmed.
 enum TBannerLook {
   blWAITING,
   blPROGRESS,
@@ -25,6 +28,8 @@ enum TBannerLook {
   blCANCELLED,
   blNOTSAVED,
   blNOPORT,
+  blUNPLUGGED,
+  blSAVEDINCOMPLETE,
 };
 
 struct TBannerLookInfo {
@@ -38,10 +43,11 @@ extern const TBannerLookInfo kBannerLooks[];
 // The look of each verdict.
 TBannerLook LookOfVerdict(TVerdict verdict);
 
-// "Reading track: 12,345 points" and "Read again, pass 2 of 3 · 0:32 elapsed · 118,464 bytes ·
-// 3,702 bytes/s, 96% of the line rate · 1 damaged frame" (the pass from the second on).
+// "Reading track: 12,345 points" and "Round 2 of 3 · Read again, pass 2 of 3 · 0:32 elapsed ·
+// 118,464 bytes · 3,702 bytes/s, 96% of the line rate · 1 damaged frame" (the round from the
+// second on, the pass from the second on).
 QString ProgressHeadline(const TTransferProgress& progress);
-QString ProgressDetail(const TTransferProgress& progress);
+QString ProgressDetail(const TTransferProgress& progress, int round = 1);
 
 class QtTransferBanner : public QFrame {
   Q_OBJECT
@@ -64,6 +70,11 @@ class QtTransferBanner : public QFrame {
   void ShowPortProblem(const QString& detail);
   // A logger talks and is being identified; the previous verdict is off the banner.
   void ShowIdentifying();
+  // Where the port stands: the look and headline follow the state's phase and its last save;
+  // `verdict` (the words given with the download's end, or with the automatic round's
+  // decision) and `portProblem` (which port and why) are the details the state leaves to the
+  // window; the official's saves are told in the state's own words.
+  void ShowState(const TPortState& state, const QString& verdict, const QString& portProblem);
   // Draws the progress held back now.
   void FlushProgress();
   // The flight against the task's route under the verdict ("Goal 06:01:42 – 135.04 km"), in
@@ -96,6 +107,7 @@ class QtTransferBanner : public QFrame {
   TBannerLook look_ = blWAITING;
   bool coloured_ = false;
   TTransferProgress progress_;
+  int round_ = 1;
   bool progressHeld_ = false;
   QTimer drawTimer_;
   QElapsedTimer sinceDrawing_;
