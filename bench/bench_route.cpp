@@ -1,9 +1,9 @@
 // The route check of a long flight: 40,000 fixes, one a second, along a real task's route (a
 // goal line task of five turnpoints), circling in thermals on the way and scratching for its
-// last hours near where it lands short of goal, on the FAI sphere and on the ellipsoid, so that many fixes compete for the best one;
-// and the same flight made to reach goal. Each reports its time against the goal of 5 ms
-// (of_goal: 1 is the goal, less is better) and against the desk's checks of the same flight in
-// the same run (of_checks).
+// last hours near where it lands short of goal, on the FAI sphere and on the ellipsoid, so that
+// many fixes compete for the best one; and the same flight made to reach goal. Each reports its
+// time against the goal of 5 ms (of_goal: 1 is the goal, less is better) and against the desk's
+// checks of the same flight in the same run (of_checks).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -90,7 +90,8 @@ void Check(benchmark::State& state, bool landShort) {
   constexpr int kRounds = 20;
   for (int i = 0; i < kRounds; ++i) benchmark::DoNotOptimize(CheckFlight(flight));
   const double checks_ms =
-      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - c0).count() / kRounds;
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - c0).count() /
+      kRounds;
   state.counters["fixes"] = kFixes;
   state.counters["goal"] = check.goal;
   state.counters["km"] = check.distance_m / 1000.0;
@@ -99,8 +100,12 @@ void Check(benchmark::State& state, bool landShort) {
   state.counters["of_checks"] = ms / checks_ms;
 }
 
-void BM_RouteCheckLandedShort(benchmark::State& state) { Check(state, true); }
-void BM_RouteCheckGoal(benchmark::State& state) { Check(state, false); }
+void BM_RouteCheckLandedShort(benchmark::State& state) {
+  Check(state, true);
+}
+void BM_RouteCheckGoal(benchmark::State& state) {
+  Check(state, false);
+}
 
 }  // namespace
 

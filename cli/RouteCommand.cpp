@@ -67,7 +67,9 @@ std::string Summary(const TRoute& route) {
 
 bool IsXml(const std::string& bytes) {
   size_t i = bytes.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
-  while (i < bytes.size() && (bytes[i] == ' ' || bytes[i] == '\t' || bytes[i] == '\r' || bytes[i] == '\n')) ++i;
+  while (i < bytes.size() &&
+         (bytes[i] == ' ' || bytes[i] == '\t' || bytes[i] == '\r' || bytes[i] == '\n'))
+    ++i;
   return i < bytes.size() && bytes[i] == '<';
 }
 
@@ -134,11 +136,11 @@ int Show(const std::string& task, const std::filesystem::path& dir) {
   std::printf("task %s: %s\n", task.c_str(), Summary(route).c_str());
   for (size_t i = 0; i < route.turnpoints.size(); ++i) {
     const TRouteTurnpoint& tp = route.turnpoints[i];
-    const char* role = i == route.sss ? "start"
+    const char* role = i == route.sss                     ? "start"
                        : i + 1 == route.turnpoints.size() ? "goal"
-                       : i == route.ess ? "ESS"
-                       : tp.role == trTAKEOFF ? "takeoff"
-                                              : "";
+                       : i == route.ess                   ? "ESS"
+                       : tp.role == trTAKEOFF             ? "takeoff"
+                                                          : "";
     std::string extra;
     if (i == route.sss) extra = route.exitStart ? " (exit)" : " (enter)";
     if (i == route.ess && i + 1 == route.turnpoints.size()) extra = ", ESS";
@@ -151,8 +153,8 @@ int Show(const std::string& task, const std::filesystem::path& dir) {
     std::printf(" (UTC)\n");
   }
   if (route.deadline) std::printf("deadline: %s (UTC)\n", ClockText(*route.deadline).c_str());
-  std::printf("task distance: %s (optimised)\nspeed section: %s\n", Km(geo.TaskDistance_m()).c_str(),
-              Km(geo.SpeedSectionDistance_m()).c_str());
+  std::printf("task distance: %s (optimised)\nspeed section: %s\n",
+              Km(geo.TaskDistance_m()).c_str(), Km(geo.SpeedSectionDistance_m()).c_str());
   return std::fflush(stdout) == 0 ? ceOK : ceWRITE;
 }
 

@@ -135,7 +135,8 @@ class TMainForm : private ISessionObserver {
   std::vector<TWarning> SaveWarnings(const std::string& task, int32_t first, int32_t last) const;
   // At the end of a download (whole or not): the automatic round, when it is on.
   void AutoSaveRound(bool whole);
-  // At the end of a whole download: the flight against the route of the task chosen, when
+  // At the end of a whole download, and when the task chosen changes after one: the flight
+  // against the route of the task chosen, when
   // it has one (routes/NN.xctsk); shown, logged, and kept for the flight view.
   void CheckDownloadRoute();
   // The route of the last check and its result; nothing when none was made since the last

@@ -12,7 +12,9 @@
 #include <memory>
 #include <string>
 
+#include "desk/Route.h"
 #include "desk/RouteCheck.h"
+#include "desk/RouteGeometry.h"
 #include "mainform/MainForm.h"
 #include "support/MainFormAccess.h"
 #include "support/QtFakes.h"
@@ -55,7 +57,8 @@ int CountColour(QtFlightView& view, QWidget& part, const QColor& colour) {
   const QRect area(part.mapTo(&view, QPoint(0, 0)), part.size());
   int hits = 0;
   for (int y = area.top(); y <= area.bottom(); ++y)
-    for (int x = area.left(); x <= area.right(); ++x) hits += image.pixelColor(x, y) == colour ? 1 : 0;
+    for (int x = area.left(); x <= area.right(); ++x)
+      hits += image.pixelColor(x, y) == colour ? 1 : 0;
   return hits;
 }
 
@@ -75,7 +78,8 @@ struct Desk {
     TStartOptions options;
     options.hasArguments = true;
     options.port = "/dev/null";
-    tarvelo = std::make_unique<TTarvelo>(options, nullptr, QtMainWindow::FolderChooser{}, &messages);
+    tarvelo =
+        std::make_unique<TTarvelo>(options, nullptr, QtMainWindow::FolderChooser{}, &messages);
     tarvelo->Routes().tell = [this](const QString&, const QString& text, bool failed) {
       told = text;
       toldFailure = failed;
@@ -109,13 +113,23 @@ TEST(WindowRoute, ImportedRouteShownAndDownloadChecked) {
   QtMainWindow& window = desk.Window();
   window.WindowTask->setEditText("03");
   EXPECT_EQ(window.TaskRoute->text(), "no route");
+  const double km = TRouteGeometry([&] {
+                      std::vector<TCompetitionTask> tasks;
+                      TRouteError error;
+                      EXPECT_TRUE(ReadCompetitionTasks(kCompetition, tasks, error));
+                      return tasks.at(0).route;
+                    }())
+                        .TaskDistance_m() /
+                    1000.0;
 
   desk.tarvelo->Routes().Import(QString::fromStdString((desk.dir / "comp.xml").string()));
   EXPECT_FALSE(desk.toldFailure) << desk.told.toStdString();
-  EXPECT_TRUE(desk.told.contains("Task 03: 3 turnpoints, goal cylinder")) << desk.told.toStdString();
+  EXPECT_TRUE(desk.told.contains("Task 03: 3 turnpoints, goal cylinder"))
+      << desk.told.toStdString();
   ASSERT_TRUE(fs::is_regular_file(desk.dir / "routes" / "03.xctsk"));
-  EXPECT_TRUE(window.TaskRoute->text().startsWith("Route: 3 turnpoints, goal cylinder"))
-      << window.TaskRoute->text().toStdString();
+  EXPECT_EQ(window.TaskRoute->text(), QStringLiteral("%1 km").arg(km, 0, 'f', 0));
+  EXPECT_TRUE(window.TaskRoute->toolTip().startsWith("Route: 3 turnpoints, goal cylinder"))
+      << window.TaskRoute->toolTip().toStdString();
 
   desk.Download(46.31);
   EXPECT_TRUE(window.TransferBanner->Route().startsWith(QString::fromUtf8("Goal 03:2")))
@@ -143,8 +157,9 @@ TEST(WindowRoute, UnreadableRouteIsNamedAndNotUsed) {
   fs::create_directory(desk.dir / "routes");
   TempDir::Write(desk.dir / "routes" / "03.xctsk", "{\"turnpoints\": [\n{\"radius\": 0}]}");
   window.WindowTask->setEditText("03");
-  EXPECT_TRUE(window.TaskRoute->text().startsWith("Route not used: turnpoints[0].waypoint"))
-      << window.TaskRoute->text().toStdString();
+  EXPECT_EQ(window.TaskRoute->text(), "route unreadable");
+  EXPECT_TRUE(window.TaskRoute->toolTip().startsWith("Route not used: turnpoints[0].waypoint"))
+      << window.TaskRoute->toolTip().toStdString();
   desk.Download(46.31);
   EXPECT_TRUE(window.TransferBanner->Route().isEmpty());
   EXPECT_FALSE(window.FlightView->Model().route);

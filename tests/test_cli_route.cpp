@@ -65,7 +65,8 @@ TEST(CliRoute, ImportShowAndCheck) {
   TCliRun run = Cli(dir.path(), "route import comp.xml");
   ASSERT_EQ(run.status, 0) << run.out;
   EXPECT_NE(run.out.find("routes/03.xctsk: task 03, 3 turnpoints, goal cylinder, FAI_SPHERE"),
-            std::string::npos) << run.out;
+            std::string::npos)
+      << run.out;
   ASSERT_TRUE(fs::is_regular_file(dir / "routes" / "03.xctsk"));
 
   run = Cli(dir.path(), "route show 03");
@@ -96,7 +97,8 @@ TEST(CliRoute, ImportShowAndCheck) {
   TempDir::Write(dir / "routes" / "03.xctsk", "{\n  \"turnpoints\": [\n  {\"radius\": 400}\n]}\n");
   run = Cli(dir.path(), "check --task 03 --format json flight.igc", true);
   EXPECT_NE(run.out.find("routes/03.xctsk: turnpoints[0].waypoint: missing; the route is not used"),
-            std::string::npos) << run.out;
+            std::string::npos)
+      << run.out;
   EXPECT_EQ(run.out.find("\"route\""), std::string::npos) << run.out;
 }
 

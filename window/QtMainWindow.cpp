@@ -502,16 +502,18 @@ QWidget* QtMainWindow::BuildTaskPage() {
   TimePoints = NewEdit("TimePoints", kPointsHint, TabTask);
   TimeEvents = NewEdit("TimeEvents", kEventsHint, TabTask);
   TimeSave = NewButton("TimeSave", "Save", "Save current track selection to IGC file", TabTask);
-  // The route of the task, beside its number (window/QtRoute.h fills it).
+  // The route of the task beside its date, its task distance in short, the whole of it in the
+  // tooltip (window/QtRoute.h fills it).
   TaskRoute = new QLabel(TabTask);
   TaskRoute->setObjectName("TaskRoute");
   TaskRoute->setTextFormat(Qt::PlainText);
   TaskRoute->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-  QHBoxLayout* taskRow = FieldAndButton(WindowTask, EditTasksButton);
-  taskRow->insertWidget(1, TaskRoute, 1);
   TLabelledRows rows(TabTask, 6);
-  rows.Add("Task", WindowTask, taskRow);
-  rows.Add("Date", Date);
+  rows.Add("Task", WindowTask, FieldAndButton(WindowTask, EditTasksButton));
+  QHBoxLayout* dateRow = SideBySide(Date, TaskRoute);
+  dateRow->setStretch(0, 3);
+  dateRow->setStretch(1, 2);
+  rows.Add("Date", Date, dateRow);
   rows.Add("Window", TimeFrom, SideBySide(TimeFrom, TimeTo));
   rows.AddCountsAndSave(TimePoints, TimeEvents, TimeSave);
   return TabTask;

@@ -98,7 +98,8 @@ QString QtRouteDesk::Import(const QString& file) {
     if (!ReadCompetitionTasks(bytes, tasks, error))
       return fail(name + QStringLiteral(": ") + QtText(error.Text()) +
                   QStringLiteral("; no route was imported"));
-    for (TCompetitionTask& task : tasks) routes.push_back({TaskNumberText(task.number), std::move(task.route)});
+    for (TCompetitionTask& task : tasks)
+      routes.push_back({TaskNumberText(task.number), std::move(task.route)});
   } else {
     const std::string task = TextBytes(window_.WindowTask->currentText().trimmed());
     if (task.empty() || task == "--")
@@ -125,6 +126,8 @@ QString QtRouteDesk::Import(const QString& file) {
 
 void QtRouteDesk::ShowTaskRoute() {
   const std::string task = TextBytes(window_.WindowTask->currentText().trimmed());
+  // Beside the date: the task distance; the rest in the tooltip.
+  QString brief = QStringLiteral("no route");
   QString text = QStringLiteral("no route");
   if (!task.empty() && task != "--") {
     TRoute route;
@@ -132,14 +135,17 @@ void QtRouteDesk::ShowTaskRoute() {
     switch (LoadRoute(".", task, TaskDate(task), route, error)) {
       case rlREAD:
         text = QStringLiteral("Route: ") + Summary(route);
+        brief =
+            QStringLiteral("%1 km").arg(TRouteGeometry(route).TaskDistance_m() / 1000.0, 0, 'f', 0);
         break;
       case rlUNREADABLE:
         text = QStringLiteral("Route not used: ") + QtText(error.Text());
+        brief = QStringLiteral("route unreadable");
         break;
       case rlNONE:
         break;
     }
   }
-  window_.TaskRoute->setText(text);
+  window_.TaskRoute->setText(brief);
   window_.TaskRoute->setToolTip(text + QStringLiteral("\n(routes/%1.xctsk)").arg(QtText(task)));
 }
