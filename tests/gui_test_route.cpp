@@ -18,6 +18,7 @@
 #include "mainform/MainForm.h"
 #include "support/MainFormAccess.h"
 #include "support/QtFakes.h"
+#include "support/RouteFiles.h"
 #include "support/TempDir.h"
 #include "types/Gpstime.h"
 #include "views/FlightRender.h"
@@ -30,19 +31,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-const char kCompetition[] = R"(<?xml version="1.0"?>
-<Fs version="3.4"><FsCompetition id="1" name="Test"><FsTasks>
-  <FsTask id="3" name="north">
-    <FsTaskDefinition ss="2" es="3" goal="CIRCLE">
-      <FsTurnpoint id="TO" lat="46.0" lon="7.0" radius="400" open="2015-01-01T12:00:00+11:00" close="2015-01-01T20:00:00+11:00" />
-      <FsTurnpoint id="TO" lat="46.0" lon="7.0" radius="5000" open="2015-01-01T12:00:00+11:00" close="2015-01-01T20:00:00+11:00" />
-      <FsTurnpoint id="GO" lat="46.3" lon="7.0" radius="1000" open="2015-01-01T12:00:00+11:00" close="2015-01-01T20:00:00+11:00" />
-      <FsStartGate open="2015-01-01T13:45:00+11:00" />
-    </FsTaskDefinition>
-  </FsTask>
-</FsTasks></FsCompetition></Fs>
-)";
 
 QImage Picture(QWidget& widget) {
   QImage image(widget.size(), QImage::Format_RGB32);
@@ -73,7 +61,7 @@ struct Desk {
   Desk() {
     TempDir::Write(dir / "tasks.tsv", "03\t2015/01/01\t01:00:00\t09:00:00\r\n");
     TempDir::Write(dir / "loggers.tsv", "0042\t007\tA B\r\n");
-    TempDir::Write(dir / "comp.xml", kCompetition);
+    TempDir::Write(dir / "comp.xml", kNorthCompetition);
     in = std::make_unique<ScopedCurrentDir>(dir.path());
     TStartOptions options;
     options.hasArguments = true;
@@ -116,7 +104,7 @@ TEST(WindowRoute, ImportedRouteShownAndDownloadChecked) {
   const double km = TRouteGeometry([&] {
                       std::vector<TCompetitionTask> tasks;
                       TRouteError error;
-                      EXPECT_TRUE(ReadCompetitionTasks(kCompetition, tasks, error));
+                      EXPECT_TRUE(ReadCompetitionTasks(kNorthCompetition, tasks, error));
                       return tasks.at(0).route;
                     }())
                         .TaskDistance_m() /

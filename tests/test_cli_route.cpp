@@ -9,29 +9,12 @@
 #include <string>
 
 #include "support/CliRun.h"
+#include "support/RouteFiles.h"
 #include "support/TempDir.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// One task of a competition file: takeoff and start on TO, goal 33 km north.
-const char kCompetition[] = R"(<?xml version="1.0"?>
-<Fs version="3.4">
-  <FsCompetition id="1" name="Test">
-    <FsTasks>
-      <FsTask id="3" name="north">
-        <FsTaskDefinition ss="2" es="3" goal="CIRCLE">
-          <FsTurnpoint id="TO" lat="46.0" lon="7.0" radius="400" open="2015-01-01T12:00:00+11:00" close="2015-01-01T20:00:00+11:00" />
-          <FsTurnpoint id="TO" lat="46.0" lon="7.0" radius="5000" open="2015-01-01T12:00:00+11:00" close="2015-01-01T20:00:00+11:00" />
-          <FsTurnpoint id="GO" lat="46.3" lon="7.0" radius="1000" open="2015-01-01T12:00:00+11:00" close="2015-01-01T20:00:00+11:00" />
-          <FsStartGate open="2015-01-01T13:45:00+11:00" />
-        </FsTaskDefinition>
-      </FsTask>
-    </FsTasks>
-  </FsCompetition>
-</Fs>
-)";
 
 const char kTaskFile[] = R"({"earthModel": "WGS84", "turnpoints": [
   {"type": "TAKEOFF", "radius": 400, "waypoint": {"name": "TO", "lat": 46.0, "lon": 7.0}},
@@ -59,7 +42,7 @@ std::string Flight() {
 
 TEST(CliRoute, ImportShowAndCheck) {
   TempDir dir;
-  TempDir::Write(dir / "comp.xml", kCompetition);
+  TempDir::Write(dir / "comp.xml", kNorthCompetition);
   TempDir::Write(dir / "tasks.tsv", "03\t2015/01/01\t01:00:00\t09:00:00\r\n");
   TempDir::Write(dir / "flight.igc", Flight());
   TCliRun run = Cli(dir.path(), "route import comp.xml");
@@ -105,10 +88,10 @@ TEST(CliRoute, ImportShowAndCheck) {
 TEST(CliRoute, RefusalsWriteNothing) {
   TempDir dir;
   TempDir::Write(dir / "north.xctsk", kTaskFile);
-  std::string broken = kCompetition;
+  std::string broken = kNorthCompetition;
   broken.replace(broken.find("radius=\"1000\""), 13, "");
   TempDir::Write(dir / "broken.xml", broken);
-  TempDir::Write(dir / "comp.xml", kCompetition);
+  TempDir::Write(dir / "comp.xml", kNorthCompetition);
   struct Case {
     const char* legend;
     std::string arguments;

@@ -13,6 +13,7 @@
 #include "desk/Route.h"
 #include "desk/RouteCheck.h"
 #include "desk/RouteGeometry.h"
+#include "support/RouteFiles.h"
 #include "support/TempDir.h"
 #include "types/Gpstime.h"
 
@@ -371,22 +372,7 @@ TEST(RouteRead, XctskRoundTripAndFaults) {
 
 // The scorer's file: each task's route, and a fault named with its line and element.
 TEST(RouteRead, CompetitionFileTasksAndFaults) {
-  const std::string good = R"(<?xml version="1.0"?>
-<Fs version="3.4">
-  <FsCompetition id="1" name="Test">
-    <FsTasks>
-      <FsTask id="3" name="out and back">
-        <FsTaskDefinition ss="2" es="3" goal="CIRCLE">
-          <FsTurnpoint id="TO" lat="46.0" lon="7.0" radius="400" open="2015-01-01T12:00:00+11:00" close="2015-01-01T20:00:00+11:00" />
-          <FsTurnpoint id="TO" lat="46.0" lon="7.0" radius="5000" open="2015-01-01T12:00:00+11:00" close="2015-01-01T20:00:00+11:00" />
-          <FsTurnpoint id="GO" lat="46.3" lon="7.0" radius="1000" open="2015-01-01T12:00:00+11:00" close="2015-01-01T20:00:00+11:00" />
-          <FsStartGate open="2015-01-01T13:45:00+11:00" />
-        </FsTaskDefinition>
-      </FsTask>
-    </FsTasks>
-  </FsCompetition>
-</Fs>
-)";
+  const std::string good = kNorthCompetition;
   std::vector<TCompetitionTask> tasks;
   TRouteError error;
   ASSERT_TRUE(ReadCompetitionTasks(good, tasks, error)) << error.Text();

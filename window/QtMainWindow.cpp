@@ -1131,6 +1131,17 @@ void QtMainWindow::ShowJournalProblem(const std::string& text) {
   if (RegisterPane) RegisterPane->SetJournalProblem(text);
 }
 
+QMenu* QtMainWindow::FileMenu() {
+  for (QAction* action : menuBar()->actions()) {
+    if (action->menu() && action->menu()->objectName() == QLatin1String("FileMenu"))
+      return action->menu();
+  }
+  auto* fileMenu = new QMenu(QStringLiteral("&File"), this);
+  fileMenu->setObjectName(QStringLiteral("FileMenu"));
+  menuBar()->insertMenu(ViewMenu->menuAction(), fileMenu);
+  return fileMenu;
+}
+
 void QtMainWindow::ShowRoute(const std::optional<TRouteCheck>& check) {
   // The route's words are UTF-8 (their dash).
   const std::string words = check ? RouteVerdictText(*check) : std::string();

@@ -201,6 +201,9 @@ class QtMainWindow : public QMainWindow, public IMainView {
 
   // ---- Beside the controls: the docks, and the View menu that shows or hides them ----------
   QMenu* ViewMenu;
+  // The File menu, before View: made the first time it is asked for (by the ways in of other
+  // instruments' files and of routes).
+  QMenu* FileMenu();
   // Opens the log pane (LogMemo) to a third of the right area, or collapses it again.
   QAction* LogPaneAction;
   QDockWidget* FlightDock;

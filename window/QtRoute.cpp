@@ -57,16 +57,7 @@ QtRouteDesk::QtRouteDesk(QtMainWindow& window) : QObject(&window), window_(windo
       QMessageBox::information(&window_, title, text);
     }
   };
-  QMenu* fileMenu = nullptr;
-  for (QAction* action : window_.menuBar()->actions()) {
-    if (action->menu() && action->menu()->objectName() == QLatin1String("FileMenu"))
-      fileMenu = action->menu();
-  }
-  if (!fileMenu) {
-    fileMenu = new QMenu(QStringLiteral("&File"), &window_);
-    fileMenu->setObjectName(QStringLiteral("FileMenu"));
-    window_.menuBar()->insertMenu(window_.ViewMenu->menuAction(), fileMenu);
-  }
+  QMenu* fileMenu = window_.FileMenu();
   ImportRouteAction = fileMenu->addAction(QStringLiteral("Import &route\u2026"));
   ImportRouteAction->setObjectName(QStringLiteral("ImportRouteAction"));
   ImportRouteAction->setToolTip(QStringLiteral(
