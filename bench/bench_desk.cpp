@@ -218,6 +218,7 @@ void BM_RegisterRescanAfterOneNewFile(benchmark::State& state) {
   Describe(state, evening, folder.Files());
   state.counters["ms"] = ms;
   state.counters["worst_ms"] = worst;
+  state.counters["worst_of_goal"] = worst / kRescanGoal_ms;
   // The register's share of it (the rest is the listing).
   state.counters["register_ms"] = registerMs / static_cast<double>(state.iterations());
   state.counters["of_goal"] = ms / kRescanGoal_ms;
@@ -231,7 +232,8 @@ BENCHMARK(BM_RegisterRescanAfterOneNewFile)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(20);
 
-// The 2-second tick on a folder where nothing happened.
+// The 2-second tick on a folder where nothing happened, over two rounds of kFullListingEvery
+// rescans: the mean and the worst, against the goal.
 void BM_RegisterRescanUnchanged(benchmark::State& state) {
   const TEveningFolder& evening = Evening(static_cast<int>(state.range(0)));
   Route(evening, state.range(1) == 1);
@@ -239,16 +241,21 @@ void BM_RegisterRescanUnchanged(benchmark::State& state) {
   TDeskFolder folder(evening.dir);
   folder.Rescan();
   folder.Register("01");
-  double ms = 0;
+  double ms = 0, worst = 0;
   for (auto _ : state) {
     const auto t0 = std::chrono::steady_clock::now();
     if (folder.Rescan()) benchmark::DoNotOptimize(folder.Register("01"));
-    ms += Ms(std::chrono::steady_clock::now() - t0);
+    const double one = Ms(std::chrono::steady_clock::now() - t0);
+    ms += one;
+    worst = std::max(worst, one);
   }
   ms /= static_cast<double>(state.iterations());
   Describe(state, evening, folder.Files());
   state.counters["ms"] = ms;
-  state.counters["of_goal"] = ms / kRescanGoal_ms;
+  // The mean hides the rescan that lists the folder whatever its time says: the goal is for
+  // every rescan.
+  state.counters["worst_ms"] = worst;
+  state.counters["of_goal"] = worst / kRescanGoal_ms;
   state.counters["of_listing"] = ms / ListingMs(evening.dir);
   Route(evening, false);
 }

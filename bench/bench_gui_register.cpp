@@ -1,8 +1,9 @@
 // The register pane of a competition's folder in a real window (offscreen): 2,000 and 20,000
 // five-hour IGC files, one competitor in five downloaded the morning after. Reported: the
 // longest time the window's event loop is held by one turn (its stall) while the pane reads
-// the folder, shows the register of a task and shows it again after one new file, against the
-// goal of 50 ms; and how long the register took to appear (on the scanner's thread).
+// the folder, shows the register of a task, shows it again after one new file and keeps it
+// through a round of rescans of the unchanged folder, against the goal of 50 ms; and how long
+// the register took to appear (on the scanner's thread).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -19,6 +20,7 @@
 #include <string>
 #include <system_error>
 
+#include "desk/Register.h"
 #include "views/RegisterPane.h"
 
 namespace fs = std::filesystem;
@@ -113,7 +115,7 @@ double LongestTurnMs(QtRegisterPane& pane, double& total_ms) {
 void BM_RegisterPaneStall(benchmark::State& state) {
   const int competitors = static_cast<int>(state.range(0));
   const TEvening& evening = Evening(competitors);
-  double stall = 0, firstMs = 0, rescanMs = 0;
+  double stall = 0, firstMs = 0, rescanMs = 0, unchangedStall = 0;
   int n = 0;
   for (auto _ : state) {
     QtRegisterPane pane;
@@ -132,10 +134,21 @@ void BM_RegisterPaneStall(benchmark::State& state) {
     stall = std::max(stall, LongestTurnMs(pane, ms));
     rescanMs += ms;
     fs::remove(added);
+    pane.Refresh();
+    LongestTurnMs(pane, ms);
+    // The pane's ticks on a folder where nothing happens, a whole round of them: the one that
+    // lists the folder whatever its time says among them.
+    for (int tick = 0; tick < TDeskFolder::kFullListingEvery; ++tick) {
+      pane.Refresh();
+      const double turn = LongestTurnMs(pane, ms);
+      stall = std::max(stall, turn);
+      unchangedStall = std::max(unchangedStall, turn);
+    }
   }
   const auto iterations = static_cast<double>(state.iterations());
   state.counters["files"] = competitors * kTasks * 2;
   state.counters["max_stall_ms"] = stall;
+  state.counters["unchanged_stall_ms"] = unchangedStall;
   state.counters["of_goal"] = stall / kStallGoal_ms;
   state.counters["first_register_ms"] = firstMs / iterations;
   state.counters["rescan_register_ms"] = rescanMs / iterations;

@@ -45,9 +45,11 @@ const char kCheckHelp[] =
     "day); the flight date matches when a fix lies on the task's date or inside its window.\n"
     "\n"
     "Exit status: 0 no file raised a warning; 5 a file raised one; 2 the command line is\n"
-    "wrong, the task is not in tasks.tsv or its window cannot be read; 6 a file (or\n"
+    "wrong, the task is not in tasks.tsv or its window cannot be read; 6 a flight (or\n"
     "tasks.tsv) cannot be read: it is not there, it is a folder, a pipe or a device rather\n"
-    "than a file, or it is larger than 128 MB (8 MB for tasks.tsv).\n";
+    "than a file, it is larger than 128 MB (8 MB for tasks.tsv), it is no IGC file, or its\n"
+    "records are damaged (the message names the line); 141 standard output could not be\n"
+    "written (its reader gone, as after '| head').\n";
 
 }  // namespace
 
@@ -70,7 +72,7 @@ int CheckCommand(const QStringList& arguments) {
             std::to_string(TDeskSettings::kMaxMaxInterval_s);
   }
   if (!error.empty()) {
-    std::fprintf(stderr, "%s\n%s", error.c_str(), kCheckHelp);
+    std::fprintf(stderr, "%s\n%s", TerminalText(error).c_str(), kCheckHelp);
     return ceUSAGE;
   }
 

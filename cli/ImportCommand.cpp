@@ -55,7 +55,8 @@ const char kImportHelp[] =
     "could not be read as a flight; 6 a file could not be written, or D is no folder; 7 a\n"
     "file was not saved (who flew it is not sure, or the signs disagree; no fix in the\n"
     "window, another date, no task, a shorter copy of a saved version, still changing). Of\n"
-    "several, the first of 6, 5, 7.\n";
+    "several, the first of 6, 5, 7. 141: standard output could not be written (its reader\n"
+    "gone, as after '| head'); the files were imported all the same.\n";
 
 constexpr char kConfirm[] = "--confirm";
 constexpr char kCompetitor[] = "--competitor";
@@ -122,7 +123,7 @@ int ImportCommand(const QStringList& given) {
   if (error.empty() && options.Has(kCompetitor) && IsPlaceholderId(givenId))
     error = "tarvelo-cli import: --competitor \"" + givenId + "\" names nobody";
   if (!error.empty()) {
-    std::fprintf(stderr, "%s\n%s", error.c_str(), kImportHelp);
+    std::fprintf(stderr, "%s\n%s", TerminalText(error).c_str(), kImportHelp);
     return ceUSAGE;
   }
 
@@ -184,7 +185,7 @@ int ImportCommand(const QStringList& given) {
       std::string memoryError;
       if (!RememberImport(dir, report.flight, taken, static_cast<int64_t>(std::time(nullptr)),
                           memoryError))
-        std::fprintf(stderr, "tarvelo-cli import: %s\n", memoryError.c_str());
+        std::fprintf(stderr, "tarvelo-cli import: %s\n", TerminalText(memoryError).c_str());
       lists.filed.push_back({taken.id, report.flight.recorder});
     }
     unreadable |= report.result.outcome == ioUNREADABLE;

@@ -23,7 +23,8 @@ const char kJournalHelp[] =
     "is shown with its number and why. No journal.tsv yet: nothing downloaded or saved.\n"
     "\n"
     "Exit status: 0 done; 2 the command line is wrong; 6 the folder or journal.tsv cannot\n"
-    "be read.\n";
+    "be read (it is a pipe, a device or larger than 64 MB, rather than a journal); 141\n"
+    "standard output could not be written (its reader gone, as after '| head').\n";
 
 }  // namespace
 
@@ -40,7 +41,7 @@ int JournalCommand(const QStringList& arguments) {
   if (error.empty() && !options.positional.isEmpty())
     error = "tarvelo-cli journal: unexpected argument " + DeskBytes(options.positional.front());
   if (!error.empty()) {
-    std::fprintf(stderr, "%s\n%s", error.c_str(), kJournalHelp);
+    std::fprintf(stderr, "%s\n%s", TerminalText(error).c_str(), kJournalHelp);
     return ceUSAGE;
   }
 

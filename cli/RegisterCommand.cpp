@@ -29,7 +29,9 @@ const char kRegisterHelp[] =
     "the distance flown, and the counts end with \"goal 33 of 52\" (of those checked).\n"
     "\n"
     "Exit status: 0 done; 2 the command line is wrong or the task is not in tasks.tsv;\n"
-    "6 the folder, loggers.tsv or tasks.tsv cannot be read.\n";
+    "6 the folder, loggers.tsv or tasks.tsv cannot be read (a line of settings.tsv that\n"
+    "cannot be used is named, and its default used); 141 standard output could not be\n"
+    "written (its reader gone, as after '| head').\n";
 
 }  // namespace
 
@@ -47,7 +49,7 @@ int RegisterCommand(const QStringList& arguments) {
   if (error.empty() && !options.positional.isEmpty())
     error = "tarvelo-cli register: unexpected argument " + DeskBytes(options.positional.front());
   if (!error.empty()) {
-    std::fprintf(stderr, "%s\n%s", error.c_str(), kRegisterHelp);
+    std::fprintf(stderr, "%s\n%s", TerminalText(error).c_str(), kRegisterHelp);
     return ceUSAGE;
   }
 

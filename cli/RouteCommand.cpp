@@ -9,6 +9,7 @@
 
 #include "cli/CliCommand.h"
 #include "cli/DeskOptions.h"
+#include "cli/TerminalText.h"
 #include "desk/Route.h"
 #include "desk/RouteGeometry.h"
 #include "desk/TaskWindowLookup.h"
@@ -77,7 +78,8 @@ int Import(const std::string& file, const std::optional<std::string>& task,
            const std::filesystem::path& dir) {
   std::string bytes, why;
   if (!ReadRegularFile(std::filesystem::path(file), kMaxRouteInputBytes, bytes, why)) {
-    std::fprintf(stderr, "tarvelo-cli route: %s %s\n", file.c_str(), why.c_str());
+    std::fprintf(stderr, "tarvelo-cli route: %s %s\n", TerminalText(file).c_str(),
+                 TerminalText(why).c_str());
     return ceINCOMPLETE;
   }
   std::vector<std::pair<std::string, TRoute>> routes;
@@ -85,8 +87,8 @@ int Import(const std::string& file, const std::optional<std::string>& task,
   if (IsXml(bytes)) {
     std::vector<TCompetitionTask> tasks;
     if (!ReadCompetitionTasks(bytes, tasks, error)) {
-      std::fprintf(stderr, "tarvelo-cli route: %s: %s; no route was written\n", file.c_str(),
-                   error.Text().c_str());
+      std::fprintf(stderr, "tarvelo-cli route: %s: %s; no route was written\n",
+                   TerminalText(file).c_str(), TerminalText(error.Text()).c_str());
       return ceINCOMPLETE;
     }
     for (TCompetitionTask& one : tasks) {
@@ -99,8 +101,8 @@ int Import(const std::string& file, const std::optional<std::string>& task,
     if (!task) return Usage("a task file needs --task NN, the task it is the route of");
     TRoute route;
     if (!ReadXctsk(bytes, TaskDate(dir, *task), route, error)) {
-      std::fprintf(stderr, "tarvelo-cli route: %s: %s; no route was written\n", file.c_str(),
-                   error.Text().c_str());
+      std::fprintf(stderr, "tarvelo-cli route: %s: %s; no route was written\n",
+                   TerminalText(file).c_str(), TerminalText(error.Text()).c_str());
       return ceINCOMPLETE;
     }
     routes.push_back({*task, std::move(route)});
@@ -108,13 +110,13 @@ int Import(const std::string& file, const std::optional<std::string>& task,
   for (const auto& [number, route] : routes) {
     std::string writeError;
     if (!WriteRoute(dir, number, route, writeError)) {
-      std::fprintf(stderr, "tarvelo-cli route: %s\n", writeError.c_str());
+      std::fprintf(stderr, "tarvelo-cli route: %s\n", TerminalText(writeError).c_str());
       return ceWRITE;
     }
-    std::printf("%s: task %s, %s\n", RouteFile(dir, number).string().c_str(), number.c_str(),
-                Summary(route).c_str());
+    std::printf("%s: task %s, %s\n", TerminalText(RouteFile(dir, number).string()).c_str(),
+                TerminalText(number).c_str(), Summary(route).c_str());
   }
-  return std::fflush(stdout) == 0 ? ceOK : ceWRITE;
+  return std::fflush(stdout) == 0 ? ceOK : ceSIGPIPE;
 }
 
 int Show(const std::string& task, const std::filesystem::path& dir) {
@@ -126,14 +128,15 @@ int Show(const std::string& task, const std::filesystem::path& dir) {
                    RouteFile(dir, task).string().c_str());
       return ceINCOMPLETE;
     case rlUNREADABLE:
-      std::fprintf(stderr, "tarvelo-cli route: %s: %s\n", RouteFile(dir, task).string().c_str(),
-                   error.Text().c_str());
+      std::fprintf(stderr, "tarvelo-cli route: %s: %s\n",
+                   TerminalText(RouteFile(dir, task).string()).c_str(),
+                   TerminalText(error.Text()).c_str());
       return ceINCOMPLETE;
     case rlREAD:
       break;
   }
   const TRouteGeometry geo(route);
-  std::printf("task %s: %s\n", task.c_str(), Summary(route).c_str());
+  std::printf("task %s: %s\n", TerminalText(task).c_str(), Summary(route).c_str());
   for (size_t i = 0; i < route.turnpoints.size(); ++i) {
     const TRouteTurnpoint& tp = route.turnpoints[i];
     const char* role = i == route.sss                     ? "start"
@@ -144,8 +147,9 @@ int Show(const std::string& task, const std::filesystem::path& dir) {
     std::string extra;
     if (i == route.sss) extra = route.exitStart ? " (exit)" : " (enter)";
     if (i == route.ess && i + 1 == route.turnpoints.size()) extra = ", ESS";
-    std::printf("%3zu  %-10s %10.5f %11.5f %8.0f m  %s%s\n", i + 1, tp.name.c_str(), tp.latitude,
-                tp.longitude, tp.radius_m, role, extra.c_str());
+    // A turnpoint's name as the terminal shows it: Latin-1 in UTF-8, no control byte.
+    std::printf("%3zu  %-10s %10.5f %11.5f %8.0f m  %s%s\n", i + 1, TerminalText(tp.name).c_str(),
+                tp.latitude, tp.longitude, tp.radius_m, role, extra.c_str());
   }
   if (!route.gates.empty()) {
     std::printf("gates:");
@@ -153,9 +157,9 @@ int Show(const std::string& task, const std::filesystem::path& dir) {
     std::printf(" (UTC)\n");
   }
   if (route.deadline) std::printf("deadline: %s (UTC)\n", ClockText(*route.deadline).c_str());
-  std::printf("task distance: %s (optimised)\nspeed section: %s\n",
-              Km(geo.TaskDistance_m()).c_str(), Km(geo.SpeedSectionDistance_m()).c_str());
-  return std::fflush(stdout) == 0 ? ceOK : ceWRITE;
+  std::printf("task distance: %s (optimised)\nspeed section: %s\n", Km(geo.TaskDistance_m()).c_str(),
+              Km(geo.SpeedSectionDistance_m()).c_str());
+  return std::fflush(stdout) == 0 ? ceOK : ceSIGPIPE;
 }
 
 }  // namespace

@@ -300,10 +300,15 @@ void CheckWindowCovered(const TChecking& c) {
               return f.time >= task.from && f.time <= task.to;
             });
   if (covered) return;
-  std::string text = "no fix in the task window " + ClockText(task.from) + "-" +
+  // The window and the track each read from the day they start on; when those days differ,
+  // each names its date, or the times of two days would read as one.
+  const bool twoDays = !c.fixes.empty() && DayOf(task.from) != DayOf(c.check.first);
+  auto dated = [twoDays](int32_t t) { return twoDays ? DayOf(t) + " " : std::string(); };
+  std::string text = "no fix in the task window " + dated(task.from) + ClockText(task.from) + "-" +
                      ClockAfterText(task.to, task.from);
   if (!c.fixes.empty())
-    text += " (the track runs " + c.Clock(c.check.first) + "-" + c.Clock(c.check.last) + ")";
+    text += " (the track runs " + dated(c.check.first) + c.Clock(c.check.first) + "-" +
+            c.Clock(c.check.last) + ")";
   Add(c.check, wkWINDOW_NOT_COVERED, text, task.from, task.to);
 }
 

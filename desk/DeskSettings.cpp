@@ -7,6 +7,7 @@
 namespace {
 
 constexpr const char* kMaxIntervalName = "max-interval";
+constexpr const char* kSecurityWaitName = "security-wait";
 
 bool Blank(char c) {
   return c == ' ' || c == '\t';
@@ -36,9 +37,20 @@ bool ParseMaxInterval(std::string_view text, int32_t& seconds) {
   return true;
 }
 
+bool ParseSecurityWait(std::string_view text, int32_t& seconds) {
+  if (text == "0") {
+    seconds = 0;
+    return true;
+  }
+  int32_t value = 0;
+  if (!ParseMaxInterval(text, value) || value > TDeskSettings::kMaxSecurityWait_s) return false;
+  seconds = value;
+  return true;
+}
+
 TDeskSettings ParseDeskSettings(std::string_view bytes, std::vector<std::string>& notes) {
   TDeskSettings settings;
-  size_t maxIntervalLine = 0;
+  size_t maxIntervalLine = 0, securityWaitLine = 0;
   size_t number = 0;
   // Tolerance: a UTF-8 byte order mark (files saved by editors), and any line end.
   if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
@@ -57,9 +69,25 @@ TDeskSettings ParseDeskSettings(std::string_view bytes, std::vector<std::string>
     while (nameEnd < line.size() && !Blank(line[nameEnd])) ++nameEnd;
     const std::string_view name = line.substr(0, nameEnd);
     const std::string_view value = Trimmed(line.substr(nameEnd));
+    if (name == kSecurityWaitName) {
+      if (securityWaitLine != 0) {
+        notes.push_back(LineText(number) + kSecurityWaitName + " given again (first on line " +
+                        std::to_string(securityWaitLine) + "), passed over");
+        continue;
+      }
+      securityWaitLine = number;
+      if (!ParseSecurityWait(value, settings.securityWait_s)) {
+        notes.push_back(LineText(number) + kSecurityWaitName + " is whole seconds from 0 to " +
+                        std::to_string(TDeskSettings::kMaxSecurityWait_s) + ", not \"" +
+                        std::string(value) + "\"; " +
+                        std::to_string(TDeskSettings::kDefaultSecurityWait_s) + " s is used");
+      }
+      continue;
+    }
     if (name != kMaxIntervalName) {
       notes.push_back(LineText(number) + "unknown setting \"" + std::string(name) +
-                      "\", passed over (the one setting is " + kMaxIntervalName + ")");
+                      "\", passed over (the settings are " + kMaxIntervalName + " and " +
+                      kSecurityWaitName + ")");
       continue;
     }
     if (maxIntervalLine != 0) {

@@ -5,6 +5,7 @@
 //
 //     # settings.tsv of the competition
 //     max-interval	20
+//     security-wait	60
 #pragma once
 
 #include <cstdint>
@@ -21,12 +22,20 @@ struct TDeskSettings {
 
   // The longest typical time between fixes the competition accepts (the `interval` check).
   int32_t maxInterval_s = kDefaultMaxInterval_s;
+  // How long a file of the inbox whose maker signs its files waits for its security record
+  // (a copy still under way) before it is refused.
+  static constexpr int32_t kDefaultSecurityWait_s = 60;
+  static constexpr int32_t kMaxSecurityWait_s = 3600;
+  int32_t securityWait_s = kDefaultSecurityWait_s;
 
   bool operator==(const TDeskSettings&) const = default;
 };
 
 // Whole seconds from 1 to kMaxMaxInterval_s; false for anything else ("", "0", "5.5", "10 s").
 bool ParseMaxInterval(std::string_view text, int32_t& seconds);
+
+// Whole seconds from 0 to kMaxSecurityWait_s; false for anything else.
+bool ParseSecurityWait(std::string_view text, int32_t& seconds);
 
 // The settings of the file's text. Each line that cannot be used is passed over and named in
 // `notes` ("settings.tsv line 2: ..."), with the value used in its place.

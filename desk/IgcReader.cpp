@@ -29,34 +29,47 @@ bool TimeOfDay(std::string_view text, size_t first, int32_t& seconds) {
   return IgcTimeOfDay(text, first, seconds);
 }
 
-// Lines ended by CR LF, LF or CR alone, counted from 1.
+// Lines ended by CR LF, LF or CR alone, counted from 1. Tolerance: a lone CR ends a record
+// (files of old Mac programs, a record cut by a stray CR) but, in a file with LF line ends,
+// starts no new line number, so that a line named is the line an editor shows; a file of lone
+// CRs alone is numbered at its CRs.
 class TLines {
  public:
-  explicit TLines(std::string_view bytes) : bytes_(bytes) {
+  // `whole`: the whole file, whose line ends decide how lines are numbered.
+  TLines(std::string_view bytes, std::string_view whole)
+      : bytes_(bytes), numberAtCr_(whole.find('\n') == std::string_view::npos) {
     // Tolerance: a UTF-8 byte order mark before the first record (files saved by editors).
     if (bytes_.substr(0, 3) == "\xEF\xBB\xBF") pos_ = 3;
   }
+  explicit TLines(std::string_view bytes) : TLines(bytes, bytes) {}
   bool Next(std::string_view& line) {
     if (pos_ >= bytes_.size()) return false;
     size_t end = pos_;
     while (end < bytes_.size() && bytes_[end] != '\n' && bytes_[end] != '\r') ++end;
     line = bytes_.substr(pos_, end - pos_);
+    number_ = next_;
     if (end < bytes_.size() && bytes_[end] == '\r' && end + 1 < bytes_.size() &&
         bytes_[end + 1] == '\n') {
       pos_ = end + 2;
+      ++next_;
     } else {
+      if (end < bytes_.size() && (bytes_[end] == '\n' || numberAtCr_)) ++next_;
       pos_ = end < bytes_.size() ? end + 1 : end;
     }
-    ++number_;
     return true;
   }
+  // The number of the line last returned (0 before the first).
   size_t Number() const { return number_; }
+  // The number of the line that starts at Position().
+  size_t NextNumber() const { return next_; }
   size_t Position() const { return pos_; }
 
  private:
   std::string_view bytes_;
+  bool numberAtCr_;
   size_t pos_ = 0;
   size_t number_ = 0;
+  size_t next_ = 1;
 };
 
 // The number of the line that starts at `start`.
@@ -65,7 +78,7 @@ size_t LineNumberAt(std::string_view bytes, size_t start) {
   std::string_view line;
   while (lines.Position() < start && lines.Next(line)) {
   }
-  return lines.Number() + 1;
+  return lines.NextNumber();
 }
 
 // Where the last date record at or after `from` starts, or npos.
@@ -286,7 +299,7 @@ bool ReadFirstAndLast(std::string_view bytes, TIgcFlight& flight, TIgcError& err
       flight.date && !flight.fixes.empty() ? LastDateRecord(bytes, lines.Position()) : bytes.npos;
   if (lastDate != bytes.npos) {
     TDayPlacer days;
-    TLines tail(bytes.substr(lastDate));
+    TLines tail(bytes.substr(lastDate), bytes);
     const size_t lineBefore = LineNumberAt(bytes, lastDate) - 1;
     std::optional<TIgcBRecord> last;
     while (tail.Next(line)) {
@@ -353,6 +366,7 @@ bool ReadEndsOfWhole(std::string_view bytes, TIgcFlight& flight, TIgcError& erro
   flight = TIgcFlight{};
   if (!ReadWhole(bytes, flight, error)) return false;
   if (flight.fixes.size() > 2) flight.fixes.erase(flight.fixes.begin() + 1, flight.fixes.end() - 1);
+  flight.outOfLine.clear();  // never an end: a run out of line has fixes on both sides
   flight.events.clear();
   flight.lines = 0;
   flight.firstAndLastOnly = true;

@@ -8,7 +8,9 @@
 
 #if defined(__unix__) || defined(__APPLE__)
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 #include "desk/IgcReader.h"
@@ -270,16 +272,17 @@ bool TDeskFolder::Rescan() {
   std::error_code ec;
   const fs::file_time_type folderTime = fs::last_write_time(folder_, ec);
   const bool same = !ec && folderTime_ && *folderTime_ == folderTime;
-  const bool everyFile = ++sinceListing_ >= kFullListingEvery;
-  if (!same || everyFile) {
-    if (everyFile) sinceListing_ = 0;
+  const bool everyTime = ++sinceListing_ >= kFullListingEvery;
+  if (!same || everyTime) {
+    if (everyTime) sinceListing_ = 0;
     std::vector<std::string> folderNotes;
-    changed = List(folderNotes, everyFile) || changed;
+    changed = List(folderNotes) || changed;
     folderNotes_ = std::move(folderNotes);
     folderTime_.reset();
     if (!ec && fs::file_time_type::clock::now() - folderTime > kFolderTimeSettled)
       folderTime_ = folderTime;
   }
+  changed = LookAgain() || changed;
 
   std::vector<std::string> notes = listNotes_;
   notes.insert(notes.end(), settingsNotes_.begin(), settingsNotes_.end());
@@ -335,7 +338,41 @@ bool TDeskFolder::Look(const std::string& name, bool& changed, int folderFd) {
   return true;
 }
 
-bool TDeskFolder::List(std::vector<std::string>& notes, bool everyFile) {
+bool TDeskFolder::LookAgain() {
+  if (files_.empty()) return false;
+  // A share of the files in name order, wrapping round at the end.
+  const size_t share = (files_.size() + kFullListingEvery - 1) / kFullListingEvery;
+  std::vector<std::string> names;
+  names.reserve(share);
+  auto file = files_.lower_bound(lookedAgainFrom_);
+  while (names.size() < share && names.size() < files_.size()) {
+    if (file == files_.end()) file = files_.begin();
+    names.push_back(file->first);
+    ++file;
+  }
+  lookedAgainFrom_ = file == files_.end() ? std::string() : file->first;
+  bool changed = false;
+  int folderFd = -1;
+#if defined(__unix__) || defined(__APPLE__)
+  folderFd = open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+#endif
+  for (const std::string& name : names) {
+    if (stop_ && *stop_) break;
+    // A known file looked at again: what has gone or is no file any more is forgotten.
+    if (Look(name, changed, folderFd)) continue;
+    auto gone = Find(name);
+    if (gone != files_.end()) {
+      Forget(gone);
+      changed = true;
+    }
+  }
+#if defined(__unix__) || defined(__APPLE__)
+  if (folderFd >= 0) close(folderFd);
+#endif
+  return changed;
+}
+
+bool TDeskFolder::List(std::vector<std::string>& notes) {
   listed_ = true;
   ++listings_;
   stamped_ = 0;
@@ -355,8 +392,7 @@ bool TDeskFolder::List(std::vector<std::string>& notes, bool everyFile) {
       if (!IsIgcName(name)) continue;
       const auto fileSerial = static_cast<uint64_t>(item->d_ino);
       auto found = Find(name);
-      if (!everyFile && found != files_.end() && fileSerial != 0 &&
-          found->second.fileSerial == fileSerial) {
+      if (found != files_.end() && fileSerial != 0 && found->second.fileSerial == fileSerial) {
         Seen(found->second);
         continue;
       }
@@ -368,7 +404,7 @@ bool TDeskFolder::List(std::vector<std::string>& notes, bool everyFile) {
     notes.push_back("The folder " + folder_.string() + " cannot be read");
   }
 #else
-  (void)everyFile;  // every file is looked at: the names come without serial numbers
+  // Every file is looked at: the names come without serial numbers.
   std::error_code ec;
   fs::directory_iterator it(folder_, ec);
   if (ec) notes.push_back("The folder " + folder_.string() + " cannot be read");

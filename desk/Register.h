@@ -135,8 +135,10 @@ class TDeskFolder {
   // that are new or changed (name, size or modification time); forgets those gone. True when
   // anything differs from the last scan. A folder whose own modification time has not moved
   // since a listing is not listed again, and a file known by name and serial number is not
-  // looked at again; but every kFullListingEvery-th rescan lists the folder and looks at every
-  // file whatever the times say (a file rewritten in place, a share that keeps times badly).
+  // looked at again; but every kFullListingEvery-th rescan lists the folder whatever its time
+  // says (a share that keeps times badly), and each rescan looks at a kFullListingEvery-th of
+  // the known files in turn, so that every file is looked at once in kFullListingEvery rescans
+  // (a file rewritten in place) without any one rescan looking at them all.
   bool Rescan();
   static constexpr int kFullListingEvery = 10;
 
@@ -198,7 +200,9 @@ class TDeskFolder {
   };
 
   TListStamp Stamp(const std::filesystem::path& file) const;
-  bool List(std::vector<std::string>& notes, bool everyFile);
+  bool List(std::vector<std::string>& notes);
+  // The next share of the known files looked at again, from `lookedAgainFrom_` on.
+  bool LookAgain();
   // A file of the listing: read when new or changed. False when it is no flight file.
   // `folderFd`: the open folder, where the system can look a name up in it (POSIX), or -1.
   bool Look(const std::string& name, bool& changed, int folderFd = -1);
@@ -227,6 +231,7 @@ class TDeskFolder {
   int sinceListing_ = 0;
   uint64_t listings_ = 0;
   size_t stamped_ = 0;  // files seen by the listing in progress
+  std::string lookedAgainFrom_;  // the name the next LookAgain starts at (files_ order)
   void Seen(TFileEntry& entry);
   // The folder's own time at the last listing, when it can be trusted to show a change.
   std::optional<std::filesystem::file_time_type> folderTime_;

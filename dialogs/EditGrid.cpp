@@ -9,6 +9,7 @@
 
 #include "adapters/QtText.h"
 #include "dialogs/GridFont.h"
+#include "types/BaseLetters.h"
 
 namespace {
 
@@ -533,14 +534,25 @@ bool TEditGrid::SortRows() {
   return true;
 }
 
+namespace {
+
+// A text as it is searched: its accented letters as their base letters ("Nunez" finds
+// "Núñez", "Lucja" finds "Łucja"), letter case aside in the comparison.
+QString Searched(const QString& text) {
+  return QString::fromStdString(BaseLetters(text.toStdString()));
+}
+
+}  // namespace
+
 TEditGrid::TFound TEditGrid::FindText(const QString& text, int fromRow) {
   if (text.isEmpty()) return TFound::kNone;
+  const QString wanted = Searched(text);
   const int rows = model_->rowCount();
   for (int step = 0; step < rows; ++step) {
     const int row = (std::max(fromRow, 0) + step) % rows;
     for (int column = 0; column < model_->columnCount(); ++column) {
-      const QString cell = model_->index(row, column).data().toString();
-      if (cell.contains(text, Qt::CaseInsensitive)) {
+      const QString cell = Searched(model_->index(row, column).data().toString());
+      if (cell.contains(wanted, Qt::CaseInsensitive)) {
         // The open editor is left as leaving its cell leaves it; one that cannot be left
         // keeps the cursor (and is marked), and the focus stays where it is.
         if (!delegate_->CanLeave()) return TFound::kBlocked;

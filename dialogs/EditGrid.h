@@ -238,9 +238,9 @@ class TEditGrid : public QTableView {
   // The table's row of the cursor (-1: none).
   int ListRow(int viewRow) const { return model_->ListRow(viewRow); }
   // Moves the cursor to the first row from `fromRow` on (then from the top) with a cell that
-  // holds `text`, letter case aside. The cell is not edited, and while the focus is outside
-  // the grid (in the search box) no editor opens and the focus stays there. kBlocked: the
-  // open editor holds an entry that cannot be left, and the cursor stays.
+  // holds `text`, letter case and accents aside ("Nunez" finds "Núñez"). The cell is not edited,
+  // and while the focus is outside the grid (in the search box) no editor opens and the focus stays
+  // there. kBlocked: the open editor holds an entry that cannot be left, and the cursor stays.
   enum class TFound { kFound, kNone, kBlocked };
   TFound FindText(const QString& text, int fromRow);
   // Moves the cursor to `index`; `withoutEditor`: the cell is only made current.

@@ -18,6 +18,7 @@ TEST(CliDesk, NotBuilt) {
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QThread>
 #include <algorithm>
 #include <filesystem>
 #include <functional>
@@ -326,6 +327,72 @@ TEST(CliDesk, SignalsCancelEveryTransferUnderWay) {
       EXPECT_EQ(commands.back(), " rx 4800 $PMLR,06,00,02A9 cancel");
     }
     EXPECT_TRUE(IgcFiles(folder.work).empty());
+  }
+}
+
+// `desk | head -1`: once the reader of standard output is gone, the next result cannot be
+// written. The desk then ends as on a signal: the logger in the middle of its track hears the
+// cancel, the journal has its line, and no port's lock file is left.
+TEST(CliDesk, AClosedStandardOutputCancelsEveryTransferUnderWay) {
+  const Folder folder;
+  const fs::path link = folder.dir / "ttyLATER";
+  const fs::path transcript = folder.dir / "DESK03.txt";
+  TSimProcess first(folder.SimArgs("DESK01"));
+  // At the line's own pace: 3000 points take about 15 s.
+  TSimProcess slow({"--generate", "3000", "--serial", "DESK03", "--transcript", transcript.string(),
+                    "--idle-exit", "20"});
+  ASSERT_FALSE(first.path().empty());
+  ASSERT_FALSE(slow.path().empty());
+  const fs::path head = folder.dir / "head.txt", status = folder.dir / "status.txt",
+                 err = folder.dir / "err.txt";
+  const std::string desk = std::string("'" TARVELO_CLI_PATH "' desk --format json --port '") +
+                           first.path() + "' --port '" + slow.path() + "' --port '" +
+                           link.string() + "'";
+  QProcess shell;
+  shell.setWorkingDirectory(QString::fromStdString(folder.work.string()));
+  shell.start("bash", {"-c", QString::fromStdString("{ " + desk + " 2>'" + err.string() +
+                                                    "'; echo $? >'" + status.string() +
+                                                    "'; } | head -1 >'" + head.string() + "'")});
+  ASSERT_TRUE(shell.waitForStarted(10000));
+  const auto waitFor = [](const std::function<bool()>& done) {
+    const QDeadlineTimer deadline(60000);
+    while (!done() && !deadline.hasExpired()) QThread::msleep(50);
+    return done();
+  };
+  // head has taken the first result and gone, while the slow logger is in its track.
+  ASSERT_TRUE(waitFor([&] { return TempDir::Read(head).find('\n') != std::string::npos; }));
+  ASSERT_TRUE(waitFor([&] {
+    return TempDir::Read(err).find(slow.path() + ": track: ") != std::string::npos;
+  })) << TempDir::Read(err);
+  // The next result, of the logger plugged in now, finds no reader.
+  TSimProcess later(folder.SimArgs("DESK02", {"--no-pace", "--link", link.string()}));
+  ASSERT_FALSE(later.path().empty());
+  ASSERT_TRUE(shell.waitForFinished(60000));
+  EXPECT_EQ(TempDir::Read(status), "141\n") << TempDir::Read(err);
+  EXPECT_NE(TempDir::Read(head).find("\"serial\": \"DESK01\""), std::string::npos)
+      << TempDir::Read(head);
+
+  // The slow logger heard the cancel after its track request, at 4800.
+  const std::vector<std::string> commands = CommandsHeard(transcript);
+  ASSERT_GE(commands.size(), 2u);
+  EXPECT_NE(commands[commands.size() - 2].find("trkreq"), std::string::npos);
+  EXPECT_EQ(commands.back(), " rx 4800 $PMLR,06,00,02A9 cancel");
+  // The journal: the two whole downloads and the cancelled one.
+  const std::string journal = TempDir::Read(folder.work / "journal.tsv");
+  for (const char* serial : {"DESK01", "DESK02"})
+    EXPECT_NE(journal.find(std::string("\t") + serial + "\t"), std::string::npos) << journal;
+  EXPECT_NE(journal.find("\tDESK03\t"), std::string::npos) << journal;
+  EXPECT_NE(journal.find("\tcancelled\t"), std::string::npos) << journal;
+  EXPECT_NE(TempDir::Read(err).find(slow.path() + ": standard output was closed"),
+            std::string::npos)
+      << TempDir::Read(err);
+  // No port is left locked.
+  for (const std::string& port : {first.path(), slow.path(), link.string()}) {
+    // Where the system keeps them, named after the port as Qt names them.
+    std::string name = port.rfind("/dev/", 0) == 0 ? port.substr(5) : port;
+    std::replace(name.begin(), name.end(), '/', '_');
+    for (const char* dir : {"/var/lock", "/run/lock", "/tmp"})
+      EXPECT_FALSE(fs::exists(fs::path(dir) / ("LCK.." + name))) << port;
   }
 }
 

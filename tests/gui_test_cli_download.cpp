@@ -3,6 +3,7 @@
 // compared with those of the real window (offscreen) downloading the same flight, and each
 // exit status is brought about by the fault it stands for.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #if !defined(TARVELO_SIM_PATH) || !defined(TARVELO_CLI_PATH)
 TEST(CliDownload, NotBuilt) {
@@ -90,7 +91,9 @@ CliRun RunCli(const QStringList& arguments, const fs::path& dir,
     process.setChildProcessModifier([limitFileBytes] {
       const struct rlimit limit = {limitFileBytes, limitFileBytes};
       setrlimit(RLIMIT_FSIZE, &limit);
-      signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails instead of killing
+      // As a shell leaves it: the program itself must keep a write past the limit from
+      // killing it.
+      signal(SIGXFSZ, SIG_DFL);
     });
   }
   process.start(QStringLiteral(TARVELO_CLI_PATH), arguments);
@@ -765,6 +768,45 @@ TEST(CliDownload, AFolderThatCannotBeWritten) {
   EXPECT_NE(entry.reason.find("the automatic file couldn't be written"), std::string::npos)
       << entry.reason;
   EXPECT_TRUE(entry.files.empty());
+}
+
+// A journal that is no file, and a loop of links for the logger list: told, and the download
+// and the save go on (the list that cannot be read leaves the logger unknown).
+TEST(CliDownload, AJournalOrAListThatIsNoFileStopsNoDownload) {
+  const struct {
+    const char* legend;
+    const char* name;
+    void (*make)(const fs::path&);
+    int status;
+    const char* told;
+  } cases[] = {
+      {"journal a pipe", "journal.tsv",
+       [](const fs::path& file) { ASSERT_EQ(::mkfifo(file.c_str(), 0644), 0); }, 0,
+       "The journal was not written: journal.tsv is a pipe, not a file"},
+      {"journal at /dev/zero", "journal.tsv",
+       [](const fs::path& file) { fs::create_symlink("/dev/zero", file); }, 0,
+       "The journal was not written: journal.tsv is a device, not a file"},
+      {"loggers a loop of links", "loggers.tsv",
+       [](const fs::path& file) {
+         fs::remove(file);
+         fs::create_symlink("loggers.loop", file);
+         fs::create_symlink("loggers.tsv", file.parent_path() / "loggers.loop");
+       },
+       7, "Can't read Loggers file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.legend);
+    const Desk desk;
+    c.make(desk.work / c.name);
+    TSimProcess sim(desk.SimArgs());
+    ASSERT_FALSE(sim.path().empty());
+    const CliRun run = RunCli({"download", "--port", QString::fromStdString(sim.path()), "--task",
+                               "01", "--format", "json"},
+                              desk.work);
+    EXPECT_EQ(run.status, c.status) << run.err;
+    EXPECT_NE(run.err.find(c.told), std::string::npos) << run.err;
+    EXPECT_TRUE(run.json.value("complete").toBool()) << run.out;
+  }
 }
 
 TEST(CliDownload, TaskRefusedWithItsReasonAfterTheFlightIsSafe) {

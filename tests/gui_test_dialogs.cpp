@@ -712,6 +712,32 @@ TEST_F(Competition, ATitleSortsTheViewSortRowsTheFileAndTheSearchBoxFinds) {
   EXPECT_EQ(TempDir::Read("loggers.tsv"), "S1\t001\tAnn\r\nS2\t002\tBob\r\nS3\t003\tCid\r\n");
 }
 
+// An official types names without their marks: Find takes the base letters of both.
+TEST_F(Competition, FindIgnoresAccentsAsWellAsCase) {
+  auto dlg = Loggers(
+      "S1\t001\tAnn\r\nS2\t002\tN\xC3\xBA\xC3\xB1\x65z\r\nS3\t003\t\xC5\x81ucja "
+      "\xC5\xBB\xC3\xB3\xC5\x82kiewska\r\nS4\t004\tKova\xC4\x8D\r\n");
+  TEditGrid* grid = dlg->SerialNumGrid;
+  struct Case {
+    const char* typed;  // UTF-8
+    int row;            // found; -1: not found
+  } cases[] = {
+      {"nunez", 1}, {"N\xC3\xBA\xC3\xB1\x65z", 1}, {"lucja zolk", 2}, {"KOVAC", 3}, {"kovak", -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    grid->MoveCursor(grid->model()->index(0, 0), true);
+    // As typed (the test's keyboard has no key for every accented letter).
+    dlg->FindEdit->setText(QString::fromUtf8(c.typed));
+    emit dlg->FindEdit->textEdited(dlg->FindEdit->text());
+    if (c.row < 0) {
+      EXPECT_FALSE(dlg->FindEdit->styleSheet().isEmpty()) << "marked: not found";
+    } else {
+      EXPECT_EQ(CurrentCell(grid), QPoint(2, c.row));
+    }
+  }
+}
+
 TEST_F(Competition, CancelOnDiscardKeepsTheEntryAndAnUnchangedListAsksNothing) {
   auto dlg = Tasks("01\t2004/07/15\t10:00:00\t17:30:00\r\n");
   TEditGrid* grid = dlg->TaskWindowsGrid;

@@ -606,3 +606,141 @@ TEST(WindowImport, ACutCopyInTheInboxIsRefusedAndTheRegisterCountsTheWholeFlight
                         "of it: its "))
       << saved;
 }
+
+// An inbox/ that is a link (here to the working folder itself) is never followed: nothing of
+// its target is moved, and the window says why once.
+TEST(WindowImport, AnInboxThatIsALinkMovesNothing) {
+  Desk desk;
+  SKIP_WITHOUT_FLIGHTS(desk);
+  fs::remove_all(desk.Inbox());
+  fs::create_directory_symlink(".", desk.Inbox());
+  fs::copy_file(desk.Source("lev15-JM_77fg1bg1.IGC"), desk.work / "jm.igc");
+  TempDir::Write(desk.work / "results.pdf", "%PDF");
+  desk.ChooseTask("01");
+  QTest::qWait(400);  // ten looks of the inbox
+  EXPECT_TRUE(desk.done.empty());
+  EXPECT_TRUE(fs::exists(desk.work / "jm.igc"));
+  EXPECT_TRUE(fs::exists(desk.work / "results.pdf"));
+  EXPECT_FALSE(fs::exists(desk.work / "done"));
+  EXPECT_FALSE(fs::exists(desk.work / "refused"));
+  EXPECT_TRUE(IgcFiles(desk.work) == std::vector<std::string>{"jm.igc"});
+  ASSERT_EQ(desk.Importer().ImportPane->rowCount(), 1) << "said once";
+  EXPECT_EQ(desk.PaneText(0, QtImportPane::icRESULT),
+            "refused: inbox/ is a symbolic link to .: the desk does not follow it and takes no "
+            "file from it; make inbox/ a folder of the working folder");
+  // Made a folder, it is looked at again.
+  fs::remove(desk.Inbox());
+  fs::create_directory(desk.Inbox());
+  desk.CopyIntoInbox(desk.Source("lev15-JM_77fg1bg1.IGC"), "jm.igc");
+  ASSERT_TRUE(desk.WaitDone(1));
+  EXPECT_EQ(desk.done[0].result, "saved as 001T01V1_John_Meyer.igc (moved to inbox/done/jm.igc)");
+}
+
+// Only .igc files are taken; the rest stay where they are, with one message.
+TEST(WindowImport, OtherFilesOfTheInboxStayWithOneMessage) {
+  Desk desk;
+  SKIP_WITHOUT_FLIGHTS(desk);
+  desk.ChooseTask("01");
+  TempDir::Write(desk.Inbox() / "photo.jpg", "JFIF");
+  TempDir::Write(desk.Inbox() / "readme.txt", "flights");
+  desk.CopyIntoInbox(desk.Source("lev15-JM_77fg1bg1.IGC"), "jm.IGC");
+  ASSERT_TRUE(desk.WaitDone(1));
+  EXPECT_TRUE(desk.done[0].saved);
+  QTest::qWait(200);
+  EXPECT_EQ(desk.done.size(), 1u);
+  EXPECT_TRUE(fs::exists(desk.Inbox() / "photo.jpg"));
+  EXPECT_TRUE(fs::exists(desk.Inbox() / "readme.txt"));
+  EXPECT_FALSE(fs::exists(desk.Inbox() / "refused"));
+  const QStringList said = desk.Window().LogLines().filter(QStringLiteral("no .igc file"));
+  ASSERT_EQ(said.size(), 1) << S(desk.Window().LogLines().join("\n"));
+  EXPECT_EQ(S(said[0]),
+            "Import: 2 entries of inbox/ are no .igc file and stay where they are: photo.jpg, "
+            "readme.txt");
+}
+
+// A copy that pauses while its writer still has it open is not taken, however long the pause;
+// it is taken whole once the writer closes it.
+TEST(WindowImport, ACopyThatPausesIsTakenOnlyOnceItsWriterClosedIt) {
+  Desk desk;
+  SKIP_WITHOUT_FLIGHTS(desk);
+  if (!WatchInbox(desk.Inbox())) GTEST_SKIP() << "this system does not tell of a file's close";
+  desk.ChooseTask("01");
+  const std::string whole = TempDir::Read(desk.Source("lev15-JM_77fg1bg1.IGC"));
+  const std::string cut = CutCopy(whole, 60);
+  std::FILE* out = std::fopen((desk.Inbox() / "jm.igc").c_str(), "wb");
+  ASSERT_TRUE(out);
+  ASSERT_EQ(std::fwrite(cut.data(), 1, cut.size(), out), cut.size());
+  std::fflush(out);
+  QTest::qWait(600);  // fifteen looks, the file unchanged all along
+  EXPECT_TRUE(desk.done.empty()) << desk.done.front().result;
+  ASSERT_EQ(std::fwrite(whole.data() + cut.size(), 1, whole.size() - cut.size(), out),
+            whole.size() - cut.size());
+  std::fclose(out);
+  ASSERT_TRUE(desk.WaitDone(1));
+  EXPECT_EQ(desk.done[0].result, "saved as 001T01V1_John_Meyer.igc (moved to inbox/done/jm.igc)");
+  EXPECT_TRUE(TempDir::Read(desk.work / "001T01V1_John_Meyer.igc") == whole);
+}
+
+// A file of an instrument that signs its files waits for its security record for the time the
+// settings give; without one by then it is refused, and nothing is saved. One whose record
+// comes meanwhile is saved whole.
+TEST(WindowImport, ASignedInstrumentsFileWaitsForItsSecurityRecord) {
+  Desk desk;
+  SKIP_WITHOUT_FLIGHTS(desk);
+  desk.ChooseTask("01");
+  const std::string whole = TempDir::Read(desk.Source("lev15-JM_77fg1bg1.IGC"));  // FLA
+  TempDir::Write(desk.dir / "cut.igc", CutCopy(whole, 60));
+  TempDir::Write(desk.work / "settings.tsv", "security-wait 1\n");
+  QElapsedTimer clock;
+  clock.start();
+  desk.CopyIntoInbox(desk.dir / "cut.igc", "jm.igc");
+  ASSERT_TRUE(desk.WaitDone(1));
+  EXPECT_GE(clock.elapsed(), 1000);
+  EXPECT_EQ(desk.done[0].result,
+            "not saved: no security record: the copy may be unfinished (moved to "
+            "inbox/refused/jm.igc)");
+  EXPECT_TRUE(IgcFiles(desk.work).empty());
+  EXPECT_NE(TempDir::Read(desk.Inbox() / "refused" / "jm.igc.txt")
+                .find("Reason: no security record: the copy may be unfinished\r\n"),
+            std::string::npos);
+  EXPECT_EQ(desk.Window().LogLines().filter("has no security record yet").size(), 1);
+
+  TempDir::Write(desk.work / "settings.tsv", "security-wait 30\n");
+  desk.CopyIntoInbox(desk.dir / "cut.igc", "jm.igc");
+  QTest::qWait(400);
+  EXPECT_EQ(desk.done.size(), 1u) << "still waiting";
+  fs::copy_file(desk.Source("lev15-JM_77fg1bg1.IGC"), desk.dir / "whole.igc");
+  fs::rename(desk.dir / "whole.igc", desk.Inbox() / "jm.igc");  // the copy ends
+  ASSERT_TRUE(desk.WaitDone(2));
+  EXPECT_EQ(desk.done[1].result, "saved as 001T01V1_John_Meyer.igc (moved to inbox/done/jm.igc)");
+  EXPECT_TRUE(TempDir::Read(desk.work / "001T01V1_John_Meyer.igc") == whole);
+}
+
+// A drive mounted on a folder that was there before (an fstab line, a mount point of its own
+// under the user's folder) is a new drive: the system's mount table says so.
+TEST(WindowImport, ADriveMountedOnAFolderAlreadyThereIsOffered) {
+  Desk desk;
+  SKIP_WITHOUT_FLIGHTS(desk);
+  fs::create_directories(desk.mounts / "usb");
+  std::vector<TMount> table = {{"21", "/"}};
+  desk.Importer().readMounts = [&table] { return table; };
+  desk.Importer().SetDriveRoots({{Q(desk.mounts), false}, {Q(desk.dir / "mnt"), true}});
+  fs::create_directories(desk.dir / "mnt" / "stick");
+  std::vector<std::string> offered;
+  desk.Importer().offerDrive = [&](const QString& volume, const QString&,
+                                   const std::vector<TDriveFlight>&) {
+    offered.push_back(S(volume));
+    return std::vector<TDriveFlight>{};
+  };
+  desk.ChooseTask("01");
+  desk.Importer().LookAtDrives();
+  EXPECT_TRUE(offered.empty());
+  // The vario's file system mounted on usb/ and on mnt/stick: each offered once.
+  fs::copy_file(desk.Source("lev15-JM_77fg1bg1.IGC"), desk.mounts / "usb" / "jm.igc");
+  fs::copy_file(desk.Source("lev15-JM_77fg1bg1.IGC"), desk.dir / "mnt" / "stick" / "jm.igc");
+  table.push_back({"57", (desk.mounts / "usb").string()});
+  table.push_back({"58", (desk.dir / "mnt" / "stick").string()});
+  desk.Importer().LookAtDrives();
+  desk.Importer().LookAtDrives();
+  EXPECT_EQ(offered, (std::vector<std::string>{"usb", "stick"}));
+}

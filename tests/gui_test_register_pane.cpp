@@ -3,6 +3,7 @@
 // it is open, colours, sorts, filters and exports, asks the flight view for a saved file, and
 // the dock's state outlives the window.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QAction>
 #include <QApplication>
@@ -19,6 +20,7 @@
 #include <QTest>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -587,4 +589,53 @@ TEST(RegisterPane, TheJournalTabShowsTheEveningNewestFirst) {
   EXPECT_EQ(model.rowCount(), 0);
   EXPECT_EQ(S(pane.JournalStatus->text()),
             "No journal yet: nothing downloaded or saved in this folder");
+}
+
+// A folder whose journal or list is a name that is no file: the window opens at once and says
+// which file and why; it neither waits for a pipe's writer nor reads a device without end.
+TEST(RegisterPane, AFolderWithNamesThatAreNoFileOpensWithItsMessages) {
+  const struct {
+    const char* legend;
+    const char* name;
+    void (*make)(const fs::path&);
+    const char* journalStatus;  // begins the journal tab's status line; "" when not about it
+    const char* error;          // shown at start; "" for none
+  } cases[] = {
+      {"journal a pipe", kJournalFileName,
+       [](const fs::path& file) { ASSERT_EQ(::mkfifo(file.c_str(), 0644), 0); }, "can't read ", ""},
+      {"journal at /dev/zero", kJournalFileName,
+       [](const fs::path& file) { fs::create_symlink("/dev/zero", file); }, "can't read ", ""},
+      {"loggers a loop of links", "loggers.tsv",
+       [](const fs::path& file) {
+         fs::create_symlink("loggers.loop", file);
+         fs::create_symlink("loggers.tsv", file.parent_path() / "loggers.loop");
+       },
+       "", "Can't read Loggers file"},
+  };
+  const std::map<std::string, std::string> why = {
+      {"journal a pipe", "it is a pipe, not a file"},
+      {"journal at /dev/zero", "it is a device, not a file"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.legend);
+    QSettings("Tarvelo", "Tarvelo").clear();
+    Desk desk(kLoggers);
+    desk.tarvelo.reset();
+    fs::remove(desk.work / c.name);
+    c.make(desk.work / c.name);
+    desk.messages.errors.clear();
+    desk.Start();
+    desk.Window().show();
+    desk.Pane().Refresh();
+    EXPECT_TRUE(desk.Window().isVisible());
+    const std::string status = S(desk.Pane().JournalStatus->text());
+    if (*c.journalStatus) {
+      EXPECT_EQ(status.rfind(c.journalStatus, 0), 0u) << status;
+      EXPECT_NE(status.find(why.at(c.legend)), std::string::npos) << status;
+    }
+    if (*c.error) {
+      ASSERT_FALSE(desk.messages.errors.empty());
+      EXPECT_NE(desk.messages.errors.front().find(c.error), std::string::npos)
+          << desk.messages.errors.front();
+    }
+  }
 }

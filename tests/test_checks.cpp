@@ -265,6 +265,37 @@ TEST(Checks, AFlightIsOfTheTasksDayWhenAFixLiesOnItOrInTheWindow) {
   }
 }
 
+TEST(Checks, AWindowAndATrackOfTwoDaysNameTheirDates) {
+  // 00:00:11 to 00:14:12 on the 15th.
+  const TIgcFlight flight = Flight(842, [](int, TIgcFix& f) { f.time -= 36000 - 11; });
+  struct Case {
+    const char *legend, *date, *from, *to;
+    const char* text;  // of window-not-covered
+  };
+  const Case cases[] = {
+      {"the window of the next day at the track's times", "2024/07/16", "00:00:00", "00:20:00",
+       "no fix in the task window 2024/07/16 00:00:00-00:20:00 (the track runs 2024/07/15 "
+       "00:00:11-00:14:12)"},
+      {"a window of the day before over midnight, ending before the track", "2024/07/14",
+       "23:00:00", "24:00:00",
+       "no fix in the task window 2024/07/14 23:00:00-00:00:00 (next day) (the track runs "
+       "2024/07/15 00:00:11-00:14:12)"},
+      {"one day: no dates", "2024/07/15", "10:00:00", "11:00:00",
+       "no fix in the task window 10:00:00-11:00:00 (the track runs 00:00:11-00:14:12)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.legend);
+    const TTaskWindow window = TaskWindowOf("01", c.date, c.from, c.to);
+    ASSERT_TRUE(window.readable);
+    const TFlightCheck check = CheckFlight(flight, &window);
+    const auto found =
+        std::find_if(check.warnings.begin(), check.warnings.end(),
+                     [](const TWarning& w) { return w.kind == wkWINDOW_NOT_COVERED; });
+    ASSERT_NE(found, check.warnings.end());
+    EXPECT_EQ(found->text, c.text);
+  }
+}
+
 TEST(Checks, FiguresOfEachGapAndTheFlight) {
   // Gaps at 10:10 (60 s) and 10:30 (300 s); the window ends at 10:20, so with the task only
   // the first one counts.
@@ -414,7 +445,9 @@ TEST(Checks, TheCompetitionsSettingsFromItsFile) {
        10,
        {"settings.tsv line 2: max-interval is whole seconds from 1 to 3600, not \"\"; 10 s is "
         "used"}},
-      {"zero", "max-interval 0", 10,
+      {"zero",
+       "max-interval 0",
+       10,
        {"settings.tsv line 1: max-interval is whole seconds from 1 to 3600, not \"0\"; 10 s is "
         "used"}},
       {"given twice: the first stands",
@@ -424,8 +457,8 @@ TEST(Checks, TheCompetitionsSettingsFromItsFile) {
       {"an unknown setting beside a good one",
        "max-gap 60\nmax-interval 6\n",
        6,
-       {"settings.tsv line 1: unknown setting \"max-gap\", passed over (the one setting is "
-        "max-interval)"}},
+       {"settings.tsv line 1: unknown setting \"max-gap\", passed over (the settings are "
+        "max-interval and security-wait)"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.legend);
@@ -434,6 +467,26 @@ TEST(Checks, TheCompetitionsSettingsFromItsFile) {
     EXPECT_EQ(settings.maxInterval_s, c.maxInterval_s);
     EXPECT_EQ(notes, c.notes);
     EXPECT_EQ(CheckLimitsOf(settings).maxInterval_s, c.maxInterval_s);
+  }
+  // The wait of an inbox file for its security record: whole seconds, 0 for none.
+  const struct {
+    const char* legend;
+    const char* text;
+    int32_t securityWait_s;
+    size_t notes;
+  } waits[] = {
+      {"none given", "max-interval 6\n", 60, 0},
+      {"two minutes", "security-wait\t120\n", 120, 0},
+      {"no wait", "security-wait 0\n", 0, 0},
+      {"with a unit: the default", "security-wait 30 s\n", 60, 1},
+      {"beyond an hour: the default", "security-wait 3601\n", 60, 1},
+      {"given twice: the first stands", "security-wait 5\nsecurity-wait 9\n", 5, 1},
+  };
+  for (const auto& c : waits) {
+    SCOPED_TRACE(c.legend);
+    std::vector<std::string> notes;
+    EXPECT_EQ(ParseDeskSettings(c.text, notes).securityWait_s, c.securityWait_s);
+    EXPECT_EQ(notes.size(), c.notes);
   }
 
   // From the folder: none is the default without a word; one that cannot be read says so.

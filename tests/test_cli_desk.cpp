@@ -192,8 +192,8 @@ TEST(CliCheck, JsonTextAndExitStatuses) {
   EXPECT_EQ(late.out,
             "clean.igc: 60 fixes, 2024/07/15 10:00:00 to 10:00:59, a fix every 1 s\n"
             "  date-mismatch: flight of 2024/07/15, task of 2024/07/16\n"
-            "  window-not-covered: no fix in the task window 10:00:00-17:30:00 (the track runs "
-            "10:00:00-10:00:59)\n");
+            "  window-not-covered: no fix in the task window 2024/07/16 10:00:00-17:30:00 (the "
+            "track runs 2024/07/15 10:00:00-10:00:59)\n");
   const TCliRun damaged = Cli(dir, "check clean.igc damaged.igc --format json");
   EXPECT_EQ(damaged.status, 6);
   EXPECT_NE(damaged.out.find("{\"file\": \"damaged.igc\", \"error\": \"line 3: damaged B record "
@@ -282,7 +282,7 @@ TEST(CliCheck, TheCompetitionsMaximumIntervalAndTheFlightsOwnNamesAndDays) {
             "tarvelo-cli check: settings.tsv line 1: max-interval is whole seconds from 1 to "
             "3600, not \"2 s\"; 10 s is used\n"
             "tarvelo-cli check: settings.tsv line 2: unknown setting \"max-intervall\", passed "
-            "over (the one setting is max-interval)\n");
+            "over (the settings are max-interval and security-wait)\n");
   EXPECT_EQ(Cli(dir.path(), "check late.igc").out, line + ": no warning\n");
 }
 
@@ -319,13 +319,13 @@ TEST(CliCheck, WindowsAcrossUtcMidnight) {
       {"03", 0, std::string(head) + ": no warning\n"},  // the day after midnight
       {"04", 5,
        std::string(head) +
-           "\n  window-not-covered: no fix in the task window 10:00:00-11:00:00 (the track runs "
-           "23:30:00-00:29:59 (next day))\n"},
+           "\n  window-not-covered: no fix in the task window 2024/07/16 10:00:00-11:00:00 (the "
+           "track runs 2024/07/15 23:30:00-00:29:59 (next day))\n"},
       {"05", 5,
        std::string(head) +
            "\n  date-mismatch: flight of 2024/07/15 to 2024/07/16, task of 2024/07/17\n"
-           "  window-not-covered: no fix in the task window 10:00:00-11:00:00 (the track runs "
-           "23:30:00-00:29:59 (next day))\n"},
+           "  window-not-covered: no fix in the task window 2024/07/17 10:00:00-11:00:00 (the "
+           "track runs 2024/07/15 23:30:00-00:29:59 (next day))\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.task);

@@ -530,6 +530,37 @@ TEST(IgcReader, DamagedFixesAreSkippedAndNamedUnlessMostAre) {
   EXPECT_EQ(error.Text(), "line 1: not an IGC file: the first record is not an A record");
 }
 
+TEST(IgcReader, DamagedLinesAreNumberedAsAnEditorShowsThem) {
+  const std::string good = "B1000004530000N00315000WA0123401234";
+  const std::string bad = "B10000x";
+  struct Case {
+    const char* legend;
+    std::string bytes;
+    std::vector<size_t> damaged;
+  };
+  const Case cases[] = {
+      {"CR LF", "AXXX\r\nHFDTE150724\r\n" + good + "\r\n" + bad + "\r\n" + good + "\r\n", {4}},
+      // A stray CR splits a record in two, but an editor shows one line.
+      {"a stray CR before it, CR LF",
+       "AXXX\r\nHFDTE150724\r\nLXXX\rLYYY\r\n" + good + "\r\n" + bad + "\r\n" + good + "\r\n",
+       {5}},
+      {"a stray CR before it, LF",
+       "AXXX\nHFDTE150724\r\r\n" + good + "\n" + bad + "\n" + good + "\n",
+       {4}},
+      {"CR alone throughout: each CR is a line",
+       "AXXX\rHFDTE150724\r" + good + "\r" + bad + "\r" + good + "\r",
+       {4}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.legend);
+    TIgcFlight flight;
+    TIgcError error;
+    ASSERT_TRUE(ReadIgc(c.bytes, rmWHOLE, flight, error)) << error.Text();
+    EXPECT_EQ(flight.damagedLines, c.damaged);
+    EXPECT_EQ(flight.fixes.size(), 2u);
+  }
+}
+
 TEST(IgcReader, LongFileReadFromItsEndsFallsBackToTheWholeFileForADamagedEnd) {
   // Large enough for the head-and-tail path; its last fix is damaged: skipped and named, the
   // fix before it is the last; when the most are damaged, the first damaged line is named.

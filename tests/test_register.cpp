@@ -496,12 +496,10 @@ TEST(Register, AnUnchangedFolderIsNotListedAgain) {
     std::ofstream cut(dir / "0043-20240715-180100.igc", std::ios::binary | std::ios::trunc);
     cut << "AXXX\r\n";
   }
+  // A file rewritten in place moves neither the folder's time nor its serial number: its turn
+  // among the files looked at again comes within kFullListingEvery rescans.
   int rescans = 0;
-  while (!desk.Rescan()) {
-    EXPECT_FALSE(desk.Listed());
-    ASSERT_LT(++rescans, TDeskFolder::kFullListingEvery);
-  }
-  EXPECT_TRUE(desk.Listed());
+  while (!desk.Rescan()) ASSERT_LT(++rescans, TDeskFolder::kFullListingEvery);
   EXPECT_EQ(Row(desk.Register("01"), "008").state, csMISSING);
 
   // A file written anew and renamed over the old one (as the writer replaces a download's

@@ -16,7 +16,13 @@
 #include <QStorageInfo>
 #include <QUrl>
 #include <ctime>
+#include <optional>
 #include <system_error>
+
+#if !defined(Q_OS_WIN)
+#include <pwd.h>
+#include <unistd.h>
+#endif
 
 #include "adapters/QtText.h"
 #include "desk/DeskSettings.h"
@@ -40,6 +46,13 @@ constexpr int kDriveLookMs = 2000;
 // A file given by name that changes while it is read is read again this often, this many times.
 constexpr int kChangedLookMs = 1000;
 constexpr int kChangedTries = 10;
+// Without the system's word on a file's close, an inbox file is whole once this many looks in
+// a row found it unchanged, more when its last line does not end.
+constexpr int kSteadyLooks = 3;
+constexpr int kSteadyLooksMidLine = 10;
+// The inbox's entries that are no IGC file are named up to this many.
+constexpr size_t kOthersNamed = 5;
+constexpr char kNoSecurityRecord[] = "no security record: the copy may be unfinished";
 constexpr char kNoTask[] = "--";  // WindowTask's text while no task is chosen
 
 QString FileText(const fs::path& path) {
@@ -195,6 +208,8 @@ QtImporter::QtImporter(QtMainWindow& window, const TTaskList& tasks, const TLogg
     window_.AppendLog("The folder " + (folder_ / kInboxFolderName).string() +
                       " cannot be made: " + ec.message() + "; files copied there are not taken");
   }
+  settle_ = TInboxSettle(kSteadyLooks, kSteadyLooksMidLine);
+  clock_.start();
   connect(&inboxTimer_, &QTimer::timeout, this, [this] { LookAtInbox(); });
   connect(&driveTimer_, &QTimer::timeout, this, [this] { LookAtDrives(); });
   inboxTimer_.start(kInboxLookMs);
@@ -212,7 +227,10 @@ std::vector<TDriveRoot> QtImporter::SystemDriveRoots() {
 #elif defined(Q_OS_MACOS)
   return {{QStringLiteral("/Volumes"), false}};
 #else
-  const QString user = qEnvironmentVariable("USER");
+  // The user of the process, not of $USER (unset under a service, a sudo, a kiosk's session).
+  const struct passwd* account = ::getpwuid(::getuid());
+  const QString user = account && account->pw_name ? QFile::decodeName(account->pw_name)
+                                                   : qEnvironmentVariable("USER");
   std::vector<TDriveRoot> roots;
   if (!user.isEmpty()) {
     roots.push_back({"/media/" + user, false});
@@ -276,9 +294,44 @@ void QtImporter::Import(const QStringList& files, TImportOrigin origin) {
 
 void QtImporter::LookAtInbox() {
   const fs::path inbox = folder_ / kInboxFolderName;
+  // A link (to ".", to a documents folder, to "/") or another file system's mount is never
+  // followed: its files are not the working folder's to move.
+  const std::string refusal = InboxRefusal(inbox);
+  if (refusal != inboxRefusal_) {
+    inboxRefusal_ = refusal;
+    if (!refusal.empty()) {
+      window_.AppendLog("Import: " + refusal);
+      ImportPane->Add(QStringLiteral("inbox/"), kImportOriginNames[ogINBOX], QString(),
+                      "refused: " + QtText(refusal), false);
+      ShowImports();
+    }
+    watch_.reset();
+    settle_ = TInboxSettle(kSteadyLooks, kSteadyLooksMidLine);
+  }
   std::error_code ec;
-  if (!fs::is_directory(inbox, ec)) return;
-  const std::vector<TInboxEntry> present = InboxFiles(inbox);
+  if (!refusal.empty() || !fs::is_directory(inbox, ec)) return;
+  if (!watch_) watch_ = WatchInbox(inbox);
+  if (watch_) {
+    std::vector<TInboxEvent> events;
+    watchLost_ |= !watch_->Take(events);
+    events_.insert(events_.end(), events.begin(), events.end());
+  }
+  std::vector<std::string> others;
+  const std::vector<TInboxEntry> present = InboxFiles(inbox, &others);
+  // The other files stay where they are, with one word for them until they change.
+  if (others != others_) {
+    others_ = others;
+    if (!others.empty()) {
+      std::string names;
+      for (size_t i = 0; i < others.size() && i < kOthersNamed; ++i)
+        names += (i > 0 ? ", " : "") + others[i];
+      if (others.size() > kOthersNamed) names += ", ...";
+      window_.AppendLog("Import: " + std::to_string(others.size()) +
+                        (others.size() == 1 ? " entry of inbox/ is" : " entries of inbox/ are") +
+                        " no .igc file and stay" + (others.size() == 1 ? "s" : "") + " where " +
+                        (others.size() == 1 ? "it is: " : "they are: ") + names);
+    }
+  }
   // Without a task whose window can be read every file would be refused for it: the files
   // wait (and are looked at anew once there is one), and the window says so once.
   if (!ChosenWindow().readable) {
@@ -292,34 +345,53 @@ void QtImporter::LookAtInbox() {
       ShowImports();
     }
     waitingForTask_ = present.size();
-    settle_ = TInboxSettle();
     return;
   }
   waitingForTask_ = 0;
-  const std::vector<TInboxEntry> ready = settle_.Look(present);
+  const std::vector<TInboxEntry> ready =
+      settle_.Look(present, watch_ ? &events_ : nullptr, watchLost_);
+  events_.clear();
+  watchLost_ = false;
   for (const TInboxEntry& entry : ready) queue_.push_back({entry.file, ogINBOX, entry});
   if (!ready.empty()) QTimer::singleShot(0, this, [this] { TakeNext(); });
 }
 
-std::set<QString> QtImporter::Volumes() const {
-  std::set<QString> volumes;
+std::map<QString, QString> QtImporter::Volumes() const {
+  // The system's mount table says what is mounted where, a folder that was there before the
+  // drive came included; without one a folder's own file system tells.
+  const std::vector<TMount> mounts = readMounts ? readMounts() : std::vector<TMount>{};
+  std::map<QString, QString> mounted;
+  for (const TMount& mount : mounts)
+    mounted[QDir::cleanPath(FileText(mount.path))] = QtText(mount.id);
+  const auto mountOf = [&](const QString& path) -> std::optional<QString> {
+    if (const auto found = mounted.find(path); found != mounted.end()) return found->second;
+    if (mounts.empty() && IsMountPoint(path)) return QString();
+    return std::nullopt;
+  };
+  std::map<QString, QString> volumes;
   for (const TDriveRoot& root : driveRoots_) {
     const QDir dir(root.path);
     if (!dir.exists()) continue;
-    if (root.mountPoints && IsMountPoint(root.path)) volumes.insert(QDir::cleanPath(root.path));
+    const QString top = QDir::cleanPath(root.path);
+    if (const auto mount = mountOf(top); root.mountPoints && mount && top != "/")
+      volumes[top] = *mount;
     for (const QString& name : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
       const QString path = QDir::cleanPath(dir.filePath(name));
-      if (!root.mountPoints || IsMountPoint(path)) volumes.insert(path);
+      const std::optional<QString> mount = mountOf(path);
+      if (!root.mountPoints || mount) volumes[path] = mount.value_or(QString());
     }
   }
   return volumes;
 }
 
 void QtImporter::LookAtDrives() {
-  const std::set<QString> now = Volumes();
+  const std::map<QString, QString> now = Volumes();
   std::vector<QString> added;
-  for (const QString& volume : now)
-    if (!volumes_.count(volume)) added.push_back(volume);
+  // New: a folder not there at the last look, or one a file system was mounted on since.
+  for (const auto& [volume, mount] : now) {
+    const auto before = volumes_.find(volume);
+    if (before == volumes_.end() || before->second != mount) added.push_back(volume);
+  }
   // Noted before the question: a look while it is open offers nothing twice.
   volumes_ = now;
   for (const QString& volume : added) OfferDrive(volume);
@@ -454,13 +526,40 @@ void QtImporter::Wait(const TWaiting& waiting) {
                     " is still being copied; it is taken once it is whole");
 }
 
+bool QtImporter::Signed(const TWaiting& waiting, const TImportFlight& flight,
+                        const TDeskSettings& settings) {
+  if (!securityLearnt_) {
+    security_.LearnFolder(folder_);
+    securityLearnt_ = true;
+  }
+  security_.Learn(flight.recorder, flight.security);
+  if (waiting.origin != ogINBOX || flight.security || !security_.Expected(flight.recorder)) {
+    unsigned_.erase(waiting.file);
+    return true;
+  }
+  // A copy of a signing instrument's file without its security record: the copy may still be
+  // under way (a phone that paused, a drive being written). It is looked at again until the
+  // wait is over, then refused.
+  const qint64 now = clock_.elapsed();
+  const auto [since, first] = unsigned_.try_emplace(waiting.file, now);
+  if (now - since->second >= qint64{settings.securityWait_s} * 1000) return true;
+  if (first) {
+    window_.AppendLog("Import: " + waiting.file.filename().string() +
+                      " has no security record yet; it waits for it up to " +
+                      std::to_string(settings.securityWait_s) + " s");
+  }
+  settle_.Forget(waiting.file);
+  return false;
+}
+
 void QtImporter::ImportOne(const TWaiting& waiting) {
   const std::string task = window_.Text(TControl::WindowTask);
   const bool noTask = task.empty() || task == kNoTask;
   const TTaskWindow window = noTask ? TTaskWindow{} : FindTaskWindow(tasks_, task);
   // The competition's settings, read again for each file: another desk may have changed them.
   std::vector<std::string> notes;
-  const TCheckLimits limits = CheckLimitsOf(LoadDeskSettings(folder_, notes));
+  const TDeskSettings settings = LoadDeskSettings(folder_, notes);
+  const TCheckLimits limits = CheckLimitsOf(settings);
   for (const std::string& note : notes) window_.AppendLog(note);
 
   // competitors.tsv read again for each file, as the settings: its editor or another desk
@@ -477,6 +576,7 @@ void QtImporter::ImportOne(const TWaiting& waiting) {
     Wait(waiting);
     return;
   }
+  if (report.flight.readOk && !Signed(waiting, report.flight, settings)) return;
   report.competitor = report.flight.competitor;
   if (!report.flight.readOk) {
     report.result.reason = ImportRefusal(report.flight, window);
@@ -487,6 +587,9 @@ void QtImporter::ImportOne(const TWaiting& waiting) {
   } else {
     report.result.reason = ImportRefusal(report.flight, window);
   }
+  // Waited for its security record the settings' time: refused, nothing saved.
+  const bool unsignedTooLong = unsigned_.erase(waiting.file) > 0;
+  if (report.result.reason.empty() && unsignedTooLong) report.result.reason = kNoSecurityRecord;
   TImportCompetitor taken;
   if (report.result.reason.empty()) {
     std::string why;

@@ -7,6 +7,7 @@
 // what became of it.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -14,11 +15,14 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "desk/DeskSettings.h"
 #include "desk/Import.h"
 #include "desk/Inbox.h"
 #include "logdata/IgcFileSystem.h"
@@ -79,7 +83,11 @@ class QtImporter : public QObject {
                                           const std::vector<TDriveFlight>& flights)>
       offerDrive;
 
-  // The folders watched for drives: /media/$USER, /run/media/$USER and /mnt on Linux.
+  // The system's mount table (SystemMounts), replaced by tests.
+  std::function<std::vector<TMount>()> readMounts = SystemMounts;
+
+  // The folders watched for drives: /media/USER, /run/media/USER (USER the account of the
+  // process) and /mnt on Linux.
   static std::vector<TDriveRoot> SystemDriveRoots();
   // Watches `roots` instead; what is mounted there now is not offered.
   void SetDriveRoots(std::vector<TDriveRoot> roots);
@@ -118,8 +126,14 @@ class QtImporter : public QObject {
   };
   // The file changed under the import: it is taken again once it is still.
   void Wait(const TWaiting& waiting);
-  // The volumes mounted now under the roots.
-  std::set<QString> Volumes() const;
+  // False while an inbox file of an instrument that signs its files waits for its security
+  // record; true once it has one, needs none, or waited the settings' time (then unsigned_
+  // still holds it, and it is refused).
+  bool Signed(const TWaiting& waiting, const TImportFlight& flight, const TDeskSettings& settings);
+  // The volumes mounted now under the roots, each with the number of its mount in the
+  // system's table (empty for a folder that is none): a drive mounted on a folder that was
+  // already there is a new volume.
+  std::map<QString, QString> Volumes() const;
   // The window of the task chosen in WindowTask (readable false when none can be read).
   TTaskWindow ChosenWindow() const;
   void OfferDrive(const QString& volume);
@@ -141,8 +155,18 @@ class QtImporter : public QObject {
   QTimer inboxTimer_;
   QTimer driveTimer_;
   TInboxSettle settle_;
+  std::unique_ptr<TInboxWatch> watch_;  // the system's word on the inbox's files, if any
+  std::vector<TInboxEvent> events_;     // its events not yet looked at
+  bool watchLost_ = false;
+  std::string inboxRefusal_;         // why inbox/ is not looked at, as last said
+  std::vector<std::string> others_;  // the entries that are no IGC file, as last said
+  TSecurityRecords security_;        // which instruments sign their files
+  bool securityLearnt_ = false;      // the working folder's files looked at for it
+  // Inbox files of a signing instrument without their security record: since when.
+  std::map<std::filesystem::path, qint64> unsigned_;
+  QElapsedTimer clock_;
   size_t waitingForTask_ = 0;  // files of the inbox said to wait for a task
   std::vector<TDriveRoot> driveRoots_;
-  std::set<QString> volumes_;  // mounted at the last look
+  std::map<QString, QString> volumes_;  // mounted at the last look
   TRealFileSystem files_;
 };
