@@ -17,6 +17,7 @@
 #include "adapters/SignalPipe.h"
 #include "cli/CliCommand.h"
 #include "cli/Commands.h"
+#include "cli/DeskOptions.h"
 #include "cli/DownloadOptions.h"
 #include "cli/DownloadResult.h"
 #include "cli/PortDownload.h"
@@ -65,13 +66,12 @@ const char kDeskUsage[] =
 int RunDesk(const TDownloadOptions& options) {
   if (!options.dir.isEmpty()) {
     std::error_code ec;
-    std::filesystem::current_path(std::filesystem::path(QFile::encodeName(options.dir).data()),
-                                  ec);
+    std::filesystem::current_path(std::filesystem::path(DeskBytes(options.dir)), ec);
     if (ec) {
-      std::fprintf(stderr, "tarvelo-cli: %s\n",
-                   TerminalText("can't use the folder " + options.dir.toLocal8Bit().toStdString() +
-                                ": " + ec.message())
-                       .c_str());
+      std::fprintf(
+          stderr, "tarvelo-cli: %s\n",
+          TerminalText("can't use the folder " + DeskBytes(options.dir) + ": " + ec.message())
+              .c_str());
       return ceWRITE;
     }
   }

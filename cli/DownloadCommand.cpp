@@ -14,6 +14,7 @@
 #include "adapters/SignalPipe.h"
 #include "cli/CliCommand.h"
 #include "cli/Commands.h"
+#include "cli/DeskOptions.h"
 #include "cli/DownloadOptions.h"
 #include "cli/DownloadResult.h"
 #include "cli/PortDownload.h"
@@ -75,11 +76,10 @@ int RunOne(const TDownloadOptions& options) {
     // As the window started with an argument: the folder given is the working directory, and
     // nothing is asked.
     std::error_code ec;
-    std::filesystem::current_path(std::filesystem::path(QFile::encodeName(options.dir).data()),
-                                  ec);
+    std::filesystem::current_path(std::filesystem::path(DeskBytes(options.dir)), ec);
     if (ec) {
       const std::string why =
-          "can't use the folder " + options.dir.toLocal8Bit().toStdString() + ": " + ec.message();
+          "can't use the folder " + DeskBytes(options.dir) + ": " + ec.message();
       std::fprintf(stderr, "tarvelo-cli: %s\n", TerminalText(why).c_str());
       TDownloadResult result;
       result.messages.push_back(why);

@@ -334,3 +334,35 @@ TEST(CliFolder, AStandardOutputThatCannotBeWrittenEndsWith141) {
   EXPECT_TRUE(fs::exists(folder / "007T01V1_Jose_Muller.igc"));
   EXPECT_TRUE(Has(TempDir::Read(folder / "journal.tsv"), "\tsaved\t"));
 }
+
+// A working folder of any name is used by every command: here Latin-1 bytes.
+TEST(CliFolder, AWorkingFolderOfAnyNameIsUsed) {
+  const Folder outer;
+  const std::string name = "comp\xE9tition";
+  const fs::path dir = outer / name;
+  fs::create_directory(dir);
+  for (const char* list : {"loggers.tsv", "tasks.tsv"}) fs::copy_file(outer / list, dir / list);
+  TempDir::Write(dir / "f.igc", Flight());
+  const struct {
+    std::vector<std::string> arguments;
+    int status;
+  } cases[] = {
+      {{"import", "--dir", name, "--task", "01", name + "/f.igc"}, 0},
+      {{"register", "--dir", name, "--task", "01"}, 0},
+      {{"check", "--dir", name, "--task", "01", name + "/f.igc"}, 0},
+      {{"journal", "--dir", name}, 0},
+      // No logger on /dev/null: the folder itself is taken.
+      {{"download", "--dir", name, "--port", "/dev/null", "--timeout", "1"}, -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments[0]);
+    const TRun run = Cli(outer.dir.path(), c.arguments);
+    if (c.status >= 0) {
+      EXPECT_EQ(run.status, c.status) << run.err;
+    }
+    EXPECT_FALSE(Has(run.err, "can't use the folder")) << run.err;
+    EXPECT_FALSE(Has(run.err, "no folder")) << run.err;
+  }
+  EXPECT_TRUE(fs::exists(dir / "007T01V1_Jose_Muller.igc"));
+  EXPECT_TRUE(Has(TempDir::Read(dir / "journal.tsv"), "\tsaved\t"));
+}
