@@ -346,7 +346,7 @@ int TPortDownload::SaveTask() {
       return ceNOT_SAVED;
     case TSaveOutcome::soNO_COMPETITOR:
       Warn("task " + task + " not saved: the competitor of logger " + serial + " in " +
-           TLoggerList::kFileName + " needs a three-digit id and names");
+           TLoggerList::kFileName + " gives no competitor id");
       return ceNOT_SAVED;
     case TSaveOutcome::soNOTHING_TO_SAVE:
       Warn("task " + task + " not saved: " + window() + " holds no track point of this flight");

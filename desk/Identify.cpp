@@ -7,6 +7,7 @@
 #include <iterator>
 #include <map>
 #include <set>
+#include <unordered_map>
 #include <utility>
 
 #include "desk/Journal.h"
@@ -72,8 +73,24 @@ std::vector<std::string> NameWords(std::string_view names) {
   return words;
 }
 
-bool SameWords(std::vector<std::string> a, std::vector<std::string> b) {
-  if (a.empty() || a.size() != b.size()) return false;
+// NameWords of a list's names, kept: every file of an evening is matched against the same
+// 150 names, and folding them again for each file would be most of its identification.
+const std::vector<std::string>& ListNameWords(const std::string& names) {
+  thread_local std::unordered_map<std::string, std::vector<std::string>> known;
+  if (known.size() > 20000) known.clear();
+  auto found = known.find(names);
+  if (found == known.end()) found = known.emplace(names, NameWords(names)).first;
+  return found->second;
+}
+
+bool SameWords(const std::vector<std::string>& first, const std::vector<std::string>& second) {
+  if (first.empty() || first.size() != second.size()) return false;
+  // Most names share no word at all with the file's pilot: no copy for them.
+  const bool any = std::any_of(first.begin(), first.end(), [&](const std::string& w) {
+    return std::find(second.begin(), second.end(), w) != second.end();
+  });
+  if (!any) return false;
+  std::vector<std::string> a = first, b = second;
   // Whole words first, in any order.
   bool whole = false;
   for (auto it = a.begin(); it != a.end();) {
@@ -346,7 +363,7 @@ TIdentity Identify(const TIdentityClues& clues, const std::vector<TRosterEntry>&
       const std::vector<std::string> words = NameWords(pilot);
       std::vector<const TRosterEntry*> named;
       for (const TRosterEntry& entry : roster)
-        if (SameWords(words, NameWords(entry.names))) named.push_back(&entry);
+        if (SameWords(words, ListNameWords(entry.names))) named.push_back(&entry);
       if (named.size() == 1) {
         addId(isPILOT, named[0]->id, "pilot name");
       } else if (named.size() > 1) {

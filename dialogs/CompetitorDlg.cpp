@@ -12,10 +12,11 @@
 #include "dialogs/EditGrid.h"
 #include "lists/EditMask.h"
 #include "lists/LoggerList.h"
+#include "types/Trim.h"
 
 TCompetitorDlg::TCompetitorDlg(QWidget* parent, const TCompetitorEntry& proposal,
-                               TListEncoding encoding)
-    : QDialog(parent), proposal_(proposal), encoding_(encoding) {
+                               TListEncoding encoding, NamesOf namesOf)
+    : QDialog(parent), proposal_(proposal), encoding_(encoding), namesOf_(std::move(namesOf)) {
   setWindowTitle("Competitor");
   setModal(true);
   Logger = new QLabel("Logger " + QtText(proposal.serialNumber) +
@@ -37,6 +38,9 @@ TCompetitorDlg::TCompetitorDlg(QWidget* parent, const TCompetitorEntry& proposal
   AddToList->setObjectName("AddToList");
   AddToList->setChecked(proposal.addToList);
   AddToList->setVisible(proposal.addToList);
+  Warning = new QLabel(this);
+  Warning->setObjectName("Warning");
+  Warning->setWordWrap(true);
   Buttons = new QDialogButtonBox(QDialogButtonBox::Save | QDialogButtonBox::Cancel, this);
 
   auto* form = new QFormLayout;
@@ -46,11 +50,13 @@ TCompetitorDlg::TCompetitorDlg(QWidget* parent, const TCompetitorEntry& proposal
   layout->addWidget(Logger);
   layout->addLayout(form);
   layout->addWidget(AddToList);
+  layout->addWidget(Warning);
   layout->addWidget(Buttons);
 
   connect(Buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(Buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   connect(IdEdit, &QLineEdit::textChanged, this, &TCompetitorDlg::IdChanged);
+  connect(NamesEdit, &QLineEdit::textChanged, this, &TCompetitorDlg::ShowWarning);
   IdChanged();
   IdEdit->setFocus();
   IdEdit->setCursorPosition(0);
@@ -66,13 +72,31 @@ TCompetitorEntry TCompetitorDlg::Entry() const {
 
 void TCompetitorDlg::IdChanged() {
   // Saving waits for a whole id.
-  Buttons->button(QDialogButtonBox::Save)
-      ->setEnabled(TLoggerList::IsCompetitorId(TextBytes(IdEdit->text())));
+  const std::string id = TextBytes(IdEdit->text());
+  Buttons->button(QDialogButtonBox::Save)->setEnabled(TLoggerList::IsCompetitorId(id));
+  // A listed id fills its names, unless the official typed names of their own.
+  if (namesOf_ && TLoggerList::IsCompetitorId(id) &&
+      (NamesEdit->text().isEmpty() || NamesEdit->text() == filled_)) {
+    if (const std::optional<std::string> names = namesOf_(id)) {
+      filled_ = CellToQt(*names, encoding_);
+      NamesEdit->setText(filled_);
+    }
+  }
+  ShowWarning();
+}
+
+void TCompetitorDlg::ShowWarning() {
+  // Nothing refuses empty names: the file is named as they stand, and the official is told.
+  const bool noNames = TrimControls(CellFromQt(NamesEdit->text(), encoding_)).empty();
+  Warning->setText(noNames ? QStringLiteral("No names: the file is named with the id alone.")
+                           : QString());
+  Warning->setVisible(noNames);
 }
 
 std::optional<TCompetitorEntry> AskCompetitor(QWidget* parent, const TCompetitorEntry& proposal,
-                                              TListEncoding encoding) {
-  TCompetitorDlg dialog(parent, proposal, encoding);
+                                              TListEncoding encoding,
+                                              TCompetitorDlg::NamesOf namesOf) {
+  TCompetitorDlg dialog(parent, proposal, encoding, std::move(namesOf));
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;
   return dialog.Entry();
 }

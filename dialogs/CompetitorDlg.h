@@ -5,7 +5,9 @@
 #pragma once
 
 #include <QDialog>
+#include <functional>
 #include <optional>
+#include <string>
 
 #include "lists/TsvFile.h"
 #include "mainform/Interfaces.h"
@@ -18,8 +20,12 @@ class QLineEdit;
 class TCompetitorDlg : public QDialog {
   Q_OBJECT
  public:
-  // `encoding`: that of loggers.tsv, in which the names' bytes are given and taken.
-  TCompetitorDlg(QWidget* parent, const TCompetitorEntry& proposal, TListEncoding encoding);
+  // The names the lists give for a competitor id (in `encoding`); none when it is not listed.
+  using NamesOf = std::function<std::optional<std::string>(const std::string& id)>;
+  // `encoding`: that of loggers.tsv, in which the names' bytes are given and taken. With
+  // `namesOf`, an id typed that is listed fills the names.
+  TCompetitorDlg(QWidget* parent, const TCompetitorEntry& proposal, TListEncoding encoding,
+                 NamesOf namesOf = nullptr);
 
   // What the boxes hold now.
   TCompetitorEntry Entry() const;
@@ -28,15 +34,20 @@ class TCompetitorDlg : public QDialog {
   QLineEdit* IdEdit;
   QLineEdit* NamesEdit;
   QCheckBox* AddToList;
+  QLabel* Warning;  // no names, or an id not of three digits: said before the save
   QDialogButtonBox* Buttons;
 
  private:
   void IdChanged();
+  void ShowWarning();
 
   TCompetitorEntry proposal_;
   TListEncoding encoding_;
+  NamesOf namesOf_;
+  QString filled_;  // the names the last listed id filled in
 };
 
 // Shows the dialog modally; nothing when the official cancels.
 std::optional<TCompetitorEntry> AskCompetitor(QWidget* parent, const TCompetitorEntry& proposal,
-                                              TListEncoding encoding);
+                                              TListEncoding encoding,
+                                              TCompetitorDlg::NamesOf namesOf = nullptr);

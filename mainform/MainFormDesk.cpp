@@ -16,6 +16,7 @@
 #include "desk/Route.h"
 #include "desk/RouteCheck.h"
 #include "desk/TaskWindowLookup.h"
+#include "lists/CompetitorList.h"
 #include "lists/LoggerList.h"
 #include "lists/TaskList.h"
 #include "mainform/MainForm.h"
@@ -122,10 +123,10 @@ void TMainForm::AutoSaveRound(bool whole) {
   if (LogData.track.empty()) return notSaved("the logger holds no track");
   if (!loggerList_ || !loggerList_->FindCompetitorId(serial))
     return notSaved("the logger is not in the logger list");
-  // The competitor as the logger list gives it, not as the boxes show it.
+  // The competitor as the logger list gives it, not as the boxes show it; the one rule of
+  // every save: only a placeholder id names nobody.
   const std::string id = loggerList_->FindCompetitorId(serial).value_or(std::string());
-  if (!TLoggerList::IsCompetitorId(id))
-    return notSaved("the logger list gives no three-digit competitor id and names");
+  if (IsPlaceholderId(id)) return notSaved("the logger list gives no competitor id");
   const std::optional<TWindowSegments> window = WorkOutTaskWindow();
   if (!window) return notSaved("no task chosen, or its window cannot be read");
   if (window->points <= 0) return notSaved("the window of task " + task + " holds no track point");

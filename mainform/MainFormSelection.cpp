@@ -6,11 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "lists/CompetitorList.h"
 #include "lists/LoggerList.h"
 #include "lists/TaskList.h"
 #include "lists/TaskWindowTimes.h"
 #include "mainform/MainForm.h"
 #include "types/Gpstime.h"
+#include "types/Trim.h"
 
 namespace {
 
@@ -84,15 +86,25 @@ std::optional<TCompetitorEntry> TMainForm::SaveCompetitor() {
   const bool unknown = loggerList_ && !listed;
   const bool placeholderNames =
       !entry.names.empty() && entry.names.find_first_not_of('?') == std::string::npos;
-  if (!unknown && TLoggerList::IsCompetitorId(entry.id) && !placeholderNames) return entry;
+  // The one rule of every save: the id as the list holds it; only a placeholder ("???",
+  // blank) names nobody.
+  const auto warned = [this](const TCompetitorEntry& taken) {
+    if (const std::string warning = IdWarning(taken.id); !warning.empty())
+      view_.AppendLog("Warning: " + warning + "; the file is named with it as it stands");
+    if (TrimControls(taken.names).empty())
+      view_.AppendLog("Warning: competitor " + taken.id +
+                      " has no names; the file is named without them");
+    return taken;
+  };
+  if (!unknown && !IsPlaceholderId(entry.id) && !placeholderNames) return warned(entry);
 
   // A placeholder never names a file: the official gives the competitor, and an unknown
   // logger can join the list in the same step.
-  if (!TLoggerList::IsCompetitorId(entry.id)) entry.id.clear();
+  if (IsPlaceholderId(entry.id)) entry.id.clear();
   if (placeholderNames) entry.names.clear();
   entry.addToList = unknown;
   std::optional<TCompetitorEntry> given = view_.AskCompetitor(entry);
-  if (!given || !TLoggerList::IsCompetitorId(given->id)) return std::nullopt;
+  if (!given || IsPlaceholderId(given->id)) return std::nullopt;
   given->serialNumber = entry.serialNumber;
   given->addToList = given->addToList && unknown;
   view_.SetText(TControl::CompetNo, given->id);
@@ -106,7 +118,7 @@ std::optional<TCompetitorEntry> TMainForm::SaveCompetitor() {
       view_.AppendLog("Logger " + given->serialNumber + " couldn't be added to loggers.tsv");
     }
   }
-  return given;
+  return warned(*given);
 }
 
 namespace {

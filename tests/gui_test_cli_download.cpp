@@ -814,11 +814,10 @@ TEST(CliDownload, TaskRefusedWithItsReasonAfterTheFlightIsSafe) {
       {"a logger that is not in loggers.tsv", 7, "logger CLI042 is not in loggers.tsv", true},
       {"a task whose window holds no track point of the flight", 7, "holds no track point", true},
       {"a task that is not in tasks.tsv", 7, "task 05 not saved: it is not in tasks.tsv", true},
-      {"a listed logger whose competitor id is not three digits", 7, "needs a three-digit id",
-       true},
+      {"a listed logger whose competitor id is a placeholder", 7, "gives no competitor id", true},
   };
   const char* const loggers[] = {"OTHER1\t008\tBob\r\n", kLoggers, kLoggers,
-                                 "CLI042\t7a7\tAnna Example\r\n"};
+                                 "CLI042\t???\tAnna Example\r\n"};
   const char* const tasks[] = {"01", "02", "05", "01"};
   for (size_t i = 0; i < std::size(cases); ++i) {
     const Desk desk(loggers[i]);
@@ -829,6 +828,47 @@ TEST(CliDownload, TaskRefusedWithItsReasonAfterTheFlightIsSafe) {
                               desk.work);
     ExpectStatus(cases[i], run, desk.work);
     EXPECT_EQ(IgcFiles(desk.work).size(), 1u) << cases[i].legend;  // the automatic file only
+  }
+}
+
+// One decision of the id for every save: the id as the list holds it, three digits or not,
+// with a warning when it is not; the same file name from a download and from an import of
+// another instrument's file listed for the same competitor.
+TEST(CliDownload, TheIdAsTheListHoldsItForADownloadAndAnImport) {
+  struct Case {
+    const char* legend;
+    const char* id;
+    const char* saved;
+    bool warned;
+  } cases[] = {
+      {"three digits", "007", "007T01V1_Anna_Example.igc", false},
+      {"one digit", "7", "7T01V1_Anna_Example.igc", true},
+      {"four digits", "0001", "0001T01V1_Anna_Example.igc", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.legend);
+    // The logger, and a vario of the same competitor whose unit serial is listed.
+    const std::string loggers = std::string("CLI042\t") + c.id + "\tAnna Example\r\n" + "SN4711\t" +
+                                c.id + "\tAnna Example\r\n";
+    const Desk desk(loggers);
+    TSimProcess sim(desk.SimArgs());
+    ASSERT_FALSE(sim.path().empty());
+    const CliRun download = RunCli(
+        {"download", "--port", QString::fromStdString(sim.path()), "--task", "01"}, desk.work);
+    EXPECT_EQ(download.status, 0) << download.err;
+    EXPECT_TRUE(fs::exists(desk.work / c.saved)) << download.out << download.err;
+
+    const fs::path vario = desk.dir / "vario.igc";
+    std::string igc = TempDir::Read(desk.flight);
+    igc.replace(0, igc.find('\r'), "AXGD000 6030 SN4711 SW3.37");
+    TempDir::Write(vario, igc);
+    fs::remove(desk.work / c.saved);
+    const CliRun import =
+        RunCli({"import", QString::fromStdString(vario.string()), "--task", "01"}, desk.work);
+    EXPECT_EQ(import.status, 0) << import.out << import.err;
+    EXPECT_NE(import.out.find("saved as " + std::string(c.saved)), std::string::npos) << import.out;
+    EXPECT_EQ(import.out.find("is not three digits") != std::string::npos, c.warned) << import.out;
+    EXPECT_TRUE(fs::exists(desk.work / c.saved));
   }
 }
 

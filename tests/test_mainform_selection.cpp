@@ -381,7 +381,7 @@ TEST_F(Selection, TimeSaveAnswersWhatBecameOfTheSave) {
     const char* legend;
     const char* task;
     TDownloadState state;
-    std::optional<TCompetitorEntry> answer;  // asked when the id is not three digits
+    std::optional<TCompetitorEntry> answer;  // asked when the id is a placeholder
     const char* competitor;
     TSaveOutcome outcome;
     const char* file;
@@ -396,7 +396,7 @@ TEST_F(Selection, TimeSaveAnswersWhatBecameOfTheSave) {
        "", 0, 0},
       {"a transfer under way", "01", stTRK, std::nullopt, "007", TSaveOutcome::soTRANSFERRING, "",
        0, 0},
-      {"no competitor given", "01", stDONE, std::nullopt, "7a", TSaveOutcome::soNO_COMPETITOR, "",
+      {"no competitor given", "01", stDONE, std::nullopt, "???", TSaveOutcome::soNO_COMPETITOR, "",
        0, 0},
   };
   for (const Case& c : cases) {
@@ -658,7 +658,7 @@ TEST_F(Selection, AnUnknownLoggerIsNamedBeforeItsSave) {
   };
   const Case cases[] = {
       {"called off", std::nullopt, true, " Nothing saved: no competitor id given", ""},
-      {"an id that is not three digits", TCompetitorEntry{"", "7a7", "Zed", true}, true,
+      {"a placeholder given again", TCompetitorEntry{"", "???", "Zed", true}, true,
        " Nothing saved: no competitor id given", ""},
       {"named, not added", TCompetitorEntry{"", "123", "Zed Zero", false}, true,
        " 123T01V1_Zed_Zero.igc saved", ""},
@@ -682,7 +682,7 @@ TEST_F(Selection, AnUnknownLoggerIsNamedBeforeItsSave) {
     EXPECT_EQ(view.competitorProposals[0].names, "");
     EXPECT_TRUE(view.competitorProposals[0].addToList);
     EXPECT_EQ(form.Status(), c.status);
-    const bool added = c.answer && c.answer->addToList && c.answer->id != "7a7";
+    const bool added = c.answer && c.answer->addToList && c.answer->id != "???";
     EXPECT_EQ(view.loggersAdded.size(), added ? 1u : 0u);
     if (added) {
       EXPECT_EQ(view.loggersAdded[0].serialNumber, "987654");
@@ -693,14 +693,54 @@ TEST_F(Selection, AnUnknownLoggerIsNamedBeforeItsSave) {
   }
   for (const auto& file : IgcFiles(dir.path())) EXPECT_EQ(file.find('?'), std::string::npos);
 
-  // A listed logger with a three-digit id is saved as it stands.
-  TMainFormTestAccess::Flight(form).serialNumber = "111111";
-  view.texts[TControl::CompetNo] = "001";
-  view.texts[TControl::PilotNames] = "A B";
-  view.competitorProposals.clear();
-  form.SaveSelection("02", At(9, 0, 0), At(9, 30, 0));
-  EXPECT_TRUE(view.competitorProposals.empty());
-  EXPECT_EQ(form.Status(), " 001T02V1_A_B.igc saved");
+  // A listed logger is saved under the id as the list holds it, three digits or not, with a
+  // warning when it is not; empty names are written as they stand, after a warning.
+  struct Listed {
+    const char* legend;
+    const char* id;
+    const char* names;
+    const char* task;
+    const char* status;
+    std::vector<std::string> warnings;
+  } listed[] = {
+      {"three digits", "001", "A B", "02", " 001T02V1_A_B.igc saved", {}},
+      {"one digit",
+       "7",
+       "A B",
+       "02",
+       " 7T02V1_A_B.igc saved",
+       {"Warning: the competitor id \"7\" is not three digits; the file is named with it as it "
+        "stands"}},
+      {"four digits",
+       "0001",
+       "A B",
+       "02",
+       " 0001T02V1_A_B.igc saved",
+       {"Warning: the competitor id \"0001\" is not three digits; the file is named with it as "
+        "it stands"}},
+      {"no names",
+       "001",
+       "",
+       "03",
+       " 001T03V1.igc saved",
+       {"Warning: competitor 001 has no names; the file is named without them"}},
+  };
+  tasks.rows.push_back({"03", "2004/07/15", "09:40:00", "09:50:00"});
+  for (const Listed& c : listed) {
+    SCOPED_TRACE(c.legend);
+    TMainFormTestAccess::Flight(form).serialNumber = "111111";
+    loggers.rows = {{"111111", c.id, c.names}};
+    TMainFormTestAccess::Identify(form);
+    view.competitorProposals.clear();
+    view.log.clear();
+    form.SaveSelection(c.task, At(9, 0, 0), At(9, 30, 0));
+    EXPECT_TRUE(view.competitorProposals.empty()) << "nothing asked";
+    EXPECT_EQ(form.Status(), c.status);
+    std::vector<std::string> warnings;
+    for (const std::string& line : view.log)
+      if (line.rfind("Warning: ", 0) == 0) warnings.push_back(line);
+    EXPECT_EQ(warnings, c.warnings);
+  }
 }
 
 TEST_F(Selection, SaveIntoAVanishedDirectoryIsReportedAndChangesNothingElse) {

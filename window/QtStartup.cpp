@@ -20,6 +20,7 @@
 #include "dialogs/CompetitorDlg.h"
 #include "dialogs/SerialNumbersDlg.h"
 #include "dialogs/TaskWindowsDlg.h"
+#include "lists/CompetitorList.h"
 #include "views/FlightView.h"
 #include "views/QtPortTiles.h"
 #include "window/QtImport.h"
@@ -133,7 +134,15 @@ TTarvelo::TTarvelo(const TStartOptions& options, std::unique_ptr<ISerialPort> po
   window_->showTaskWindows = [this] { tasks_->ShowDialog(); };
   window_->showSerialNumbers = [this] { loggers_->ShowDialog(); };
   window_->askCompetitor = [this](const TCompetitorEntry& proposal) {
-    return AskCompetitor(window_.get(), proposal, loggers_->List().encoding);
+    // A listed id fills its names: competitors.tsv first, then the loggers' rows.
+    const auto namesOf = [this](const std::string& id) -> std::optional<std::string> {
+      TCompetitorList competitors;
+      competitors.LoadCompetitors(nullptr);
+      const std::vector<TRosterEntry> roster = CompetitorRoster(competitors, loggers_->List());
+      if (const TRosterEntry* entry = FindRosterId(roster, id)) return entry->names;
+      return std::nullopt;
+    };
+    return AskCompetitor(window_.get(), proposal, loggers_->List().encoding, namesOf);
   };
   window_->namesInUtf8 = [this] { return loggers_->List().encoding == TListEncoding::kUtf8; };
   window_->PortTiles->namesInUtf8 = window_->namesInUtf8;

@@ -10,6 +10,8 @@
 
 struct TMainFormTestAccess {
   static TMlrLogData& Flight(TMainForm& form) { return form.LogData; }
+  // The logger of the flight identified again against the logger list, as on its arrival.
+  static void Identify(TMainForm& form) { form.IdentifyLogger(); }
   static void SetState(TMainForm& form, TDownloadState state) {
     TSessionTestAccess::SetState(form.session_, state);
   }
