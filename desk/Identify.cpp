@@ -3,15 +3,15 @@
 #include <algorithm>
 #include <cctype>
 #include <ctime>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <set>
 #include <unordered_map>
 #include <utility>
 
 #include "desk/Journal.h"
+#include "lists/TsvFile.h"
 #include "types/BaseLetters.h"
+#include "types/RegularFile.h"
 
 const char* const kIdentitySourceNames[isCOUNT] = {"competition id", "pilot name", "glider id",
                                                    "file name", "unit"};
@@ -213,10 +213,14 @@ bool NotSet(std::string_view text) {
 
 std::vector<TInstrumentRecord> ReadInstruments(const std::filesystem::path& file) {
   std::vector<TInstrumentRecord> records;
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return records;
-  std::string line;
-  while (std::getline(in, line)) {
+  // Only a regular file of a list's size is read: a pipe or a device under the name is never
+  // waited for or read without end, and counts as no filing.
+  std::string bytes, why;
+  if (!ReadRegularFile(file, tsv::kMaxListBytes, bytes, why)) return records;
+  for (size_t at = 0; at < bytes.size();) {
+    const size_t end = std::min(bytes.find('\n', at), bytes.size());
+    std::string line = bytes.substr(at, end - at);
+    at = end + 1;
     if (!line.empty() && line.back() == '\r') line.pop_back();
     const size_t first = line.find('\t');
     const size_t second = first == std::string::npos ? first : line.find('\t', first + 1);

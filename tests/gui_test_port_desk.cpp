@@ -215,7 +215,9 @@ TEST_F(PortDeskWindow, OnePortsFaultLeavesTheOthersWhole) {
   const Case cases[] = {
       {"stall", {"--dead-after", "200"}, TPortPhase::ppFAILED},
       {"damage", {"--damage", "0:1,2"}, TPortPhase::ppINCOMPLETE},
-      {"hang-up", {"--hangup-after", "200"}, TPortPhase::ppPORT_PROBLEM},
+      // Lost in the middle of the track: the download failed (the port's path is gone, so
+      // nothing opens again to make it a port problem).
+      {"hang-up", {"--hangup-after", "200"}, TPortPhase::ppFAILED},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -227,7 +229,8 @@ TEST_F(PortDeskWindow, OnePortsFaultLeavesTheOthersWhole) {
     ASSERT_TRUE(RunUntil([&] {
       return Whole(Desk().Logic(0)) && Whole(Desk().Logic(2)) &&
              Desk().View(1).Tile().state.phase == c.phase;
-    }));
+    })) << "the faulty port is "
+        << PortPhaseName(Desk().View(1).Tile().state.phase);
     EXPECT_NE(Desk().View(1).Tile().look, TTileState::tsCOMPLETE);
     for (size_t i : {size_t{0}, size_t{2}}) {
       const std::string igc = TempDir::Read(dir / Desk().Logic(i).Flight().downloadFileName);

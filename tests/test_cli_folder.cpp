@@ -173,6 +173,13 @@ TEST(CliFolder, NamesThatAreNoFileAreToldAndTheCommandsGoOn) {
        {"import", "f.igc", "--task", "01"},
        0,
        "./journal.tsv is a device, not a file"},
+      // The instruments filed before: a pipe is no filing, and waits for nothing.
+      {"instruments a pipe: import saves",
+       "instruments.tsv",
+       pipe,
+       {"import", "f.igc", "--task", "01"},
+       0,
+       ""},
       {"loggers a loop of links: register",
        "loggers.tsv",
        loop,
