@@ -49,6 +49,19 @@ std::string TCompetitorList::DuplicatesText() const {
   return text;
 }
 
+std::string TCompetitorList::WarningsText() const {
+  std::string text;
+  for (const auto& group : DuplicateKeys())
+    text += "Competitor id " + rows[group[0]][ccID] + " is in " + std::to_string(group.size()) +
+            " rows: row " + std::to_string(group[0] + 1) + " is the one used.\n";
+  for (size_t i = 0; i < rows.size(); ++i) {
+    if (IsBlank(rows[i]) || IsPlaceholderId(rows[i][ccID])) continue;
+    if (const std::string warning = IdWarning(rows[i][ccID]); !warning.empty())
+      text += "Row " + std::to_string(i + 1) + ": " + warning + ".\n";
+  }
+  return text;
+}
+
 std::string TCompetitorList::RefusedRowsText() const {
   std::string text;
   for (size_t i = 0; i < rows.size(); ++i) {

@@ -32,6 +32,9 @@ class TCompetitorList : public TTsvList<5> {
   bool IsBlankRow(size_t row) const { return row < rows.size() && IsBlank(rows[row]); }
   // Why OK refuses the table: every id given to more than one row; "" when none is.
   std::string DuplicatesText() const;
+  // What OK warns of after writing the rows as they stand: ids given twice (the first row is
+  // the one used) and ids that are not three digits; "" when nothing.
+  std::string WarningsText() const;
   // Why OK refuses rows: each row, blank rows aside, without an id or with a placeholder id
   // ("???"), named with its number (from 1); "" when every row may be written.
   std::string RefusedRowsText() const;

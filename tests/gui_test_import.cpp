@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "dialogs/CompetitorsDlg.h"
 #include "dialogs/DriveOfferDlg.h"
 #include "support/ImportFolder.h"
 #include "support/QtFakes.h"
@@ -743,4 +744,34 @@ TEST(WindowImport, ADriveMountedOnAFolderAlreadyThereIsOffered) {
   desk.Importer().LookAtDrives();
   desk.Importer().LookAtDrives();
   EXPECT_EQ(offered, (std::vector<std::string>{"usb", "stick"}));
+}
+
+// The editor of who flies, beside the other two lists: File > Competitors... shows
+// competitors.tsv; what OK writes is what the next import files under.
+TEST(WindowImport, TheCompetitorsEditorWritesTheListTheImportReads) {
+  Desk desk;
+  SKIP_WITHOUT_FLIGHTS(desk);
+  ASSERT_NE(desk.tarvelo->CompetitorsAction, nullptr);
+  desk.tarvelo->CompetitorsAction->trigger();
+  TCompetitorsDlg& editor = desk.tarvelo->Competitors();
+  EXPECT_TRUE(editor.isVisible());
+  TGridModel& model = editor.CompetitorsGrid->Model();
+  ASSERT_EQ(model.rowCount(), 1) << "no file: one blank row";
+  model.setData(model.index(0, 0), Q("045"), Qt::EditRole);
+  model.setData(model.index(0, 1), Q("Geoff Robertson"), Qt::EditRole);
+  editor.OKBtn->click();
+  EXPECT_EQ(TempDir::Read(desk.work / "competitors.tsv"), "045\tGeoff Robertson\t\t\t\r\n");
+  // A vario's file whose competition id and pilot name that competitor: filed, no question.
+  std::string igc = TempDir::Read(desk.Source("20180427.igc"));
+  ASSERT_FALSE(igc.empty());
+  const size_t pilot = igc.find("HFPLT");
+  igc.replace(pilot, igc.find('\n', pilot) - pilot, "HFPLTPILOT: Robertson Geoff\r\nHFCID:45");
+  TempDir::Write(desk.dir / "track001.igc", igc);
+  desk.ChooseTask("04");
+  desk.Drop({desk.dir / "track001.igc"});
+  ASSERT_TRUE(desk.WaitDone(1));
+  EXPECT_TRUE(desk.pilotQuestions.empty());
+  EXPECT_EQ(desk.done[0].result, "saved as 045T04V1_Geoff_Robertson.igc") << desk.done[0].result;
+  EXPECT_EQ(desk.PaneText(0, QtImportPane::icCOMPETITOR),
+            "045 Geoff Robertson, by competition id 45 and pilot name");
 }

@@ -1,11 +1,13 @@
 #include "window/QtStartup.h"
 #include "window/QtRoute.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QDockWidget>
 #include <QFileInfo>
+#include <QMenu>
 #include <QMessageBox>
 #include <QTimer>
 #include <cstdio>
@@ -18,6 +20,7 @@
 #include "adapters/QtText.h"
 #include "adapters/SignalPipe.h"
 #include "dialogs/CompetitorDlg.h"
+#include "dialogs/CompetitorsDlg.h"
 #include "dialogs/SerialNumbersDlg.h"
 #include "dialogs/TaskWindowsDlg.h"
 #include "lists/CompetitorList.h"
@@ -160,6 +163,16 @@ TTarvelo::TTarvelo(const TStartOptions& options, std::unique_ptr<ISerialPort> po
       return messages->Confirm(TextBytes(question)) ? 0 : QtImporter::kNobody;
     };
   }
+  // Who flies, beside the other two lists: File > Competitors... after File > Import...
+  competitors_ = std::make_unique<TCompetitorsDlg>(window_.get(), messages);
+  if (auto* fileMenu = qobject_cast<QMenu*>(importer_->ImportAction->parent())) {
+    CompetitorsAction = fileMenu->addAction(QStringLiteral("&Competitors..."));
+    CompetitorsAction->setObjectName(QStringLiteral("CompetitorsAction"));
+    CompetitorsAction->setToolTip(
+        QStringLiteral("Who flies: competitors.tsv, counted by the register and the imports"));
+    QObject::connect(CompetitorsAction, &QAction::triggered, window_.get(),
+                     [this] { competitors_->ShowDialog(); });
+  }
 }
 
 void TTarvelo::OpenFiles(const QStringList& files) {
@@ -223,6 +236,7 @@ TTarvelo::~TTarvelo() {
   window_->confirmIncomplete = nullptr;
   window_->Desk().SetTaskList(nullptr);
   window_->Desk().SetLoggerList(nullptr);
+  competitors_.reset();
   loggers_.reset();
   tasks_.reset();
   window_.reset();

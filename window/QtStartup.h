@@ -12,6 +12,8 @@
 
 class IDialogMessages;
 class TSerialNumbersDlg;
+class TCompetitorsDlg;
+class QAction;
 class TTaskWindowsDlg;
 class QtImporter;
 class QtRouteDesk;
@@ -55,6 +57,8 @@ class TTarvelo {
   QtMainWindow& MainWindow() { return *window_; }
   TTaskWindowsDlg& TaskWindows() { return *tasks_; }
   TSerialNumbersDlg& SerialNumbers() { return *loggers_; }
+  TCompetitorsDlg& Competitors() { return *competitors_; }
+  QAction* CompetitorsAction = nullptr;  // File > Competitors...
   // The ways in for files of other instruments (drop, File > Import..., inbox/, drives).
   QtImporter& Importer() { return *importer_; }
   QtRouteDesk& Routes() { return *routes_; }
@@ -70,6 +74,7 @@ class TTarvelo {
   std::unique_ptr<QtMainWindow> window_;
   std::unique_ptr<TTaskWindowsDlg> tasks_;
   std::unique_ptr<TSerialNumbersDlg> loggers_;
+  std::unique_ptr<TCompetitorsDlg> competitors_;
   std::unique_ptr<QtImporter> importer_;
   QtRouteDesk* routes_ = nullptr;  // the window's child
   std::unique_ptr<IDialogMessages> warningBoxes_;  // the question before a save with warnings
