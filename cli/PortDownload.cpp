@@ -260,7 +260,9 @@ void TPortDownload::OnVerdict(TVerdict verdict, const std::string& text) {
 void TPortDownload::EndOrWait(int status, const std::string& text) {
   // The window downloads the logger again at its next identification, a few times over: so
   // does this, for as long as a logger is waited for.
-  if (!logic_->HeldAgain()) {
+  // Another logger answered before a further pass: this logger's download ends here, with
+  // what it read; the one plugged in instead is a download of its own.
+  if (!logic_->HeldAgain() || logic_->LastEnd() == deANOTHER) {
     Finish(status, text);
     return;
   }
@@ -475,6 +477,9 @@ void TPortDownload::Finish(int status, const std::string& warning) {
   if (!options_.continuous) {
     finished_ = true;
     status_ = status;
+    // The result of this download: the logic may go on to the next logger's in the same call
+    // (another logger answered).
+    final_ = Result();
     Detach();
     if (onDone) onDone();
     return;
@@ -535,6 +540,7 @@ void TPortDownload::Warn(const std::string& text) {
 }
 
 TDownloadResult TPortDownload::Result() const {
+  if (final_) return *final_;
   TDownloadResult result;
   if (logic_ && (answered_ || underWay_)) {
     result.serial = logic_->Flight().serialNumber;

@@ -145,6 +145,7 @@ class TPortDownload {
   std::optional<std::string> saved_;
   std::vector<std::string> checks_;    // the checks' warning names, each once
   std::vector<std::string> messages_;  // the checks' words and why the run fell short
+  std::optional<TDownloadResult> final_;  // the result, once a one-off download finished
 };
 
 // The options of `port` as the command line gave them: its task, timeout and how much is told.

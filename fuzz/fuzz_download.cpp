@@ -221,6 +221,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   view.texts[TControl::PortName] = "ttyFUZZ";
   TMainForm form(view, port, mode, timeout, reconnect);
   form.SetFiles(std::make_shared<NullFiles>());
+  // The journal's lines go nowhere: appended over a long run they would fill the folder.
+  form.SetJournalFile("/dev/null");
   double now = 0;
   form.SetClock([&now] { return now; });
   form.Create(true);

@@ -157,6 +157,8 @@ class TMainForm : private ISessionObserver {
   // The logger held is downloaded again by itself at its next identification (see
   // TDownloadSession::HeldAgain).
   bool HeldAgain() const { return session_.HeldAgain(); }
+  // How the last download ended.
+  TDownloadEnd LastEnd() const { return session_.LastEnd(); }
   // Where the port's download stands, as last published to the view (ShowState).
   const TPortState& PortState() const { return state_; }
 
@@ -259,6 +261,9 @@ class TMainForm : private ISessionObserver {
   void CompleteDownload(const TTransferEnd& end);
   void AbandonDownload(const std::string& text);
   // A download that is not whole; `after` follows the words on trying again.
+  // A download stopped in mid-transfer (a stall, a lost line, unexpected data, another
+  // logger): what it read is kept as an incomplete flight when there is any.
+  void StoppedInMidTransfer(const TTransferEnd& end, const std::string& text);
   void EndNotWhole(TVerdict verdict, const std::string& text,
                    const std::string& after = std::string());
   // The automatic file written: the log names it, and the status when its name was taken.

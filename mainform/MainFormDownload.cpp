@@ -33,6 +33,9 @@ const std::string kStalledText =
 const std::string kStalledLog = "No data from the logger for " + kStallSeconds +
                                 " s: transfer stopped";
 constexpr const char* kUnexpectedText = " Download stopped: unexpected data from the logger";
+constexpr const char* kAnotherText = " Download stopped: another logger answered";
+constexpr const char* kConfirmText =
+    "reading again to confirm: this logger does not number its frames";
 constexpr const char* kAgain = "; it is downloaded again when it answers";
 
 // Numbers are written with std::to_chars: it ignores the process locale (which the window
@@ -80,9 +83,17 @@ void TMainForm::ShowStatus() {
   const bool repeatPending = session_.RepeatPending();
   // Passes after the first read the damaged frames again.
   const bool again = repeatPending || passes > 1;
-  const std::string pass = " again (pass " + IntText(passes + (repeatPending ? 1 : 0)) +
-                           " of " + IntText(TTransferFrames::kMaxPasses) + ")...";
-  switch (session_.State()) {
+  std::string pass = " again (pass " + IntText(passes + (repeatPending ? 1 : 0)) + " of " +
+                     IntText(TTransferFrames::kMaxPasses) + ")...";
+  if (again && session_.AgainReason() == TTransferFrames::taCONFIRM)
+    pass = ": " + std::string(kConfirmText) + " (pass " +
+           IntText(passes + (repeatPending ? 1 : 0)) + " of " +
+           IntText(TTransferFrames::kMaxPasses) + ")...";
+  // Asked who it is before a further pass: the status is the pass's.
+  const TDownloadState state = session_.State() == stIDREQ && session_.PassPendingFrom() != stIDLE
+                                   ? session_.PassPendingFrom()
+                                   : session_.State();
+  switch (state) {
     case stIDLE:
       view_.SetText(TControl::InfoPanel, idleText_.empty() ? kNotConnected : idleText_);
       // Nothing runs to be cancelled: whatever ended the download, the button starts it again.
@@ -286,8 +297,20 @@ void TMainForm::OnSessionEvent(const TSessionEvent& event) {
                       " lost whole or sent twice, as the frame numbers show");
       break;
     case skREAD_AGAIN:
-      view_.AppendLog("Reading again: " + IntText(event.count) +
-                      (event.count == 1 ? " frame" : " frames") + " not yet read whole");
+      switch (event.again) {
+        case TTransferFrames::taFRAMES:
+          view_.AppendLog("Reading again: " + IntText(event.count) +
+                          (event.count == 1 ? " frame" : " frames") + " not yet read whole");
+          break;
+        case TTransferFrames::taCONFIRM:
+          view_.AppendLog("Reading again to confirm: this logger does not number its frames");
+          break;
+        case TTransferFrames::taCHECK:
+          view_.AppendLog(
+              "Reading again: a fix jumps away and back, which a damaged frame can "
+              "do that its checksum does not show");
+          break;
+      }
       break;
     case skFRAMES_UNREAD:
       view_.AppendLog(IntText(event.count) + (event.count == 1 ? " frame" : " frames") +
@@ -378,24 +401,50 @@ void TMainForm::TransferEnded(const TTransferEnd& end) {
       break;
     case deUNEXPECTED:
       idleText_.clear();
-      if (end.ran) {
-        EndNotWhole(TVerdict::vdFAILED, kUnexpectedText);
-        JournalDownload(jvFAILED, StatusText);
-      }
+      if (end.ran) StoppedInMidTransfer(end, kUnexpectedText);
       break;
     case deSTALLED:
-      EndNotWhole(TVerdict::vdFAILED, kStalledText);
-      JournalDownload(jvFAILED, StatusText);
+      StoppedInMidTransfer(end, kStalledText);
       idleText_ = StatusText;
       break;
     case deABANDONED:
-      EndNotWhole(TVerdict::vdFAILED, abandonText_);
-      JournalDownload(jvFAILED, StatusText);
+      StoppedInMidTransfer(end, abandonText_);
       idleText_ = StatusText;
       ShowDownloadButton(false);
       break;
+    case deANOTHER:
+      StoppedInMidTransfer(end, kAnotherText);
+      idleText_ = StatusText;
+      break;
   }
   if (ended) Publish();
+}
+
+void TMainForm::StoppedInMidTransfer(const TTransferEnd& end, const std::string& text) {
+  if (!end.kept) {
+    // Nothing of the track was read: there is no flight to keep.
+    EndNotWhole(TVerdict::vdFAILED, text);
+    JournalDownload(jvFAILED, StatusText);
+    return;
+  }
+  // What was read stays on screen, and its automatic file says where it stopped.
+  ShowSelectionsOnNewFlight();
+  std::string fileText;
+  std::string problem;
+  if (end.written) {
+    fileText = WrittenFileText(end);
+  } else {
+    problem = "; the automatic file couldn't be written";
+    if (!end.writeError.empty()) problem += ": " + end.writeError;
+    view_.AppendLog("Automatic file " + end.file + ":" + problem.substr(1));
+  }
+  const size_t points = LogData.track.size();
+  EndNotWhole(TVerdict::vdINCOMPLETE,
+              text + "; the " + IntText(static_cast<long long>(points)) +
+                  (points == 1 ? " track point" : " track points") +
+                  " read are kept as an incomplete flight" + problem,
+              fileText.empty() ? "" : "." + fileText);
+  JournalDownload(jvINCOMPLETE, StatusText, end.written ? end.file : "");
 }
 
 void TMainForm::CompleteDownload(const TTransferEnd& end) {

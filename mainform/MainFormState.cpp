@@ -20,7 +20,9 @@ TPortPhase TMainForm::PhaseOfEnd() const {
     case deUNEXPECTED:
     case deSTALLED:
     case deABANDONED:
-      return TPortPhase::ppFAILED;
+    case deANOTHER:
+      // Stopped in mid-track: what was read is an incomplete flight, when there is any.
+      return state_.end->kept ? TPortPhase::ppINCOMPLETE : TPortPhase::ppFAILED;
   }
   return TPortPhase::ppFAILED;
 }

@@ -1,6 +1,8 @@
 #include "session/DownloadSession.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 
@@ -34,6 +36,52 @@ std::string MissingText(const TMissing& missing) {
   return text;
 }
 
+namespace {
+
+// The frame's checksum is a 16-bit sum: two errors that cancel in it (one byte up by k, another
+// down by k) pass as a good frame. The desk cannot see such a pair in general; it can see a
+// fix that jumps away and comes back: faster than any aircraft, or a time out of the track's
+// order, with the fixes before and after it close together. A genuine glitch of the logger
+// reads the same in a second pass; an error of the line does not. Fixes at the edges of a
+// frame have a neighbour on one side only and are not judged.
+constexpr double kJumpSpeed = 150.0;  // m/s, horizontally
+constexpr double kJumpClimb = 100.0;  // m/s, vertically
+constexpr int64_t kJumpSeconds = 60;  // out of the order of the fixes around it
+constexpr double kMetresPerDegree = 111195.0;
+
+double Metres(const MlrPoint& a, const MlrPoint& b) {
+  constexpr double kRadians = 3.14159265358979323846 / 180.0;
+  const double dy = (b.latitude - a.latitude) * kMetresPerDegree;
+  double dlon = std::fabs(b.longitude - a.longitude);
+  if (dlon > 180.0) dlon = 360.0 - dlon;
+  const double dx = dlon * kMetresPerDegree * std::cos((a.latitude + b.latitude) / 2 * kRadians);
+  return std::hypot(dx, dy);
+}
+
+bool JumpsAndReturns(const MlrTrackPoint& p, const MlrTrackPoint& q, const MlrTrackPoint& r) {
+  const auto seconds = [](const MlrPoint& a, const MlrPoint& b) {
+    return std::max<int64_t>(1, std::llabs(static_cast<int64_t>(b.time) - a.time));
+  };
+  if (p.time <= r.time &&
+      (q.time + kJumpSeconds < p.time || q.time > static_cast<int64_t>(r.time) + kJumpSeconds))
+    return true;
+  const double out = Metres(p, q), back = Metres(q, r), across = Metres(p, r);
+  if (out > kJumpSpeed * seconds(p, q) && back > kJumpSpeed * seconds(q, r) &&
+      across < (out + back) / 8)
+    return true;
+  const double up = std::fabs(q.altitude - p.altitude), down = std::fabs(q.altitude - r.altitude);
+  return up > kJumpClimb * seconds(p, q) && down > kJumpClimb * seconds(q, r) &&
+         std::fabs(r.altitude - p.altitude) < (up + down) / 8;
+}
+
+}  // namespace
+
+bool JumpsAndReturns(const std::vector<MlrTrackPoint>& points) {
+  for (size_t i = 1; i + 1 < points.size(); ++i)
+    if (JumpsAndReturns(points[i - 1], points[i], points[i + 1])) return true;
+  return false;
+}
+
 // ---- The table ---------------------------------------------------------------------------------
 
 void TDownloadSession::Send(TMlrCommand command) {
@@ -65,9 +113,12 @@ void TDownloadSession::Step(TDownloadEvent event, bool trace, const TRecord& rec
     // The official's word: this logger waits for Force download (or another logger).
     heldAgain_ = false;
     failedTries_ = 0;
+    keepFile_ = false;
     TTransferEnd end;
     end.how = deCANCELLED;
-    end.ran = Downloading(before);
+    end.ran = Downloading(before) || passFrom_ != stIDLE;
+    passFrom_ = stIDLE;
+    repeatPending_ = false;
     if (end.ran) {
       // What was read before the cancel stays as an incomplete flight of its own transfer: a
       // save of it says so, in its file too.
@@ -79,12 +130,14 @@ void TDownloadSession::Step(TDownloadEvent event, bool trace, const TRecord& rec
   } else if (action == acUNEXP) {
     TTransferEnd end;
     end.how = deUNEXPECTED;
-    end.ran = Downloading(before);
+    end.ran = Downloading(before) || passFrom_ != stIDLE;
     if (end.ran) {
       // Within 100 ms of a request the line would otherwise still switch to the fast speed.
       Emit(skFAST_MODE_OFF);
-      DropPartialFlight();
+      passFrom_ = stIDLE;
+      repeatPending_ = false;
       CountTry(true);
+      KeepPartialFlight(end, "the logger sent what was not expected");
     }
     Ended(std::move(end));
   }
@@ -106,6 +159,7 @@ void TDownloadSession::DoAction(TDownloadAction action, const TRecord& record) {
       break;
     case acREQID:
       Send(cmIDREQ);
+      if (passFrom_ != stIDLE) ++idAsks_;
       break;
     case acDONE:
       CompleteDownload();
@@ -132,6 +186,7 @@ void TDownloadSession::DoAction(TDownloadAction action, const TRecord& record) {
 void TDownloadSession::Force() {
   heldAgain_ = true;
   failedTries_ = 0;
+  keepFile_ = false;
   Do(acCANCEL);
 }
 
@@ -147,6 +202,7 @@ void TDownloadSession::Tick() {
   if (identifying_ && quietTicks_ >= kArrivalQuietTicks) LoggerHeldAfterAll();
   const bool inTransfer = BinaryExpected(state_) && parserOpen_;
   Apply(evTOUT, true);
+  if (IdentityUnanswered()) return;
   if (!inTransfer || !BinaryExpected(state_) || !parserOpen_) return;
   // Each byte of a frame restarts the timer: a tick in a transfer is a second without one.
   // Bytes hunted over between frames (the logger's sentences after an end marker that did not
@@ -204,6 +260,7 @@ void TDownloadSession::HandleSentence() {
   Emit(event);
   if (nmea_.identifier == "GPZDA") {
     Apply(evTIME, true);
+    IdentityUnanswered();
   } else if (nmea_.identifier == "PMLR" && nmea_.Field(0) == "IDGPS") {
     IdentifyLogger();
   }
@@ -223,6 +280,12 @@ void TDownloadSession::LoggerHeldAfterAll() {
 
 void TDownloadSession::IdentifyLogger() {
   const std::string serial = nmea_.Field(4);
+  if (passFrom_ != stIDLE && state_ == stIDREQ) {
+    const bool same = serial == flight_.serialNumber;
+    IdentifiedBeforePass(serial);
+    if (same) return;
+    state_ = stIDREQ;  // the new logger's identification goes on as the answer to a request
+  }
   // The logger held, plugged in again (or heard again after a quiet line).
   if (identifying_ && serial == flight_.serialNumber) LoggerHeldAfterAll();
   identifying_ = false;
@@ -236,11 +299,19 @@ void TDownloadSession::IdentifyLogger() {
     Apply(known ? evIDNT : evID, true);
     return;
   }
-  if (serial != flight_.serialNumber) failedTries_ = 0;  // another logger: tries of its own
-  if (failedTries_ == 0) {
-    // A new download, not another round of one that fell short: a file of its own.
+  if (serial != flight_.serialNumber) {
+    // Another logger: tries and a file of its own.
+    failedTries_ = 0;
+    keepFile_ = false;
+  }
+  // A download stopped in mid-transfer keeps its file for the rounds after it.
+  if (failedTries_ == 0 && !keepFile_) {
+    // A new download, not another round of one that fell short: a file of its own, and none
+    // of the frames read before.
     flight_.NewDownload();
     bestRound_.reset();
+    eventFrames_.Reset();
+    trackFrames_.Reset();
   }
   heldAgain_ = false;
   // The observer blanks the last download, the flight included (ClearFlight).
@@ -257,10 +328,13 @@ void TDownloadSession::IdentifyLogger() {
 void TDownloadSession::BeginTransfer() {
   if (repeatPending_) {
     repeatPending_ = false;
-    frames_.BeginPass();
+    frames_->BeginPass();
   } else {
-    frames_.Reset();
-    // The first request of a download: nothing of it is missing yet.
+    // The first request of this transfer in this round: its frames join those that earlier
+    // rounds of the download read.
+    frames_ = state_ == stTRK ? &trackFrames_ : &eventFrames_;
+    frames_->BeginRound();
+    // The first request of a round: nothing of it is missing yet.
     if (state_ == stWPT) missing_ = TMissing{0, 0, 0, 0};
   }
   frameOpen_ = false;
@@ -352,7 +426,7 @@ void TDownloadSession::FrameFailed() {
   frameOpen_ = false;
   frameTrack_.clear();
   frameEvents_.clear();
-  frames_.AddDamaged();
+  frames_->AddDamaged();
   Emit(skPROGRESS);
 }
 
@@ -369,20 +443,21 @@ void TDownloadSession::FrameVerified() {
       event.track = frameMarker_ == pkTRKSTART;
       Emit(event);
       frame.kind = TTransferFrames::fkSTART;
-      frames_.AddVerified(std::move(frame));
+      frames_->AddVerified(std::move(frame));
       break;
     }
     case pkTRKEND:
     case pkWPTEND:
       frame.kind = TTransferFrames::fkEND;
-      frames_.AddVerified(std::move(frame));
+      frames_->AddVerified(std::move(frame));
       EndOfTransfer(frameMarker_ == pkTRKEND);
       return;  // the transfer is over
     default: {
       frame.raw = frameRaw_;
       frame.records = static_cast<int>(frameTrack_.size() + frameEvents_.size());
+      frame.suspect = JumpsAndReturns(frameTrack_);
       // The frame just before it once more: its records are in already.
-      if (!frames_.AddVerified(std::move(frame))) break;
+      if (!frames_->AddVerified(std::move(frame))) break;
       // Each record through the table; a record it does not expect ends the transfer there.
       for (const MlrTrackPoint& point : frameTrack_) {
         Step(evTRK, false, TRecord{&point, nullptr});
@@ -404,7 +479,7 @@ void TDownloadSession::StoreTrackPoint(const MlrTrackPoint& point) {
   event.point = &point;
   // Shown at once in the first pass. Frames read again in a later pass wait beside the flight
   // until the end of that pass puts them in their place.
-  event.shown = frames_.Pass() == 1;
+  event.shown = frames_->Pass() == 1;
   if (event.shown) event.segment = &flight_.AddTrackPoint(point);
   Emit(event);
 }
@@ -413,7 +488,7 @@ void TDownloadSession::StoreWayPoint(const MlrWayPoint& point) {
   TSessionEvent event;
   event.kind = skEVENT_STORED;
   event.wayPoint = &point;
-  event.shown = frames_.Pass() == 1;
+  event.shown = frames_->Pass() == 1;
   if (event.shown) flight_.AddWayPoint(point);
   Emit(event);
 }
@@ -424,33 +499,37 @@ void TDownloadSession::EndOfTransfer(bool trackTransfer) {
     Apply(end, true);  // the end of the other kind of transfer: the table says unexpected
     return;
   }
-  const TTransferFrames::TVerdict verdict = frames_.EndPass();
-  if (frames_.NumberingFaults() > 0) {
+  const TTransferFrames::TVerdict verdict = frames_->EndPass();
+  if (frames_->NumberingFaults() > 0) {
     TSessionEvent event;
     event.kind = skNUMBERING_FAULTS;
-    event.count = frames_.NumberingFaults();
+    event.count = frames_->NumberingFaults();
     Emit(event);
   }
   if (verdict == TTransferFrames::tvAGAIN) {
     RepeatTransfer(trackTransfer);
     return;
   }
+  if (verdict == TTransferFrames::tvANOTHER) {
+    AnotherLogger();
+    return;
+  }
   // The flight is made again of the frames taken unless it is what the first pass showed.
-  if (!frames_.FlightAsShown()) PutTakenFramesInPlace(trackTransfer);
-  const int missing = frames_.MissingFrames();
+  if (!frames_->FlightAsShown()) PutTakenFramesInPlace(trackTransfer);
+  const int missing = frames_->MissingFrames();
   if (missing > 0) {
     TSessionEvent event;
     event.kind = skFRAMES_UNREAD;
     event.count = missing;
-    event.passes = frames_.Pass();
+    event.passes = frames_->Pass();
     Emit(event);
   }
   if (trackTransfer) {
     missing_.trackFrames = missing;
-    missing_.trackPoints = frames_.MissingRecords();
+    missing_.trackPoints = frames_->MissingRecords();
   } else {
     missing_.eventFrames = missing;
-    missing_.events = frames_.MissingRecords();
+    missing_.events = frames_->MissingRecords();
   }
   Apply(end, true);
 }
@@ -458,17 +537,65 @@ void TDownloadSession::EndOfTransfer(bool trackTransfer) {
 void TDownloadSession::RepeatTransfer(bool trackTransfer) {
   TSessionEvent event;
   event.kind = skREAD_AGAIN;
-  event.count = frames_.MissingFrames();
+  event.count = frames_->MissingFrames();
+  event.again = frames_->Again();
   Emit(event);
   Do(acCANCEL);
-  // Back to the state before the request: its next time sentence or timeout asks again.
-  state_ = trackTransfer ? stWPTEND : stIDENT;
+  // The logger on the line is asked who it is before it is read again: one unplugged and
+  // another plugged in on the same adapter is no further pass of this one. Its answer asks
+  // for the pass (IdentifiedBeforePass); meanwhile each time sentence or timeout asks again.
+  passFrom_ = trackTransfer ? stWPTEND : stIDENT;
+  state_ = stIDREQ;
   repeatPending_ = true;
+  idAsks_ = 0;
+  Do(acREQID);
+  Emit(skSTATUS);
+}
+
+bool TDownloadSession::IdentityUnanswered() {
+  // Asked before a further pass, the logger answers within a second or has fallen silent.
+  if (passFrom_ == stIDLE || idAsks_ <= kStallTicks) return false;
+  Stalled();
+  return true;
+}
+
+void TDownloadSession::IdentifiedBeforePass(const std::string& serial) {
+  const TDownloadState from = passFrom_;
+  passFrom_ = stIDLE;
+  if (serial != flight_.serialNumber) {
+    // Another logger: this download ends with what the first one verified, and the new
+    // logger's own download follows from its identification.
+    AnotherLogger();
+    return;
+  }
+  // The same logger: its further pass is asked for at once.
+  state_ = from == stIDENT ? stWPT : stTRK;
+  DoAction(from == stIDENT ? acREQWPT : acREQTRK, TRecord());
+  Emit(skSTATUS);
+}
+
+void TDownloadSession::AnotherLogger() {
+  parserOpen_ = false;
+  repeatPending_ = false;
+  passFrom_ = stIDLE;
+  Emit(skFAST_MODE_OFF);
+  if (state_ == stTRK || state_ == stWPT) Send(cmCANCEL);
+  state_ = stIDLE;
+  TTransferEnd end;
+  end.how = deANOTHER;
+  end.ran = true;
+  KeepPartialFlight(end, "another logger answered");
+  // Not the first logger's fault: whoever answers next is downloaded from the start, under a
+  // file of its own.
+  failedTries_ = 0;
+  heldAgain_ = true;
+  keepFile_ = false;
+  Ended(std::move(end));
   Emit(skSTATUS);
 }
 
 void TDownloadSession::PutTakenFramesInPlace(bool trackTransfer) {
-  const std::vector<const TTransferFrames::TFrame*> flight = frames_.Flight();
+  const std::vector<const TTransferFrames::TFrame*> flight = frames_->Flight();
   TMlrPacket decoder;  // the records decoded again from their frames' bytes
   const auto records = [&decoder](const TTransferFrames::TFrame& frame, size_t size, auto take) {
     for (size_t at = 0; at + size <= frame.raw.size(); at += size) {
@@ -485,8 +612,8 @@ void TDownloadSession::PutTakenFramesInPlace(bool trackTransfer) {
   }
   // The flight is what pass 1 showed with frames after it: those are added. Otherwise the
   // segments are worked out again from the first point.
-  size_t from = frames_.FlightStartAsShown();
-  if (from < frames_.FramesShown()) {
+  size_t from = frames_->FlightStartAsShown();
+  if (from < frames_->FramesShown()) {
     flight_.ClearTrack();
     from = 0;
   }
@@ -547,15 +674,43 @@ void TDownloadSession::CompleteDownload() {
     // Whole: kept, or not kept for a reason that downloading it again would not mend.
     heldAgain_ = false;
     failedTries_ = 0;
+    keepFile_ = false;
   }
   Ended(std::move(end));
 }
 
-void TDownloadSession::DropPartialFlight() {
-  // What a transfer that did not end read is no flight: not shown, not saved.
-  flight_.ClearTrack();
-  flight_.wayPoints.clear();
-  Emit(skFLIGHT_DROPPED);
+void TDownloadSession::KeepPartialFlight(TTransferEnd& end, const char* why) {
+  // The frames verified in the passes of this transfer so far, in their places where the
+  // numbers gave them (what pass 1 showed otherwise); a further pass has shown nothing.
+  if (frames_->TakeVerified() && !frames_->FlightAsShown())
+    PutTakenFramesInPlace(frames_ == &trackFrames_);
+  flight_.FinishTrack();
+  // An earlier round of this download that read more is the flight kept.
+  if (bestRound_ && bestRound_->track.size() > flight_.track.size()) {
+    Emit(skBEST_ROUND_KEPT);
+    flight_.ClearTrack();
+    flight_.wayPoints = bestRound_->events;
+    for (const MlrTrackPoint& point : bestRound_->track) flight_.AddTrackPoint(point);
+    Emit(skTRACK_REBUILT);
+    flight_.FinishTrack();
+  }
+  if (flight_.track.empty()) {
+    // Nothing of the track: no flight to keep (the pilot events alone are no file).
+    flight_.wayPoints.clear();
+    Emit(skFLIGHT_DROPPED);
+    return;
+  }
+  flight_.incomplete =
+      "stopped after " + std::to_string(flight_.track.size()) + " track points: " + why;
+  end.kept = true;
+  end.stopped = flight_.incomplete;
+  keepFile_ = true;
+  end.written = flight_.WriteDownloadIgc();
+  end.file = flight_.downloadFileName;
+  end.plainFile = DownloadFileName(flight_.serialNumber, flight_.transferTime);
+  if (!end.written && flight_.files) end.writeError = flight_.files->ErrorText();
+  if (!bestRound_ || bestRound_->track.size() < flight_.track.size())
+    bestRound_ = TRoundFlight{flight_.wayPoints, flight_.track, missing_};
 }
 
 void TDownloadSession::CountTry(bool countsAsTry) {
@@ -565,6 +720,7 @@ void TDownloadSession::CountTry(bool countsAsTry) {
 
 void TDownloadSession::Ended(TTransferEnd end) {
   end.heldAgain = heldAgain_;
+  if (end.ran) lastEnd_ = end.how;
   TSessionEvent event;
   event.kind = skTRANSFER_ENDED;
   event.end = &end;
@@ -575,25 +731,27 @@ void TDownloadSession::Stalled() {
   Emit(skSTALLED);
   Do(acCANCEL);
   state_ = stIDLE;
-  DropPartialFlight();
+  passFrom_ = stIDLE;
   CountTry(true);
   TTransferEnd end;
   end.how = deSTALLED;
   end.ran = true;
+  KeepPartialFlight(end, "the logger fell silent");
   Ended(std::move(end));
   Emit(skSTATUS);
 }
 
 void TDownloadSession::Abandon() {
-  if (!Downloading(state_)) return;
+  if (!Downloading(state_) && passFrom_ == stIDLE) return;
   parserOpen_ = false;
   repeatPending_ = false;
+  passFrom_ = stIDLE;
   Emit(skFAST_MODE_OFF);
   state_ = stIDLE;
-  DropPartialFlight();
   CountTry(false);
   TTransferEnd end;
   end.how = deABANDONED;
   end.ran = true;
+  KeepPartialFlight(end, "the line to the logger was lost");
   Ended(std::move(end));
 }

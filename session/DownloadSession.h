@@ -44,6 +44,10 @@ struct TMissing {
 // from 1 damaged frame"): written into its file and shown with the verdict. Empty when whole.
 std::string MissingText(const TMissing& missing);
 
+// A fix among `points` that jumps away and comes back (faster than any aircraft, or out of
+// the order of the times around it): the mark of two errors that cancel in a frame's checksum.
+bool JumpsAndReturns(const std::vector<MlrTrackPoint>& points);
+
 // How a download ended.
 enum TDownloadEnd : uint8_t {
   deCOMPLETE,    // the end of the track: the flight is whole (its file may still have failed)
@@ -52,9 +56,10 @@ enum TDownloadEnd : uint8_t {
   deUNEXPECTED,  // the logger sent what the table does not expect
   deSTALLED,     // no frame byte for kStallInterval in a transfer
   deABANDONED,   // the port was lost or another one chosen
+  deANOTHER,     // another logger answered before a pass read again: its download follows
 };
-inline constexpr const char* kDownloadEndNames[] = {"complete", "incomplete", "cancelled",
-                                                    "unexpected", "stalled", "abandoned"};
+inline constexpr const char* kDownloadEndNames[] = {
+    "complete", "incomplete", "cancelled", "unexpected", "stalled", "abandoned", "another logger"};
 
 struct TTransferEnd {
   TDownloadEnd how = deCOMPLETE;
@@ -62,8 +67,13 @@ struct TTransferEnd {
   // unexpected data outside one ends nothing.
   bool ran = false;
   TMissing missing;  // deCOMPLETE, deINCOMPLETE
-  // deCOMPLETE, deINCOMPLETE: the automatic file, written whole or not at all.
+  // deCOMPLETE, deINCOMPLETE, and a download stopped in mid-transfer (deUNEXPECTED,
+  // deSTALLED, deABANDONED, deANOTHER) that had read a track point: the automatic file,
+  // written whole or not at all; the latter is marked incomplete by what stopped it.
   bool written = false;
+  bool kept = false;       // a download stopped in mid-transfer kept what it read: `file` tried
+  std::string stopped;     // then its words ("stopped after 2000 track points: the logger
+                           // fell silent")
   bool noTrack = false;    // the logger holds no track
   std::string file;        // the automatic file's name (taken, or tried)
   std::string plainFile;   // the name it has when no other download took it first
@@ -92,21 +102,22 @@ enum TSessionEventKind : uint8_t {
   skNEW_LOGGER,         // a logger to be downloaded answered: the last download is to be blanked
   skIDENTIFIED,         // its identity is in the flight (serial number, type, firmware)
   // The transfers.
-  skTRANSFER_BEGUN,     // a request went out: a pass of a transfer begins
-  skPROGRESS,           // bytes, frames or records of the transfer moved on
-  skMARKER,             // a start marker verified: `track` says of which transfer
-  skFRAME_ERROR,        // the parser refused a frame: `text`
-  skPOINT_STORED,       // a verified track record: `point`, its `segment` when `shown`
-  skEVENT_STORED,       // a verified pilot-event record: `wayPoint`
-  skNUMBERING_FAULTS,   // `count` frames lost whole or sent twice, as the numbers show
-  skREAD_AGAIN,         // the transfer is asked again: `count` frames not yet read whole
-  skFRAMES_UNREAD,      // `count` frames could not be read in `passes` passes
-  skBEST_ROUND_KEPT,    // this round read no more than an earlier one: that one's flight is back
-  skTRACK_REBUILT,      // the flight's track was made again after its first `count` points:
-                        // every segment row anew
-  skFLIGHT_DROPPED,     // what an unfinished transfer read is no flight: track and events gone
-  skSTALLED,            // no frame byte for kStallInterval: the transfer is stopped
-  skTRANSFER_ENDED,     // the download ended: `end`
+  skTRANSFER_BEGUN,    // a request went out: a pass of a transfer begins
+  skPROGRESS,          // bytes, frames or records of the transfer moved on
+  skMARKER,            // a start marker verified: `track` says of which transfer
+  skFRAME_ERROR,       // the parser refused a frame: `text`
+  skPOINT_STORED,      // a verified track record: `point`, its `segment` when `shown`
+  skEVENT_STORED,      // a verified pilot-event record: `wayPoint`
+  skNUMBERING_FAULTS,  // `count` frames lost whole or sent twice, as the numbers show
+  skREAD_AGAIN,        // the transfer is asked again, for `again`: `count` frames not yet read
+                       // whole (TTransferFrames::taFRAMES)
+  skFRAMES_UNREAD,     // `count` frames could not be read in `passes` passes
+  skBEST_ROUND_KEPT,   // this round read no more than an earlier one: that one's flight is back
+  skTRACK_REBUILT,     // the flight's track was made again after its first `count` points:
+                       // every segment row anew
+  skFLIGHT_DROPPED,    // what an unfinished transfer read is no flight: track and events gone
+  skSTALLED,           // no frame byte for kStallInterval: the transfer is stopped
+  skTRANSFER_ENDED,    // the download ended: `end`
 };
 extern const char* const kSessionEventNames[];
 
@@ -117,6 +128,7 @@ struct TSessionEvent {
   TMlrCommand command = cmIDREQ;
   bool track = false;
   bool shown = false;  // skPOINT_STORED, skEVENT_STORED: stored in the flight now (pass 1)
+  TTransferFrames::TAgain again = TTransferFrames::taFRAMES;  // skREAD_AGAIN
   int count = 0;
   int passes = 0;
   std::string_view text;
@@ -178,18 +190,25 @@ class TDownloadSession {
   TMlrLogData& Flight() { return flight_; }
   // The parser of the running transfer; nothing between transfers.
   const TMlrPacket* Parser() const { return parserOpen_ ? &parser_ : nullptr; }
-  // The pass of the running (or last) transfer, from 1.
-  int Pass() const { return frames_.Pass(); }
+  // The pass of the running (or last) transfer in this round, from 1.
+  int Pass() const { return frames_->Pass(); }
+  // Why the pass pending or under way reads the transfer again.
+  TTransferFrames::TAgain AgainReason() const { return frames_->Again(); }
   // The next request is a further pass of the same transfer.
   bool RepeatPending() const { return repeatPending_; }
-  int DamagedFrames() const { return frames_.DamagedFrames(); }
-  int64_t RecordsThisPass() const { return frames_.RecordsThisPass(); }
+  // The state a further pass is asked from once the logger says who it is again (stIDENT for
+  // the pilot events, stWPTEND for the track); stIDLE when none is awaited.
+  TDownloadState PassPendingFrom() const { return passFrom_; }
+  int DamagedFrames() const { return frames_->DamagedFrames(); }
+  int64_t RecordsThisPass() const { return frames_->RecordsThisPass(); }
   int64_t TransferBytes() const { return transferBytes_; }
   // The logger held is downloaded again at its next identification: at start-up, after Force
   // download, and after a download that ended without the whole flight (a stall, a lost port,
   // unexpected data, damaged frames) fewer than kMaxTries times in a row. False while a
   // download runs and after a whole one or a cancel.
   bool HeldAgain() const { return heldAgain_; }
+  // How the last download ended (deCOMPLETE before any).
+  TDownloadEnd LastEnd() const { return lastEnd_; }
   // The automatic round of the logger's download under way (or last ended), from 1 to
   // kMaxTries: the downloads of it that fell short in a row, plus one.
   int Round() const { return failedTries_ + 1; }
@@ -235,6 +254,11 @@ class TDownloadSession {
   void FrameFailed();
   void EndOfTransfer(bool trackTransfer);
   void RepeatTransfer(bool trackTransfer);
+  // The answer to the identification asked before a further pass.
+  void IdentifiedBeforePass(const std::string& serial);
+  // No answer to the identifications asked before a further pass: the logger fell silent.
+  bool IdentityUnanswered();
+  void AnotherLogger();
   void PutTakenFramesInPlace(bool trackTransfer);
   void StoreTrackPoint(const MlrTrackPoint& point);
   void StoreWayPoint(const MlrWayPoint& point);
@@ -242,7 +266,9 @@ class TDownloadSession {
   // The ends of a download.
   void CompleteDownload();
   void KeepBestFlight();
-  void DropPartialFlight();
+  // A download stopped in mid-transfer: what it verified is its flight, written to its
+  // automatic file as stopped after so many points, for `why`.
+  void KeepPartialFlight(TTransferEnd& end, const char* why);
   void Stalled();
   // A download that is not whole: counted as a try when `countsAsTry`.
   void CountTry(bool countsAsTry);
@@ -260,7 +286,17 @@ class TDownloadSession {
   bool heldAgain_ = true;
   int failedTries_ = 0;
   bool repeatPending_ = false;
-  TTransferFrames frames_;
+  // The state a further pass is asked from once the logger identified again (stIDENT or
+  // stWPTEND); stIDLE when no identification before a pass is awaited.
+  TDownloadState passFrom_ = stIDLE;
+  int idAsks_ = 0;  // identifications asked since then
+  // The automatic file of a download stopped in mid-transfer stays its file for the rounds
+  // after it (a whole one replaces it).
+  bool keepFile_ = false;
+  TDownloadEnd lastEnd_ = deCOMPLETE;
+  // The frames of every pass and round of this download, by transfer.
+  TTransferFrames eventFrames_, trackFrames_;
+  TTransferFrames* frames_ = &eventFrames_;
 
   // The frame being read: its records and its marker wait here for its checksum.
   bool frameOpen_ = false;

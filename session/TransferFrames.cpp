@@ -22,6 +22,15 @@ void TTransferFrames::Reset() {
   *this = TTransferFrames();
 }
 
+void TTransferFrames::BeginRound() {
+  if (roundBegun_) {
+    roundStart_ = passes_.size();
+    passes_.emplace_back();
+  }
+  roundBegun_ = true;
+  shown_.clear();
+}
+
 void TTransferFrames::BeginPass() {
   passes_.emplace_back();
 }
@@ -42,7 +51,7 @@ bool TTransferFrames::AddVerified(TFrame frame) {
   if (again) return false;
   const TFrame& added = frames_.back();
   pass.records += added.Records();
-  if (passes_.size() == 1 && added.kind == fkRECORDS) shown_.push_back(index);
+  if (Pass() == 1 && added.kind == fkRECORDS) shown_.push_back(index);
   return true;
 }
 
@@ -65,11 +74,12 @@ std::vector<int> TTransferFrames::Tokens(const TPass& pass) const {
 TTransferFrames::TVerdict TTransferFrames::EndPass() {
   const int passIndex = static_cast<int>(passes_.size()) - 1;
   TPass& pass = passes_.back();
+  pass.ended = true;
+  again_ = taFRAMES;
 
   // How the numbers step from frame to frame. A consecutive numbering steps by one, or by more
   // where damaged frames lie between; the only numbering the logger may use besides is one
-  // fixed number. Numbers that step as a consecutive numbering would somewhere are consecutive;
-  // numbers that move but never so follow no rule the pass could be checked by.
+  // fixed number.
   std::vector<TStep> steps;
   int damaged = 0;
   for (int slot : pass.arrivals) {
@@ -106,7 +116,10 @@ TTransferFrames::TVerdict TTransferFrames::EndPass() {
   } else {
     numbering_ = nbOTHER;
   }
-  faults_ = numbering_ == nbCONSECUTIVE ? faults : 0;
+  // Numbers that move are placed as a consecutive numbering's: frames out of order, or lost
+  // whole at every step, are no other rule, and a logger with another rule leaves places empty.
+  const bool numbered = numbering_ == nbCONSECUTIVE || numbering_ == nbOTHER;
+  faults_ = numbered ? faults : 0;
   // Whatever the numbering: a frame of records that came earlier in the pass than just before
   // (the transfer begun again within the pass).
   {
@@ -124,7 +137,7 @@ TTransferFrames::TVerdict TTransferFrames::EndPass() {
   // Places from the numbers: from the start marker at 0, or back from the end marker when an
   // earlier pass showed its place.
   std::vector<int64_t> place(steps.size());
-  bool placed = numbering_ == nbCONSECUTIVE;
+  bool placed = numbered;
   if (placed) {
     if (frames_[static_cast<size_t>(steps.front().frame)].kind == fkSTART) {
       place[0] = 0;
@@ -143,19 +156,31 @@ TTransferFrames::TVerdict TTransferFrames::EndPass() {
     placed = kind == fkSTART ? place[k] == 0 : kind == fkEND ? last : place[k] > 0 && !last;
   }
   pass.placed = placed;
-  // Numbers that follow no rule can show no fault: such a pass counts once another agrees.
-  const bool faulty = pass.damaged > 0 || faults_ > 0 || numbering_ == nbOTHER;
+  const bool faulty = pass.damaged > 0 || faults_ > 0;
+  bool suspect = false;
+  for (const TStep& step : steps)
+    suspect = suspect || frames_[static_cast<size_t>(step.frame)].suspect;
   if (placed) {
+    // Another logger: its frames differ from the frames taken at every place both read.
+    int shared = 0, differ = 0;
+    for (size_t k = 0; k < steps.size(); ++k) {
+      if (frames_[static_cast<size_t>(steps[k].frame)].kind != fkRECORDS) continue;
+      const auto found = places_.find(static_cast<uint32_t>(place[k]));
+      if (found == places_.end() || found->second.taken < 0) continue;
+      ++shared;
+      differ += !Same(found->second.taken, steps[k].frame);
+    }
+    if (shared >= 2 && differ == shared) {
+      pass.placed = false;
+      pass.foreign = true;
+      // The flight is what the earlier passes took.
+      FlightFromPlaces();
+      return tvANOTHER;
+    }
     for (size_t k = 0; k < steps.size(); ++k) {
       TPlace& at = places_[static_cast<uint32_t>(place[k])];
-      const int frame = steps[k].frame;
-      if (at.taken < 0) {
-        // A marker holds nothing that could be read wrong.
-        if (!faulty || frames_[static_cast<size_t>(frame)].kind != fkRECORDS) at.taken = frame;
-        for (const auto& [readIn, other] : at.readings)
-          if (at.taken < 0 && readIn != passIndex && Same(other, frame)) at.taken = frame;
-      }
-      at.readings.emplace_back(passIndex, frame);
+      at.readings.emplace_back(passIndex, steps[k].frame);
+      at.taken = Settle(at);
     }
     const auto endPlace = static_cast<uint32_t>(place.back());
     // A pass read whole says how long the transfer is; otherwise the longest counts.
@@ -170,32 +195,35 @@ TTransferFrames::TVerdict TTransferFrames::EndPass() {
       return tvWHOLE;
     }
     missingFrames_ = missing;
+    // Every frame verified, but a frame with a fix that jumps and returns waits for a reading.
+    if (!faulty && suspect) again_ = taCHECK;
   } else {
     missingFrames_ = std::max(1, pass.damaged);
   }
 
-  // Nothing told apart by its number: a pass read whole is the flight, or two passes that agree.
-  // Under a consecutive numbering only places tell frames apart: a frame lost whole shows in
-  // the numbers alone.
-  // Every transfer begins with its start marker: a pass without it misses its beginning.
-  const bool begun = frames_[static_cast<size_t>(steps.front().frame)].kind == fkSTART;
-  if (numbering_ != nbCONSECUTIVE && !faulty && begun) {
-    flight_ = RecordsOf(Tokens(pass));
-    missingFrames_ = 0;
-    missingRecords_ = 0;
-    return tvWHOLE;
-  }
-  for (int earlier = passIndex - 1; numbering_ != nbCONSECUTIVE && earlier >= 0; --earlier) {
+  // Nothing told apart by its number: two passes that agree frame for frame. Under a
+  // consecutive numbering only places tell frames apart: a frame lost whole shows in the
+  // numbers alone. Every transfer begins with its start marker: a pass without it misses its
+  // beginning.
+  for (int earlier = passIndex - 1; !numbered && earlier >= 0; --earlier) {
     const TPass& other = passes_[static_cast<size_t>(earlier)];
-    if (other.numbering == nbCONSECUTIVE) continue;
+    if (!other.ended || other.foreign || other.numbering == nbCONSECUTIVE ||
+        other.numbering == nbOTHER)
+      continue;
     const auto merged = Merge(other, pass);
     if (merged && !merged->empty() &&
-        frames_[static_cast<size_t>(merged->front())].kind == fkSTART) {
+        frames_[static_cast<size_t>(merged->front())].kind == fkSTART && HoldsEveryRead(*merged)) {
       flight_ = RecordsOf(*merged);
       missingFrames_ = 0;
       missingRecords_ = 0;
       return tvWHOLE;
     }
+  }
+  const bool begun = frames_[static_cast<size_t>(steps.front().frame)].kind == fkSTART;
+  if (!numbered && !faulty && begun) {
+    // Read whole once: to be confirmed by a second reading.
+    again_ = taCONFIRM;
+    missingFrames_ = 0;
   }
   if (Pass() < kMaxPasses) return tvAGAIN;
   bool anyTaken = false;
@@ -206,6 +234,60 @@ TTransferFrames::TVerdict TTransferFrames::EndPass() {
     BestUnplacedFlight();
   }
   return tvINCOMPLETE;
+}
+
+bool TTransferFrames::TakeVerified() {
+  FlightFromPlaces();
+  if (flight_.size() < shown_.size()) flight_ = shown_;
+  return !flight_.empty();
+}
+
+bool TTransferFrames::HoldsEveryRead(const std::vector<int>& flight) const {
+  // A frame of records another pass verified, missing from two passes that agree: they lost it.
+  std::unordered_set<std::string_view> held;
+  for (int frame : flight) held.insert(frames_[static_cast<size_t>(frame)].raw);
+  for (size_t frame = 0; frame < frames_.size(); ++frame) {
+    const TPass& in = passes_[static_cast<size_t>(passOf_[frame])];
+    // A frame with a fix that jumps and returns, read so once only, is a damaged reading.
+    const bool damagedReading = frames_[frame].suspect && !Confirmed(static_cast<int>(frame));
+    if (frames_[frame].kind == fkRECORDS && in.ended && !in.foreign && !damagedReading &&
+        held.count(frames_[frame].raw) == 0)
+      return false;
+  }
+  return true;
+}
+
+int TTransferFrames::Settle(const TPlace& at) const {
+  // The readings of one content, each pass once.
+  int best = -1, bestPasses = 0, contents = 0;
+  bool tie = false;
+  for (size_t i = 0; i < at.readings.size(); ++i) {
+    const int frame = at.readings[i].second;
+    bool earlier = false;
+    for (size_t j = 0; j < i && !earlier; ++j) earlier = Same(at.readings[j].second, frame);
+    if (earlier) continue;
+    ++contents;
+    std::vector<int> passes;
+    for (const auto& [readIn, other] : at.readings)
+      if (Same(other, frame) && std::find(passes.begin(), passes.end(), readIn) == passes.end())
+        passes.push_back(readIn);
+    const int n = static_cast<int>(passes.size());
+    if (n > bestPasses) {
+      best = frame;
+      bestPasses = n;
+      tie = false;
+    } else if (n == bestPasses) {
+      tie = true;
+    }
+  }
+  if (tie) return -1;
+  // One reading alone: taken unless another content was read there, or it holds a fix that
+  // jumps and returns. A marker holds nothing that could be read wrong.
+  if (bestPasses == 1) {
+    const TFrame& frame = frames_[static_cast<size_t>(best)];
+    if (frame.kind == fkRECORDS && (contents > 1 || frame.suspect)) return -1;
+  }
+  return best;
 }
 
 std::vector<int> TTransferFrames::RecordsOf(const std::vector<int>& tokens) const {
@@ -274,6 +356,7 @@ void TTransferFrames::FlightFromPlaces() {
 bool TTransferFrames::Confirmed(int frame) const {
   for (size_t other = 0; other < frames_.size(); ++other)
     if (passOf_[other] != passOf_[static_cast<size_t>(frame)] &&
+        !passes_[static_cast<size_t>(passOf_[other])].foreign &&
         Same(static_cast<int>(other), frame))
       return true;
   return false;
@@ -283,7 +366,7 @@ void TTransferFrames::BestUnplacedFlight() {
   // The pass with the fewest damaged frames, of its frames those another pass read the same.
   const TPass* best = &passes_.front();
   for (const TPass& pass : passes_)
-    if (pass.damaged <= best->damaged) best = &pass;
+    if (!pass.foreign && pass.damaged <= best->damaged) best = &pass;
   flight_.clear();
   int unconfirmed = 0;
   for (int frame : RecordsOf(Tokens(*best))) {

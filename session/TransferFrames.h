@@ -1,25 +1,29 @@
-// The frames of a pilot-event or track transfer over its passes, and the flight they make. Each
-// pass is the whole transfer asked for again; its frames come in as verified (checksum held)
-// or damaged, and the end marker closes the pass with a verdict: the flight is whole, the
-// transfer is to be read again, or (after the last pass) the flight is incomplete.
+// The frames of a pilot-event or track transfer over its passes and rounds, and the flight they
+// make. Each pass is the whole transfer asked for again; a round is a download of the logger
+// again after one that fell short, and every pass of every round of one download is pooled here.
+// Frames come in as verified (checksum held) or damaged, and the end marker closes the pass with
+// a verdict: the flight is whole, the transfer is to be read again (and why), the pass came from
+// another logger, or (after the last pass of a round) the flight is incomplete.
 //
 // How the logger numbers its frames is not known. It may number them from 0 in each transfer,
 // count on across transfers, start anywhere, wrap after 255, or send one number for all; so:
-// - Where the numbers of a pass step by one (somewhere; a consecutive numbering), they give
-//   each frame its place in the transfer, counted from the start marker (or back from the end
-//   marker, once a pass showed its place). A jump by more than the damaged frames between
-//   (frames lost whole), a repeat or a step back (a frame sent twice, frames out of order) is a
-//   fault of that pass, like a damaged frame. Frames are told apart across passes by their
-//   places only.
-// - Under one fixed number nothing is told apart by its number: a pass in which every frame
-//   verified is the flight, or two passes that agree frame for frame (every frame verified in
-//   one of them, the same where both verified it, and the frames only one of them verified
-//   read the same in a third). Numbers that move but never by one follow
-//   no rule a pass could be checked by: such a pass is the flight once another agrees with it.
-// A frame read in a pass with a fault counts once another pass read it the same (the frame's
-// additive checksum lets two opposite flips of one bit through). A frame identical to the one
-// just before it is the same frame sent twice; one identical to an earlier one of the pass is
-// the transfer begun again, a fault. No record is ever taken twice.
+// - Where the numbers of a pass move at all, they are taken for a consecutive numbering: they
+//   give each frame its place in the transfer, counted from the start marker (or back from the
+//   end marker, once a pass showed its place). A frame verified once is kept at its place,
+//   whatever else went wrong in its pass (frames damaged, lost whole, sent twice or out of
+//   order). Numbers that move by anything but one leave places that no frame fills, so a
+//   logger numbering by another rule is never read whole: it is never called whole wrongly.
+//   Two readings that differ at one place settle nothing until a third agrees with one of
+//   them; a pass whose frames differ at every place it shares with the earlier passes (two at
+//   least) is another logger's.
+// - Under one fixed number nothing is told apart by its number, and a frame lost whole cannot
+//   be seen: whole means two passes that agree frame for frame (every frame verified in one of
+//   them, the same where both verified it, and the frames only one of them verified read the
+//   same in a third). A single clean pass is read again to confirm it.
+// A frame whose records hold a fix that jumps and returns (`suspect`: two errors that cancel in
+// the frame's additive checksum) is kept once another pass read it the same. A frame identical
+// to the one just before it is the same frame sent twice; one identical to an earlier one of
+// the pass is the transfer begun again. No record is ever taken twice.
 #pragma once
 
 #include <cstdint>
@@ -42,18 +46,32 @@ class TTransferFrames {
     // place after a later pass is decoded again from these.
     std::string raw;
     int records = 0;
+    // Its records hold a fix that jumps and returns: it counts once another pass read it so.
+    bool suspect = false;
     int Records() const { return records; }
   };
-  enum TVerdict { tvWHOLE, tvAGAIN, tvINCOMPLETE };
+  // tvANOTHER: the pass's frames differ from the earlier ones at every place both read; it is
+  // left out of the pool.
+  enum TVerdict { tvWHOLE, tvAGAIN, tvINCOMPLETE, tvANOTHER };
+  // Why a transfer is read again (tvAGAIN).
+  enum TAgain {
+    taFRAMES,   // frames not yet read whole
+    taCONFIRM,  // the logger does not number its frames: a second pass has to agree
+    taCHECK,    // a fix that jumps and returns is read again
+  };
   // How the numbers of the last pass were read.
   enum TNumbering { nbNONE, nbCONSECUTIVE, nbCONSTANT, nbOTHER };
   static const char* const NumberingNames[];
 
-  // A new transfer: pass 1, nothing read.
+  // A new download: round 1, pass 1, nothing read.
   void Reset();
+  // The transfer of a new round of the same download: pass 1 again, keeping what every earlier
+  // pass read. The first call after Reset begins round 1.
+  void BeginRound();
   // The transfer requested again: the next pass, keeping what earlier passes read.
   void BeginPass();
-  int Pass() const { return static_cast<int>(passes_.size()); }
+  // The pass of this round, from 1.
+  int Pass() const { return static_cast<int>(passes_.size() - roundStart_); }
 
   // A frame of this pass whose checksum held. False when it is the frame just before it once
   // more (the same bytes): its records are the ones already read in this pass.
@@ -67,9 +85,15 @@ class TTransferFrames {
   // Closes the pass after its end marker (given to AddVerified): what the passes make.
   TVerdict EndPass();
   TNumbering Numbering() const { return numbering_; }
+  // Why the transfer is read again, after tvAGAIN.
+  TAgain Again() const { return again_; }
   // Frames lost whole or sent twice in the last pass, as its numbers show them.
   int NumberingFaults() const { return faults_; }
 
+  // A transfer stopped before its end: the flight becomes the frames verified so far, in their
+  // places (or as the first pass of this round showed them, where that is more). False when
+  // nothing was verified.
+  bool TakeVerified();
   // After EndPass: the frames of records of the flight in transfer order; when it is not whole,
   // the best so far.
   std::vector<const TFrame*> Flight() const;
@@ -93,12 +117,16 @@ class TTransferFrames {
     int damaged = 0;
     int64_t records = 0;
     bool placed = false;  // its frames were given places by their numbers
+    bool ended = false;   // its end marker came
+    bool foreign = false;  // another logger's (tvANOTHER): no reading of it counts
     TNumbering numbering = nbNONE;
   };
   struct TPlace {
     std::vector<std::pair<int, int>> readings;  // pass, frame
     int taken = -1;                             // the frame taken for this place
   };
+  // The frame its readings settle on, or -1.
+  int Settle(const TPlace& place) const;
 
   bool Same(int a, int b) const;
   // Another pass read the frame the same.
@@ -108,6 +136,8 @@ class TTransferFrames {
   // The frames of records among `tokens`, each content once.
   std::vector<int> RecordsOf(const std::vector<int>& tokens) const;
   std::optional<std::vector<int>> Merge(const TPass& a, const TPass& b) const;
+  // Every frame of records verified in an ended pass is in `flight`.
+  bool HoldsEveryRead(const std::vector<int>& flight) const;
   void FlightFromPlaces();
   void BestUnplacedFlight();
   std::optional<int64_t> PlacedMissingRecords() const;
@@ -115,12 +145,15 @@ class TTransferFrames {
   std::vector<TFrame> frames_;  // every frame verified, in any pass
   std::vector<int> passOf_;     // the pass each was read in
   std::vector<TPass> passes_ = std::vector<TPass>(1);
-  std::vector<int> shown_;  // frames of records shown in pass 1
+  size_t roundStart_ = 0;    // the first pass of this round
+  bool roundBegun_ = false;  // BeginRound called since Reset
+  std::vector<int> shown_;   // frames of records shown in pass 1 of this round
   std::map<uint32_t, TPlace> places_;
   std::optional<uint32_t> end_;  // place of the end marker
   std::vector<int> flight_;      // frames of records of the flight
   TNumbering numbering_ = nbNONE;
   int faults_ = 0;
+  TAgain again_ = taFRAMES;
   int missingFrames_ = 0;
   std::optional<int64_t> missingRecords_;
 };

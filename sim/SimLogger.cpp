@@ -69,7 +69,25 @@ TSimLogger::TSimLogger(TSimConfig config, TSimFlight flight,
     : config_(std::move(config)),
       flight_(std::move(flight)),
       transcript_(std::move(transcript)),
-      rng_(config_.seed) {}
+      rng_(config_.seed) {
+  // Another pilot's flight: elsewhere and at other times, so that no frame of it is one of
+  // this flight's.
+  other_ = flight_;
+  for (MlrTrackPoint& p : other_.track) {
+    p.latitude += 0.01;
+    p.time += 7;
+  }
+  for (MlrWayPoint& e : other_.events) {
+    e.latitude += 0.01;
+    e.time += 7;
+  }
+}
+
+bool TSimLogger::Swapped() const {
+  // Unplugged once the transfer is over (answered or cancelled): the next one is the other's.
+  const int swap = config_.faults.swapAfter;
+  return swap >= 0 && (trackPass_ > swap || (trackPass_ == swap && mode_ == kSentences));
+}
 
 void TSimLogger::Log(double now, const std::string& text) {
   if (!transcript_) return;
@@ -113,6 +131,7 @@ void TSimLogger::Command(std::string_view line, bool atSentenceSpeed, int appSpe
       if (mode_ == kSentences) {
         TSimIdent id = config_.ident;
         if (downloaded_ && config_.faults.switchSerial) id.serial = config_.faults.newSerial;
+        if (Swapped()) id.serial = config_.faults.swapSerial;
         const std::string reply = IdentSentence(id);
         queue_ += reply;
         queueSpeed_ = kSentenceBitsPerSecond;
@@ -152,7 +171,8 @@ void TSimLogger::StartTransfer(uint8_t proto, double now) {
   proto_ = proto;
   phase_ = kStart;
   next_ = 0;
-  total_ = proto == MlrFrame::kProtoTrack ? flight_.track.size() : flight_.events.size();
+  total_ = proto == MlrFrame::kProtoTrack ? Flight().track.size() : Flight().events.size();
+  held_.clear();
   if (proto == MlrFrame::kProtoTrack) ++trackPass_;
   switch (config_.numbering.kind) {
     case TSimNumbering::kPerTransfer:
@@ -191,9 +211,9 @@ void TSimLogger::NextFrame(double now) {
       std::string records;
       for (size_t i = next_; i < next_ + n; ++i) {
         if (track) {
-          AppendTrackRecord(records, flight_.track[i]);
+          AppendTrackRecord(records, Flight().track[i]);
         } else {
-          AppendWayRecord(records, flight_.events[i]);
+          AppendWayRecord(records, Flight().events[i]);
         }
       }
       frame = EncodeRecordsFrame(seq_, proto_, mode, records);
@@ -205,6 +225,19 @@ void TSimLogger::NextFrame(double now) {
         what += " damaged";
       }
       const size_t size = track ? kTrackRecordSize : kWayPointRecordSize;
+      if (Chosen(f.cancel) && n >= 3) {
+        // The second byte of the latitude up by one (about 600 m), a byte of the record word
+        // down by one: the sum of the frame's bytes is the same.
+        const size_t record = kHeaderSize + 1 + n / 2 * size;
+        auto& up = reinterpret_cast<unsigned char&>(frame[record + kTrkOffLatitude + 1]);
+        const int d = up == 0xFF ? -1 : 1;
+        up = static_cast<unsigned char>(up + d);
+        auto& low = reinterpret_cast<unsigned char&>(frame[record + kTrkOffRecordWord + 1]);
+        auto& high = reinterpret_cast<unsigned char&>(frame[record + kTrkOffRecordWord]);
+        auto& down = (d > 0 ? low != 0x00 : low != 0xFF) ? low : high;
+        down = static_cast<unsigned char>(down - d);
+        what += " cancelling-errors";
+      }
       auto reaches = [&](int64_t limit, bool fired) {
         return !fired && limit >= 0 && static_cast<uint64_t>(limit) <= next_ + n;
       };
@@ -237,6 +270,7 @@ void TSimLogger::NextFrame(double now) {
   const TSimFaults& f = config_.faults;
   const bool lost = Chosen(f.lose) || (f.loseProb > 0.0 && rng_.Unit() < f.loseProb);
   const bool twice = Chosen(f.twice) || (f.twiceProb > 0.0 && rng_.Unit() < f.twiceProb);
+  const bool reorder = Chosen(f.reorder) && phase_ != kDone;
   ++frames_;
 
   if (f.badChecksumEvery > 0 && frames_ % f.badChecksumEvery == 0) {
@@ -280,11 +314,20 @@ void TSimLogger::NextFrame(double now) {
   std::snprintf(head, sizeof head, "tx %d frame seq=%u %c ", kBinaryBitsPerSecond, seq_, proto_);
   if (lost) {
     Log(now, head + what + " lost");
+  } else if (reorder) {
+    Log(now, head + what + " held back");
+    held_ = frame;
   } else {
     if (twice) what += " twice";
     Log(now, head + what + " bytes=" + std::to_string(frame.size()));
     queue_ += frame;
     if (twice) queue_ += frame;
+  }
+  if (!held_.empty() && !reorder) {
+    // The frame held back goes after the one that followed it.
+    Log(now, "tx " + std::to_string(kBinaryBitsPerSecond) + " frame held back");
+    queue_ += held_;
+    held_.clear();
   }
   queueSpeed_ = kBinaryBitsPerSecond;
   if (config_.numbering.kind != TSimNumbering::kConstant) ++seq_;

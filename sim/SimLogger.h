@@ -32,6 +32,15 @@ struct TSimFaults {
   std::vector<std::pair<int, int>> damage;
   std::vector<std::pair<int, int>> lose;
   std::vector<std::pair<int, int>> twice;
+  // Frames sent after the frame that follows them (out of order).
+  std::vector<std::pair<int, int>> reorder;
+  // Frames with two errors that cancel in the checksum: a latitude byte of a record in the
+  // middle of the frame up by one, its record word down by one (the fix jumps and returns).
+  std::vector<std::pair<int, int>> cancel;
+  // After the Nth track transfer the logger is unplugged and another plugged in on the same
+  // line: it identifies as `swapSerial` and holds a flight of its own. Below 0: never.
+  int swapAfter = -1;
+  std::string swapSerial;
   double stallFor = -1.0;      // a stall ends after this many seconds; below 0: never
   double hangupReturn = -1.0;  // back this many seconds after a hang-up; below 0: never
 };
@@ -89,10 +98,14 @@ class TSimLogger {
   void StartTransfer(uint8_t proto, double now);
   void NextFrame(double now);
   bool Chosen(const std::vector<std::pair<int, int>>& frames) const;
+  // The other logger is on the line (swapAfter).
+  bool Swapped() const;
+  const TSimFlight& Flight() const { return Swapped() ? other_ : flight_; }
   void Log(double now, const std::string& text);
 
   TSimConfig config_;
   TSimFlight flight_;
+  TSimFlight other_;  // the flight of the logger plugged in instead (swapAfter)
   std::function<void(const std::string&)> transcript_;
   TSimRandom rng_;
   TSimCommandReader reader_;
@@ -117,5 +130,6 @@ class TSimLogger {
   bool downloaded_ = false;  // a whole track has gone out
   int trackPass_ = 0;        // track transfers asked for so far
   std::string stallRest_;    // the rest of the frame a stall cut, sent when it ends
+  std::string held_;         // a frame held back until the next one has gone (reorder)
   double stallUntil_ = 0.0;
 };

@@ -72,7 +72,12 @@ const char kUsage[] =
     "                          asked for (P 0: in every one); may be given more than once\n"
     "  --lose P:F[,F...]       as --damage, but the frames are not sent at all\n"
     "  --twice P:F[,F...]      as --damage, but the frames are sent twice, one after the other\n"
+    "  --reorder P:F[,F...]    as --damage, but each frame is sent after the one that follows it\n"
+    "  --cancel P:F[,F...]     as --damage, with two errors that cancel in the checksum: a fix\n"
+    "                          in the middle of the frame jumps about 600 m north and back\n"
     "  --switch-serial S       after the first complete track, identify as serial number S\n"
+    "  --swap-after N:S        after the Nth track transfer another logger is on the line: it\n"
+    "                          identifies as serial number S and holds a flight of its own\n"
     "  --help                  this text\n";
 
 bool ToLong(const char* text, long long min, long long max, long long& value) {
@@ -213,6 +218,17 @@ int main(int argc, char** argv) {
       if (!ParseFrames(v, config.faults.lose)) return fail("bad --lose " + std::string(v));
     } else if (opt == "--twice") {
       if (!ParseFrames(v, config.faults.twice)) return fail("bad --twice " + std::string(v));
+    } else if (opt == "--reorder") {
+      if (!ParseFrames(v, config.faults.reorder)) return fail("bad --reorder " + std::string(v));
+    } else if (opt == "--cancel") {
+      if (!ParseFrames(v, config.faults.cancel)) return fail("bad --cancel " + std::string(v));
+    } else if (opt == "--swap-after") {
+      const std::string given = v;
+      const size_t colon = given.find(':');
+      if (colon == std::string::npos || !ToLong(given.substr(0, colon).c_str(), 0, 1 << 20, n))
+        return fail("bad --swap-after " + given);
+      config.faults.swapAfter = static_cast<int>(n);
+      config.faults.swapSerial = given.substr(colon + 1);
     } else if (opt == "--numbering") {
       if (!ParseNumbering(v, config.numbering)) return fail("bad --numbering " + std::string(v));
     } else if (opt == "--switch-serial") {

@@ -30,6 +30,7 @@ TEST(CliDownload, NotBuilt) {
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -569,15 +570,19 @@ TEST(CliDownload, IncompleteDownloadsAfterTheLogicsOwnTries) {
     StatusCase expect;
     std::vector<std::string> fault;
     int passes;
+    const char* missing;  // the file's words for what it lacks
   } cases[] = {
-      // Stopped after five silent seconds; the logger never answers again to be read anew.
-      {{"the logger falls silent for good after 300 track points", 5, "not read again", false},
+      // Stopped after five silent seconds; the logger never answers again to be read anew. The
+      // frame it stopped in is lost: the file holds the first frame's 256 points.
+      {{"the logger falls silent for good after 300 track points", 5, "not read again", true},
        {"--dead-after", "300"},
-       1},
+       1,
+       "stopped after 256 track points: the logger fell silent"},
       // The same track frame damaged in every pass of every try: the file holds the rest.
       {{"a track frame damaged in every reading", 5, "track points missing", true},
        {"--bad-checksum-every", "4"},
-       3},
+       3,
+       "track points missing"},
   };
   for (const auto& c : cases) {
     const Desk desk;
@@ -607,17 +612,22 @@ TEST(CliDownload, IncompleteDownloadsAfterTheLogicsOwnTries) {
     ASSERT_EQ(files.size(), 1u);
     EXPECT_EQ(files[0].string(), run.json.value("automatic").toString().toStdString());
     // How many points are missing is not known when the last frame of records is the one lost.
-    const std::string missing = "track points missing";
+    const std::string missing = c.missing;
     const std::string igc = TempDir::Read(desk.work / files[0]);
     const size_t record = igc.find("\r\nLBRLSINCDOWNLOADINCOMPLETE:");
     ASSERT_NE(record, std::string::npos);
     EXPECT_NE(igc.substr(record, igc.find('\r', record + 2) - record).find(missing),
               std::string::npos);
+    // The register of task 01, whose window holds the second recording: the points of the
+    // first alone (a stop after 256) are no flight of the task.
     const CliRun reg = RunCli({"register", "--task", "01", "--format", "csv"}, desk.work);
     EXPECT_EQ(reg.status, 0) << reg.err;
-    EXPECT_NE(reg.out.find("01,007,Anna Example,CLI042,incomplete,,," + files[0].string() +
-                           ",the download did not end whole: " + missing),
-              std::string::npos)
+    EXPECT_NE(
+        reg.out.find("01,007,Anna Example,CLI042," +
+                     std::string(c.passes == 3 ? "incomplete,,," + files[0].string() +
+                                                     ",the download did not end whole: " + missing
+                                               : "missing,,,,,,")),
+        std::string::npos)
         << reg.out;
     const CliRun check = RunCli({"check", QString::fromStdString(files[0].string())}, desk.work);
     EXPECT_EQ(check.status, 5) << check.err;
@@ -635,17 +645,23 @@ TEST(CliDownload, EveryNumberingOfTheLoggerOnEveryFaultOfTheLine) {
   const struct {
     const char* legend;
     std::vector<std::string> fault;
-    int status;      // 0 whole, 5 incomplete
-    int passes;      // track passes of the last try (0: not looked at)
-    bool numbered;   // only where the numbers can show the fault
+    int status;          // 0 whole, 5 incomplete
+    int passes;          // track passes of the last try (0: not looked at)
+    int constantPasses;  // the same under one fixed number: a clean pass is confirmed
+    bool numbered;       // only where the numbers can show the fault
   } faults[] = {
-      {"a clean line", {}, 0, 1, false},
-      {"two frames damaged in the first pass", {"--damage", "1:1,3"}, 0, 2, false},
-      {"a frame lost whole in the first pass", {"--lose", "1:2"}, 0, 2, true},
-      {"a frame sent twice in the first pass", {"--twice", "1:3"}, 0, 2, true},
-      {"a frame damaged in every pass", {"--damage", "0:2"}, 5, 3, false},
-      {"a stall of a second", {"--stall-after", "300", "--stall-for", "1"}, 0, 1, false},
-      {"unplugged and plugged in again", {"--hangup-after", "300", "--hangup-return", "1"}, 0, 0,
+      {"a clean line", {}, 0, 1, 2, false},
+      {"two frames damaged in the first pass", {"--damage", "1:1,3"}, 0, 2, 3, false},
+      {"a frame lost whole in the first pass", {"--lose", "1:2"}, 0, 2, 0, true},
+      // In its place by its number.
+      {"a frame sent twice in the first pass", {"--twice", "1:3"}, 0, 1, 0, true},
+      {"a frame damaged in every pass", {"--damage", "0:2"}, 5, 3, 3, false},
+      {"a stall of a second", {"--stall-after", "300", "--stall-for", "1"}, 0, 1, 2, false},
+      {"unplugged and plugged in again",
+       {"--hangup-after", "300", "--hangup-return", "1"},
+       0,
+       0,
+       0,
        false},
   };
   struct Job {
@@ -659,8 +675,13 @@ TEST(CliDownload, EveryNumberingOfTheLoggerOnEveryFaultOfTheLine) {
   for (const char* numbering : numberings) {
     for (const auto& f : faults) {
       if (f.numbered && std::string(numbering).starts_with("constant")) continue;
-      Job job{std::string(numbering) + ": " + f.legend, f.status, f.passes,
-              std::make_unique<Desk>(), nullptr, std::make_unique<QProcess>()};
+      const bool constant = std::string(numbering).starts_with("constant");
+      Job job{std::string(numbering) + ": " + f.legend,
+              f.status,
+              constant ? f.constantPasses : f.passes,
+              std::make_unique<Desk>(),
+              nullptr,
+              std::make_unique<QProcess>()};
       const std::string link = (job.desk->dir / "ttyLOGGER").string();
       std::vector<std::string> args = {"--no-pace", "--numbering", numbering, "--link", link};
       args.insert(args.end(), f.fault.begin(), f.fault.end());
@@ -696,6 +717,213 @@ TEST(CliDownload, EveryNumberingOfTheLoggerOnEveryFaultOfTheLine) {
   }
 }
 
+// ---- A hostile line and a hostile logger -----------------------------------------------------
+
+// The fixes (B records) of an IGC file, in order; the B record of a pilot event's own fix
+// (after its E record) left out.
+std::vector<std::string> Fixes(const fs::path& file) {
+  std::istringstream in(TempDir::Read(file));
+  std::vector<std::string> fixes;
+  bool afterEvent = false;
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind('B', 0) == 0 && !afterEvent) fixes.push_back(line);
+    afterEvent = line.rfind('E', 0) == 0;
+  }
+  return fixes;
+}
+
+// From the simulator's transcript: every frame of every transfer came through whole (neither
+// flipped nor lost) in at least one of the transfers asked for.
+bool EveryFrameCameWholeOnce(const fs::path& transcript) {
+  std::istringstream in(TempDir::Read(transcript));
+  std::map<std::pair<char, int>, bool> whole;  // (protocol, place): whole once
+  std::map<char, int> place;
+  for (std::string line; std::getline(in, line);) {
+    const size_t at = line.find(" frame seq=");
+    if (at == std::string::npos || line.find("held back") != std::string::npos) continue;
+    const size_t blank = line.find(' ', at + 11);
+    if (blank == std::string::npos || blank + 3 > line.size()) continue;
+    const char proto = line[blank + 1];
+    const bool start = line.compare(blank + 3, 2, "D ") == 0;
+    int& p = place[proto];
+    p = start ? 0 : p + 1;
+    const bool ok =
+        line.find("flipped") == std::string::npos && line.find(" lost") == std::string::npos;
+    whole[{proto, p}] = whole[{proto, p}] || ok;
+  }
+  return std::all_of(whole.begin(), whole.end(), [](const auto& w) { return w.second; });
+}
+
+// The download faults, each as a real download by the command line from the simulator on a
+// pseudo-terminal, side by side. Whatever the fault, the automatic file holds only fixes of the
+// logger identified, each as the logger holds it, in order; "complete" only with every fix; and
+// what a download stopped in mid-track read stays, in its one automatic file, marked by its
+// L record and journalled as incomplete (exit 5).
+TEST(CliDownload, NoFaultOfTheLineOrTheLoggerPutsAWrongOrShortFlightBehindComplete) {
+  const char* const numberings[] = {"per-transfer", "continuous", "offset:55", "constant:55"};
+  // 600 fixes: frames 1 and 2 of 256 fixes, frame 3 of 88, the end marker 4. 3,000 fixes: ten
+  // frames of 256 and one of 440.
+  const std::string small = FlightIgc();
+  const std::string big = TwoRecordingFlightIgc(2000, 1000, "E090202PEV", "E100000PEV");
+  struct Case {
+    std::string legend;
+    const std::string* igc;
+    std::vector<std::string> fault;
+    int status;           // 0 whole, 5 incomplete, -1 either
+    int points;           // fixes in the automatic file; -1 any
+    int passes;           // track passes of the last round; 0 not looked at
+    const char* stopped;  // the L record of a download stopped in mid-track, or ""
+  };
+  std::vector<Case> cases;
+  for (const char* n : numberings) {
+    const std::string numbering = n;
+    const bool constant = numbering.starts_with("constant");
+    const auto add = [&](std::string legend, const std::string* igc, std::vector<std::string> fault,
+                         int status, int points, int passes, const char* stopped = "") {
+      fault.insert(fault.begin(), {"--numbering", numbering});
+      cases.push_back(
+          {numbering + ": " + legend, igc, std::move(fault), status, points, passes, stopped});
+    };
+    add("clean", &small, {}, 0, 600, constant ? 2 : 1);
+    add("clean, 3,000 fixes", &big, {}, 0, 3000, constant ? 2 : 1);
+    // Pass 1 of CLI042 has a damaged frame; the logger answering before pass 2 is CLI043.
+    add("another logger plugged in between passes", &small,
+        {"--damage", "1:2", "--swap-after", "1:CLI043"}, 5, 344, 0,
+        "stopped after 344 track points: another logger answered");
+    // Frames 2 and 1 in the other order, then the end marker: frame 3 lost.
+    add("out of order with the last frame lost, once", &small,
+        {"--reorder", "1:1", "--lose", "1:3"}, 0, 600, constant ? 3 : 2);
+    // Two errors that cancel in the checksum make a fix jump 600 m and back.
+    add("errors that cancel in the checksum", &small, {"--cancel", "1:2"}, 0, 600, 3);
+    if (constant) {
+      // Nothing shows the loss in pass 1; pass 2 disagrees, pass 3 agrees with pass 2.
+      add("a frame lost whole in the first pass", &small, {"--lose", "1:2"}, 0, 600, 3);
+    } else {
+      // The numbers show frame 3 missing every time; the frames read are in order.
+      add("out of order with the last frame lost, every time", &small,
+          {"--reorder", "0:1", "--lose", "0:3"}, 5, 512, 3);
+    }
+    add("silent for good after 10 frames", &big, {"--dead-after", "2600"}, 5, 2560, 1,
+        "stopped after 2560 track points: the logger fell silent");
+    add("the port lost after 10 frames", &big, {"--hangup-after", "2600"}, 5, 2560, 1,
+        "stopped after 2560 track points: the line to the logger was lost");
+  }
+  // Line noise of 1e-4 a byte, 16 seeds over the numberings: whole whenever every frame came
+  // through whole once (where frames are numbered).
+  for (int seed = 1; seed <= 16; ++seed) {
+    const std::string numbering = numberings[seed % 4];
+    cases.push_back(
+        {numbering + ": noise of 1e-4, seed " + std::to_string(seed),
+         &big,
+         {"--numbering", numbering, "--flip-prob", "1e-4", "--seed", std::to_string(seed)},
+         -1,
+         -1,
+         0,
+         ""});
+  }
+
+  struct Job {
+    const Case* c;
+    std::unique_ptr<Desk> desk;
+    std::unique_ptr<TSimProcess> sim;
+    std::unique_ptr<QProcess> cli;
+    fs::path transcript;
+  };
+  const auto start = [](const Case& c) {
+    Job job{&c,
+            std::make_unique<Desk>(kLoggers, kTasks, *c.igc),
+            nullptr,
+            std::make_unique<QProcess>(),
+            {}};
+    job.transcript = job.desk->dir / "transcript.txt";
+    const std::string link = (job.desk->dir / "ttyLOGGER").string();
+    std::vector<std::string> args = {"--no-pace", "--link", link, "--transcript",
+                                     job.transcript.string()};
+    args.insert(args.end(), c.fault.begin(), c.fault.end());
+    job.sim = std::make_unique<TSimProcess>(job.desk->SimArgs(args));
+    job.cli->setWorkingDirectory(QString::fromStdString(job.desk->work.string()));
+    job.cli->start(QStringLiteral(TARVELO_CLI_PATH),
+                   {"download", "--port", QString::fromStdString(link), "--quiet", "--timeout", "4",
+                    "--format", "json"});
+    return job;
+  };
+  // The clean downloads first: the others are compared with them.
+  std::stable_partition(cases.begin(), cases.end(), [](const Case& c) {
+    return c.legend.find(": clean") != std::string::npos;
+  });
+  std::map<const std::string*, std::vector<std::string> > reference;  // a clean download's fixes
+  // A few downloads side by side: the other tests of the machine go on meanwhile.
+  constexpr size_t kSideBySide = 6;
+  for (size_t from = 0; from < cases.size(); from += kSideBySide) {
+    std::vector<Job> jobs;
+    for (size_t i = from; i < std::min(from + kSideBySide, cases.size()); ++i)
+      jobs.push_back(start(cases[i]));
+    for (Job& each : jobs) {
+      Job* job = &each;
+      const Case& c = *job->c;
+      SCOPED_TRACE(c.legend);
+      ASSERT_FALSE(job->sim->path().empty());
+      ASSERT_TRUE(job->cli->waitForFinished(120000));
+      const std::string out = job->cli->readAllStandardOutput().toStdString();
+      const QJsonObject json = QJsonDocument::fromJson(QByteArray::fromStdString(out)).object();
+      const int status = job->cli->exitCode();
+      if (c.status >= 0) {
+        const std::string transcript = TempDir::Read(job->transcript);
+        EXPECT_EQ(status, c.status)
+            << job->cli->readAllStandardError().toStdString() << "the simulator's last lines:\n"
+            << transcript.substr(transcript.size() > 3000 ? transcript.size() - 3000 : 0);
+      } else {
+        EXPECT_TRUE(status == 0 || status == 5) << status;
+      }
+      EXPECT_EQ(json.value("complete").toBool(), status == 0) << out;
+      EXPECT_EQ(json.value("serial").toString(), "CLI042") << out;
+      if (c.passes > 0) {
+        EXPECT_EQ(json.value("passes").toInt(), c.passes) << out;
+      }
+      // One automatic file, of CLI042.
+      const std::vector<fs::path> files = IgcFiles(job->desk->work);
+      ASSERT_EQ(files.size(), 1u) << out;
+      EXPECT_TRUE(files[0].string().starts_with("CLI042-")) << files[0];
+      const std::vector<std::string> fixes = Fixes(job->desk->work / files[0]);
+      if (c.points >= 0) {
+        EXPECT_EQ(fixes.size(), static_cast<size_t>(c.points)) << out;
+      }
+      if (c.legend.find(": clean") != std::string::npos) {
+        reference[c.igc] = fixes;
+      } else if (reference.count(c.igc) != 0) {
+        // 0 wrong fixes, 0 of another logger: each fix the logger's own, in order.
+        const std::vector<std::string>& all = reference[c.igc];
+        EXPECT_TRUE(std::includes(all.begin(), all.end(), fixes.begin(), fixes.end(),
+                                  [&all](const std::string& a, const std::string& b) {
+                                    return std::find(all.begin(), all.end(), a) <
+                                           std::find(all.begin(), all.end(), b);
+                                  }))
+            << "a fix the logger does not hold, or out of order";
+        if (status == 0) {
+          EXPECT_EQ(fixes, all);
+        }
+      }
+      const std::string igc = TempDir::Read(job->desk->work / files[0]);
+      if (*c.stopped) {
+        EXPECT_NE(igc.find("LBRLSINCDOWNLOADINCOMPLETE:" + std::string(c.stopped) + "\r\n"),
+                  std::string::npos)
+            << igc.substr(0, 600);
+        TJournalReader journal(job->desk->work / kJournalFileName);
+        journal.Read();
+        ASSERT_FALSE(journal.Rows().empty());
+        const TJournalEntry& e = journal.Rows()[0].entry;
+        EXPECT_EQ(e.verdict, "incomplete");
+        EXPECT_EQ(e.serial, "CLI042");
+        EXPECT_EQ(e.files, std::vector<std::string>{files[0].string()});
+      }
+      if (c.legend.find("noise") != std::string::npos && !c.legend.starts_with("constant") &&
+          EveryFrameCameWholeOnce(job->transcript)) {
+        EXPECT_EQ(status, 0) << "every frame came through whole at least once";
+      }
+    }
+  }
+}
+
 // Files planted under the names the automatic file would take (the next seconds, and the
 // copies of each) are another download's: every one of them survives, and the flight takes the
 // next free name, which the result names.
@@ -715,9 +943,8 @@ TEST(CliDownload, FilesAtTheAutomaticNamesSurviveADownload) {
   ASSERT_EQ(planted.size(), 150u);
   TSimProcess sim(desk.SimArgs());
   ASSERT_FALSE(sim.path().empty());
-  const CliRun run =
-      RunCli({"download", "--port", QString::fromStdString(sim.path()), "--format", "json"},
-             desk.work);
+  const CliRun run = RunCli(
+      {"download", "--port", QString::fromStdString(sim.path()), "--format", "json"}, desk.work);
   ASSERT_EQ(run.status, 0) << run.err;
   const std::string automatic = run.json.value("automatic").toString().toStdString();
   EXPECT_TRUE(automatic.ends_with("-6.igc")) << automatic;

@@ -350,8 +350,8 @@ TEST_F(EndToEnd, AfterDamageInOnePassTheFlightIsWholeWithoutTheOfficial) {
   // The frames: start 0, 256, 256 and 88 records in 1 to 3, end 4.
   StartFaulty(flight, {"--damage", "1:1,3"});
   ASSERT_TRUE(RunUntil([&] { return Complete(); }));
-  // Frame 2 verified too, but in a pass with damaged frames: it is read again as well.
-  EXPECT_EQ(LogCount("Reading again: 3 frames not yet read whole"), 1);
+  // Frame 2 verified is kept: only the damaged frames are missing.
+  EXPECT_EQ(LogCount("Reading again: 2 frames not yet read whole"), 1);
   EXPECT_EQ(LogCount("Requesting TRACKS"), 2);
   EXPECT_EQ(LogCount("Requesting WAYPOINTS"), 1);
   ExpectSameAsACleanDownload(flight);

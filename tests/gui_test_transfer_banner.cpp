@@ -299,7 +299,7 @@ class BannerDownload : public ::testing::Test {
   }
   // The track again, for the pass after one with damaged frames.
   void NextPass() {
-    Logic().TimeoutTimerTimer();
+    port->Receive(kId);  // asked who it is first: the same logger
     Logic().ModeTimerTimer();
   }
 
@@ -377,14 +377,28 @@ TEST_F(BannerDownload, TheOperatorsCancelIsGrey) {
   EXPECT_EQ(Banner().Detail(), "Download cancelled");
 }
 
-TEST_F(BannerDownload, ALostPortIsAFailureInRed) {
+TEST_F(BannerDownload, ALostPortIsAFailureInRedOrIncompleteInAmber) {
   const std::vector<std::string> frames = Frames();
+  // Before a track point: nothing to keep.
   UpToTheTrack();
-  port->Receive(frames[0] + frames[1]);
+  port->Receive(frames[0]);
   port->OnLost("the device was unplugged");  // as the port reports it, still open
   EXPECT_EQ(Banner().Look(), blFAILED);
   EXPECT_TRUE(HasHue(Background(Banner()), kRed));
   EXPECT_TRUE(Banner().Detail().startsWith("Download abandoned"))
+      << Banner().Detail().toStdString();
+}
+
+TEST_F(BannerDownload, ALostPortAfterTrackPointsKeepsThemInAmber) {
+  const std::vector<std::string> frames = Frames();
+  UpToTheTrack();
+  port->Receive(frames[0] + frames[1]);
+  port->OnLost("the device was unplugged");
+  EXPECT_EQ(Banner().Look(), blINCOMPLETE);
+  EXPECT_TRUE(HasHue(Background(Banner()), kAmber));
+  EXPECT_TRUE(Banner().Detail().startsWith("Download abandoned"))
+      << Banner().Detail().toStdString();
+  EXPECT_NE(Banner().Detail().indexOf("the 256 track points read are kept"), -1)
       << Banner().Detail().toStdString();
 }
 
@@ -423,9 +437,16 @@ TEST_F(BannerDownload, TheStatusLineTellsEveryEndAsTheBannerDoesInItsColour) {
          }
        },
        blINCOMPLETE, kAmber},
+      // What was read is kept as an incomplete flight; with nothing read, nothing is kept.
       {"the logger falls silent in the track",
        [&] {
          port->Receive(frames[0] + frames[1]);
+         for (int tick = 0; tick <= TMainForm::kStallTicks; ++tick) Logic().TimeoutTimerTimer();
+       },
+       blINCOMPLETE, kAmber},
+      {"the logger falls silent before a track point",
+       [&] {
+         port->Receive(frames[0]);
          for (int tick = 0; tick <= TMainForm::kStallTicks; ++tick) Logic().TimeoutTimerTimer();
        },
        blFAILED, kRed},
@@ -434,7 +455,7 @@ TEST_F(BannerDownload, TheStatusLineTellsEveryEndAsTheBannerDoesInItsColour) {
          port->Receive(frames[0] + frames[1]);
          port->OnLost("the device was unplugged");
        },
-       blFAILED, kRed},
+       blINCOMPLETE, kAmber},
       {"the official cancels",
        [&] {
          port->Receive(frames[0] + frames[1]);

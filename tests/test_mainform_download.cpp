@@ -551,10 +551,21 @@ TEST_F(Download, DamagedFramesAreReadAgain) {
        2,
        whole,
        TVerdict::vdCOMPLETE},
-      // The sum of a frame lets two opposite flips of one bit through: a frame read in a pass
-      // with damaged frames counts once a second reading agrees.
-      {"in noisy passes a frame is taken when two readings agree",
-       {{1}, {3}, {1}},
+      // A frame verified once is kept in its place, whatever else its pass lost.
+      {"in noisy passes each frame verified once is kept",
+       {{1}, {3}},
+       {0, 1, 2, 3, 4, 5},
+       2,
+       whole,
+       TVerdict::vdCOMPLETE},
+      {"the same frame damaged twice, then read",
+       {{1}, {1}, {}},
+       {0, 1, 2, 3, 4, 5},
+       2,
+       whole,
+       TVerdict::vdCOMPLETE},
+      {"the same frame damaged in every pass",
+       {{1}, {1}, {1}},
        {2, 3, 4, 5},
        2,
        " Download incomplete: 2 track points missing; it is downloaded again when it answers",
@@ -585,11 +596,12 @@ TEST_F(Download, DamagedFramesAreReadAgain) {
     for (size_t pass = 0; pass < c.damaged.size(); ++pass) {
       SCOPED_TRACE("pass " + std::to_string(pass + 1));
       if (pass > 0) {
-        ASSERT_EQ(form.State(), stWPTEND);
+        // Asked who it is first: the same logger's answer asks for the pass.
+        ASSERT_EQ(form.State(), stIDREQ);
         EXPECT_EQ(Info(),
                   " Requesting track again (pass " + std::to_string(pass + 1) + " of 3)...");
         const size_t requests = port.written.size();
-        timeout.Tick();
+        Hear(IdSentence(kSerial));
         EXPECT_EQ(port.written.substr(requests), kTrkReq);
         mode.Tick();
       }
@@ -632,7 +644,7 @@ TEST_F(Download, AnIncompleteDownloadIsDownloadedAgainAtMostThreeTimes) {
     }
     for (int pass = 1; pass <= 3; ++pass) {
       if (pass > 1) {
-        timeout.Tick();
+        Hear(IdSentence(kSerial));  // asked who it is before the pass
         mode.Tick();
       }
       for (size_t place = 0; place < frames.size(); ++place)
@@ -656,23 +668,36 @@ std::string AutomaticFile(const TempDir& dir) {
   return {};
 }
 
-TEST(Numbering, ACleanLineDownloadsInOnePassPerTransferAndWritesTheSameFile) {
+// One pass a transfer where the frames are numbered; under one fixed number a second pass
+// confirms each.
+TEST(Numbering, ACleanLineWritesTheSameFileUnderEveryNumbering) {
   std::string reference;
   for (TNumbering numbering : Numberings()) {
     SCOPED_TRACE(numbering.name);
     Rig rig;
     // The files are compared whole: their transfer time is the same second in every numbering.
     rig.form.SetNow([] { return int64_t{T0}; });
+    const int passes = numbering.step == 0 ? 2 : 1;
+    const auto transfer = [&](const std::vector<std::string>& frames) {
+      for (int pass = 1; pass <= passes; ++pass) {
+        if (pass > 1) {
+          ASSERT_EQ(rig.form.State(), stIDREQ);
+          rig.Hear(IdSentence(kSerial));
+          rig.mode.Tick();
+        }
+        rig.Hear(numbering.Transfer(frames));
+      }
+    };
     rig.ReachWpt();
-    rig.Hear(numbering.Transfer(WayFrames(kEvents)));
+    transfer(WayFrames(kEvents));
     ASSERT_EQ(rig.form.State(), stWPTEND);
     rig.Hear(kZda);
     rig.mode.Tick();
-    rig.Hear(numbering.Transfer(TrackFrames(kSix, 2)));
+    transfer(TrackFrames(kSix, 2));
     ASSERT_EQ(rig.form.State(), stDONE);
     EXPECT_EQ(rig.Info(), " Download complete. You may save track...");
-    EXPECT_EQ(std::count(rig.view.log.begin(), rig.view.log.end(), "Requesting WAYPOINTS"), 1);
-    EXPECT_EQ(std::count(rig.view.log.begin(), rig.view.log.end(), "Requesting TRACKS"), 1);
+    EXPECT_EQ(std::count(rig.view.log.begin(), rig.view.log.end(), "Requesting WAYPOINTS"), passes);
+    EXPECT_EQ(std::count(rig.view.log.begin(), rig.view.log.end(), "Requesting TRACKS"), passes);
     EXPECT_EQ(Words(rig.form.Flight().track), (std::vector<int32_t>{0, 1, 2, 3, 4, 5}));
     EXPECT_EQ(rig.form.Flight().wayPoints.size(), kEvents.size());
     const std::string file = AutomaticFile(rig.dir);
@@ -715,11 +740,15 @@ TEST(Numbering, FramesLostWholeOrSentTwiceAreReadAgain) {
   const char* whole = " Download complete. You may save track...";
   const Case cases[] = {
       {"a frame lost whole", {{0, 1, 3, 4}, {0, 1, 2, 3, 4}}, {0, 1, 2, 3, 4, 5}, whole},
-      {"a frame sent twice", {{0, 1, 2, 2, 3, 4}, {0, 1, 2, 3, 4}}, {0, 1, 2, 3, 4, 5}, whole},
-      {"the start marker sent twice, then a frame lost",
-       {{0, 0, 1, 2, 3, 4}, {0, 2, 3, 4}, {0, 1, 2, 3, 4}},
-       {0, 1, 2, 3, 4, 5},
-       whole},
+      // Each frame is in its place by its number: whole in one pass.
+      {"a frame sent twice", {{0, 1, 2, 2, 3, 4}}, {0, 1, 2, 3, 4, 5}, whole},
+      {"the start marker sent twice", {{0, 0, 1, 2, 3, 4}}, {0, 1, 2, 3, 4, 5}, whole},
+      {"two frames out of order", {{0, 2, 1, 3, 4}}, {0, 1, 2, 3, 4, 5}, whole},
+      {"out of order, then the last frame of records lost",
+       {{0, 2, 1, 4}, {0, 2, 1, 4}, {0, 2, 1, 4}},
+       {0, 1, 2, 3},
+       " Download incomplete: track points missing from 1 damaged frame; it is downloaded again "
+       "when it answers"},
       {"a frame lost whole in every pass",
        {{0, 1, 3, 4}, {0, 1, 3, 4}, {0, 1, 3, 4}},
        {0, 1, 4, 5},
@@ -734,8 +763,8 @@ TEST(Numbering, FramesLostWholeOrSentTwiceAreReadAgain) {
       rig.ReachTrk();
       for (size_t pass = 0; pass < c.passes.size(); ++pass) {
         if (pass > 0) {
-          ASSERT_EQ(rig.form.State(), stWPTEND) << "read again";
-          rig.timeout.Tick();
+          ASSERT_EQ(rig.form.State(), stIDREQ) << "read again, once it said who it is";
+          rig.Hear(IdSentence(kSerial));
           rig.mode.Tick();
         }
         const std::vector<std::string> sent = numbering.Apply(frames);
@@ -752,7 +781,8 @@ TEST(Numbering, FramesLostWholeOrSentTwiceAreReadAgain) {
       EXPECT_EQ(rig.Info(), c.status);
     }
   }
-  // One number for all: a frame sent twice is the frame just before it once more.
+  // One number for all: a frame sent twice is the frame just before it once more, and a
+  // second pass has to agree.
   for (TNumbering numbering : Numberings()) {
     if (numbering.step != 0) continue;
     SCOPED_TRACE(numbering.name);
@@ -760,6 +790,13 @@ TEST(Numbering, FramesLostWholeOrSentTwiceAreReadAgain) {
     rig.ReachTrk();
     const std::vector<std::string> sent = numbering.Apply(frames);
     rig.Hear(sent[0] + sent[1] + sent[2] + sent[2] + sent[3] + sent[4]);
+    ASSERT_EQ(rig.form.State(), stIDREQ);
+    EXPECT_EQ(rig.Info(),
+              " Requesting track: reading again to confirm: this logger does not "
+              "number its frames (pass 2 of 3)...");
+    rig.Hear(IdSentence(kSerial));
+    rig.mode.Tick();
+    rig.Hear(numbering.Transfer(frames));
     ASSERT_EQ(rig.form.State(), stDONE);
     EXPECT_EQ(Words(rig.form.Flight().track), (std::vector<int32_t>{0, 1, 2, 3, 4, 5}));
     EXPECT_EQ(rig.Info(), whole);
@@ -808,7 +845,7 @@ TEST_F(Download, TheRoundsOfADownloadKeepOneFileWithTheBestFlight) {
     }
     for (int pass = 1; pass <= (r.damaged.empty() ? 1 : 3); ++pass) {
       if (pass > 1) {
-        timeout.Tick();
+        Hear(IdSentence(kSerial));
         mode.Tick();
       }
       for (size_t place = 0; place < frames.size(); ++place) {
@@ -1012,11 +1049,20 @@ TEST_F(Download, ALostPortAbandonsTheTransferAndTheLoggerIsDownloadedAgain) {
   EXPECT_EQ(port.baud, 4800);
   EXPECT_FALSE(mode.enabled);
   EXPECT_FALSE(timeout.enabled);
+  // The two points read stay, as an incomplete flight in the download's automatic file.
+  EXPECT_EQ(form.Flight().track.size(), 2u);
+  const std::string file = form.Flight().downloadFileName;
   const std::string lost =
-      " Download abandoned: the serial port was lost; it is downloaded again when it answers";
+      " Download abandoned: the serial port was lost; the 2 track points read are kept as an "
+      "incomplete flight; it is downloaded again when it answers";
   EXPECT_EQ(Info(), lost);
   ASSERT_FALSE(view.verdicts.empty());
-  EXPECT_EQ(view.verdicts.back(), std::make_pair(TVerdict::vdFAILED, lost));
+  EXPECT_EQ(view.verdicts.back(), std::make_pair(TVerdict::vdINCOMPLETE, lost));
+  ASSERT_FALSE(file.empty());
+  EXPECT_NE(TempDir::Read(dir / file)
+                .find("LBRLSINCDOWNLOADINCOMPLETE:stopped after 2 track points: the line to the "
+                      "logger was lost\r\n"),
+            std::string::npos);
   EXPECT_FALSE(timeout.Tick());
 
   port.openFails = true;
@@ -1033,6 +1079,9 @@ TEST_F(Download, ALostPortAbandonsTheTransferAndTheLoggerIsDownloadedAgain) {
   ASSERT_EQ(form.State(), stDONE);
   EXPECT_EQ(Words(form.Flight().track), Words(kTrack));
   EXPECT_EQ(Info(), " Download complete. You may save track...");
+  // The whole flight took the place of the partial one: one file.
+  EXPECT_EQ(form.Flight().downloadFileName, file);
+  EXPECT_EQ(TempDir::Read(dir / file).find("INCOMPLETE"), std::string::npos);
 }
 
 TEST_F(Download, ChoosingAnotherPortDuringATransferAbandonsIt) {
@@ -1411,7 +1460,7 @@ TEST(DownloadJournal, EachEndOfADownloadIsOneLine) {
          r.ReachTrk();
          for (int pass = 1; pass <= 3; ++pass) {
            if (pass > 1) {
-             r.timeout.Tick();
+             r.Hear(IdSentence(kSerial));
              r.mode.Tick();
            }
            for (size_t place = 0; place < frames.size(); ++place)
@@ -1445,6 +1494,23 @@ TEST(DownloadJournal, EachEndOfADownloadIsOneLine) {
          r.port.OnLost("Input/output error");
        },
        "failed", 0, false, "Download abandoned: the serial port was lost"},
+      // What a transfer stopped in mid-track read is kept, in its automatic file.
+      {"stalled after track points",
+       [](Rig& r) {
+         r.ReachTrk();
+         r.Hear(TrackFrames(kTrack, 2)[0] + TrackFrames(kTrack, 2)[1]);
+         for (int tick = 0; tick <= TMainForm::kStallTicks; ++tick) r.timeout.Tick();
+       },
+       "incomplete", 2, true,
+       "Download stopped: no data from the logger for 5 seconds; the 2 track points read are "
+       "kept as an incomplete flight"},
+      {"port lost after track points",
+       [](Rig& r) {
+         r.ReachTrk();
+         r.Hear(TrackFrames(kTrack, 2)[0] + TrackFrames(kTrack, 2)[1]);
+         r.port.OnLost("Input/output error");
+       },
+       "incomplete", 2, true, "Download abandoned: the serial port was lost; the 2 track points"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.legend);

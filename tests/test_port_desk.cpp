@@ -141,7 +141,7 @@ struct DeskRig {
     const std::vector<std::string> frames = TrackFrames(Track(), 40);
     for (int pass = 1; pass <= 3; ++pass) {
       if (pass > 1) {
-        P(index).timeout->Tick();
+        Hear(index, IdSentence(serial));  // asked who it is before the pass
         P(index).mode->Tick();
       }
       for (size_t place = 0; place < frames.size(); ++place)
@@ -388,6 +388,14 @@ TEST(PortDesk, EachTileSaysWhereItsPortStands) {
          r.P(1).port->OnLost("Device removed");
        },
        TTileState::tsFAILED, TPortPhase::ppFAILED, "SN2"},
+      // What it read is kept: an incomplete flight.
+      {"port lost after track points",
+       [](DeskRig& r) {
+         r.ReachTrack(1, "SN2");
+         r.Hear(1, TrackFrames(Track(), 40)[0] + TrackFrames(Track(), 40)[1]);
+         r.P(1).port->OnLost("Device removed");
+       },
+       TTileState::tsATTENTION, TPortPhase::ppINCOMPLETE, "SN2"},
       {"port lost after an incomplete download",
        [](DeskRig& r) {
          r.DownloadDamaged(1, "SN2");

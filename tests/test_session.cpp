@@ -124,6 +124,11 @@ class Recorder : public ISessionObserver {
     Say(WayTransfer(kEvents));
     Ticks(1);
   }
+  // The logger says who it is, as it is asked before each further pass: the pass is asked for.
+  void Again(const std::string& serial = "SN4711") {
+    ASSERT_EQ(session.State(), stIDREQ) << "asked who it is";
+    Say(IdSentence(serial));
+  }
   int Count(TSessionEventKind kind) const {
     return static_cast<int>(std::count(kinds.begin(), kinds.end(), kind));
   }
@@ -208,7 +213,7 @@ const EndCase kEndCases[] = {
        std::vector<std::string> frames = TrackFramesOf2();
        frames[2] = Damaged(frames[2]);
        r.Say(Joined(frames));
-       r.Ticks(1);  // the track asked again
+       r.Again();
        r.Say(Joined(TrackFramesOf2()));
      },
      deCOMPLETE, true, 6, 0, true, false, stDONE, 1},
@@ -218,7 +223,7 @@ const EndCase kEndCases[] = {
        std::vector<std::string> frames = TrackFramesOf2();
        frames[2] = Damaged(frames[2]);
        for (int pass = 0; pass < TTransferFrames::kMaxPasses; ++pass) {
-         if (pass > 0) r.Ticks(1);  // the track asked again
+         if (pass > 0) r.Again();
          r.Say(Joined(frames));
        }
      },
@@ -238,7 +243,17 @@ const EndCase kEndCases[] = {
        r.Say(frames[0] + frames[1] + frames[2].substr(0, 9));
        r.Ticks(TDownloadSession::kStallTicks);
      },
-     deSTALLED, true, 0, 0, false, true, stIDLE, 0},
+     // What was read is kept, its file marked where it stopped.
+     deSTALLED, true, 2, 0, true, true, stIDLE, 0},
+    {"the logger falls silent when asked who it is before a further pass",
+     [](Recorder& r) {
+       r.UpToTheTrack();
+       std::vector<std::string> frames = TrackFramesOf2();
+       frames[2] = Damaged(frames[2]);
+       r.Say(Joined(frames));
+       r.Ticks(TDownloadSession::kStallTicks);
+     },
+     deSTALLED, true, 4, 0, true, true, stIDLE, 1},
     {"the official cancels in mid-track",
      [](Recorder& r) {
        r.UpToTheTrack();
@@ -261,7 +276,7 @@ const EndCase kEndCases[] = {
        r.Say(TrackFramesOf2()[0] + TrackFramesOf2()[1]);
        r.session.Abandon();
      },
-     deABANDONED, true, 0, 0, false, true, stIDLE, 0},
+     deABANDONED, true, 2, 0, true, true, stIDLE, 0},
 };
 
 INSTANTIATE_TEST_SUITE_P(Ends, SessionEnd, ::testing::ValuesIn(kEndCases),
@@ -301,9 +316,9 @@ TEST(Session, RepeatedPassPutsTheRecordsInPlaceOnce) {
   frames[2] = Damaged(frames[2]);
   r.Say(Joined(frames));
   EXPECT_EQ(r.frameErrors, std::vector<std::string>{"Error: Invalid checksum"});
-  EXPECT_EQ(r.session.State(), stWPTEND) << "back before the track request";
+  EXPECT_EQ(r.session.State(), stIDREQ) << "asking who it is before the track request";
   EXPECT_TRUE(r.session.RepeatPending());
-  r.Ticks(1);
+  r.Again();
   EXPECT_EQ(r.session.Pass(), 2);
   r.Say(Joined(TrackFramesOf2()));
   // Pass 1 showed the four points it verified; pass 2's six wait until the end puts them in place.
@@ -326,15 +341,23 @@ TEST(Session, DamagedFrameReadAgainUnderEveryNumbering) {
     r.Say(IdSentence("SN4711"));
     r.Ticks(1);
     r.Say(numbering.Transfer(WayFrames(kEvents)));
+    if (numbering.step == 0) {
+      r.Again();
+      r.Say(numbering.Transfer(WayFrames(kEvents)));
+    }
     r.Ticks(1);
     std::vector<std::string> frames = numbering.Apply(TrackFramesOf2());
     frames[2] = Damaged(frames[2]);
     r.Say(Joined(frames));
-    r.Ticks(1);
-    r.Say(numbering.Transfer(TrackFramesOf2()));
+    // Under one fixed number the clean pass is confirmed by another.
+    const int passes = numbering.step == 0 ? 3 : 2;
+    for (int pass = 1; pass < passes; ++pass) {
+      r.Again();
+      r.Say(numbering.Transfer(TrackFramesOf2()));
+    }
     ASSERT_EQ(r.ends.size(), 1u) << numbering.name;
     EXPECT_EQ(r.ends[0].how, deCOMPLETE) << numbering.name;
-    EXPECT_EQ(r.readAgain, 1) << numbering.name;
+    EXPECT_EQ(r.readAgain, numbering.step == 0 ? passes : passes - 1) << numbering.name;
     std::vector<int32_t> times;
     for (const MlrTrackPoint& p : r.session.Flight().track) times.push_back(p.time);
     EXPECT_EQ(times, (std::vector<int32_t>{T0, T0 + 1, T0 + 2, T0 + 300, T0 + 301, T0 + 302}))
@@ -351,7 +374,7 @@ TEST(Session, FramesReadAgainAfterTheShownOnesAreAddedWithoutRebuildingTheTrack)
   std::vector<std::string> frames = TrackFramesOf2();
   frames[3] = Damaged(frames[3]);  // the last frame of records
   r.Say(Joined(frames));
-  r.Ticks(1);
+  r.Again();
   r.Say(Joined(TrackFramesOf2()));
   ASSERT_EQ(r.ends.size(), 1u);
   EXPECT_EQ(r.ends[0].how, deCOMPLETE);
@@ -428,9 +451,10 @@ TEST(Session, ThirdTryThatFallsShortWaitsForForce) {
   for (int round = 0; round < TDownloadSession::kMaxTries; ++round) {
     r.UpToTheTrack();
     for (int pass = 0; pass < TTransferFrames::kMaxPasses; ++pass) {
+      if (pass > 0) r.Again();
       r.Say(Joined(frames));
-      r.Ticks(1);
     }
+    r.Ticks(1);
   }
   ASSERT_EQ(r.ends.size(), 3u);
   EXPECT_TRUE(r.ends[0].heldAgain);
@@ -462,6 +486,40 @@ TEST(Session, WholeFlightThatCannotBeWrittenSaysWhy) {
   EXPECT_TRUE(r.ends[0].FileFailed());
   EXPECT_EQ(r.ends[0].writeError, "No space left on device");
   EXPECT_FALSE(r.ends[0].heldAgain) << "downloading it again would not help";
+}
+
+// The mark of two errors that cancel in a frame's checksum: a fix that jumps away and back.
+TEST(Session, AFixThatJumpsAndReturnsIsTold) {
+  const auto track = [](std::vector<MlrPoint> at) {
+    std::vector<MlrTrackPoint> points;
+    for (const MlrPoint& p : at) points.push_back(TrackPoint(p));
+    return points;
+  };
+  const struct {
+    const char* legend;
+    std::vector<MlrTrackPoint> points;
+    bool jumps;
+  } cases[] = {
+      {"a glider at 40 m/s",
+       track({{T0, 47.0, 8.0, 1000}, {T0 + 1, 47.00036, 8.0, 1001}, {T0 + 2, 47.00072, 8.0, 1002}}),
+       false},
+      {"600 m north and back in a second",
+       track({{T0, 47.0, 8.0, 1000}, {T0 + 1, 47.0055, 8.0, 1000}, {T0 + 2, 47.00002, 8.0, 1000}}),
+       true},
+      {"a time 18 hours late between two a second apart",
+       track({{T0, 47.0, 8.0, 1000}, {T0 + 65536, 47.0, 8.0, 1000}, {T0 + 2, 47.0, 8.0, 1000}}),
+       true},
+      {"6.5 km up and back",
+       track({{T0, 47.0, 8.0, 1000}, {T0 + 1, 47.0, 8.0, 7553}, {T0 + 2, 47.0, 8.0, 1001}}), true},
+      // A new recording elsewhere goes on from there: no return.
+      {"a jump that stays",
+       track({{T0, 47.0, 8.0, 1000}, {T0 + 1, 47.1, 8.0, 1000}, {T0 + 2, 47.10001, 8.0, 1000}}),
+       false},
+      // The fix at a frame's edge has a neighbour on one side only.
+      {"a jump at the frame's edge", track({{T0, 47.0, 8.0, 1000}, {T0 + 1, 47.0055, 8.0, 1000}}),
+       false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(JumpsAndReturns(c.points), c.jumps) << c.legend;
 }
 
 TEST(Session, TwoSessionsKeepToThemselves) {

@@ -16,8 +16,9 @@ namespace {
 using TF = TTransferFrames;
 
 // One pass written as words: "D7" the start marker numbered 7, "12b" a frame of records numbered
-// 12 whose content is "b" (letters and digits after the number; two records, or "/N" records: "12b/40"), "x" a damaged frame, "F13"
-// the end marker numbered 13.
+// 12 whose content is "b" (letters and digits after the number; two records, or "/N" records:
+// "12b/40"), "x" a damaged frame, "F13" the end marker numbered 13; a "!" after a frame of records
+// marks a fix in it that jumps and returns ("12b!").
 void Feed(TF& frames, const std::string& pass) {
   std::istringstream words(pass);
   std::string word;
@@ -27,6 +28,10 @@ void Feed(TF& frames, const std::string& pass) {
       continue;
     }
     TF::TFrame frame;
+    if (word.back() == '!') {
+      frame.suspect = true;
+      word.pop_back();
+    }
     size_t at = 0;
     if (word[0] == 'D' || word[0] == 'F') {
       frame.kind = word[0] == 'D' ? TF::fkSTART : TF::fkEND;
@@ -68,7 +73,9 @@ void Expect(const Case& c) {
     const TF::TVerdict verdict = frames.EndPass();
     if (p + 1 < c.passes.size()) {
       ASSERT_EQ(verdict, TF::tvAGAIN) << "pass " << p + 1;
-      EXPECT_GT(frames.MissingFrames(), 0);
+      if (frames.Again() == TF::taFRAMES) {
+        EXPECT_GT(frames.MissingFrames(), 0);
+      }
     } else {
       ASSERT_EQ(verdict, c.verdict) << "pass " << p + 1;
     }
@@ -83,61 +90,175 @@ TEST(TransferFrames, AWholePassIsTheFlightWhateverItsNumbers) {
       {"from 0", {"D0 1a 2b 3c F4"}, TF::tvWHOLE, "abc", 0, 0},
       {"counting on from an earlier transfer", {"D55 56a 57b F58"}, TF::tvWHOLE, "ab", 0, 0},
       {"wrapping after 255", {"D254 255a 0b 1c F2"}, TF::tvWHOLE, "abc", 0, 0},
-      {"one fixed number", {"D7 7a 7b 7c F7"}, TF::tvWHOLE, "abc", 0, 0},
-      // Such numbers can show no frame lost whole: a second pass has to agree.
-      {"numbers that follow no rule", {"D9 3a 200b 17c 4d F100", "D1 7a 3b 99c 4d F0"}, TF::tvWHOLE,
-       "abcd", 0, 0},
       {"no records", {"D3 F4"}, TF::tvWHOLE, "", 0, 0},
-      {"one fixed number, a frame sent twice", {"D0 0a 0a 0b F0"}, TF::tvWHOLE, "ab", 0, 0},
+      // Frames out of order are in their places at once.
+      {"frames out of order", {"D0 2b 1a 3c F4"}, TF::tvWHOLE, "abc", 0, 0},
+      {"a frame sent twice", {"D0 1a 1a 2b F3"}, TF::tvWHOLE, "ab", 0, 0},
+      {"the transfer begun again within the pass",
+       {"D5 6a 7b D5 6a 7b 8c F9"},
+       TF::tvWHOLE,
+       "abc",
+       0,
+       0},
+      // Under one fixed number a frame lost whole shows nowhere: a second pass has to agree.
+      {"one fixed number", {"D7 7a 7b 7c F7", "D7 7a 7b 7c F7"}, TF::tvWHOLE, "abc", 0, 0},
+      {"one fixed number, a frame sent twice",
+       {"D0 0a 0a 0b F0", "D0 0a 0b F0"},
+       TF::tvWHOLE,
+       "ab",
+       0,
+       0},
   };
   for (const Case& c : cases) Expect(c);
+
+  TF once;
+  Feed(once, "D0 0a 0b F0");
+  ASSERT_EQ(once.EndPass(), TF::tvAGAIN);
+  EXPECT_EQ(once.Again(), TF::taCONFIRM);
+}
+
+// Where the pass is not the whole flight, and the passes after it cannot make it whole either.
+TEST(TransferFrames, NothingIsCalledWholeThatAPassCouldMiss) {
+  const Case cases[] = {
+      {"one fixed number, a frame lost whole in one pass",
+       {"D7 7a 7c F7", "D7 7a 7b 7c F7", "D7 7a 7b 7c F7"},
+       TF::tvWHOLE,
+       "abc",
+       0,
+       0},
+      {"one fixed number, the same frame lost whole in every pass",
+       {"D7 7a 7c F7", "D7 7a 7b 7c F7", "D7 7a 7c F7"},
+       TF::tvINCOMPLETE,
+       "ac",
+       1,
+       std::nullopt},
+      // Numbers that move, but never by one: out of order with the last frame of records lost,
+      // or a rule of their own. Their places stay empty, however often the passes agree.
+      {"frames out of order, the last frame lost",
+       {"D60 62b 61a F64", "D60 62b 61a F64", "D60 62b 61a F64"},
+       TF::tvINCOMPLETE,
+       "ab",
+       1,
+       std::nullopt},
+      {"numbers that follow no rule",
+       {"D9 3a 200b 17c 4d F100", "D9 3a 200b 17c 4d F100", "D9 3a 200b 17c 4d F100"},
+       TF::tvINCOMPLETE,
+       "abcd",
+       1,
+       std::nullopt},
+      // A frame with a fix that jumps and returns counts once a second reading agrees; two
+      // readings that differ wait for a third.
+      {"a fix that jumps and returns, read the same again",
+       {"D0 1a 2b! 3c F4", "D0 1a 2b! 3c F4"},
+       TF::tvWHOLE,
+       "abc",
+       0,
+       0},
+      {"a fix that jumps and returns, read otherwise again",
+       {"D0 1a 2b! 3c F4", "D0 1a 2B 3c F4", "D0 1a 2B 3c F4"},
+       TF::tvWHOLE,
+       "aBc",
+       0,
+       0},
+      {"two readings that differ, and no third",
+       {"D0 1a 2b x F4", "D0 1a 2B 3c F4", "D0 x x x F4"},
+       TF::tvINCOMPLETE,
+       "ac",
+       1,
+       2},
+  };
+  for (const Case& c : cases) Expect(c);
+
+  TF spike;
+  Feed(spike, "D0 1a 2b! 3c F4");
+  ASSERT_EQ(spike.EndPass(), TF::tvAGAIN);
+  EXPECT_EQ(spike.Again(), TF::taCHECK);
+}
+
+// A pass whose frames differ at every place the earlier passes read is another logger's: it is
+// left out, and the flight is what the first logger's passes took.
+TEST(TransferFrames, APassOfAnotherLoggerIsLeftOut) {
+  TF frames;
+  Feed(frames, "D0 1a x 3c F4");
+  ASSERT_EQ(frames.EndPass(), TF::tvAGAIN);
+  frames.BeginPass();
+  Feed(frames, "D0 1p 2q 3r F4");
+  ASSERT_EQ(frames.EndPass(), TF::tvANOTHER);
+  EXPECT_EQ(Contents(frames), "ac");
+  EXPECT_EQ(frames.MissingFrames(), 1);
+  // One frame read otherwise is no other logger.
+  frames.BeginPass();
+  Feed(frames, "D0 1a 2b 3z F4");
+  EXPECT_EQ(frames.EndPass(), TF::tvINCOMPLETE) << "frame 3 read two ways, and no pass left";
+}
+
+// The rounds of one download pool their passes: a frame read in an earlier round is kept.
+TEST(TransferFrames, RoundsOfOneDownloadArePooled) {
+  TF frames;
+  frames.BeginRound();
+  for (int p = 0; p < TF::kMaxPasses; ++p) {
+    if (p > 0) frames.BeginPass();
+    Feed(frames, "D0 1a x 3c F4");
+    EXPECT_EQ(frames.EndPass(), p + 1 < TF::kMaxPasses ? TF::tvAGAIN : TF::tvINCOMPLETE);
+  }
+  frames.BeginRound();
+  EXPECT_EQ(frames.Pass(), 1);
+  Feed(frames, "D0 x 2b x F4");
+  ASSERT_EQ(frames.EndPass(), TF::tvWHOLE);
+  EXPECT_EQ(Contents(frames), "abc");
+  EXPECT_FALSE(frames.FlightAsShown()) << "this round showed frame 2 alone";
+  // A new download forgets them.
+  frames.Reset();
+  frames.BeginRound();
+  Feed(frames, "D0 x 2b x F4");
+  EXPECT_EQ(frames.EndPass(), TF::tvAGAIN);
 }
 
 TEST(TransferFrames, UnderAConsecutiveNumberingAJumpOrARepeatIsReadAgain) {
   const Case cases[] = {
       {"a frame lost whole", {"D0 1a 3c F4", "D0 1a 2b 3c F4"}, TF::tvWHOLE, "abc", 0, 0},
-      {"a frame sent twice", {"D0 1a 1a 2b F3", "D0 1a 2b F3"}, TF::tvWHOLE, "ab", 0, 0},
-      {"a frame sent twice, then the next pass lost one",
-       {"D9 10a 10a 11b 12c F13", "D1 2a 4c F5", "D4 5a 6b 7c F8"},
-       TF::tvWHOLE,
-       "abc",
-       0,
-       0},
-      {"frames out of order, then noisy passes",
-       {"D0 1a 3c 2b F4", "D0 1a 2b x F4", "D0 1a x 3c F4"},
-       TF::tvWHOLE,
-       "abc",
-       0,
-       0},
-      {"the transfer begun again within the pass",
-       {"D5 6a 7b D5 6a 7b 8c F9", "D0 1a 2b 3c F4"},
-       TF::tvWHOLE,
-       "abc",
-       0,
-       0},
-      // The frames read in a pass with a fault count once another pass read them the same.
-      {"lost whole in every pass", {"D0 1a/256 3c/40 F4", "D0 1a/256 3c/40 F4", "D0 1a/256 3c/40 F4"},
-       TF::tvINCOMPLETE, "ac", 1, 256},
-      {"the end marker's number alone jumps", {"D0 1a 2b F9", "D0 1a 2b F9", "D0 1a 2b F9"},
-       TF::tvINCOMPLETE, "ab", 6, std::nullopt},
+      {"lost whole, then lost another", {"D1 2a 4c F5", "D4 5a 6b F8"}, TF::tvWHOLE, "abc", 0, 0},
+      // A frame verified once is kept in its place: only the frame lost every time is missing.
+      {"lost whole in every pass",
+       {"D0 1a/256 3c/40 F4", "D0 1a/256 3c/40 F4", "D0 1a/256 3c/40 F4"},
+       TF::tvINCOMPLETE,
+       "ac",
+       1,
+       256},
+      {"the end marker's number alone jumps",
+       {"D0 1a 2b F9", "D0 1a 2b F9", "D0 1a 2b F9"},
+       TF::tvINCOMPLETE,
+       "ab",
+       6,
+       std::nullopt},
   };
   for (const Case& c : cases) Expect(c);
 }
 
 TEST(TransferFrames, DamagedFramesAreToldApartByTheirPlacesOrByTheFramesAroundThem) {
   const Case cases[] = {
-      {"a clean second pass, numbered on", {"D0 1a x 3c F4", "D40 41a 42b 43c F44"}, TF::tvWHOLE,
-       "abc", 0, 0},
+      {"a clean second pass, numbered on",
+       {"D0 1a x 3c F4", "D40 41a 42b 43c F44"},
+       TF::tvWHOLE,
+       "abc",
+       0,
+       0},
 
-      // Each frame taken once two passes read it the same, wherever the passes start numbering.
+      // Each frame taken once verified, wherever the passes start numbering.
       {"noisy passes, each numbered from another start",
-       {"D0 x 2b 3c F4", "D5 6a 7b x F9", "D1 2a x 4c F5"},
+       {"D0 x 2b 3c F4", "D5 6a 7b x F9"},
        TF::tvWHOLE,
        "abc",
        0,
        0},
       {"the start marker damaged: placed back from the end marker",
-       {"D0 1a x 3c F4", "x 11a 12b 13c F14", "D3 4a 5b x F7"},
+       {"D0 1a x 3c F4", "x 11a 12b x F14"},
+       TF::tvWHOLE,
+       "abc",
+       0,
+       0},
+      {"the frames verified of each pass fill the places",
+       {"D0 x 2b x F4", "D0 1a x x F4", "D0 x x 3c F4"},
        TF::tvWHOLE,
        "abc",
        0,
@@ -161,14 +282,19 @@ TEST(TransferFrames, DamagedFramesAreToldApartByTheirPlacesOrByTheFramesAroundTh
        "abc",
        0,
        0},
-      {"one fixed number: a pass without its start marker", {"0a 0b F0", "D0 0a 0b F0"},
-       TF::tvWHOLE, "ab", 0, 0},
-      {"one fixed number: a frame read otherwise in each pass is no agreement",
-       {"D0 x 0b 0c F0", "D0 0a 0b 0z x F0", "D0 0a 0b 0c F0"},
+      {"one fixed number: a pass without its start marker",
+       {"0a 0b F0", "D0 0a 0b F0", "D0 0a 0b F0"},
        TF::tvWHOLE,
-       "abc",
+       "ab",
        0,
        0},
+      // It may be a frame the others lost whole: no flight without it is whole.
+      {"one fixed number: a frame read otherwise in one pass",
+       {"D0 x 0b 0c F0", "D0 0a 0b 0z x F0", "D0 0a 0b 0c F0"},
+       TF::tvINCOMPLETE,
+       "abc",
+       1,
+       std::nullopt},
       {"one fixed number: passes that disagree make no flight",
        {"D0 0a x 0c F0", "D0 0a 0b x 0d F0", "D0 0a 0b x 0c F0"},
        TF::tvINCOMPLETE,
@@ -179,12 +305,12 @@ TEST(TransferFrames, DamagedFramesAreToldApartByTheirPlacesOrByTheFramesAroundTh
   for (const Case& c : cases) Expect(c);
 
   // Every other frame damaged: the numbers still step as a consecutive numbering does, and the
-  // frames not yet taken are those of records.
+  // frames not yet taken are the damaged ones.
   TF frames;
   Feed(frames, "D0 x 2b x F4");
   EXPECT_EQ(frames.EndPass(), TF::tvAGAIN);
   EXPECT_EQ(frames.Numbering(), TF::nbCONSECUTIVE);
-  EXPECT_EQ(frames.MissingFrames(), 3);
+  EXPECT_EQ(frames.MissingFrames(), 2);
 }
 
 TEST(TransferFrames, MissingFramesAndTheirRecords) {
@@ -224,7 +350,7 @@ TEST(TransferFrames, PlacesGoOnPastTheWrapOfTheNumbers) {
   Feed(frames, pass(200, 260, 0));
   EXPECT_EQ(frames.EndPass(), TF::tvAGAIN) << "a frame lost whole past the wrap";
   EXPECT_EQ(frames.Numbering(), TF::nbCONSECUTIVE);
-  EXPECT_EQ(frames.MissingFrames(), 300) << "the frames of a pass with a fault wait for another";
+  EXPECT_EQ(frames.MissingFrames(), 1) << "the frames verified are kept";
   frames.BeginPass();
   Feed(frames, pass(17, 0, 0));
   ASSERT_EQ(frames.EndPass(), TF::tvWHOLE);

@@ -46,6 +46,8 @@ QString FailedWords(const TTransferEnd& end) {
       return QStringLiteral("Download stopped: unexpected data from the logger");
     case deABANDONED:
       return QStringLiteral("Download abandoned before its end");
+    case deANOTHER:
+      return QStringLiteral("Download stopped: another logger answered");
     case deCANCELLED:
       break;
   }
@@ -120,9 +122,11 @@ TPortStateLines PortStateLines(const TPortState& state, bool namesInUtf8) {
       if (!saved.isEmpty()) {
         lines.words = saved;
       } else {
-        lines.words = QStringLiteral("Incomplete: ") +
-                      QtText(state.end ? MissingText(state.end->missing) : std::string()) +
-                      Again(state);
+        // A download stopped in mid-track says where; one read to its end, what it lacks.
+        const std::string lacks = !state.end                  ? std::string()
+                                  : !state.end->stopped.empty() ? state.end->stopped
+                                                                : MissingText(state.end->missing);
+        lines.words = QStringLiteral("Incomplete: ") + QtText(lacks) + Again(state);
       }
       break;
     case TPortPhase::ppFAILED:
