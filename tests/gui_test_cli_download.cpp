@@ -41,6 +41,7 @@ TEST(CliDownload, NotBuilt) {
 #include "desk/IgcReader.h"
 #include "desk/Journal.h"
 #include "support/CliFolder.h"
+#include "support/Cores.h"
 #include "support/QtFakes.h"
 #include "support/SimProcess.h"
 #include "support/TempDir.h"
@@ -672,48 +673,57 @@ TEST(CliDownload, EveryNumberingOfTheLoggerOnEveryFaultOfTheLine) {
     std::unique_ptr<QProcess> cli;
   };
   std::vector<Job> jobs;
+  std::vector<std::vector<std::string>> simArgs;
   for (const char* numbering : numberings) {
     for (const auto& f : faults) {
       if (f.numbered && std::string(numbering).starts_with("constant")) continue;
       const bool constant = std::string(numbering).starts_with("constant");
-      Job job{std::string(numbering) + ": " + f.legend,
-              f.status,
-              constant ? f.constantPasses : f.passes,
-              std::make_unique<Desk>(),
-              nullptr,
-              std::make_unique<QProcess>()};
-      const std::string link = (job.desk->dir / "ttyLOGGER").string();
-      std::vector<std::string> args = {"--no-pace", "--numbering", numbering, "--link", link};
+      jobs.push_back({std::string(numbering) + ": " + f.legend, f.status,
+                      constant ? f.constantPasses : f.passes, std::make_unique<Desk>(), nullptr,
+                      std::make_unique<QProcess>()});
+      std::vector<std::string> args = {"--no-pace", "--numbering", numbering, "--link",
+                                       (jobs.back().desk->dir / "ttyLOGGER").string()};
       args.insert(args.end(), f.fault.begin(), f.fault.end());
-      job.sim = std::make_unique<TSimProcess>(job.desk->SimArgs(args));
-      job.cli->setWorkingDirectory(QString::fromStdString(job.desk->work.string()));
-      job.cli->start(QStringLiteral(TARVELO_CLI_PATH),
-                     {"download", "--port", QString::fromStdString(link), "--quiet", "--format",
-                      "json"});
-      jobs.push_back(std::move(job));
+      simArgs.push_back(std::move(args));
     }
   }
+  // As many downloads at once as the cores this test may use can serve: on a small machine
+  // two dozen at once would starve some of them past the desk's 5 s silence, which is a fault
+  // of the machine's load, not of the line under test.
+  const size_t wave = std::max<size_t>(2, static_cast<size_t>(CoresOfThisProcess()));
   std::string reference;
-  for (Job& job : jobs) {
-    SCOPED_TRACE(job.legend);
-    ASSERT_FALSE(job.sim->path().empty());
-    ASSERT_TRUE(job.cli->waitForFinished(120000));
-    const std::string out = job.cli->readAllStandardOutput().toStdString();
-    const QJsonObject json = QJsonDocument::fromJson(QByteArray::fromStdString(out)).object();
-    EXPECT_EQ(job.cli->exitCode(), job.status) << job.cli->readAllStandardError().toStdString();
-    EXPECT_EQ(json.value("complete").toBool(), job.status == 0) << out;
-    if (job.passes > 0) {
-      EXPECT_EQ(json.value("passes").toInt(), job.passes) << out;
+  for (size_t first = 0; first < jobs.size(); first += wave) {
+    const size_t end = std::min(jobs.size(), first + wave);
+    for (size_t i = first; i < end; ++i) {
+      Job& job = jobs[i];
+      job.sim = std::make_unique<TSimProcess>(job.desk->SimArgs(simArgs[i]));
+      job.cli->setWorkingDirectory(QString::fromStdString(job.desk->work.string()));
+      job.cli->start(QStringLiteral(TARVELO_CLI_PATH),
+                     {"download", "--port", QString::fromStdString(simArgs[i][4]), "--quiet",
+                      "--format", "json"});
     }
-    ASSERT_TRUE(json.value("automatic").isString()) << out;
-    const fs::path file = job.desk->work / json.value("automatic").toString().toStdString();
-    if (job.status != 0) {
-      EXPECT_LT(json.value("points").toInt(), 600) << out;
-      continue;
+    for (size_t i = first; i < end; ++i) {
+      Job& job = jobs[i];
+      SCOPED_TRACE(job.legend);
+      ASSERT_FALSE(job.sim->path().empty());
+      ASSERT_TRUE(job.cli->waitForFinished(120000));
+      const std::string out = job.cli->readAllStandardOutput().toStdString();
+      const QJsonObject json = QJsonDocument::fromJson(QByteArray::fromStdString(out)).object();
+      EXPECT_EQ(job.cli->exitCode(), job.status) << job.cli->readAllStandardError().toStdString();
+      EXPECT_EQ(json.value("complete").toBool(), job.status == 0) << out;
+      if (job.passes > 0) {
+        EXPECT_EQ(json.value("passes").toInt(), job.passes) << out;
+      }
+      ASSERT_TRUE(json.value("automatic").isString()) << out;
+      const fs::path file = job.desk->work / json.value("automatic").toString().toStdString();
+      if (job.status != 0) {
+        EXPECT_LT(json.value("points").toInt(), 600) << out;
+        continue;
+      }
+      EXPECT_EQ(json.value("points").toInt(), 600) << out;
+      if (reference.empty()) reference = WithoutTransferMoment(file);
+      EXPECT_EQ(WithoutTransferMoment(file), reference);
     }
-    EXPECT_EQ(json.value("points").toInt(), 600) << out;
-    if (reference.empty()) reference = WithoutTransferMoment(file);
-    EXPECT_EQ(WithoutTransferMoment(file), reference);
   }
 }
 
