@@ -52,6 +52,9 @@ constexpr int kSteadyLooks = 3;
 constexpr int kSteadyLooksMidLine = 10;
 // The inbox's entries that are no IGC file are named up to this many.
 constexpr size_t kOthersNamed = 5;
+// The files done with are shown in the dock and counted by the register this often while more
+// are under way.
+constexpr int kShowEveryMs = 250;
 constexpr char kNoSecurityRecord[] = "no security record: the copy may be unfinished";
 constexpr char kNoTask[] = "--";  // WindowTask's text while no task is chosen
 
@@ -210,6 +213,9 @@ QtImporter::QtImporter(QtMainWindow& window, const TTaskList& tasks, const TLogg
   }
   settle_ = TInboxSettle(kSteadyLooks, kSteadyLooksMidLine);
   clock_.start();
+  showTimer_.setSingleShot(true);
+  showTimer_.setInterval(kShowEveryMs);
+  connect(&showTimer_, &QTimer::timeout, this, [this] { ShowDone(); });
   connect(&inboxTimer_, &QTimer::timeout, this, [this] { LookAtInbox(); });
   connect(&driveTimer_, &QTimer::timeout, this, [this] { LookAtDrives(); });
   inboxTimer_.start(kInboxLookMs);
@@ -452,7 +458,11 @@ void QtImporter::TakeNext() {
   queue_.pop_front();
   ImportOne(waiting);
   busy_ = false;
-  if (!queue_.empty()) QTimer::singleShot(0, this, [this] { TakeNext(); });
+  if (!queue_.empty()) {
+    QTimer::singleShot(0, this, [this] { TakeNext(); });
+  } else {
+    ShowDone();  // the last of a batch, or a single file: shown at once
+  }
 }
 
 std::optional<TImportCompetitor> QtImporter::Competitor(const TImportFlight& flight,
@@ -675,9 +685,22 @@ void QtImporter::Report(const TWaiting& waiting, const TImportReport& report,
   // pilot name".
   std::string who = CompetitorText(report.competitor);
   if (!who.empty() && !report.competitor.how.empty()) who += ", " + report.competitor.how;
-  ImportPane->Add(file, kImportOriginNames[waiting.origin], QtNameText(who), QtNameText(words),
-                  saved);
-  ShowImports();
-  if (window_.RegisterPane && result.outcome == ioSAVED) window_.RegisterPane->Refresh();
+  // Shown in a batch: a bulk import of a thousand files does not redraw the dock and rescan the
+  // register a thousand times, each in a turn of the event loop of its own.
+  shown_.push_back(
+      {file, kImportOriginNames[waiting.origin], QtNameText(who), QtNameText(words), saved});
+  registerDue_ |= result.outcome == ioSAVED;
+  if (!showTimer_.isActive()) showTimer_.start();
   emit FileDone(file, saved, QtText(words));
+}
+
+void QtImporter::ShowDone() {
+  showTimer_.stop();
+  if (!shown_.empty()) {
+    ImportPane->AddRows(shown_);
+    shown_.clear();
+    ShowImports();
+  }
+  if (registerDue_ && window_.RegisterPane) window_.RegisterPane->Refresh();
+  registerDue_ = false;
 }

@@ -27,10 +27,10 @@
 #include "desk/Inbox.h"
 #include "logdata/IgcFileSystem.h"
 #include "mainform/Interfaces.h"
+#include "window/QtImportPane.h"
 
 class QAction;
 class QDockWidget;
-class QtImportPane;
 class QtMainWindow;
 class TLoggerList;
 class TTaskList;
@@ -99,7 +99,7 @@ class QtImporter : public QObject {
   void LookAtInbox();
   void LookAtDrives();
   // Nothing waiting or under way.
-  bool Idle() const { return queue_.empty() && !busy_; }
+  bool Idle() const { return queue_.empty() && !busy_ && shown_.empty(); }
   // The Imports dock, docked under the controls the first time.
   void ShowImports();
 
@@ -165,6 +165,11 @@ class QtImporter : public QObject {
   // Inbox files of a signing instrument without their security record: since when.
   std::map<std::filesystem::path, qint64> unsigned_;
   QElapsedTimer clock_;
+  // The files done with since the dock and the register were last brought up to date.
+  std::vector<QtImportPane::TRow> shown_;
+  bool registerDue_ = false;
+  QTimer showTimer_;
+  void ShowDone();
   size_t waitingForTask_ = 0;  // files of the inbox said to wait for a task
   std::vector<TDriveRoot> driveRoots_;
   std::map<QString, QString> volumes_;  // mounted at the last look

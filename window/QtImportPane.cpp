@@ -34,15 +34,25 @@ QtImportPane::QtImportPane(QWidget* parent) : QTableWidget(0, icCOUNT, parent) {
 
 void QtImportPane::Add(const QString& file, const QString& from, const QString& competitor,
                        const QString& result, bool saved) {
-  const int row = rowCount();
-  insertRow(row);
-  const QString texts[icCOUNT] = {QDateTime::currentDateTimeUtc().toString("HH:mm:ss"), file, from,
-                                  competitor, result};
-  for (int column = 0; column < icCOUNT; ++column) {
-    auto* item = new QTableWidgetItem(texts[column]);
-    item->setToolTip(texts[column]);
-    if (!saved) item->setForeground(kRefusedInk);
-    setItem(row, column, item);
+  AddRows({{file, from, competitor, result, saved}});
+}
+
+void QtImportPane::AddRows(const std::vector<TRow>& rows) {
+  if (rows.empty()) return;
+  setUpdatesEnabled(false);
+  const QString time = QDateTime::currentDateTimeUtc().toString("HH:mm:ss");
+  int row = rowCount();
+  setRowCount(row + static_cast<int>(rows.size()));
+  for (const TRow& r : rows) {
+    const QString texts[icCOUNT] = {time, r.file, r.from, r.competitor, r.result};
+    for (int column = 0; column < icCOUNT; ++column) {
+      auto* item = new QTableWidgetItem(texts[column]);
+      item->setToolTip(texts[column]);
+      if (!r.saved) item->setForeground(kRefusedInk);
+      setItem(row, column, item);
+    }
+    ++row;
   }
+  setUpdatesEnabled(true);
   scrollToBottom();
 }

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QTableWidget>
+#include <vector>
 
 class QtImportPane : public QTableWidget {
   Q_OBJECT
@@ -13,4 +14,10 @@ class QtImportPane : public QTableWidget {
   // A row for one file; `saved` false draws it as a refusal.
   void Add(const QString& file, const QString& from, const QString& competitor,
            const QString& result, bool saved);
+  struct TRow {
+    QString file, from, competitor, result;
+    bool saved = false;
+  };
+  // Rows for several files at once, drawn once.
+  void AddRows(const std::vector<TRow>& rows);
 };
