@@ -1,7 +1,8 @@
 // The desk at the size of a competition: the register of a folder of 2,000 and of 20,000
 // five-hour IGC files (200 and 2,000 competitors, five tasks), with automatic files downloaded
 // the day after their flight among them: the first scan, a rescan after one new file, a rescan
-// of an unchanged folder, and the longest time the caller (the window's thread) is blocked
+// of an unchanged folder (each rescan also with a route for the task, which every saved file
+// is checked against), and the longest time the caller (the window's thread) is blocked
 // while the scanner keeps the register on its own thread; and the checks of a 40,000-fix
 // flight, smooth and rough (gaps, jumps, steps back, a stuck clock). Each reports its time
 // against its goal (of_goal: 1 is the goal, less is better) and against a baseline of the same
@@ -120,6 +121,27 @@ TEveningFolder& Evening(int competitors) {
   return *folder;
 }
 
+// The route of task 01 in the folder (takeoff and start where the flights begin, a turnpoint
+// on their way, goal beyond their end), or none: every saved file of the task is then also
+// checked against it.
+void Route(const TEveningFolder& evening, bool on) {
+  const fs::path file = evening.dir / "routes" / "01.xctsk";
+  std::error_code ec;
+  if (!on) {
+    fs::remove(file, ec);
+    return;
+  }
+  fs::create_directories(file.parent_path());
+  std::ofstream(file, std::ios::binary) << R"({"earthModel": "WGS84", "date": "2024-07-15",
+  "turnpoints": [
+    {"type": "TAKEOFF", "radius": 400, "waypoint": {"name": "TO", "lat": 46.0, "lon": 7.0}},
+    {"type": "SSS", "radius": 3000, "waypoint": {"name": "TO", "lat": 46.0, "lon": 7.0}},
+    {"radius": 1000, "waypoint": {"name": "TP", "lat": 46.1, "lon": 7.1}},
+    {"type": "ESS", "radius": 1000, "waypoint": {"name": "GO", "lat": 46.3, "lon": 7.3}}],
+  "sss": {"type": "RACE", "direction": "EXIT", "timeGates": ["10:00:00Z"]},
+  "goal": {"type": "CYLINDER", "deadline": "17:30:00Z"}})";
+}
+
 double Ms(std::chrono::steady_clock::duration d) {
   return std::chrono::duration<double, std::milli>(d).count();
 }
@@ -162,12 +184,14 @@ void BM_RegisterFirstScan(benchmark::State& state) {
 }
 BENCHMARK(BM_RegisterFirstScan)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(2);
 
+// Arg 1: the competitors; arg 2: 1 when task 01 has a route.
 void BM_RegisterRescanAfterOneNewFile(benchmark::State& state) {
   const TEveningFolder& evening = Evening(static_cast<int>(state.range(0)));
   const fs::path dir = evening.dir;
+  Route(evening, state.range(1) == 1);
   TDeskFolder folder(dir);
   folder.Rescan();
-  folder.Register("01");
+  if (folder.Register("01").routed != (state.range(1) == 1)) state.SkipWithError("the route");
   const std::string file = Header(15) + Fixes(kFixesPerFile);
   double ms = 0, worst = 0, registerMs = 0;
   int n = 0;
@@ -199,10 +223,12 @@ void BM_RegisterRescanAfterOneNewFile(benchmark::State& state) {
   state.counters["register_ms"] = registerMs / static_cast<double>(state.iterations());
   state.counters["of_goal"] = ms / kRescanGoal_ms;
   state.counters["of_listing"] = ms / ListingMs(dir);
+  Route(evening, false);
 }
 BENCHMARK(BM_RegisterRescanAfterOneNewFile)
-    ->Arg(200)
-    ->Arg(2000)
+    ->Args({200, 0})
+    ->Args({2000, 0})
+    ->Args({2000, 1})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(20);
 
@@ -210,6 +236,7 @@ BENCHMARK(BM_RegisterRescanAfterOneNewFile)
 // rescans: the mean and the worst, against the goal.
 void BM_RegisterRescanUnchanged(benchmark::State& state) {
   const TEveningFolder& evening = Evening(static_cast<int>(state.range(0)));
+  Route(evening, state.range(1) == 1);
   evening.Settle();
   TDeskFolder folder(evening.dir);
   folder.Rescan();
@@ -230,10 +257,12 @@ void BM_RegisterRescanUnchanged(benchmark::State& state) {
   state.counters["worst_ms"] = worst;
   state.counters["of_goal"] = worst / kRescanGoal_ms;
   state.counters["of_listing"] = ms / ListingMs(evening.dir);
+  Route(evening, false);
 }
 BENCHMARK(BM_RegisterRescanUnchanged)
-    ->Arg(200)
-    ->Arg(2000)
+    ->Args({200, 0})
+    ->Args({2000, 0})
+    ->Args({2000, 1})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(TDeskFolder::kFullListingEvery * 2);
 

@@ -24,6 +24,9 @@ const char kRegisterHelp[] =
     "logger touches the task window) or missing; the loggers seen that are not in the list;\n"
     "the counts. Rows of loggers.tsv with one competitor id are one competitor with several\n"
     "loggers, counted once, with each flight's cover of the task window.\n"
+    "When the task has a route (routes/NN.xctsk, see tarvelo-cli route), the newest saved file\n"
+    "of each competitor is checked against it: goal, the end of the speed section (ESS) and\n"
+    "the distance flown, and the counts end with \"goal 33 of 52\" (of those checked).\n"
     "\n"
     "Exit status: 0 done; 2 the command line is wrong or the task is not in tasks.tsv;\n"
     "6 the folder, loggers.tsv or tasks.tsv cannot be read (a line of settings.tsv that\n"
@@ -68,20 +71,26 @@ int RegisterCommand(const QStringList& arguments) {
     tasks = {task};
   }
 
+  std::vector<TTaskRegister> registers;
+  bool routed = false;  // a task has a route: the CSV has its columns for every task
+  for (const std::string& task : tasks) {
+    registers.push_back(folder.Register(task));
+    routed |= registers.back().routed;
+  }
   // The text for a terminal; the CSV and the JSON as they are (the CSV keeps the list's bytes
   // for the scorer's program, the JSON is UTF-8 with its controls escaped).
   bool written = true;
   const auto Write = [&written](const std::string& bytes) {
     if (written) written = WriteOut(bytes);
   };
-  if (format == "csv") Write(RegisterCsvHeader());
+  if (format == "csv") Write(RegisterCsvHeader(routed));
   if (format == "json" && !one) Write("[");
-  for (size_t i = 0; i < tasks.size(); ++i) {
-    const TTaskRegister reg = folder.Register(tasks[i]);
+  for (size_t i = 0; i < registers.size(); ++i) {
+    const TTaskRegister& reg = registers[i];
     if (format == "text") {
       Write(TerminalLines((i > 0 ? "\n" : "") + RegisterText(reg)));
     } else if (format == "csv") {
-      Write(RegisterCsvRows(reg));
+      Write(RegisterCsvRows(reg, routed));
     } else {
       Write((i > 0 ? ", " : "") + RegisterJson(reg));
     }

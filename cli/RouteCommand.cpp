@@ -68,7 +68,9 @@ std::string Summary(const TRoute& route) {
 
 bool IsXml(const std::string& bytes) {
   size_t i = bytes.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
-  while (i < bytes.size() && (bytes[i] == ' ' || bytes[i] == '\t' || bytes[i] == '\r' || bytes[i] == '\n')) ++i;
+  while (i < bytes.size() &&
+         (bytes[i] == ' ' || bytes[i] == '\t' || bytes[i] == '\r' || bytes[i] == '\n'))
+    ++i;
   return i < bytes.size() && bytes[i] == '<';
 }
 
@@ -137,11 +139,11 @@ int Show(const std::string& task, const std::filesystem::path& dir) {
   std::printf("task %s: %s\n", TerminalText(task).c_str(), Summary(route).c_str());
   for (size_t i = 0; i < route.turnpoints.size(); ++i) {
     const TRouteTurnpoint& tp = route.turnpoints[i];
-    const char* role = i == route.sss ? "start"
+    const char* role = i == route.sss                     ? "start"
                        : i + 1 == route.turnpoints.size() ? "goal"
-                       : i == route.ess ? "ESS"
-                       : tp.role == trTAKEOFF ? "takeoff"
-                                              : "";
+                       : i == route.ess                   ? "ESS"
+                       : tp.role == trTAKEOFF             ? "takeoff"
+                                                          : "";
     std::string extra;
     if (i == route.sss) extra = route.exitStart ? " (exit)" : " (enter)";
     if (i == route.ess && i + 1 == route.turnpoints.size()) extra = ", ESS";

@@ -395,3 +395,74 @@ TTrackMapData TrackMapData(const TFlightPlot& plot, double widthPixels, double h
   data.scaleText = ScaleText(data.scaleMetres);
   return data;
 }
+
+namespace {
+
+MlrPoint PointAt(const TGeoPoint& at) {
+  MlrPoint point;
+  point.latitude = at.latitude;
+  point.longitude = at.longitude;
+  return point;
+}
+
+}  // namespace
+
+TTrackMapData TrackMapData(const TFlightPlot& plot, double widthPixels, double heightPixels,
+                           const TRouteGeometry& route) {
+  // The fixes and each cylinder's four extremes, fitted together.
+  std::vector<MlrPoint> all;
+  all.reserve(plot.fixes.size() + route.Route().turnpoints.size() * 4);
+  for (size_t i = 0; i < plot.fixes.size(); ++i) all.push_back(plot.fixes[i]);
+  for (const TRouteTurnpoint& tp : route.Route().turnpoints)
+    for (double azimuth : {0.0, 90.0, 180.0, 270.0})
+      all.push_back(PointAt(route.Destination({tp.latitude, tp.longitude}, azimuth, tp.radius_m)));
+  TTrackMapData data;
+  const TMapFit fit = FitMap(all, widthPixels, heightPixels, 12);
+  // Drawn again on the fit that holds the route too.
+  const std::vector<TPixel> pixels = ProjectAll(plot.fixes, fit);
+  data.fit = fit;
+  data.pieces = OverlapLines(plot, {{0, pixels.size()}}, pixels);
+  data.window = OverlapLines(plot, plot.windowRuns, pixels);
+  data.chosen = OverlapLines(plot, {plot.chosen}, pixels);
+  for (const TPlotGap& gap : plot.gaps) data.gaps.push_back({pixels[gap.after - 1], pixels[gap.after]});
+  data.scaleMetres = ScaleLengthMetres(widthPixels / 4 * fit.metresPerPixel);
+  data.scalePixels = data.scaleMetres / fit.metresPerPixel;
+  data.scaleText = ScaleText(data.scaleMetres);
+  return data;
+}
+
+TRouteMapData RouteMapData(const TRouteGeometry& route, const TRouteCheck* check,
+                           const TMapFit& fit) {
+  TRouteMapData data;
+  const std::vector<TRouteTurnpoint>& tps = route.Route().turnpoints;
+  for (size_t i = 0; i < tps.size(); ++i) {
+    TRouteCylinder cylinder;
+    cylinder.centre = fit.PixelOf(PointAt({tps[i].latitude, tps[i].longitude}));
+    cylinder.radiusPixels = tps[i].radius_m / fit.metresPerPixel;
+    cylinder.label = std::to_string(i + 1);
+    if (check)
+      for (const TRouteTag& tag : check->tags) cylinder.tagged |= tag.turnpoint == i;
+    data.cylinders.push_back(cylinder);
+  }
+  for (const TGeoPoint& at : route.Optimised()) data.optimised.push_back(fit.PixelOf(PointAt(at)));
+  if (route.Route().goal == gkLINE)
+    data.goalLine = std::make_pair(fit.PixelOf(PointAt(route.GoalLineEnd(-1))),
+                                   fit.PixelOf(PointAt(route.GoalLineEnd(1))));
+  return data;
+}
+
+std::vector<TRouteMark> RouteMarks(const TRouteCheck& check, const TRoute& route,
+                                   TTimeRange axis, int columns) {
+  std::vector<TRouteMark> marks;
+  for (const TRouteTag& tag : check.tags) {
+    if (route.turnpoints[tag.turnpoint].role == trTAKEOFF && tag.turnpoint == 0) continue;
+    const int column = ColumnOfTime(tag.time, axis, columns);
+    if (column < 0) continue;
+    const std::string label = tag.turnpoint == route.turnpoints.size() - 1 ? "Goal"
+                              : tag.turnpoint == route.sss              ? "SSS"
+                              : tag.turnpoint == route.ess              ? "ESS"
+                                                                        : "TP " + std::to_string(tag.turnpoint + 1);
+    marks.push_back({column, tag.time, label});
+  }
+  return marks;
+}

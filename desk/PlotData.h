@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "desk/Checks.h"
+#include "desk/RouteCheck.h"
+#include "desk/RouteGeometry.h"
 #include "logdata/Logdata.h"
 #include "types/LogTypes.h"
 
@@ -244,3 +246,35 @@ struct TTrackMapData {
   std::string scaleText;
 };
 TTrackMapData TrackMapData(const TFlightPlot& plot, double widthPixels, double heightPixels);
+
+// ---- The task's route over the flight ------------------------------------------------------
+
+// The route on the track map: each cylinder (its centre and its radius in pixels, round on the
+// plain projection to well within a pixel at a desk's scale), the optimised route through
+// them, and the goal line's ends.
+struct TRouteCylinder {
+  TPixel centre;
+  double radiusPixels = 0;
+  std::string label;  // "1", "2", ... as the turnpoints are numbered
+  bool tagged = false;
+};
+struct TRouteMapData {
+  std::vector<TRouteCylinder> cylinders;
+  std::vector<TPixel> optimised;
+  std::optional<std::pair<TPixel, TPixel>> goalLine;
+};
+// The track map of a plot with the route: the picture fits the flight and the whole route.
+TTrackMapData TrackMapData(const TFlightPlot& plot, double widthPixels, double heightPixels,
+                           const TRouteGeometry& route);
+TRouteMapData RouteMapData(const TRouteGeometry& route, const TRouteCheck* check,
+                           const TMapFit& fit);
+
+// The tags of a route check on the barogram's time axis: the column of each and its words
+// ("SSS", "TP 3", "ESS", "Goal").
+struct TRouteMark {
+  int column = 0;
+  int32_t time = 0;
+  std::string label;
+};
+std::vector<TRouteMark> RouteMarks(const TRouteCheck& check, const TRoute& route,
+                                   TTimeRange axis, int columns);

@@ -119,6 +119,12 @@ std::vector<std::pair<int32_t, int32_t>> DaySpans(std::string_view bytes) {
   return spans;
 }
 
+void CountRoute(const TRegisterEntry& entry, TRegisterCounts& counts) {
+  if (!entry.route || entry.route->verdict != rvCHECKED) return;
+  ++counts.routeChecked;
+  counts.goal += entry.route->goal;
+}
+
 void Count(TCompetitorState state, TRegisterCounts& counts) {
   switch (state) {
     case csSAVED: ++counts.saved; break;
@@ -212,7 +218,10 @@ std::string CountsText(const TTaskRegister& reg) {
          std::to_string(reg.counts.downloaded) + " downloaded, " +
          (reg.counts.incomplete > 0 ? std::to_string(reg.counts.incomplete) + " incomplete, "
                                     : std::string()) +
-         std::to_string(reg.counts.missing) + " missing";
+         std::to_string(reg.counts.missing) + " missing" +
+         (reg.routed ? ", goal " + std::to_string(reg.counts.goal) + " of " +
+                           std::to_string(reg.counts.routeChecked)
+                     : std::string());
 }
 
 TDeskFolder::TDeskFolder(fs::path folder) : folder_(std::move(folder)) {}
@@ -477,7 +486,7 @@ void TDeskFolder::CheckSaved(const std::string& name, TFileEntry& entry,
                              const TTaskWindow& window) {
   if (entry.checked && entry.checkedReadable == window.readable &&
       entry.checkedFrom == window.from && entry.checkedTo == window.to &&
-      entry.checkedMaxInterval_s == settings_.maxInterval_s)
+      entry.checkedMaxInterval_s == settings_.maxInterval_s && entry.routeVersion == route_.version)
     return;
   ++filesRead_;
   TIgcFlight flight;
@@ -487,8 +496,11 @@ void TDeskFolder::CheckSaved(const std::string& name, TFileEntry& entry,
   entry.checkedFrom = window.from;
   entry.checkedTo = window.to;
   entry.checkedMaxInterval_s = settings_.maxInterval_s;
+  entry.routeVersion = route_.version;
+  entry.route.reset();
   if (ReadIgcFile(folder_ / name, rmWHOLE, flight, error)) {
     entry.check = CheckFlight(flight, &window, CheckLimitsOf(settings_));
+    if (route_.geometry) entry.route = CheckFlightRoute(flight, *route_.geometry);
     entry.readError.clear();
     entry.importedFrom.clear();
     if (!IsDeskRecorder(flight.recorder))
@@ -510,9 +522,36 @@ std::vector<std::string> TDeskFolder::TaskNumbers() const {
   return numbers;
 }
 
+bool TDeskFolder::RouteChanged(const std::string& task) {
+  const TListStamp stamp = Stamp(RouteFile(folder_, task));
+  if (!listsChanged_ && route_.version > 0 && route_.task == task && route_.stamp == stamp)
+    return false;
+  route_.task = task;
+  route_.stamp = stamp;
+  route_.geometry.reset();
+  route_.note.clear();
+  ++route_.version;
+  const TTaskWindow window = FindTaskWindow(tasks_, task);
+  TRoute route;
+  TRouteError error;
+  switch (LoadRoute(folder_, task, window.readable ? std::optional(window.date) : std::nullopt,
+                    route, error)) {
+    case rlREAD:
+      route_.geometry = std::make_shared<const TRouteGeometry>(std::move(route));
+      break;
+    case rlUNREADABLE:
+      route_.note = (fs::path("routes") / (task + ".xctsk")).string() + ": " + error.Text();
+      break;
+    case rlNONE:
+      break;
+  }
+  return true;
+}
+
 TTaskRegister TDeskFolder::Register(const std::string& task) {
+  const bool routeChanged = RouteChanged(task);
   // More changed names than rows: building it all is no dearer.
-  if (!built_ || listsChanged_ || built_->task != task ||
+  if (!built_ || listsChanged_ || routeChanged || built_->task != task ||
       changedNames_.size() > built_->reg.competitors.size()) {
     Build(task);
   } else if (!changedNames_.empty()) {
@@ -524,7 +563,10 @@ TTaskRegister TDeskFolder::Register(const std::string& task) {
         window.readable && window.to > window.from ? window.to - window.from : 0;
     for (size_t row : rows) Fill(reg.competitors[row], task, window, window_s);
     reg.counts = TRegisterCounts{};
-    for (const TRegisterEntry& entry : reg.competitors) Count(entry.state, reg.counts);
+    for (const TRegisterEntry& entry : reg.competitors) {
+      Count(entry.state, reg.counts);
+      CountRoute(entry, reg.counts);
+    }
     Unlisted(reg);
   }
   changedNames_.clear();
@@ -552,6 +594,8 @@ void TDeskFolder::Build(const std::string& task) {
   TTaskRegister& reg = built_->reg;
   reg.window = FindTaskWindow(tasks_, task);
   reg.listEncoding = loggers_.encoding;
+  reg.routed = route_.geometry != nullptr;
+  reg.routeNote = route_.note;
   const TTaskWindow& window = reg.window;
   const int32_t window_s = window.readable && window.to > window.from ? window.to - window.from : 0;
 
@@ -604,6 +648,7 @@ void TDeskFolder::Build(const std::string& task) {
     built_->rowsByPrefix[prefix].push_back(row);
     Fill(entry, task, window, window_s);
     Count(entry.state, reg.counts);
+    CountRoute(entry, reg.counts);
   }
   Unlisted(reg);
 }
@@ -619,6 +664,7 @@ void TDeskFolder::Fill(TRegisterEntry& entry, const std::string& task, const TTa
   entry.check = TFlightCheck{};
   entry.readError.clear();
   entry.importedFrom.clear();
+  entry.route.reset();
   // Its loggers' automatic files, in the order of their downloads.
   std::vector<std::pair<int32_t, TFlightCover>> touching;
   for (const std::string& serial : entry.serials) {
@@ -679,6 +725,7 @@ void TDeskFolder::Fill(TRegisterEntry& entry, const std::string& task, const TTa
     entry.check = counted.check;
     entry.readError = counted.readError;
     entry.importedFrom = counted.importedFrom;
+    entry.route = counted.route;
   } else if (whole) {
     entry.state = csDOWNLOADED;
   } else if (!entry.automatic.empty()) {

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -25,6 +26,7 @@
 
 #include "desk/Checks.h"
 #include "desk/DeskSettings.h"
+#include "desk/RouteCheck.h"
 #include "desk/TaskWindowLookup.h"
 #include "lists/CompetitorList.h"
 #include "lists/LoggerList.h"
@@ -75,6 +77,8 @@ struct TRegisterEntry {
   // The newest saved file came from an import: its A record is not that of the desk's own
   // logger files. The instrument's name (InstrumentName), "(no A record)" without one.
   std::string importedFrom;
+  // The counted saved file against the task's route, when the task has one.
+  std::optional<TRouteCheck> route;
   // Why the automatic round did not save it, when a desk ran the round and said so.
   std::string notSavedReason;
   // Flights of more than one of its loggers touch the window: the official chooses.
@@ -91,6 +95,9 @@ struct TRegisterCounts {
   int downloaded = 0;
   int incomplete = 0;
   int missing = 0;
+  // With a route: the competitors whose counted file was checked against it, and made goal.
+  int routeChecked = 0;
+  int goal = 0;
 };
 
 struct TTaskRegister {
@@ -98,6 +105,8 @@ struct TTaskRegister {
   std::vector<TRegisterEntry> competitors;  // in the logger list's order, blank rows left out
   std::vector<TUnlistedLogger> unlisted;    // loggers seen in the window but not in the list
   TRegisterCounts counts;                   // each competitor once
+  bool routed = false;                      // the task has a route that could be read
+  std::string routeNote;  // its route file cannot be read: the file, its line or field, why
   // The logger list's encoding, which its ids and names keep (their bytes are the file's).
   TListEncoding listEncoding = TListEncoding::kUtf8;
 };
@@ -111,7 +120,7 @@ std::string SavedNamePrefix(const std::string& id, const std::string& task);
 // The serial number as the automatic file names of its logger hold it.
 std::string AutomaticNameSerial(const std::string& serial);
 // "Task 01: 37 saved, 3 downloaded, 72 missing", with ", 2 incomplete" after "downloaded" when
-// there are any.
+// there are any, and ", goal 33 of 37" when the task has a route.
 std::string CountsText(const TTaskRegister& reg);
 // The saved versions of competitor `id` for `task` in `folder`, oldest first: what the
 // automatic round looks at before it saves (a listing of the folder, no file read).
@@ -179,6 +188,8 @@ class TDeskFolder {
     TFlightCheck check;
     std::string readError;
     std::string importedFrom;  // see TRegisterEntry
+    uint64_t routeVersion = 0;         // the route it was checked against (0: none)
+    std::optional<TRouteCheck> route;  // saved files: against the task's route
   };
   using TFiles = std::map<std::string, TFileEntry, std::less<>>;
   struct TListStamp {
@@ -261,6 +272,17 @@ class TDeskFolder {
   std::map<std::string, TCounted, std::less<>> counted_;
   void ChooseCounted(TRegisterEntry& entry, const std::string& prefix, const TTaskWindow& window);
   std::optional<TBuilt> built_;
+  // The task's route, read again when its file changes; each reading a new version.
+  struct TRouteState {
+    std::string task;
+    TListStamp stamp;
+    std::shared_ptr<const TRouteGeometry> geometry;
+    std::string note;
+    uint64_t version = 0;
+  };
+  TRouteState route_;
+  // True when the route of `task` is another than at the last call.
+  bool RouteChanged(const std::string& task);
   bool listsChanged_ = true;
   std::set<std::string> changedNames_;
   const std::atomic<bool>* stop_ = nullptr;

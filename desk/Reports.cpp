@@ -82,6 +82,22 @@ std::string CsvLine(const std::vector<std::string>& fields) {
   return line + "\r\n";
 }
 
+// "135.042" km, to the metre.
+std::string Kilometres(double m) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.3f", m / 1000.0);
+  return text;
+}
+
+// The goal, ESS and distance cells of a competitor for the register's text.
+std::vector<std::string> RouteCells(const TRegisterEntry& e) {
+  if (!e.route) return {"", "", ""};
+  if (e.route->verdict != rvCHECKED) return {"other day", "", ""};
+  char km[32];
+  std::snprintf(km, sizeof km, "%.2f km", e.route->distance_m / 1000.0);
+  return {e.route->goal ? "goal" : "-", e.route->ess ? ClockText(*e.route->ess) : "-", km};
+}
+
 }  // namespace
 
 std::string JsonString(const std::string& bytes) {
@@ -169,19 +185,25 @@ std::string RegisterText(const TTaskRegister& reg) {
     out += "  date " + w.dateText + ", window " + w.startText + " to " + w.finishText +
            (w.readable ? "" : " (cannot be read: no file counts as downloaded)") + "\n";
   }
+  if (!reg.routeNote.empty()) out += "  route not used: " + reg.routeNote + "\n";
   std::vector<std::vector<std::string>> rows = {{"id", "names", "serial", "state", "file"}};
+  if (reg.routed) rows[0].insert(rows[0].end(), {"goal", "ESS", "distance"});
   for (const TRegisterEntry& e : reg.competitors) {
     std::string file = !e.saved.empty()       ? e.counted
                        : !e.automatic.empty() ? e.automatic.back()
                                               : "";
     rows.push_back({e.id, e.names, Join(e.serials, " "), kCompetitorStateNames[e.state], file});
+    if (reg.routed) {
+      const std::vector<std::string> route = RouteCells(e);
+      rows.back().insert(rows.back().end(), route.begin(), route.end());
+    }
   }
   // Columns line up on a terminal: each cell padded to the widest by the columns it shows; a
   // list in a single-byte code page shows one character a byte.
   const auto width = [&reg](const std::string& cell) {
     return reg.listEncoding == TListEncoding::kLatin1 ? cell.size() : DisplayWidth(cell);
   };
-  std::vector<size_t> widths(5, 0);
+  std::vector<size_t> widths(rows[0].size(), 0);
   for (const auto& row : rows) {
     for (size_t i = 0; i < row.size(); ++i) widths[i] = std::max(widths[i], width(row[i]));
   }
@@ -214,24 +236,38 @@ std::string RegisterText(const TTaskRegister& reg) {
   return out;
 }
 
-std::string RegisterCsvHeader() {
-  return CsvLine({"task", "id", "names", "serial", "state", "newest saved", "saved", "automatic",
-                  "warnings", "not saved automatically", "automatic other days", "flights"});
+std::string RegisterCsvHeader(bool route) {
+  std::vector<std::string> names = {"task", "id", "names", "serial", "state", "newest saved",
+                                    "saved", "automatic", "warnings", "not saved automatically",
+                                    "automatic other days", "flights"};
+  if (route) names.insert(names.end(), {"goal", "ess", "distance km"});
+  return CsvLine(names);
 }
 
-std::string RegisterCsvRows(const TTaskRegister& reg) {
+std::string RegisterCsvRows(const TTaskRegister& reg) { return RegisterCsvRows(reg, reg.routed); }
+
+std::string RegisterCsvRows(const TTaskRegister& reg, bool routeColumns) {
   std::string out;
   for (const TRegisterEntry& e : reg.competitors) {
     std::vector<std::string> names;
     for (const TWarning& w : e.check.warnings) names.push_back(w.Name());
-    out += CsvLine({reg.window.task, e.id, e.names, Join(e.serials, " "),
+    std::vector<std::string> cells = {reg.window.task, e.id, e.names, Join(e.serials, " "),
                     kCompetitorStateNames[e.state], e.saved.empty() ? "" : e.saved.back(),
                     Join(e.saved, " "), Join(e.automatic, " "), WarningsText(e), e.notSavedReason,
-                    Join(e.otherAutomatic, " "), FlightsText(e)});
+                    Join(e.otherAutomatic, " "), FlightsText(e)};
+    if (routeColumns) {
+      const bool checked = e.route && e.route->verdict == rvCHECKED;
+      cells.insert(cells.end(), {checked ? (e.route->goal ? "yes" : "no") : "",
+                                 checked && e.route->ess ? MomentText(*e.route->ess) : "",
+                                 checked ? Kilometres(e.route->distance_m) : ""});
+    }
+    out += CsvLine(cells);
   }
   for (const TUnlistedLogger& logger : reg.unlisted) {
-    out += CsvLine({reg.window.task, "", "", logger.serial, "unlisted", "", "",
-                    Join(logger.automatic, " "), "", "", "", ""});
+    std::vector<std::string> cells = {reg.window.task, "", "", logger.serial, "unlisted", "", "",
+                    Join(logger.automatic, " "), "", "", "", ""};
+    if (routeColumns) cells.insert(cells.end(), {"", "", ""});
+    out += CsvLine(cells);
   }
   return out;
 }
@@ -244,7 +280,12 @@ std::string RegisterJson(const TTaskRegister& reg) {
                     ", \"downloaded\": " + std::to_string(reg.counts.downloaded) +
                     ", \"incomplete\": " + std::to_string(reg.counts.incomplete) +
                     ", \"missing\": " + std::to_string(reg.counts.missing) +
-                    "}, \"competitors\": [";
+                    (reg.routed ? ", \"route_checked\": " + std::to_string(reg.counts.routeChecked) +
+                                      ", \"goal\": " + std::to_string(reg.counts.goal)
+                                : std::string()) +
+                    "}" +
+                    (reg.routeNote.empty() ? std::string() : ", \"route_error\": " + JsonString(reg.routeNote)) +
+                    ", \"competitors\": [";
   for (size_t i = 0; i < reg.competitors.size(); ++i) {
     const TRegisterEntry& e = reg.competitors[i];
     if (i > 0) out += ", ";
@@ -255,6 +296,7 @@ std::string RegisterJson(const TTaskRegister& reg) {
            ", \"warnings\": " + JsonList(e.check.WarningNames()) +
            ", \"messages\": " + JsonList(Messages(e.check));
     if (e.state == csINCOMPLETE) out += ", \"incomplete\": " + JsonString(IncompleteText(e));
+    if (e.route) out += ", \"route\": " + RouteCheckJson(*e.route);
     out += ", \"serials\": " + JsonList(e.serials) + ", \"flights\": [";
     for (size_t f = 0; f < e.flights.size(); ++f) {
       const TFlightCover& flight = e.flights[f];

@@ -26,8 +26,11 @@ std::string FlightsText(const TRegisterEntry& entry);
 std::string RegisterText(const TTaskRegister& reg);
 // One header line, then one line per competitor; unlisted loggers follow as rows of their own
 // with the state "unlisted". Fields are quoted where they need it.
-std::string RegisterCsvHeader();
+// With `route`, three columns more: goal, ess, distance km.
+std::string RegisterCsvHeader(bool route = false);
+// The route's columns when the task has a route, or when `routeColumns` says (empty then).
 std::string RegisterCsvRows(const TTaskRegister& reg);
+std::string RegisterCsvRows(const TTaskRegister& reg, bool routeColumns);
 std::string RegisterJson(const TTaskRegister& reg);
 
 // One file's checks, or why it could not be read.

@@ -134,11 +134,13 @@ bool CheckRoute(const TRoute& route, const std::string& turnpointsField, TRouteE
       return Fail(error, field,
                   "longitude " + std::to_string(tp.longitude) + " is not -180 to 180");
     if (!(tp.radius_m > 0.0 && tp.radius_m <= kMaxRadius_m))
-      return Fail(error, field, "radius " + std::to_string(tp.radius_m) +
-                                    " m is not a cylinder (more than 0, at most 1000 km)");
+      return Fail(error, field,
+                  "radius " + std::to_string(tp.radius_m) +
+                      " m is not a cylinder (more than 0, at most 1000 km)");
   }
   if (route.sss >= route.ess)
-    return Fail(error, turnpointsField, "the start of the speed section does not come before its end");
+    return Fail(error, turnpointsField,
+                "the start of the speed section does not come before its end");
   if (route.ess >= route.turnpoints.size())
     return Fail(error, turnpointsField, "the end of the speed section is not a turnpoint");
   for (size_t i = 1; i < route.gates.size(); ++i)
@@ -195,14 +197,16 @@ bool ReadXctskJson(const json& doc, const std::optional<TIgcDate>& givenDate, TR
   if (!text.empty()) {
     const auto* end = kEarthModelNames + emCOUNT;
     const auto* it = std::find(kEarthModelNames, end, text);
-    if (it == end) return Fail(error, "earthModel", "\"" + text + "\" is neither WGS84 nor FAI_SPHERE");
+    if (it == end)
+      return Fail(error, "earthModel", "\"" + text + "\" is neither WGS84 nor FAI_SPHERE");
     route.earth = static_cast<TEarthModel>(it - kEarthModelNames);
   }
   text.clear();
   if (!TextOf(doc, "date", "", text, error)) return false;
   if (!text.empty()) {
     TIgcDate date;
-    if (!ParseDateField(text, date)) return Fail(error, "date", "\"" + text + "\" is not a date (yyyy-mm-dd)");
+    if (!ParseDateField(text, date))
+      return Fail(error, "date", "\"" + text + "\" is not a date (yyyy-mm-dd)");
     route.date = date;
   } else {
     route.date = givenDate;
@@ -295,7 +299,8 @@ bool ReadXctskJson(const json& doc, const std::optional<TIgcDate>& givenDate, TR
     if (!TimeOf(*goal, "deadline", "goal", deadline, error)) return false;
   }
   if (route.date) {
-    const int64_t day = DaysFromCivil(route.date->year, route.date->month, route.date->day) * kDay_s;
+    const int64_t day =
+        DaysFromCivil(route.date->year, route.date->month, route.date->day) * kDay_s;
     std::optional<int32_t> last;
     if (takeoffOpen) last = route.takeoffOpen = PlaceTime(day, *takeoffOpen, last);
     for (int32_t gate : gates) {
@@ -342,8 +347,8 @@ std::string XctskText(const TRoute& route) {
     const TRouteTurnpoint& tp = route.turnpoints[i];
     json point;
     // The role comes from the indices, so that the file says what the route uses.
-    const TTurnpointRole role = i == route.sss ? trSSS
-                                : i == route.ess ? trESS
+    const TTurnpointRole role = i == route.sss                   ? trSSS
+                                : i == route.ess                 ? trESS
                                 : tp.role == trTAKEOFF && i == 0 ? trTAKEOFF
                                                                  : trTURNPOINT;
     if (role != trTURNPOINT) point["type"] = kTurnpointRoleNames[role];
@@ -374,8 +379,8 @@ namespace {
 
 // "2015-01-01T12:00:00+11:00" (or "Z", or no zone: UTC) on the time scale.
 bool ParseCompetitionTime(const std::string& text, int32_t& t) {
-  if (text.size() < 19 || text[4] != '-' || text[7] != '-' || text[10] != 'T' ||
-      text[13] != ':' || text[16] != ':')
+  if (text.size() < 19 || text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':' ||
+      text[16] != ':')
     return false;
   TIgcDate date;
   int32_t timeOfDay = 0;
@@ -429,9 +434,10 @@ double CentralAngleMetres(const TRouteTurnpoint& a, const TRouteTurnpoint& b) {
   return 6371000.0 * std::acos(std::clamp(s, -1.0, 1.0));
 }
 
-bool ReadCompetitionTask(std::string_view bytes, const pugi::xml_node& task,
-                         TCompetitionTask& out, TRouteError& error) {
-  const size_t taskLine = LineAt(bytes, static_cast<size_t>(std::max<ptrdiff_t>(0, task.offset_debug())));
+bool ReadCompetitionTask(std::string_view bytes, const pugi::xml_node& task, TCompetitionTask& out,
+                         TRouteError& error) {
+  const size_t taskLine =
+      LineAt(bytes, static_cast<size_t>(std::max<ptrdiff_t>(0, task.offset_debug())));
   const std::string id = task.attribute("id").value();
   const std::string field = "FsTask " + (id.empty() ? std::string("?") : id);
   char* end = nullptr;
@@ -442,14 +448,16 @@ bool ReadCompetitionTask(std::string_view bytes, const pugi::xml_node& task,
   out.name = task.attribute("name").value();
   const pugi::xml_node definition = task.child("FsTaskDefinition");
   if (!definition) return Fail(error, field, "no FsTaskDefinition", taskLine);
-  const size_t defLine = LineAt(bytes, static_cast<size_t>(std::max<ptrdiff_t>(0, definition.offset_debug())));
+  const size_t defLine =
+      LineAt(bytes, static_cast<size_t>(std::max<ptrdiff_t>(0, definition.offset_debug())));
   TRoute& route = out.route;
   // The competition file names no earth model: its distances are those of the FAI sphere.
   route.earth = emFAI_SPHERE;
   std::optional<int32_t> firstOpen, lastClose;
   size_t index = 0;
   for (const pugi::xml_node tp : definition.children("FsTurnpoint")) {
-    const size_t line = LineAt(bytes, static_cast<size_t>(std::max<ptrdiff_t>(0, tp.offset_debug())));
+    const size_t line =
+        LineAt(bytes, static_cast<size_t>(std::max<ptrdiff_t>(0, tp.offset_debug())));
     const std::string tpField = field + " FsTurnpoint " + std::to_string(index + 1);
     TRouteTurnpoint point;
     point.name = tp.attribute("id").value();
@@ -485,8 +493,8 @@ bool ReadCompetitionTask(std::string_view bytes, const pugi::xml_node& task,
   } else if (goal == "CIRCLE" || goal.empty()) {
     route.goal = gkCYLINDER;
   } else {
-    return Fail(error, field + " FsTaskDefinition goal", "\"" + goal + "\" is neither LINE nor CIRCLE",
-                defLine);
+    return Fail(error, field + " FsTaskDefinition goal",
+                "\"" + goal + "\" is neither LINE nor CIRCLE", defLine);
   }
   if (route.sss > 0) {
     route.turnpoints.front().role = trTAKEOFF;
@@ -497,7 +505,8 @@ bool ReadCompetitionTask(std::string_view bytes, const pugi::xml_node& task,
   if (route.sss < route.turnpoints.size()) route.turnpoints[route.sss].role = trSSS;
   if (route.ess < route.turnpoints.size()) route.turnpoints[route.ess].role = trESS;
   for (const pugi::xml_node gate : definition.children("FsStartGate")) {
-    const size_t line = LineAt(bytes, static_cast<size_t>(std::max<ptrdiff_t>(0, gate.offset_debug())));
+    const size_t line =
+        LineAt(bytes, static_cast<size_t>(std::max<ptrdiff_t>(0, gate.offset_debug())));
     std::optional<int32_t> open;
     if (!AttributeTime(gate, "open", field + " FsStartGate", line, open, error)) return false;
     if (!open) return Fail(error, field + " FsStartGate open", "missing", line);
@@ -506,7 +515,7 @@ bool ReadCompetitionTask(std::string_view bytes, const pugi::xml_node& task,
   std::sort(route.gates.begin(), route.gates.end());
   route.takeoffOpen = firstOpen;
   route.deadline = lastClose;
-  const std::optional<int32_t> dayOf = firstOpen ? firstOpen
+  const std::optional<int32_t> dayOf = firstOpen              ? firstOpen
                                        : !route.gates.empty() ? std::optional(route.gates.front())
                                                               : std::nullopt;
   if (dayOf) route.date = UtcDate(*dayOf);
@@ -545,7 +554,8 @@ bool ReadCompetitionTasks(std::string_view bytes, std::vector<TCompetitionTask>&
   const pugi::xml_node root = doc.child("Fs");
   if (!root) return Fail(error, "", "not a competition file (no Fs element)", 1);
   std::vector<TCompetitionTask> read;
-  for (const pugi::xml_node task : root.child("FsCompetition").child("FsTasks").children("FsTask")) {
+  for (const pugi::xml_node task :
+       root.child("FsCompetition").child("FsTasks").children("FsTask")) {
     TCompetitionTask one;
     if (!ReadCompetitionTask(bytes, task, one, error)) return false;
     read.push_back(std::move(one));

@@ -14,8 +14,8 @@ const char* const kRouteVerdictNames[rvCOUNT] = {"checked", "other-date", "no-fi
 std::string MomentText(int32_t t) {
   const TUtcFields f = UtcFields(t);
   char text[32];
-  std::snprintf(text, sizeof text, "%04d/%02d/%02d %02d:%02d:%02d", f.year, f.month, f.day,
-                f.hour, f.minute, f.second);
+  std::snprintf(text, sizeof text, "%04d/%02d/%02d %02d:%02d:%02d", f.year, f.month, f.day, f.hour,
+                f.minute, f.second);
   return text;
 }
 
@@ -33,7 +33,9 @@ struct TTrack {
 class TWalk {
  public:
   TWalk(const TRouteGeometry& geo, const TTrack& track)
-      : geo_(geo), route_(geo.Route()), track_(track),
+      : geo_(geo),
+        route_(geo.Route()),
+        track_(track),
         // The search's sphere is the FAI sphere; the ellipsoid's distances differ from its
         // by less than 0.7 %, so only a fix that close to an edge is measured on the model.
         margin_(route_.earth == emFAI_SPHERE ? 1e-6 : 0.007) {}
@@ -87,7 +89,8 @@ class TWalk {
     const double r = route_.turnpoints.back().radius_m * (1.0 + route_.tolerance);
     const double slack = 0.01 * (std::abs(a0) + std::abs(a1)) + 1.0;
     if (a0 > slack || a1 < -slack) return std::nullopt;
-    if (std::min(std::abs(c0), std::abs(c1)) > r * 1.01 + std::abs(c1 - c0) + slack) return std::nullopt;
+    if (std::min(std::abs(c0), std::abs(c1)) > r * 1.01 + std::abs(c1 - c0) + slack)
+      return std::nullopt;
     geo_.GoalLineFrame(track_.Point(i - 1), a0, c0);
     geo_.GoalLineFrame(track_.Point(i), a1, c1);
     if (!(a0 < 0 && a1 >= 0)) return std::nullopt;
@@ -114,14 +117,13 @@ class TWalk {
     for (size_t i = 0; i < m; ++i) {
       const TUnitVector& p = track_.at[i];
       // The start, taken again by each crossing before the turnpoint after it.
-      const bool startOpen = next == route_.sss ||
-                             (next == route_.sss + 1 && !out.tags.empty() &&
-                              out.tags.back().turnpoint == route_.sss);
+      const bool startOpen = next == route_.sss || (next == route_.sss + 1 && !out.tags.empty() &&
+                                                    out.tags.back().turnpoint == route_.sss);
       if (startOpen || next <= route_.sss) {
         const double d = TRouteGeometry::Arc_m(p, geo_.Centre(route_.sss));
         const bool inside = Inside(route_.sss, i, d);
-        const bool crossed = i > 0 && (route_.exitStart ? wasInsideStart && !inside
-                                                        : !wasInsideStart && inside);
+        const bool crossed =
+            i > 0 && (route_.exitStart ? wasInsideStart && !inside : !wasInsideStart && inside);
         if (i == 0 && !route_.exitStart && inside) {
           // Entering a start the flight begins inside: no crossing yet.
         } else if (crossed && startOpen) {
@@ -152,7 +154,8 @@ class TWalk {
         closest = 1e300;
       }
       if (next < n) {
-        const double d = TRouteGeometry::Arc_m(p, geo_.Centre(next)) - route_.turnpoints[next].radius_m;
+        const double d =
+            TRouteGeometry::Arc_m(p, geo_.Centre(next)) - route_.turnpoints[next].radius_m;
         if (d < closest) {
           closest = d;
           closestFix_ = i;
@@ -307,7 +310,8 @@ std::string RouteVerdictText(const TRouteCheck& check) {
   } else if (!check.start) {
     std::snprintf(text, sizeof text, "No start taken \xE2\x80\x93 %.2f km", km);
   } else if (check.missed) {
-    std::snprintf(text, sizeof text, "Turnpoint %zu missed: closest %.0f m outside \xE2\x80\x93 %.2f km",
+    std::snprintf(text, sizeof text,
+                  "Turnpoint %zu missed: closest %.0f m outside \xE2\x80\x93 %.2f km",
                   *check.missed + 1, check.missedBy_m, km);
   } else {
     std::snprintf(text, sizeof text, "%.2f km", km);
@@ -322,8 +326,8 @@ std::string RouteCheckText(const TRouteCheck& check) {
   if (check.start) {
     out += "start " + ClockText(*check.start);
     if (check.gate)
-      out += check.early ? " (" + LengthText(*check.gate - *check.start) + " before the first gate, " +
-                               ClockText(*check.gate) + ")"
+      out += check.early ? " (" + LengthText(*check.gate - *check.start) +
+                               " before the first gate, " + ClockText(*check.gate) + ")"
                          : " (gate " + ClockText(*check.gate) + ")";
     out += ", ";
   }
@@ -347,16 +351,15 @@ std::string Km(double m) {
 
 std::string RouteCheckJson(const TRouteCheck& check) {
   const bool checked = check.verdict == rvCHECKED;
-  std::string out = "{\"verdict\": \"" + std::string(kRouteVerdictNames[check.verdict]) + "\"" +
-                    ", \"task_km\": " + Km(check.task_m) + ", \"start\": " + JsonTime(check.start) +
-                    ", \"gate\": " + JsonTime(check.gate) +
-                    ", \"early\": " + (check.early ? "true" : "false") +
-                    ", \"tagged\": " + std::to_string(check.Tagged()) +
-                    ", \"ess\": " + JsonTime(check.ess) +
-                    ", \"goal\": " + (check.goal ? "true" : "false") +
-                    ", \"distance_km\": " + (checked ? Km(check.distance_m) : "null") +
-                    ", \"missed\": " + (check.missed ? std::to_string(*check.missed + 1) : "null") +
-                    ", \"missed_by_m\": ";
+  std::string out =
+      "{\"verdict\": \"" + std::string(kRouteVerdictNames[check.verdict]) + "\"" +
+      ", \"task_km\": " + Km(check.task_m) + ", \"start\": " + JsonTime(check.start) +
+      ", \"gate\": " + JsonTime(check.gate) + ", \"early\": " + (check.early ? "true" : "false") +
+      ", \"tagged\": " + std::to_string(check.Tagged()) + ", \"ess\": " + JsonTime(check.ess) +
+      ", \"goal\": " + (check.goal ? "true" : "false") +
+      ", \"distance_km\": " + (checked ? Km(check.distance_m) : "null") +
+      ", \"missed\": " + (check.missed ? std::to_string(*check.missed + 1) : "null") +
+      ", \"missed_by_m\": ";
   if (check.missed) {
     char text[32];
     std::snprintf(text, sizeof text, "%.0f", check.missedBy_m);

@@ -29,8 +29,8 @@ struct TRouteTag {
 
 struct TRouteCheck {
   TRouteVerdict verdict = rvNO_FIXES;
-  double task_m = 0.0;  // the optimised task distance
-  size_t turnpoints = 0;  // of the route
+  double task_m = 0.0;           // the optimised task distance
+  size_t turnpoints = 0;         // of the route
   std::optional<int32_t> start;  // the start taken
   std::optional<int32_t> gate;   // its gate: the last that opened before it, or the first
   bool early = false;            // started before the first gate opened

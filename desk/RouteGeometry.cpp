@@ -18,7 +18,9 @@ constexpr double kR = TRouteGeometry::kSphereRadius_m;
 TUnitVector Add(const TUnitVector& a, const TUnitVector& b, double sa = 1.0, double sb = 1.0) {
   return {sa * a.x + sb * b.x, sa * a.y + sb * b.y, sa * a.z + sb * b.z};
 }
-double Dot(const TUnitVector& a, const TUnitVector& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+double Dot(const TUnitVector& a, const TUnitVector& b) {
+  return a.x * b.x + a.y * b.y + a.z * b.z;
+}
 TUnitVector Cross(const TUnitVector& a, const TUnitVector& b) {
   return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
@@ -224,7 +226,9 @@ TRouteGeometry::TRouteGeometry(TRoute route)
 
 TRouteGeometry::~TRouteGeometry() = default;
 
-const TUnitVector& TRouteGeometry::Centre(size_t i) const { return impl_->links[i].centre; }
+const TUnitVector& TRouteGeometry::Centre(size_t i) const {
+  return impl_->links[i].centre;
+}
 
 TGeoPoint TRouteGeometry::GoalLineEnd(int side) const {
   const TLink& goal = impl_->links.back();
@@ -251,7 +255,8 @@ TGeoPoint TRouteGeometry::Destination(const TGeoPoint& a, double azimuth_deg,
 void TRouteGeometry::Frame(const TGeoPoint& centre, const TGeoPoint& p, double& east_m,
                            double& north_m) const {
   double s = 0, azi1 = 0, azi2 = 0;
-  impl_->geodesic.Inverse(centre.latitude, centre.longitude, p.latitude, p.longitude, s, azi1, azi2);
+  impl_->geodesic.Inverse(centre.latitude, centre.longitude, p.latitude, p.longitude, s, azi1,
+                          azi2);
   east_m = s * std::sin(azi1 * kDeg);
   north_m = s * std::cos(azi1 * kDeg);
 }

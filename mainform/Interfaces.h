@@ -9,6 +9,8 @@
 #include <functional>
 #include <optional>
 #include <string>
+
+#include "desk/RouteCheck.h"
 #include <vector>
 
 #include "proto/SerialPort.h"
@@ -100,6 +102,9 @@ class IMainView {
   // the verdict at its end with the words that explain it. Views that show neither ignore them.
   virtual void ShowProgress(const TTransferProgress& /*progress*/) {}
   virtual void ShowVerdict(TVerdict /*verdict*/, const std::string& /*text*/) {}
+  // After a whole download, the flight against the route of the task chosen (nothing when the
+  // task has none, or a new logger is being downloaded). Views that show none ignore it.
+  virtual void ShowRoute(const std::optional<TRouteCheck>& /*check*/) {}
 
   // Asked before a save when the logger is not in the logger list or the competitor id is not
   // three digits: the official gives the id and names (`proposal` fills the boxes) and may add

@@ -137,6 +137,14 @@ class TMainForm : private ISessionObserver {
   std::vector<TWarning> SaveWarnings(const std::string& task, int32_t first, int32_t last) const;
   // At the end of a download (whole or not): the automatic round, when it is on.
   void AutoSaveRound(bool whole);
+  // At the end of a whole download, and when the task chosen changes after one: the flight
+  // against the route of the task chosen, when
+  // it has one (routes/NN.xctsk); shown, logged, and kept for the flight view.
+  void CheckDownloadRoute();
+  // The route of the last check and its result; nothing when none was made since the last
+  // download began.
+  const std::shared_ptr<const TRouteGeometry>& Route() const { return route_; }
+  const std::optional<TRouteCheck>& LastRouteCheck() const { return routeCheck_; }
 
   // The dialogs' lists, attached once the dialogs exist (they are created after this
   // window). Until then every lookup is absent.
@@ -209,6 +217,8 @@ class TMainForm : private ISessionObserver {
   friend struct TMainFormTestAccess;
 
   std::filesystem::path JournalFile = kJournalFileName;
+  std::shared_ptr<const TRouteGeometry> route_;
+  std::optional<TRouteCheck> routeCheck_;
 
   // "Save automatically" on the register pane: a whole download of a listed logger whose task
   // window holds track points and raises no warning is saved at once, as TimeSave saves it.

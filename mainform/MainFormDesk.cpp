@@ -13,6 +13,8 @@
 #include "desk/DeskSettings.h"
 #include "desk/IgcReader.h"
 #include "desk/Register.h"
+#include "desk/Route.h"
+#include "desk/RouteCheck.h"
 #include "desk/TaskWindowLookup.h"
 #include "lists/CompetitorList.h"
 #include "lists/LoggerList.h"
@@ -58,6 +60,41 @@ std::vector<TWarning> TMainForm::SaveWarnings(const std::string& task, int32_t f
   if (!taskList_) return CheckFlight(flight, nullptr, limits).warnings;
   const TTaskWindow window = FindTaskWindow(*taskList_, task);
   return CheckFlight(flight, &window, limits).warnings;
+}
+
+void TMainForm::CheckDownloadRoute() {
+  route_.reset();
+  routeCheck_.reset();
+  const std::string task = view_.Text(TControl::WindowTask);
+  if (!task.empty() && !LogData.track.empty()) {
+    std::optional<TIgcDate> date;
+    if (taskList_) {
+      const TTaskWindow window = FindTaskWindow(*taskList_, task);
+      if (window.readable) date = window.date;
+    }
+    TRoute route;
+    TRouteError error;
+    switch (LoadRoute(".", task, date, route, error)) {
+      case rlREAD: {
+        route_ = std::make_shared<const TRouteGeometry>(std::move(route));
+        TIgcFlight flight;
+        flight.fixes.reserve(LogData.track.size());
+        for (const MlrPoint& point : LogData.track) flight.fixes.push_back(FixOf(point));
+        routeCheck_ = CheckFlightRoute(flight, *route_);
+        view_.AppendLog("Route of task " + task + ": " + RouteCheckText(*routeCheck_));
+        break;
+      }
+      case rlUNREADABLE:
+        view_.AppendLog(RouteFile("", task).string() + ": " + error.Text() +
+                        "; the route is not used");
+        break;
+      case rlNONE:
+        break;
+    }
+  }
+  view_.ShowRoute(routeCheck_);
+  state_.route = routeCheck_;
+  Publish();
 }
 
 void TMainForm::AutoSaveRound(bool whole) {

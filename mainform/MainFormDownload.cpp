@@ -487,6 +487,7 @@ void TMainForm::CompleteDownload(const TTransferEnd& end) {
     view_.ShowVerdict(TVerdict::vdCOMPLETE, StatusText);
     JournalDownload(jvCOMPLETE, end.noTrack ? "the logger holds no track" : fileText,
                     end.written ? end.file : "");
+    CheckDownloadRoute();
     AutoSaveRound(true);
     return;
   }
@@ -587,6 +588,10 @@ void TMainForm::LoggerArrived() {
   view_.SetEnabled(TControl::TimeSave, false);
   view_.SetText(TControl::InfoPanel, kIdentifying);
   view_.ShowIdentifying(true);
+  // The route check of the flight before is not this one's.
+  route_.reset();
+  routeCheck_.reset();
+  view_.ShowRoute(routeCheck_);
 }
 
 void TMainForm::LoggerHeldAfterAll() {

@@ -255,6 +255,8 @@ void TMainForm::WindowTaskChange() {
   view_.SetText(TControl::TimeFrom, start.value_or(std::string()));
   view_.SetText(TControl::TimeTo, finish.value_or(std::string()));
   ShowTaskWindowSelection();
+  // The flight held, whole, against the route of the task now chosen.
+  if (state_.Whole() && !Transferring()) CheckDownloadRoute();
 }
 
 std::optional<TWindowSegments> TMainForm::WorkOutTaskWindow() {

@@ -77,6 +77,9 @@ struct TPortState {
   bool heldAgain = false;
   // The saves of the flight on the port, oldest first; the last is the one to show.
   std::vector<TPortSave> saves;
+  // The whole flight against the route of the task chosen, when it has one; nothing from a
+  // new logger's identification on.
+  std::optional<TRouteCheck> route;
 
   const TPortSave* LastSave() const { return saves.empty() ? nullptr : &saves.back(); }
   // The flight on the port is whole (the phase may have gone on to unplugged or a port problem).

@@ -65,6 +65,7 @@ void TPortView::Replay(IMainView& live) const {
       live.SetGridCell(column, static_cast<int>(row), grid_[row][static_cast<size_t>(column)]);
   for (const std::string& line : log_) live.AppendLog(line);
   live.ShowVerdict(verdict_, verdictText_);
+  live.ShowRoute(route_);
   // A port that is away shows why beneath the status line.
   if (portProblem_) live.ShowPortProblem(problemPort_, problemReason_);
   live.ShowState(state_);
@@ -153,6 +154,11 @@ void TPortView::ShowVerdict(TVerdict verdict, const std::string& text) {
   verdict_ = verdict;
   verdictText_ = text;
   if (live_) live_->ShowVerdict(verdict, text);
+}
+
+void TPortView::ShowRoute(const std::optional<TRouteCheck>& check) {
+  route_ = check;
+  if (live_) live_->ShowRoute(check);
 }
 
 void TPortView::ShowPortProblem(const std::string& port, const std::string& reason) {

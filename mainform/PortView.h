@@ -68,6 +68,7 @@ class TPortView : public IMainView {
   void SetItems(TControl control, const std::vector<std::string>& items) override;
   void ShowProgress(const TTransferProgress& progress) override;
   void ShowVerdict(TVerdict verdict, const std::string& text) override;
+  void ShowRoute(const std::optional<TRouteCheck>& check) override;
   std::optional<TCompetitorEntry> AskCompetitor(const TCompetitorEntry& proposal) override;
   bool AddLogger(const TCompetitorEntry& entry) override;
   bool ConfirmWarnings(const std::vector<std::string>& warnings) override;
@@ -119,6 +120,7 @@ class TPortView : public IMainView {
   // The verdict's words and the port's problem, for the status line's reason when shown again.
   TVerdict verdict_ = TVerdict::vdNONE;
   std::string verdictText_;
+  std::optional<TRouteCheck> route_;  // the last route check, for the view shown again
   bool portProblem_ = false;
   std::string problemPort_, problemReason_;
 

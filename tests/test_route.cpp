@@ -13,6 +13,7 @@
 #include "desk/Route.h"
 #include "desk/RouteCheck.h"
 #include "desk/RouteGeometry.h"
+#include "support/RouteFiles.h"
 #include "support/TempDir.h"
 #include "types/Gpstime.h"
 
@@ -20,7 +21,9 @@ namespace {
 
 const GeographicLib::Geodesic kSphere(6371000.0, 0.0);
 const GeographicLib::Geodesic& kWgs84 = GeographicLib::Geodesic::WGS84();
-const GeographicLib::Geodesic& Model(TEarthModel earth) { return earth == emFAI_SPHERE ? kSphere : kWgs84; }
+const GeographicLib::Geodesic& Model(TEarthModel earth) {
+  return earth == emFAI_SPHERE ? kSphere : kWgs84;
+}
 
 const int32_t kDay = static_cast<int32_t>(DaysFromCivil(2015, 1, 1) * 86400);
 constexpr int32_t kNoon = 12 * 3600;
@@ -36,7 +39,8 @@ double Between(TEarthModel earth, TGeoPoint a, TGeoPoint b) {
   return s;
 }
 
-TRouteTurnpoint Tp(const char* name, TGeoPoint at, double radius, TTurnpointRole role = trTURNPOINT) {
+TRouteTurnpoint Tp(const char* name, TGeoPoint at, double radius,
+                   TTurnpointRole role = trTURNPOINT) {
   return {name, at.latitude, at.longitude, radius, role};
 }
 
@@ -61,7 +65,8 @@ struct TFixAt {
 TIgcFlight Flight(const std::vector<TFixAt>& fixes) {
   TIgcFlight f;
   f.date = TIgcDate{2015, 1, 1};
-  for (const TFixAt& x : fixes) f.fixes.push_back({kDay + kNoon + x.t, x.at.latitude, x.at.longitude, 500, 500, true});
+  for (const TFixAt& x : fixes)
+    f.fixes.push_back({kDay + kNoon + x.t, x.at.latitude, x.at.longitude, 500, 500, true});
   return f;
 }
 
@@ -87,11 +92,12 @@ TEST(RouteGeometry, TaskDistanceOnEachModelIsGeographicLibs) {
     for (TEarthModel earth : {emWGS84, emFAI_SPHERE}) {
       const TGeoPoint b = Towards(earth, c.a, c.azimuth, 60000);
       // takeoff r400, start r5000 (exit) both on A, goal cylinder r1000 on B.
-      const TRouteGeometry geo(Route(earth, {Tp("A", c.a, 400, trTAKEOFF), Tp("A", c.a, 5000), Tp("B", b, 1000)},
-                                     gkCYLINDER));
+      const TRouteGeometry geo(Route(
+          earth, {Tp("A", c.a, 400, trTAKEOFF), Tp("A", c.a, 5000), Tp("B", b, 1000)}, gkCYLINDER));
       EXPECT_NEAR(geo.TaskDistance_m(), Between(earth, c.a, b) - 400 - 1000, 0.05)
           << c.legend << " " << kEarthModelNames[earth];
-      EXPECT_NEAR(geo.SpeedSectionDistance_m(), Between(earth, c.a, b) - 5000 - 1000, 0.05) << c.legend;
+      EXPECT_NEAR(geo.SpeedSectionDistance_m(), Between(earth, c.a, b) - 5000 - 1000, 0.05)
+          << c.legend;
     }
   }
 }
@@ -112,7 +118,8 @@ TEST(RouteCheck, GoalLineCrossedWithinItsLength) {
       const char* legend;
       double across;  // metres north of the centre where the track crosses
       bool goal;
-    } cases[] = {{"through the centre", 0, true}, {"150 m off", 150, true},
+    } cases[] = {{"through the centre", 0, true},
+                 {"150 m off", 150, true},
                  {"250 m off: beside the line", 250, false}};
     for (const Case& c : cases) {
       const TGeoPoint on = Towards(earth, goal, 0, c.across);
@@ -135,8 +142,8 @@ TEST(RouteCheck, GoalLineCrossedWithinItsLength) {
       }
     }
     // Landed 5 km short on the leg: 5 km left.
-    const TIgcFlight shortOf = Flight({{a, 0}, {Towards(earth, a, 90, 3000), 600},
-                                       {Towards(earth, goal, back, 5000), 3000}});
+    const TIgcFlight shortOf = Flight(
+        {{a, 0}, {Towards(earth, a, 90, 3000), 600}, {Towards(earth, goal, back, 5000), 3000}});
     const TRouteCheck check = CheckFlightRoute(shortOf, geo);
     EXPECT_FALSE(check.goal);
     EXPECT_NEAR(check.distance_m, geo.TaskDistance_m() - 5000, 1.0) << kEarthModelNames[earth];
@@ -150,10 +157,9 @@ TEST(RouteCheck, CylinderTouchedFromOutside) {
   const TGeoPoint a{-33.36, 147.93};
   const TGeoPoint b = Towards(earth, a, 90, 20000);
   const TGeoPoint c = Towards(earth, b, 0, 20000);
-  const TRouteGeometry geo(Route(earth,
-                                 {Tp("A", a, 400, trTAKEOFF), Tp("A", a, 3000), Tp("B", b, 1000),
-                                  Tp("C", c, 1000)},
-                                 gkCYLINDER));
+  const TRouteGeometry geo(Route(
+      earth, {Tp("A", a, 400, trTAKEOFF), Tp("A", a, 3000), Tp("B", b, 1000), Tp("C", c, 1000)},
+      gkCYLINDER));
   struct Case {
     const char* legend;
     double closest;  // metres from B's centre, on the way from A
@@ -163,8 +169,10 @@ TEST(RouteCheck, CylinderTouchedFromOutside) {
                {"30 m outside", 1030, false}};
   for (const Case& k : cases) {
     const TGeoPoint near = Towards(earth, b, 270, k.closest);
-    const TIgcFlight flight = Flight({{a, 0}, {Towards(earth, a, 90, 5000), 600},
-                                      {Towards(earth, b, 270, 3000), 1500}, {near, 1600},
+    const TIgcFlight flight = Flight({{a, 0},
+                                      {Towards(earth, a, 90, 5000), 600},
+                                      {Towards(earth, b, 270, 3000), 1500},
+                                      {near, 1600},
                                       {Towards(earth, b, 0, 3000), 2000}});
     const TRouteCheck check = CheckFlightRoute(flight, geo);
     const bool tagged = check.Tagged() >= 3;
@@ -176,7 +184,8 @@ TEST(RouteCheck, CylinderTouchedFromOutside) {
   }
   // Radially in, 105 m outside at 1500 s and 95 m inside at 1520 s: the edge at 1510.5 s, the
   // second below it given.
-  const TIgcFlight radial = Flight({{a, 0}, {Towards(earth, a, 90, 5000), 600},
+  const TIgcFlight radial = Flight({{a, 0},
+                                    {Towards(earth, a, 90, 5000), 600},
                                     {Towards(earth, b, 270, 1105), 1500},
                                     {Towards(earth, b, 270, 905), 1520}});
   const TRouteCheck check = CheckFlightRoute(radial, geo);
@@ -192,10 +201,11 @@ TEST(RouteCheck, StartLeftAndItsGate) {
   const TGeoPoint a{46.0, 7.0};
   const TGeoPoint b = Towards(earth, a, 0, 30000);
   const std::vector<int32_t> gates = {kDay + kNoon + 600, kDay + kNoon + 1800};
-  const TRouteGeometry geo(Route(earth, {Tp("A", a, 400, trTAKEOFF), Tp("A", a, 5000), Tp("B", b, 1000)},
-                                 gkCYLINDER, gates));
+  const TRouteGeometry geo(Route(
+      earth, {Tp("A", a, 400, trTAKEOFF), Tp("A", a, 5000), Tp("B", b, 1000)}, gkCYLINDER, gates));
   auto leaving = [&](int32_t at) {  // 4800 m to 5200 m radially, 20 s apart: the edge at +10 s
-    return std::vector<TFixAt>{{Towards(earth, a, 0, 4800), at - 10}, {Towards(earth, a, 0, 5200), at + 10}};
+    return std::vector<TFixAt>{{Towards(earth, a, 0, 4800), at - 10},
+                               {Towards(earth, a, 0, 5200), at + 10}};
   };
   struct Case {
     const char* legend;
@@ -236,10 +246,11 @@ TEST(RouteCheck, TurnpointInsideThePreviousOne) {
   Model(earth).Inverse(big.latitude, big.longitude, a.latitude, a.longitude, toBig, back);
   const TGeoPoint small = Towards(earth, big, back, 2000);  // 2 km inside the 5 km cylinder
   const TGeoPoint goal = Towards(earth, big, 0, 20000);
-  const TRouteGeometry geo(Route(earth,
-                                 {Tp("A", a, 400, trTAKEOFF), Tp("A", a, 3000), Tp("BIG", big, 5000),
-                                  Tp("SMALL", small, 400), Tp("G", goal, 400)},
-                                 gkCYLINDER));
+  const TRouteGeometry geo(
+      Route(earth,
+            {Tp("A", a, 400, trTAKEOFF), Tp("A", a, 3000), Tp("BIG", big, 5000),
+             Tp("SMALL", small, 400), Tp("G", goal, 400)},
+            gkCYLINDER));
   // The shortest way from the takeoff's edge through the small cylinder (which crosses the
   // large one) to goal's edge, sought round the small cylinder on the model itself.
   double shortest = 1e300;
@@ -266,11 +277,11 @@ TEST(RouteCheck, AcrossTheAntimeridian) {
   const TGeoPoint a{-16.5, 179.8};
   const TGeoPoint b = Towards(earth, a, 90, 40000);  // at -179.8 or so
   ASSERT_LT(b.longitude, 0);
-  const TRouteGeometry geo(Route(earth, {Tp("A", a, 400, trTAKEOFF), Tp("A", a, 2000), Tp("B", b, 1000)},
-                                 gkCYLINDER));
+  const TRouteGeometry geo(
+      Route(earth, {Tp("A", a, 400, trTAKEOFF), Tp("A", a, 2000), Tp("B", b, 1000)}, gkCYLINDER));
   EXPECT_NEAR(geo.TaskDistance_m(), 40000 - 1400, 0.05);
-  const TIgcFlight landed = Flight({{a, 0}, {Towards(earth, a, 90, 3000), 600},
-                                    {Towards(earth, a, 90, 30000), 3000}});
+  const TIgcFlight landed =
+      Flight({{a, 0}, {Towards(earth, a, 90, 3000), 600}, {Towards(earth, a, 90, 30000), 3000}});
   const TRouteCheck check = CheckFlightRoute(landed, geo);
   EXPECT_FALSE(check.goal);
   EXPECT_NEAR(check.distance_m, 30000 - 400, 1.0);
@@ -281,9 +292,10 @@ TEST(RouteCheck, AcrossTheAntimeridian) {
 // A flight of another day is not checked against the route.
 TEST(RouteCheck, OtherDateIsNotChecked) {
   const TGeoPoint a{46.0, 7.0};
-  const TRouteGeometry geo(Route(emWGS84, {Tp("A", a, 400, trTAKEOFF), Tp("A", a, 2000),
-                                           Tp("B", Towards(emWGS84, a, 0, 10000), 400)},
-                                 gkCYLINDER));
+  const TRouteGeometry geo(Route(
+      emWGS84,
+      {Tp("A", a, 400, trTAKEOFF), Tp("A", a, 2000), Tp("B", Towards(emWGS84, a, 0, 10000), 400)},
+      gkCYLINDER));
   TIgcFlight flight = Flight({{a, 0}, {a, 60}});
   for (TIgcFix& f : flight.fixes) f.time += 86400;
   EXPECT_EQ(CheckFlightRoute(flight, geo).verdict, rvOTHER_DATE);
@@ -332,12 +344,18 @@ TEST(RouteRead, XctskRoundTripAndFaults) {
   } cases[] = {
       {"a turnpoint with no radius", R"({"radius": 400, "waypoint": {"name": "CANOWI")",
        R"({"waypoint": {"name": "CANOWI")", "turnpoints[2].radius: missing"},
-      {"a radius of 0", R"("radius": 200)", R"("radius": 0)", "turnpoints[3]: radius 0.000000 m is not a cylinder"},
-      {"a goal type not known", R"("LINE")", R"("SEMICIRCLE")", R"(goal.type: "SEMICIRCLE" is neither CYLINDER nor LINE)"},
-      {"a time out of range", R"("09:00:00Z")", R"("24:30:00Z")", R"(goal.deadline: "24:30:00Z" is not a time of day)"},
-      {"a gate out of range", R"("00:15:00Z")", R"("00:61:00Z")", "sss.timeGates[1]: not a time of day"},
-      {"an earth model not known", R"("FAI_SPHERE")", R"("FLAT")", R"(earthModel: "FLAT" is neither WGS84 nor FAI_SPHERE)"},
-      {"a latitude beyond the pole", "-33.185", "-93.185", "turnpoints[3]: latitude -93.185000 is not -90 to 90"},
+      {"a radius of 0", R"("radius": 200)", R"("radius": 0)",
+       "turnpoints[3]: radius 0.000000 m is not a cylinder"},
+      {"a goal type not known", R"("LINE")", R"("SEMICIRCLE")",
+       R"(goal.type: "SEMICIRCLE" is neither CYLINDER nor LINE)"},
+      {"a time out of range", R"("09:00:00Z")", R"("24:30:00Z")",
+       R"(goal.deadline: "24:30:00Z" is not a time of day)"},
+      {"a gate out of range", R"("00:15:00Z")", R"("00:61:00Z")",
+       "sss.timeGates[1]: not a time of day"},
+      {"an earth model not known", R"("FAI_SPHERE")", R"("FLAT")",
+       R"(earthModel: "FLAT" is neither WGS84 nor FAI_SPHERE)"},
+      {"a latitude beyond the pole", "-33.185", "-93.185",
+       "turnpoints[3]: latitude -93.185000 is not -90 to 90"},
       {"broken JSON: its line", R"("version": 1,)", R"("version": 1,,)", "line 2: not JSON"},
   };
   for (const Case& c : cases) {
@@ -354,22 +372,7 @@ TEST(RouteRead, XctskRoundTripAndFaults) {
 
 // The scorer's file: each task's route, and a fault named with its line and element.
 TEST(RouteRead, CompetitionFileTasksAndFaults) {
-  const std::string good = R"(<?xml version="1.0"?>
-<Fs version="3.4">
-  <FsCompetition id="1" name="Test">
-    <FsTasks>
-      <FsTask id="3" name="out and back">
-        <FsTaskDefinition ss="2" es="3" goal="CIRCLE">
-          <FsTurnpoint id="TO" lat="46.0" lon="7.0" radius="400" open="2015-01-01T12:00:00+11:00" close="2015-01-01T20:00:00+11:00" />
-          <FsTurnpoint id="TO" lat="46.0" lon="7.0" radius="5000" open="2015-01-01T12:00:00+11:00" close="2015-01-01T20:00:00+11:00" />
-          <FsTurnpoint id="GO" lat="46.3" lon="7.0" radius="1000" open="2015-01-01T12:00:00+11:00" close="2015-01-01T20:00:00+11:00" />
-          <FsStartGate open="2015-01-01T13:45:00+11:00" />
-        </FsTaskDefinition>
-      </FsTask>
-    </FsTasks>
-  </FsCompetition>
-</Fs>
-)";
+  const std::string good = kNorthCompetition;
   std::vector<TCompetitionTask> tasks;
   TRouteError error;
   ASSERT_TRUE(ReadCompetitionTasks(good, tasks, error)) << error.Text();
@@ -387,10 +390,14 @@ TEST(RouteRead, CompetitionFileTasksAndFaults) {
     const char* legend;
     std::string from, to, error;
   } cases[] = {
-      {"a turnpoint with no radius", R"(radius="1000")", "", "line 9: FsTask 3 FsTurnpoint 3 radius: missing"},
-      {"a goal not known", R"(goal="CIRCLE")", R"(goal="SQUARE")", R"(line 6: FsTask 3 FsTaskDefinition goal: "SQUARE")"},
-      {"es beyond the turnpoints", R"(es="3")", R"(es="4")", "line 6: FsTask 3 FsTaskDefinition ss/es: not turnpoints"},
-      {"a time out of range", "2015-01-01T13:45:00", "2015-01-01T25:45:00", "line 10: FsTask 3 FsStartGate open:"},
+      {"a turnpoint with no radius", R"(radius="1000")", "",
+       "line 9: FsTask 3 FsTurnpoint 3 radius: missing"},
+      {"a goal not known", R"(goal="CIRCLE")", R"(goal="SQUARE")",
+       R"(line 6: FsTask 3 FsTaskDefinition goal: "SQUARE")"},
+      {"es beyond the turnpoints", R"(es="3")", R"(es="4")",
+       "line 6: FsTask 3 FsTaskDefinition ss/es: not turnpoints"},
+      {"a time out of range", "2015-01-01T13:45:00", "2015-01-01T25:45:00",
+       "line 10: FsTask 3 FsStartGate open:"},
       {"broken XML", "</FsTasks>", "</FsTask>", "line 13: not XML"},
   };
   for (const Case& c : cases) {
@@ -411,8 +418,9 @@ TEST(RouteRead, WorkingFolder) {
   TRouteError error;
   EXPECT_EQ(LoadRoute(dir.path(), "01", std::nullopt, route, error), rlNONE);
   const TGeoPoint a{46.0, 7.0};
-  const TRoute made = Route(emWGS84, {Tp("A", a, 400, trTAKEOFF), Tp("A", a, 2000), Tp("B", {46.1, 7.0}, 400)},
-                            gkCYLINDER);
+  const TRoute made =
+      Route(emWGS84, {Tp("A", a, 400, trTAKEOFF), Tp("A", a, 2000), Tp("B", {46.1, 7.0}, 400)},
+            gkCYLINDER);
   std::string why;
   ASSERT_TRUE(WriteRoute(dir.path(), "01", made, why)) << why;
   ASSERT_EQ(LoadRoute(dir.path(), "01", std::nullopt, route, error), rlREAD) << error.Text();

@@ -30,7 +30,8 @@ std::optional<int32_t> ScorerTime(const std::string& text) {
                                       std::stoi(text.substr(8, 2)), std::stoi(text.substr(11, 2)),
                                       std::stoi(text.substr(14, 2)), std::stoi(text.substr(17, 2)));
   const int sign = text[19] == '-' ? -1 : 1;
-  const int64_t offset = sign * (std::stoi(text.substr(20, 2)) * 3600 + std::stoi(text.substr(23, 2)) * 60);
+  const int64_t offset =
+      sign * (std::stoi(text.substr(20, 2)) * 3600 + std::stoi(text.substr(23, 2)) * 60);
   return static_cast<int32_t>(local - offset);
 }
 
@@ -56,7 +57,8 @@ TEST(RouteForbes, EveryTracklogAgreesWithTheScorer) {
   ASSERT_TRUE(doc.load_buffer(bytes.data(), bytes.size()));
   TempDir dir;
   size_t pilots = 0, distanceAgrees = 0, within10m = 0;
-  for (const pugi::xml_node task : doc.child("Fs").child("FsCompetition").child("FsTasks").children("FsTask")) {
+  for (const pugi::xml_node task :
+       doc.child("Fs").child("FsCompetition").child("FsTasks").children("FsTask")) {
     const TCompetitionTask& read = tasks[static_cast<size_t>(task.attribute("id").as_int()) - 1];
     const std::string number = TaskNumberText(read.number);
     // Through the working folder, as the desk has it.
@@ -65,12 +67,15 @@ TEST(RouteForbes, EveryTracklogAgreesWithTheScorer) {
     TRoute route;
     ASSERT_EQ(LoadRoute(dir.path(), number, std::nullopt, route, error), rlREAD) << error.Text();
     const TRouteGeometry geo(route);
-    const double scorerTask_km = task.child("FsTaskScoreParams").attribute("task_distance").as_double();
-    EXPECT_NEAR(geo.TaskDistance_m() / 1000.0, scorerTask_km, scorerTask_km * 0.001) << "task " << number;
+    const double scorerTask_km =
+        task.child("FsTaskScoreParams").attribute("task_distance").as_double();
+    EXPECT_NEAR(geo.TaskDistance_m() / 1000.0, scorerTask_km, scorerTask_km * 0.001)
+        << "task " << number;
     const double scorerSs_km = task.child("FsTaskScoreParams").attribute("ss_distance").as_double();
-    std::printf("task %s: task distance %.3f km (scorer %.3f), speed section %.3f km (scorer %.3f)\n",
-                number.c_str(), geo.TaskDistance_m() / 1000.0, scorerTask_km,
-                geo.SpeedSectionDistance_m() / 1000.0, scorerSs_km);
+    std::printf(
+        "task %s: task distance %.3f km (scorer %.3f), speed section %.3f km (scorer %.3f)\n",
+        number.c_str(), geo.TaskDistance_m() / 1000.0, scorerTask_km,
+        geo.SpeedSectionDistance_m() / 1000.0, scorerSs_km);
 
     const std::filesystem::path folder = kComp / task.attribute("tracklog_folder").value();
     for (const pugi::xml_node p : task.child("FsParticipants").children("FsParticipant")) {

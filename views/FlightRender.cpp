@@ -257,3 +257,46 @@ void DrawTrackMap(QPainter& painter, const QRect& area, const TFlightPlot& plot,
   painter.drawRect(area.adjusted(0, 0, -1, -1));
   painter.restore();
 }
+
+void DrawRouteMap(QPainter& painter, const QRect& area, const TRouteMapData& data) {
+  painter.save();
+  painter.setClipRect(area);
+  // Plain strokes, in their own colours to the pixel.
+  painter.setRenderHint(QPainter::Antialiasing, false);
+  for (const TRouteCylinder& cylinder : data.cylinders) {
+    const QColor colour = cylinder.tagged ? FlightColours::kCylinderTagged : FlightColours::kCylinder;
+    QColor fill = colour;
+    fill.setAlpha(28);
+    painter.setPen(QPen(colour, 2));
+    painter.setBrush(fill);
+    const QPointF centre(area.left() + cylinder.centre.x, area.top() + cylinder.centre.y);
+    painter.drawEllipse(centre, cylinder.radiusPixels, cylinder.radiusPixels);
+    painter.setPen(colour);
+    painter.drawText(centre + QPointF(3, -3), QString::fromStdString(cylinder.label));
+  }
+  painter.setBrush(Qt::NoBrush);
+  QPen dashed(FlightColours::kRouteLine, 1.5, Qt::DashLine);
+  painter.setPen(dashed);
+  for (size_t i = 1; i < data.optimised.size(); ++i)
+    painter.drawLine(QPointF(area.left() + data.optimised[i - 1].x, area.top() + data.optimised[i - 1].y),
+                     QPointF(area.left() + data.optimised[i].x, area.top() + data.optimised[i].y));
+  if (data.goalLine) {
+    painter.setPen(QPen(FlightColours::kRouteLine, 3));
+    painter.drawLine(QPointF(area.left() + data.goalLine->first.x, area.top() + data.goalLine->first.y),
+                     QPointF(area.left() + data.goalLine->second.x, area.top() + data.goalLine->second.y));
+  }
+  painter.restore();
+}
+
+void DrawRouteMarks(QPainter& painter, const QRect& area, const std::vector<TRouteMark>& marks) {
+  const QRect curve = BarogramCurveArea(area);
+  painter.save();
+  painter.setPen(QPen(FlightColours::kRouteTag, 1, Qt::DashLine));
+  const QFontMetrics metrics(painter.font());
+  for (const TRouteMark& mark : marks) {
+    const double x = curve.left() + mark.column + 0.5;
+    painter.drawLine(QPointF(x, curve.top()), QPointF(x, curve.bottom()));
+    painter.drawText(QPointF(x + 2, curve.top() + metrics.ascent()), QString::fromStdString(mark.label));
+  }
+  painter.restore();
+}

@@ -25,6 +25,11 @@ inline const QColor kChosenShade(255, 232, 120);
 inline const QColor kChosenInWindowShade(222, 236, 140);  // both at once
 inline const QColor kGapLine(120, 120, 120);
 inline const QColor kMark(220, 0, 40);
+// The task's route: its cylinders (tagged ones greener), the optimised route, the tags.
+inline const QColor kCylinder(150, 60, 170);
+inline const QColor kCylinderTagged(30, 150, 70);
+inline const QColor kRouteLine(150, 60, 170);
+inline const QColor kRouteTag(0, 110, 60);
 }  // namespace FlightColours
 
 // The part of the barogram's area that the curve takes (the rest holds the axes' labels).
@@ -39,3 +44,9 @@ void DrawBarogram(QPainter& painter, const QRect& area, const TFlightPlot& plot,
 // The track map's data is worked out for the size of `area`.
 void DrawTrackMap(QPainter& painter, const QRect& area, const TFlightPlot& plot,
                   const TTrackMapData& data, std::optional<size_t> marked);
+
+// The route under the track: cylinders with their numbers, the optimised route dashed, the
+// goal line.
+void DrawRouteMap(QPainter& painter, const QRect& area, const TRouteMapData& data);
+// The tags on the barogram: a line at each with its words at the top.
+void DrawRouteMarks(QPainter& painter, const QRect& area, const std::vector<TRouteMark>& marks);

@@ -54,6 +54,9 @@ void QtBarogram::paintEvent(QPaintEvent*) {
   }
   QPainter painter(this);
   DrawBarogram(painter, rect(), model.plot, data_, model.marked);
+  if (model.route && model.routeCheck && model.plot.span)
+    DrawRouteMarks(painter, rect(),
+                   RouteMarks(*model.routeCheck, model.route->Route(), *model.plot.span, columns));
 }
 
 void QtBarogram::mouseMoveEvent(QMouseEvent* event) {
@@ -86,7 +89,14 @@ QtTrackMap::QtTrackMap(QtFlightView& view, QWidget* parent) : QWidget(parent), v
 const TTrackMapData& QtTrackMap::Data() {
   const TFlightModel& model = view_.Model();
   if (dataGeneration_ != model.generation || dataSize_ != size()) {
-    data_ = TrackMapData(model.plot, width(), height());
+    if (model.route) {
+      data_ = TrackMapData(model.plot, width(), height(), *model.route);
+      routeData_ = RouteMapData(*model.route, model.routeCheck ? &*model.routeCheck : nullptr,
+                                data_.fit);
+    } else {
+      data_ = TrackMapData(model.plot, width(), height());
+      routeData_ = TRouteMapData();
+    }
     dataGeneration_ = model.generation;
     dataSize_ = size();
   }
@@ -98,6 +108,7 @@ void QtTrackMap::paintEvent(QPaintEvent*) {
   const TTrackMapData& data = Data();
   QPainter painter(this);
   DrawTrackMap(painter, rect(), view_.Model().plot, data, view_.Model().marked);
+  if (view_.Model().route) DrawRouteMap(painter, rect(), routeData_);
 }
 
 void QtTrackMap::mouseMoveEvent(QMouseEvent* event) {
@@ -223,6 +234,20 @@ bool QtFlightView::ShowFile(const QString& path, std::optional<TTimeRange> windo
   return read;
 }
 
+void QtFlightView::SetRoute(std::shared_ptr<const TRouteGeometry> route,
+                            std::optional<TRouteCheck> check) {
+  liveRoute_ = std::move(route);
+  liveCheck_ = std::move(check);
+  if (live_) Rebuild();
+}
+
+void QtFlightView::SetFileRoute(std::shared_ptr<const TRouteGeometry> route,
+                                std::optional<TRouteCheck> check) {
+  fileRoute_ = std::move(route);
+  fileCheck_ = std::move(check);
+  if (!live_) Rebuild();
+}
+
 void QtFlightView::ShowLive() {
   live_ = true;
   fileFixes_.clear();
@@ -272,6 +297,8 @@ void QtFlightView::Rebuild() {
   } else {
     model_.plot = MakeFlightPlot(fileFixes_, {}, fileWindow_, {});
   }
+  model_.route = live_ ? liveRoute_ : fileRoute_;
+  model_.routeCheck = live_ ? liveCheck_ : fileCheck_;
   ++model_.generation;
   if (model_.marked && *model_.marked >= model_.plot.fixes.size()) model_.marked.reset();
   ShowTitle();

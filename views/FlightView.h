@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -22,6 +23,10 @@ class QtFlightView;
 // What both pictures share: the plot of the flight shown, rebuilt when the flight changes.
 struct TFlightModel {
   TFlightPlot plot;
+  // The task's route drawn over the flight, and the flight's check against it (the flight
+  // downloaded last; a file shown is drawn with the route alone).
+  std::shared_ptr<const TRouteGeometry> route;
+  std::optional<TRouteCheck> routeCheck;
   uint64_t generation = 0;       // grows with every new plot
   std::optional<size_t> marked;  // the fix under the mouse
 };
@@ -64,6 +69,7 @@ class QtTrackMap : public QWidget {
 
   QtFlightView& view_;
   TTrackMapData data_;
+  TRouteMapData routeData_;
   uint64_t dataGeneration_ = UINT64_MAX;
   QSize dataSize_;
 };
@@ -99,6 +105,12 @@ class QtFlightView : public QWidget {
   bool ShowFile(const QString& path, std::optional<TTimeRange> window);
   // Back to the flight held in memory.
   void ShowLive();
+  // The route of the task and the check of the flight downloaded last against it (nothing:
+  // no route); a file shown later is drawn with the route of `fileRoute` (the register's
+  // task), when given.
+  void SetRoute(std::shared_ptr<const TRouteGeometry> route, std::optional<TRouteCheck> check);
+  void SetFileRoute(std::shared_ptr<const TRouteGeometry> route,
+                    std::optional<TRouteCheck> check);
   bool ShowingLive() const { return live_; }
 
   // Looks at the flight now; true when the plot was rebuilt.
@@ -150,6 +162,8 @@ class QtFlightView : public QWidget {
   std::vector<MlrPoint> fileFixes_;
   QString fileTitle_;
   std::optional<TTimeRange> fileWindow_;
+  std::shared_ptr<const TRouteGeometry> liveRoute_, fileRoute_;
+  std::optional<TRouteCheck> liveCheck_, fileCheck_;
 
   TFlightModel model_;
   QTimer look_;

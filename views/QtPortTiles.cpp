@@ -83,11 +83,13 @@ bool QtPortTileButton::Show(const TShown& shown) {
   QStringList about{QString::fromLatin1(StateName(shown.state))};
   if (!shown.progress.isEmpty()) about << shown.progress;
   if (!shown.competitor.isEmpty() && !shown.words.isEmpty()) about << shown.words;
+  if (!shown.route.isEmpty()) about << shown.route;
   if (shown.shown) about << QStringLiteral("shown");
   setAccessibleDescription(about.join(QStringLiteral(", ")));
   QStringList lines{shown.port, who};
   if (!shown.progress.isEmpty()) lines << shown.progress;
   if (!shown.competitor.isEmpty() && !shown.words.isEmpty()) lines << shown.words;
+  if (!shown.route.isEmpty()) lines << shown.route;
   setToolTip(lines.join(QLatin1Char('\n')));
   update();
   return true;
@@ -150,6 +152,8 @@ void QtPortTileButton::paintEvent(QPaintEvent*) {
     draw(shown_.competitor, plain);
     draw(shown_.progress, plain);
     drawWrapped(shown_.words, wordsFont);
+    // After the download, in the line the progress had.
+    if (shown_.progress.isEmpty()) draw(shown_.route, plain);
   }
 
   // The keyboard's tile: a dotted line around the texts, drawn here so that every style shows it.
@@ -219,6 +223,11 @@ QtPortTileButton::TShown QtPortTiles::Texts(const TPortTile& tile) const {
   shown.competitor = lines.competitor;
   shown.progress = lines.progress;
   shown.words = lines.words;
+  if (tile.state.route) {
+    // The route's words are UTF-8 (their dash).
+    const std::string route = RouteVerdictText(*tile.state.route);
+    shown.route = QString::fromUtf8(route.data(), static_cast<qsizetype>(route.size()));
+  }
   shown.state = tile.look;
   shown.shown = tile.shown;
   return shown;

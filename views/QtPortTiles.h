@@ -42,6 +42,7 @@ class QtPortTileButton : public QAbstractButton {
   // already showed exactly this.
   struct TShown {
     QString port, competitor, progress, words;
+    QString route;  // the flight against the task's route, after a whole download
     TTileState state = TTileState::tsWAITING;
     bool shown = false;
     bool operator==(const TShown&) const = default;

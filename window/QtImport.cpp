@@ -168,16 +168,7 @@ QtImporter::QtImporter(QtMainWindow& window, const TTaskList& tasks, const TLogg
   };
 
   // File > Import..., beside what the menu bar holds.
-  QMenu* fileMenu = nullptr;
-  for (QAction* action : window_.menuBar()->actions()) {
-    if (action->menu() && action->menu()->objectName() == QLatin1String("FileMenu"))
-      fileMenu = action->menu();
-  }
-  if (!fileMenu) {
-    fileMenu = new QMenu(QStringLiteral("&File"), &window_);
-    fileMenu->setObjectName(QStringLiteral("FileMenu"));
-    window_.menuBar()->insertMenu(window_.ViewMenu->menuAction(), fileMenu);
-  }
+  QMenu* fileMenu = window_.FileMenu();
   ImportAction = fileMenu->addAction(QStringLiteral("&Import..."));
   ImportAction->setObjectName(QStringLiteral("ImportAction"));
   ImportAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_I));

@@ -502,9 +502,18 @@ QWidget* QtMainWindow::BuildTaskPage() {
   TimePoints = NewEdit("TimePoints", kPointsHint, TabTask);
   TimeEvents = NewEdit("TimeEvents", kEventsHint, TabTask);
   TimeSave = NewButton("TimeSave", "Save", "Save current track selection to IGC file", TabTask);
+  // The route of the task beside its date, its task distance in short, the whole of it in the
+  // tooltip (window/QtRoute.h fills it).
+  TaskRoute = new QLabel(TabTask);
+  TaskRoute->setObjectName("TaskRoute");
+  TaskRoute->setTextFormat(Qt::PlainText);
+  TaskRoute->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   TLabelledRows rows(TabTask, 6);
   rows.Add("Task", WindowTask, FieldAndButton(WindowTask, EditTasksButton));
-  rows.Add("Date", Date);
+  QHBoxLayout* dateRow = SideBySide(Date, TaskRoute);
+  dateRow->setStretch(0, 3);
+  dateRow->setStretch(1, 2);
+  rows.Add("Date", Date, dateRow);
   rows.Add("Window", TimeFrom, SideBySide(TimeFrom, TimeTo));
   rows.AddCountsAndSave(TimePoints, TimeEvents, TimeSave);
   return TabTask;
@@ -1130,6 +1139,25 @@ bool QtMainWindow::ConfirmIncomplete(const std::string& missing,
 
 void QtMainWindow::ShowJournalProblem(const std::string& text) {
   if (RegisterPane) RegisterPane->SetJournalProblem(text);
+}
+
+QMenu* QtMainWindow::FileMenu() {
+  for (QAction* action : menuBar()->actions()) {
+    if (action->menu() && action->menu()->objectName() == QLatin1String("FileMenu"))
+      return action->menu();
+  }
+  auto* fileMenu = new QMenu(QStringLiteral("&File"), this);
+  fileMenu->setObjectName(QStringLiteral("FileMenu"));
+  menuBar()->insertMenu(ViewMenu->menuAction(), fileMenu);
+  return fileMenu;
+}
+
+void QtMainWindow::ShowRoute(const std::optional<TRouteCheck>& check) {
+  // The route's words are UTF-8 (their dash).
+  const std::string words = check ? RouteVerdictText(*check) : std::string();
+  TransferBanner->ShowRoute(QString::fromUtf8(words.data(), static_cast<qsizetype>(words.size())),
+                            check && check->goal);
+  if (FlightView) FlightView->SetRoute(check ? Logic().Route() : nullptr, check);
 }
 
 void QtMainWindow::ShowAutoSave(const std::string& serial, const std::string& task, bool saved,

@@ -135,6 +135,7 @@ class QtMainWindow : public QMainWindow, public IMainView {
   void SetItems(TControl control, const std::vector<std::string>& items) override;
   void ShowProgress(const TTransferProgress& progress) override;
   void ShowVerdict(TVerdict verdict, const std::string& text) override;
+  void ShowRoute(const std::optional<TRouteCheck>& check) override;
   std::optional<TCompetitorEntry> AskCompetitor(const TCompetitorEntry& proposal) override;
   bool AddLogger(const TCompetitorEntry& entry) override;
   bool ConfirmWarnings(const std::vector<std::string>& warnings) override;
@@ -183,6 +184,7 @@ class QtMainWindow : public QMainWindow, public IMainView {
   QLineEdit* ManEvents;
   QPushButton* ManSave;
   QComboBox* WindowTask;
+  QLabel* TaskRoute;  // the route of the task chosen (window/QtRoute.h)
   QPushButton* EditTasksButton;
   QLineEdit* Date;
   QLineEdit* TimeFrom;
@@ -202,6 +204,9 @@ class QtMainWindow : public QMainWindow, public IMainView {
 
   // ---- Beside the controls: the docks, and the View menu that shows or hides them ----------
   QMenu* ViewMenu;
+  // The File menu, before View: made the first time it is asked for (by the ways in of other
+  // instruments' files and of routes).
+  QMenu* FileMenu();
   // Opens the log pane (LogMemo) to a third of the right area, or collapses it again.
   QAction* LogPaneAction;
   QDockWidget* FlightDock;

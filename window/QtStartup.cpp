@@ -1,4 +1,5 @@
 #include "window/QtStartup.h"
+#include "window/QtRoute.h"
 
 #include <QAction>
 #include <QApplication>
@@ -154,6 +155,7 @@ TTarvelo::TTarvelo(const TStartOptions& options, std::unique_ptr<ISerialPort> po
   };
   importer_ =
       std::make_unique<QtImporter>(*window_, tasks_->List(), loggers_->List(), QDir::currentPath());
+  routes_ = new QtRouteDesk(*window_);
   if (messages) {
     // A scripted desk answers yes or no: yes takes the one candidate, and a choice between
     // several goes to the competitor prompt.

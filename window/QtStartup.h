@@ -16,6 +16,7 @@ class TCompetitorsDlg;
 class QAction;
 class TTaskWindowsDlg;
 class QtImporter;
+class QtRouteDesk;
 
 struct TStartOptions {
   bool hasArguments = false;  // any argument at all: the working directory is not asked for
@@ -60,6 +61,7 @@ class TTarvelo {
   QAction* CompetitorsAction = nullptr;  // File > Competitors...
   // The ways in for files of other instruments (drop, File > Import..., inbox/, drives).
   QtImporter& Importer() { return *importer_; }
+  QtRouteDesk& Routes() { return *routes_; }
 
   // IGC files given to the program (a file manager's "Open with"): the first is shown in the
   // flight view, and all are offered for import for the task chosen, at once when one is
@@ -74,6 +76,7 @@ class TTarvelo {
   std::unique_ptr<TSerialNumbersDlg> loggers_;
   std::unique_ptr<TCompetitorsDlg> competitors_;
   std::unique_ptr<QtImporter> importer_;
+  QtRouteDesk* routes_ = nullptr;  // the window's child
   std::unique_ptr<IDialogMessages> warningBoxes_;  // the question before a save with warnings
   QStringList offered_;  // files given to the program, offered once a task is chosen
 

@@ -125,8 +125,16 @@ QtTransferBanner::QtTransferBanner(QWidget* parent) : QFrame(parent) {
   small.setPixelSize(12);
   small.setBold(false);
   detail_->setFont(small);
+  route_ = new QLabel(this);
+  route_->setObjectName("BannerRoute");
+  route_->setTextFormat(Qt::PlainText);
+  QFont routeFont = small;
+  routeFont.setPixelSize(14);
+  route_->setFont(routeFont);
+  route_->hide();
   rows->addWidget(headline_);
   rows->addWidget(detail_, 1);
+  rows->addWidget(route_);
 
   drawTimer_.setSingleShot(true);
   connect(&drawTimer_, &QTimer::timeout, this, [this] { FlushProgress(); });
@@ -171,6 +179,16 @@ void QtTransferBanner::ShowIdentifying() {
   Draw(blWAITING, QStringLiteral("Identifying\u2026"),
        QStringLiteral("A logger is talking: Tarvelo asks for its serial number."));
 }
+
+void QtTransferBanner::ShowRoute(const QString& words, bool goal) {
+  route_->setText(words);
+  QFont font = route_->font();
+  font.setBold(goal);
+  route_->setFont(font);
+  route_->setVisible(!words.isEmpty());
+}
+
+QString QtTransferBanner::Route() const { return route_->text(); }
 
 void QtTransferBanner::DrawProgress() {
   progressHeld_ = false;

@@ -77,6 +77,10 @@ class QtTransferBanner : public QFrame {
   void ShowState(const TPortState& state, const QString& verdict, const QString& portProblem);
   // Draws the progress held back now.
   void FlushProgress();
+  // The flight against the task's route under the verdict ("Goal 06:01:42 – 135.04 km"), in
+  // bold when it made goal; empty: none.
+  void ShowRoute(const QString& words, bool goal);
+  QString Route() const;
 
   TBannerLook Look() const { return look_; }
   // The headline in full, and as shown (elided only when even the smallest letters are too
@@ -99,6 +103,7 @@ class QtTransferBanner : public QFrame {
   QLabel* headline_;
   QString headlineText_;
   QLabel* detail_;
+  QLabel* route_;
   TBannerLook look_ = blWAITING;
   bool coloured_ = false;
   TTransferProgress progress_;
