@@ -1,7 +1,8 @@
 // Ctrl+C, `kill` and a closed terminal must not end a program in the middle of a write or of a
-// transfer: a signal handler may do almost nothing safely. Here the handler only writes the signal's number into a pipe; the
-// event loop reads it between two events, when nothing is half-done, and hands it on.
-// POSIX only; elsewhere the object does nothing and the system's default stays.
+// transfer: a signal handler may do almost nothing safely. Here the handler only writes the
+// signal's number into a pipe; the event loop reads it between two events, when nothing is
+// half-done, and hands it on. POSIX only; elsewhere the object does nothing and the system's
+// default stays.
 #pragma once
 
 #include <QObject>

@@ -33,7 +33,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kTasks = 5;  // each competitor: one automatic and one saved file a task day
+constexpr int kTasks = 5;         // each competitor: one automatic and one saved file a task day
 constexpr int kNextDayEvery = 5;  // one competitor in five downloaded the morning after
 constexpr int kFixesPerFile = 5 * 3600;
 constexpr double kRescanGoal_ms = 50;
@@ -98,7 +98,8 @@ struct TEveningFolder {
         const std::string transfer =
             late ? "202407" + Two(15 + t) + "-09" : "202407" + Two(14 + t) + "-18";
         fs::create_hard_link(day, dir / (serial + "-" + transfer + Two(c % 60) + "00.igc"));
-        fs::create_hard_link(day, dir / (std::string(id) + "T" + Two(t) + "V1_Pilot_" + id + ".igc"));
+        fs::create_hard_link(day,
+                             dir / (std::string(id) + "T" + Two(t) + "V1_Pilot_" + id + ".igc"));
       }
     }
     std::ofstream(dir / "tasks.tsv", std::ios::binary) << tasks;
@@ -306,7 +307,11 @@ void BM_RegisterCallerBlocked(benchmark::State& state) {
   state.counters["max_blocked_ms"] = worst;
   state.counters["of_goal"] = worst / kBlockedGoal_ms;
 }
-BENCHMARK(BM_RegisterCallerBlocked)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_RegisterCallerBlocked)
+    ->Arg(200)
+    ->Arg(2000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
 
 void BM_ChecksOf40000Fixes(benchmark::State& state) {
   const std::string bytes = Header(15) + Fixes(40000);
@@ -350,8 +355,8 @@ std::string RoughFixes(int fixes) {
     east_m += speed * std::sin(heading);
     int step = 1;
     if (i % 1000 == 999) step = 60 + static_cast<int>(random() % 240);  // a gap
-    if (i % 2000 == 1500) step = -5;                                     // a step back
-    if (i >= 20000 && i < 20030) step = 0;                               // a stuck clock
+    if (i % 2000 == 1500) step = -5;                                    // a step back
+    if (i >= 20000 && i < 20030) step = 0;                              // a stuck clock
     t += step;
     double n = north_m, e = east_m;
     if (i % 800 == 400) e += 2000;  // thrown off and back

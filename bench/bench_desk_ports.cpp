@@ -216,7 +216,8 @@ void MemoryStaysFlat(const TOptions& options, const fs::path& root) {
   fs::create_directories(dir);
   const int portCount = options.memoryPorts;
   std::vector<std::string> links;
-  for (int i = 0; i < portCount; ++i) links.push_back((dir / ("ttyHUB" + std::to_string(i))).string());
+  for (int i = 0; i < portCount; ++i)
+    links.push_back((dir / ("ttyHUB" + std::to_string(i))).string());
   std::vector<std::unique_ptr<TSim>> sims(static_cast<size_t>(portCount));
   std::vector<int> plugged(static_cast<size_t>(portCount), 0);  // the logger on each port
   const auto plug = [&](int port) {
@@ -321,8 +322,8 @@ int main(int argc, char** argv) {
       if (!f.whole) status = 1;
       if (count == 1 || !alone) alone = f.wallSeconds;
       std::printf("%6d %9.2f %9.3f %11.3f %9.4f %9.1f%s\n", count, f.wallSeconds,
-                  f.wallSeconds / *alone, f.cpuSeconds / count,
-                  f.cpuSeconds / count / *alone, static_cast<double>(f.peakKiB) / 1024,
+                  f.wallSeconds / *alone, f.cpuSeconds / count, f.cpuSeconds / count / *alone,
+                  static_cast<double>(f.peakKiB) / 1024,
                   f.whole ? "" : "  (not every file was written)");
       std::fflush(stdout);
     }

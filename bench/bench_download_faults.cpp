@@ -20,6 +20,7 @@
 //                    or lost)
 //   line_s           seconds of simulated line time per run
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -28,8 +29,6 @@
 #include <set>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 #include "mainform/MainForm.h"
 #include "proto/LineTiming.h"

@@ -92,8 +92,8 @@ int RunDesk(const TDownloadOptions& options) {
     port.continuous = true;
     port.label = QFile::encodeName(name).toStdString() + ": ";
     port.nextTry = "; plug it in again to try again";
-    port.nextSave = options.task ? "; saving task " + *options.task
-                                 : ". Run desk with --task N to save a task";
+    port.nextSave =
+        options.task ? "; saving task " + *options.task : ". Run desk with --task N to save a task";
     auto download = std::make_unique<TPortDownload>(port);
     const std::string shown = name.toLatin1().toStdString();
     download->onResult = [&, shown, json = options.json](int, const TDownloadResult& result) {

@@ -11,7 +11,7 @@
 
 struct TDownloadResult {
   std::optional<std::string> port;  // the port it came from, on a desk of several
-  std::string serial;  // empty when no logger answered
+  std::string serial;               // empty when no logger answered
   std::string type;
   std::optional<std::string> automatic;  // the automatic file written, when there is one
   std::optional<std::string> saved;      // the task's file saved with --task
@@ -29,6 +29,6 @@ struct TDownloadResult {
 //  "events": 6, "points": 3000, "complete": true, "passes": 1, "warnings": [],
 //  "messages": []} and a newline; with a port, "port" comes first.
 std::string DownloadResultJson(const TDownloadResult& result);
-// One "name: value" line each, in the same order (a port first) ("warnings: gap, interval" or "warnings: -"),
-// then one "message: ..." line per message.
+// One "name: value" line each, in the same order (a port first) ("warnings: gap, interval" or
+// "warnings: -"), then one "message: ..." line per message.
 std::string DownloadResultText(const TDownloadResult& result);

@@ -32,7 +32,9 @@ constexpr int kWatchEveryMs = 100;
 constexpr int kCancelLingerMs = 300;
 
 // The logic's status texts start with a blank, for the status line.
-std::string Words(const std::string& status) { return TrimControls(status); }
+std::string Words(const std::string& status) {
+  return TrimControls(status);
+}
 
 bool InTransfer(TDownloadState state) {
   return state == stIDENT || state == stWPT || state == stWPTEND || state == stTRK;

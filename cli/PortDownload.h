@@ -132,19 +132,19 @@ class TPortDownload {
   bool connectedShown_ = false;  // the port was open when a status was last told
   bool forceOnArrival_ = false;  // the next logger heard after a quiet line is downloaded
   bool forcing_ = false;
-  bool portGone_ = false;  // the port was lost or could not be opened since it was last open
-  bool unplugged_ = false;           // the logger of a whole download was unplugged
+  bool portGone_ = false;   // the port was lost or could not be opened since it was last open
+  bool unplugged_ = false;  // the logger of a whole download was unplugged
   std::optional<TTransferEnd> end_;  // the last download's end, as the logic published it
   int trackPasses_ = 0;
   bool finished_ = false;
   int status_ = ceFAILURE;
-  bool cancelled_ = false;  // a transfer was cancelled by this side
+  bool cancelled_ = false;   // a transfer was cancelled by this side
   bool completing_ = false;  // a whole download is being saved
   bool complete_ = false;
   std::optional<std::string> automatic_;
   std::optional<std::string> saved_;
-  std::vector<std::string> checks_;    // the checks' warning names, each once
-  std::vector<std::string> messages_;  // the checks' words and why the run fell short
+  std::vector<std::string> checks_;       // the checks' warning names, each once
+  std::vector<std::string> messages_;     // the checks' words and why the run fell short
   std::optional<TDownloadResult> final_;  // the result, once a one-off download finished
 };
 

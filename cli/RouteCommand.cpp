@@ -157,8 +157,8 @@ int Show(const std::string& task, const std::filesystem::path& dir) {
     std::printf(" (UTC)\n");
   }
   if (route.deadline) std::printf("deadline: %s (UTC)\n", ClockText(*route.deadline).c_str());
-  std::printf("task distance: %s (optimised)\nspeed section: %s\n", Km(geo.TaskDistance_m()).c_str(),
-              Km(geo.SpeedSectionDistance_m()).c_str());
+  std::printf("task distance: %s (optimised)\nspeed section: %s\n",
+              Km(geo.TaskDistance_m()).c_str(), Km(geo.SpeedSectionDistance_m()).c_str());
   return std::fflush(stdout) == 0 ? ceOK : ceSIGPIPE;
 }
 

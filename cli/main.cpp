@@ -12,11 +12,11 @@
 #include "types/Version.h"
 
 // The commands, each in its own file.
-int RegisterCommand(const QStringList& arguments);  // RegisterCommand.cpp
-int CheckCommand(const QStringList& arguments);     // CheckCommand.cpp
-int JournalCommand(const QStringList& arguments);   // JournalCommand.cpp
-int ImportCommand(const QStringList& arguments);    // ImportCommand.cpp
-int RouteCommand(const QStringList& arguments);     // RouteCommand.cpp
+int RegisterCommand(const QStringList& arguments);     // RegisterCommand.cpp
+int CheckCommand(const QStringList& arguments);        // CheckCommand.cpp
+int JournalCommand(const QStringList& arguments);      // JournalCommand.cpp
+int ImportCommand(const QStringList& arguments);       // ImportCommand.cpp
+int RouteCommand(const QStringList& arguments);        // RouteCommand.cpp
 int CompetitorsCommand(const QStringList& arguments);  // CompetitorsCommand.cpp
 
 namespace {

@@ -58,7 +58,7 @@ struct TGap {
 
 struct TWarning {
   TWarningKind kind = wkGAP;
-  std::string text;   // the words for the official
+  std::string text;  // the words for the official
   // gap: its start; speed-spike, altitude-range, time-backwards, stuck-clock: the (first) fix
   // concerned
   int32_t from = 0;

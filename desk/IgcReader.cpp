@@ -10,8 +10,8 @@
 #include "logdata/IgcRecords.h"
 #include "types/DayPlacer.h"
 #include "types/Gpstime.h"
-#include "types/Trim.h"
 #include "types/RegularFile.h"
+#include "types/Trim.h"
 
 namespace {
 

@@ -98,12 +98,12 @@ struct TImportFlight {
   std::string source;  // the file as given
   std::string bytes;   // every byte of it
   bool readOk = false;
-  std::string readError;   // "line 9: ..." when it could not be read
-  std::string recorder;    // the A record after its letter
-  std::string instrument;  // InstrumentName of it
-  std::string pilot;       // HFPLT as its bytes
-  TFlightCheck check;      // against the task when there is one
-  TIdentity identity;      // who flew it, as the file's signs say
+  std::string readError;         // "line 9: ..." when it could not be read
+  std::string recorder;          // the A record after its letter
+  std::string instrument;        // InstrumentName of it
+  std::string pilot;             // HFPLT as its bytes
+  TFlightCheck check;            // against the task when there is one
+  TIdentity identity;            // who flew it, as the file's signs say
   TImportCompetitor competitor;  // filed by the signs; unknown when the official is asked
   std::vector<TIgcFix> fixes;    // as read, to be compared with the versions saved before
   bool security = false;         // the file holds a security record (G record)

@@ -29,8 +29,9 @@ namespace {
 
 // The header and the first entry's time and port: another journal under the name differs here.
 constexpr size_t kStartBytes = 512;
-constexpr const char* kFieldNames[kJournalFields] = {
-    "time", "what", "port", "serial", "id", "names", "task", "points", "verdict", "reason", "files"};
+constexpr const char* kFieldNames[kJournalFields] = {"time",    "what",   "port", "serial",
+                                                     "id",      "names",  "task", "points",
+                                                     "verdict", "reason", "files"};
 constexpr const char* kFileSeparator = ", ";
 
 void Append2(std::string& out, int value) {
@@ -54,22 +55,24 @@ std::vector<std::string_view> SplitTabs(std::string_view line) {
   size_t start = 0;
   for (;;) {
     const size_t tab = line.find('\t', start);
-    fields.push_back(line.substr(start, tab == std::string_view::npos ? std::string_view::npos
-                                                                      : tab - start));
+    fields.push_back(
+        line.substr(start, tab == std::string_view::npos ? std::string_view::npos : tab - start));
     if (tab == std::string_view::npos) return fields;
     start = tab + 1;
   }
 }
 
-std::string SystemReason(int error) { return std::generic_category().message(error); }
+std::string SystemReason(int error) {
+  return std::generic_category().message(error);
+}
 
 }  // namespace
 
 bool AppendWholeLine(const std::filesystem::path& file, std::string_view header,
                      const std::string& line, std::string& error) {
 #ifdef _WIN32
-  const int fd = _wopen(file.c_str(), _O_WRONLY | _O_APPEND | _O_CREAT | _O_BINARY,
-                        _S_IREAD | _S_IWRITE);
+  const int fd =
+      _wopen(file.c_str(), _O_WRONLY | _O_APPEND | _O_CREAT | _O_BINARY, _S_IREAD | _S_IWRITE);
 #else
   // Without blocking, and only onto a regular file: the open of a pipe would wait for a reader
   // (ENXIO without one), and a device such as /dev/null would swallow the lines unseen.
@@ -161,10 +164,18 @@ std::string JournalEscape(std::string_view field) {
   for (const char c : field) {
     const auto b = static_cast<unsigned char>(c);
     switch (c) {
-      case '\\': out += "\\\\"; break;
-      case '\t': out += "\\t"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
       default:
         if (b < 0x20 || b == 0x7f) {
           out += "\\x";
@@ -194,10 +205,18 @@ std::optional<std::string> JournalUnescape(std::string_view field) {
     }
     if (++i >= field.size()) return std::nullopt;
     switch (field[i]) {
-      case '\\': out += '\\'; break;
-      case 't': out += '\t'; break;
-      case 'n': out += '\n'; break;
-      case 'r': out += '\r'; break;
+      case '\\':
+        out += '\\';
+        break;
+      case 't':
+        out += '\t';
+        break;
+      case 'n':
+        out += '\n';
+        break;
+      case 'r':
+        out += '\r';
+        break;
       case 'x': {
         if (i + 2 >= field.size()) return std::nullopt;
         const int high = hex(field[i + 1]), low = hex(field[i + 2]);
@@ -206,7 +225,8 @@ std::optional<std::string> JournalUnescape(std::string_view field) {
         i += 2;
         break;
       }
-      default: return std::nullopt;
+      default:
+        return std::nullopt;
     }
   }
   return out;
@@ -222,11 +242,17 @@ std::string JournalLine(const TJournalEntry& entry) {
       escaped.replace(at, 1, "\\x2C");
     files += escaped;
   }
-  const std::string fields[kJournalFields] = {
-      JournalEscape(entry.time),   JournalEscape(entry.what),  JournalEscape(entry.port),
-      JournalEscape(entry.serial), JournalEscape(entry.id),    JournalEscape(entry.names),
-      JournalEscape(entry.task),   std::to_string(entry.points), JournalEscape(entry.verdict),
-      JournalEscape(entry.reason), files};
+  const std::string fields[kJournalFields] = {JournalEscape(entry.time),
+                                              JournalEscape(entry.what),
+                                              JournalEscape(entry.port),
+                                              JournalEscape(entry.serial),
+                                              JournalEscape(entry.id),
+                                              JournalEscape(entry.names),
+                                              JournalEscape(entry.task),
+                                              std::to_string(entry.points),
+                                              JournalEscape(entry.verdict),
+                                              JournalEscape(entry.reason),
+                                              files};
   std::string line;
   for (size_t i = 0; i < kJournalFields; ++i) {
     if (i) line += '\t';
@@ -358,8 +384,7 @@ TJournalReader::TUpdate TJournalReader::Read(bool takeUnended) {
   for (;;) {
     const size_t end = bytes.find('\n', at);
     if (end == std::string::npos && !(takeUnended && at < bytes.size())) break;
-    std::string_view line(bytes.data() + at,
-                          (end == std::string::npos ? bytes.size() : end) - at);
+    std::string_view line(bytes.data() + at, (end == std::string::npos ? bytes.size() : end) - at);
     ++lines_;
     std::string_view bare = line;
     if (!bare.empty() && bare.back() == '\r') bare.remove_suffix(1);
@@ -390,14 +415,16 @@ std::string FilesText(const TJournalEntry& entry) {
 }
 
 // Control bytes would move the terminal's cursor: shown as the journal writes them.
-std::string Shown(const std::string& field) { return JournalEscape(field); }
+std::string Shown(const std::string& field) {
+  return JournalEscape(field);
+}
 
 }  // namespace
 
 std::string JournalText(const std::vector<TJournalRow>& rows) {
   if (rows.empty()) return std::string();
   constexpr size_t kColumns = 9;
-  const char* const titles[kColumns] = {"time", "what",  "port",   "serial", "id",
+  const char* const titles[kColumns] = {"time",  "what", "port",   "serial", "id",
                                         "names", "task", "points", "verdict"};
   std::vector<std::vector<std::string>> cells;
   size_t widths[kColumns];
@@ -405,9 +432,10 @@ std::string JournalText(const std::vector<TJournalRow>& rows) {
   for (const TJournalRow& row : rows) {
     if (!row.ok) continue;
     const TJournalEntry& e = row.entry;
-    std::vector<std::string> line = {Shown(e.time),  Shown(e.what), Shown(e.port),
-                                     Shown(e.serial), Shown(e.id),  Shown(e.names),
-                                     Shown(e.task),  std::to_string(e.points), Shown(e.verdict)};
+    std::vector<std::string> line = {
+        Shown(e.time),   Shown(e.what),  Shown(e.port), Shown(e.serial),
+        Shown(e.id),     Shown(e.names), Shown(e.task), std::to_string(e.points),
+        Shown(e.verdict)};
     for (size_t c = 0; c < kColumns; ++c) widths[c] = std::max(widths[c], DisplayWidth(line[c]));
     cells.push_back(std::move(line));
   }
@@ -443,7 +471,8 @@ std::string JournalJson(const std::vector<TJournalRow>& rows) {
     json += i ? ",\n " : "";
     json += "{\"line\": " + std::to_string(row.line);
     if (!row.ok) {
-      json += ", \"damaged\": " + JsonString(row.error) + ", \"text\": " + JsonString(row.raw) + "}";
+      json +=
+          ", \"damaged\": " + JsonString(row.error) + ", \"text\": " + JsonString(row.raw) + "}";
       continue;
     }
     const TJournalEntry& e = row.entry;

@@ -44,11 +44,11 @@ struct TJournalEntry {
   std::string time;  // UTC, "2024-07-15T18:00:00Z"
   std::string what;  // a kJournalKindNames word
   std::string port, serial;
-  std::string id, names;  // the competitor, when known
-  std::string task;       // saves: the task
-  int64_t points = 0;     // track points of the flight downloaded, or of the part saved
-  std::string verdict;    // a kJournalVerdictNames word
-  std::string reason;     // why it is not complete, in the desk's words
+  std::string id, names;           // the competitor, when known
+  std::string task;                // saves: the task
+  int64_t points = 0;              // track points of the flight downloaded, or of the part saved
+  std::string verdict;             // a kJournalVerdictNames word
+  std::string reason;              // why it is not complete, in the desk's words
   std::vector<std::string> files;  // the files written
 };
 
@@ -122,7 +122,7 @@ class TJournalReader {
   std::vector<TJournalRow> rows_;
   uint64_t offset_ = 0;  // bytes taken: up to the end of the last whole line read
   size_t lines_ = 0;
-  std::string start_;    // the file's first bytes, to tell when it is another file
+  std::string start_;  // the file's first bytes, to tell when it is another file
   std::string error_;
   bool exists_ = false;
 };

@@ -424,7 +424,8 @@ TTrackMapData TrackMapData(const TFlightPlot& plot, double widthPixels, double h
   data.pieces = OverlapLines(plot, {{0, pixels.size()}}, pixels);
   data.window = OverlapLines(plot, plot.windowRuns, pixels);
   data.chosen = OverlapLines(plot, {plot.chosen}, pixels);
-  for (const TPlotGap& gap : plot.gaps) data.gaps.push_back({pixels[gap.after - 1], pixels[gap.after]});
+  for (const TPlotGap& gap : plot.gaps)
+    data.gaps.push_back({pixels[gap.after - 1], pixels[gap.after]});
   data.scaleMetres = ScaleLengthMetres(widthPixels / 4 * fit.metresPerPixel);
   data.scalePixels = data.scaleMetres / fit.metresPerPixel;
   data.scaleText = ScaleText(data.scaleMetres);
@@ -451,17 +452,18 @@ TRouteMapData RouteMapData(const TRouteGeometry& route, const TRouteCheck* check
   return data;
 }
 
-std::vector<TRouteMark> RouteMarks(const TRouteCheck& check, const TRoute& route,
-                                   TTimeRange axis, int columns) {
+std::vector<TRouteMark> RouteMarks(const TRouteCheck& check, const TRoute& route, TTimeRange axis,
+                                   int columns) {
   std::vector<TRouteMark> marks;
   for (const TRouteTag& tag : check.tags) {
     if (route.turnpoints[tag.turnpoint].role == trTAKEOFF && tag.turnpoint == 0) continue;
     const int column = ColumnOfTime(tag.time, axis, columns);
     if (column < 0) continue;
     const std::string label = tag.turnpoint == route.turnpoints.size() - 1 ? "Goal"
-                              : tag.turnpoint == route.sss              ? "SSS"
-                              : tag.turnpoint == route.ess              ? "ESS"
-                                                                        : "TP " + std::to_string(tag.turnpoint + 1);
+                              : tag.turnpoint == route.sss                 ? "SSS"
+                              : tag.turnpoint == route.ess
+                                  ? "ESS"
+                                  : "TP " + std::to_string(tag.turnpoint + 1);
     marks.push_back({column, tag.time, label});
   }
   return marks;

@@ -276,5 +276,5 @@ struct TRouteMark {
   int32_t time = 0;
   std::string label;
 };
-std::vector<TRouteMark> RouteMarks(const TRouteCheck& check, const TRoute& route,
-                                   TTimeRange axis, int columns);
+std::vector<TRouteMark> RouteMarks(const TRouteCheck& check, const TRoute& route, TTimeRange axis,
+                                   int columns);

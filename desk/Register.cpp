@@ -21,8 +21,7 @@
 #include "types/IgcBRecord.h"
 #include "types/RegularFile.h"
 
-const char* const kCompetitorStateNames[csCOUNT] = {"missing", "incomplete", "downloaded",
-                                                            "saved"};
+const char* const kCompetitorStateNames[csCOUNT] = {"missing", "incomplete", "downloaded", "saved"};
 
 namespace fs = std::filesystem;
 
@@ -127,10 +126,19 @@ void CountRoute(const TRegisterEntry& entry, TRegisterCounts& counts) {
 
 void Count(TCompetitorState state, TRegisterCounts& counts) {
   switch (state) {
-    case csSAVED: ++counts.saved; break;
-    case csDOWNLOADED: ++counts.downloaded; break;
-    case csINCOMPLETE: ++counts.incomplete; break;
-    case csMISSING: case csCOUNT: ++counts.missing; break;
+    case csSAVED:
+      ++counts.saved;
+      break;
+    case csDOWNLOADED:
+      ++counts.downloaded;
+      break;
+    case csINCOMPLETE:
+      ++counts.incomplete;
+      break;
+    case csMISSING:
+    case csCOUNT:
+      ++counts.missing;
+      break;
   }
 }
 
@@ -504,7 +512,8 @@ void TDeskFolder::CheckSaved(const std::string& name, TFileEntry& entry,
     entry.readError.clear();
     entry.importedFrom.clear();
     if (!IsDeskRecorder(flight.recorder))
-      entry.importedFrom = flight.recorder.empty() ? "(no A record)" : InstrumentName(flight.recorder);
+      entry.importedFrom =
+          flight.recorder.empty() ? "(no A record)" : InstrumentName(flight.recorder);
   } else {
     entry.check = TFlightCheck{};
     entry.readError = error.Text();
@@ -579,12 +588,14 @@ void TDeskFolder::RowsOf(const std::string& name, std::set<size_t>& rows) const 
   int32_t transferTime = 0;
   if (ParseAutomaticName(name, serial, transferTime)) {
     auto found = built_->rowsBySerial.find(serial);
-    if (found != built_->rowsBySerial.end()) rows.insert(found->second.begin(), found->second.end());
+    if (found != built_->rowsBySerial.end())
+      rows.insert(found->second.begin(), found->second.end());
   }
   for (size_t length : built_->prefixLengths) {
     if (name.size() < length) break;
     auto found = built_->rowsByPrefix.find(name.substr(0, length));
-    if (found != built_->rowsByPrefix.end()) rows.insert(found->second.begin(), found->second.end());
+    if (found != built_->rowsByPrefix.end())
+      rows.insert(found->second.begin(), found->second.end());
   }
 }
 
@@ -683,8 +694,8 @@ void TDeskFolder::Fill(TRegisterEntry& entry, const std::string& task, const TTa
         cover.last = touches ? std::max(cover.last, span.second) : span.second;
         touches = true;
         if (window_s > 0)
-          cover.covered_s += std::max(0, std::min(span.second, window.to) -
-                                             std::max(span.first, window.from));
+          cover.covered_s +=
+              std::max(0, std::min(span.second, window.to) - std::max(span.first, window.from));
       }
       if (touches) {
         touching.emplace_back(file.transferTime, std::move(cover));

@@ -55,10 +55,10 @@ struct TFlightCover {
 };
 
 struct TRegisterEntry {
-  std::string serial, id, names;  // the logger list's row (its first, for several loggers)
+  std::string serial, id, names;     // the logger list's row (its first, for several loggers)
   std::vector<std::string> serials;  // every logger of the competitor, in list order
   TCompetitorState state = csMISSING;
-  std::vector<std::string> saved;      // every saved version for the task, oldest first
+  std::vector<std::string> saved;  // every saved version for the task, oldest first
   // The saved version the register counts, and why: the newest, unless it is a shorter copy
   // of an older one (a cut copy, a phone that stopped sending, less of the window covered):
   // "042T01V2_Anna_Example.igc is a shorter copy of it: its 2634 fixes are all in it, of 4386".
@@ -111,9 +111,9 @@ struct TTaskRegister {
   TListEncoding listEncoding = TListEncoding::kUtf8;
 };
 
-// <serial>-YYYYMMDD-HHMMSS.igc, the automatic file of a download (or <serial>-YYYYMMDD-HHMMSS-N.igc,
-// N from 2 to 999, when that name was taken): the serial as the name holds it and the transfer
-// time. False for any other name.
+// <serial>-YYYYMMDD-HHMMSS.igc, the automatic file of a download (or
+// <serial>-YYYYMMDD-HHMMSS-N.igc, N from 2 to 999, when that name was taken): the serial as the
+// name holds it and the transfer time. False for any other name.
 bool ParseAutomaticName(std::string_view name, std::string& serial, int32_t& transferTime);
 // The start of every saved file name of competitor `id` for `task`, up to and including "V".
 std::string SavedNamePrefix(const std::string& id, const std::string& task);
@@ -171,14 +171,14 @@ class TDeskFolder {
   using TSpan = std::pair<int32_t, int32_t>;
   struct TFileEntry {
     uintmax_t size = 0;
-    int64_t modified = 0;  // the modification time in the system's own ticks, only compared
+    int64_t modified = 0;     // the modification time in the system's own ticks, only compared
     uint64_t fileSerial = 0;  // the system's serial number of the file (0: not known)
     uint64_t listing = 0;     // the last listing that saw it
     bool automatic = false;
     std::string serial;  // automatic files: the serial part of the name
     int32_t transferTime = 0;
-    bool readOk = false;       // automatic files: their fixes' days are known
-    std::vector<TSpan> spans;  // automatic files: their fixes, a span a day
+    bool readOk = false;                    // automatic files: their fixes' days are known
+    std::vector<TSpan> spans;               // automatic files: their fixes, a span a day
     std::optional<std::string> incomplete;  // automatic files: what the file says is missing
     // Saved files: the last check, and the window it was made for.
     bool checked = false;
@@ -187,7 +187,7 @@ class TDeskFolder {
     int32_t checkedMaxInterval_s = 0;
     TFlightCheck check;
     std::string readError;
-    std::string importedFrom;  // see TRegisterEntry
+    std::string importedFrom;          // see TRegisterEntry
     uint64_t routeVersion = 0;         // the route it was checked against (0: none)
     std::optional<TRouteCheck> route;  // saved files: against the task's route
   };
@@ -230,7 +230,7 @@ class TDeskFolder {
   bool listed_ = false;
   int sinceListing_ = 0;
   uint64_t listings_ = 0;
-  size_t stamped_ = 0;  // files seen by the listing in progress
+  size_t stamped_ = 0;           // files seen by the listing in progress
   std::string lookedAgainFrom_;  // the name the next LookAgain starts at (files_ order)
   void Seen(TFileEntry& entry);
   // The folder's own time at the last listing, when it can be trusted to show a change.

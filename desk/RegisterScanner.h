@@ -18,9 +18,9 @@
 #include "desk/Register.h"
 
 struct TRegisterResult {
-  std::string task;       // as asked
-  bool changed = false;   // the folder differed from the scan before (or the task was new)
-  TTaskRegister reg;      // of `task`; a task of "" or "--" gives an empty register
+  std::string task;                // as asked
+  bool changed = false;            // the folder differed from the scan before (or the task was new)
+  TTaskRegister reg;               // of `task`; a task of "" or "--" gives an empty register
   std::vector<std::string> notes;  // what could not be read (the folder, a list)
   size_t files = 0;                // IGC files in the folder
   size_t filesRead = 0;            // read by this scan

@@ -211,8 +211,7 @@ std::string RegisterText(const TTaskRegister& reg) {
     std::string line;
     for (size_t i = 0; i < rows[r].size(); ++i) {
       line += rows[r][i];
-      if (i + 1 < rows[r].size())
-        line += std::string(widths[i] - width(rows[r][i]) + 2, ' ');
+      if (i + 1 < rows[r].size()) line += std::string(widths[i] - width(rows[r][i]) + 2, ' ');
     }
     while (!line.empty() && line.back() == ' ') line.pop_back();
     out += line + "\n";
@@ -237,24 +236,43 @@ std::string RegisterText(const TTaskRegister& reg) {
 }
 
 std::string RegisterCsvHeader(bool route) {
-  std::vector<std::string> names = {"task", "id", "names", "serial", "state", "newest saved",
-                                    "saved", "automatic", "warnings", "not saved automatically",
-                                    "automatic other days", "flights"};
+  std::vector<std::string> names = {"task",
+                                    "id",
+                                    "names",
+                                    "serial",
+                                    "state",
+                                    "newest saved",
+                                    "saved",
+                                    "automatic",
+                                    "warnings",
+                                    "not saved automatically",
+                                    "automatic other days",
+                                    "flights"};
   if (route) names.insert(names.end(), {"goal", "ess", "distance km"});
   return CsvLine(names);
 }
 
-std::string RegisterCsvRows(const TTaskRegister& reg) { return RegisterCsvRows(reg, reg.routed); }
+std::string RegisterCsvRows(const TTaskRegister& reg) {
+  return RegisterCsvRows(reg, reg.routed);
+}
 
 std::string RegisterCsvRows(const TTaskRegister& reg, bool routeColumns) {
   std::string out;
   for (const TRegisterEntry& e : reg.competitors) {
     std::vector<std::string> names;
     for (const TWarning& w : e.check.warnings) names.push_back(w.Name());
-    std::vector<std::string> cells = {reg.window.task, e.id, e.names, Join(e.serials, " "),
-                    kCompetitorStateNames[e.state], e.saved.empty() ? "" : e.saved.back(),
-                    Join(e.saved, " "), Join(e.automatic, " "), WarningsText(e), e.notSavedReason,
-                    Join(e.otherAutomatic, " "), FlightsText(e)};
+    std::vector<std::string> cells = {reg.window.task,
+                                      e.id,
+                                      e.names,
+                                      Join(e.serials, " "),
+                                      kCompetitorStateNames[e.state],
+                                      e.saved.empty() ? "" : e.saved.back(),
+                                      Join(e.saved, " "),
+                                      Join(e.automatic, " "),
+                                      WarningsText(e),
+                                      e.notSavedReason,
+                                      Join(e.otherAutomatic, " "),
+                                      FlightsText(e)};
     if (routeColumns) {
       const bool checked = e.route && e.route->verdict == rvCHECKED;
       cells.insert(cells.end(), {checked ? (e.route->goal ? "yes" : "no") : "",
@@ -264,8 +282,18 @@ std::string RegisterCsvRows(const TTaskRegister& reg, bool routeColumns) {
     out += CsvLine(cells);
   }
   for (const TUnlistedLogger& logger : reg.unlisted) {
-    std::vector<std::string> cells = {reg.window.task, "", "", logger.serial, "unlisted", "", "",
-                    Join(logger.automatic, " "), "", "", "", ""};
+    std::vector<std::string> cells = {reg.window.task,
+                                      "",
+                                      "",
+                                      logger.serial,
+                                      "unlisted",
+                                      "",
+                                      "",
+                                      Join(logger.automatic, " "),
+                                      "",
+                                      "",
+                                      "",
+                                      ""};
     if (routeColumns) cells.insert(cells.end(), {"", "", ""});
     out += CsvLine(cells);
   }
@@ -274,18 +302,19 @@ std::string RegisterCsvRows(const TTaskRegister& reg, bool routeColumns) {
 
 std::string RegisterJson(const TTaskRegister& reg) {
   const TTaskWindow& w = reg.window;
-  std::string out = "{\"task\": " + JsonString(w.task) + ", \"date\": " + JsonString(w.dateText) +
-                    ", \"window\": [" + JsonString(w.startText) + ", " + JsonString(w.finishText) +
-                    "], \"counts\": {\"saved\": " + std::to_string(reg.counts.saved) +
-                    ", \"downloaded\": " + std::to_string(reg.counts.downloaded) +
-                    ", \"incomplete\": " + std::to_string(reg.counts.incomplete) +
-                    ", \"missing\": " + std::to_string(reg.counts.missing) +
-                    (reg.routed ? ", \"route_checked\": " + std::to_string(reg.counts.routeChecked) +
-                                      ", \"goal\": " + std::to_string(reg.counts.goal)
-                                : std::string()) +
-                    "}" +
-                    (reg.routeNote.empty() ? std::string() : ", \"route_error\": " + JsonString(reg.routeNote)) +
-                    ", \"competitors\": [";
+  std::string out =
+      "{\"task\": " + JsonString(w.task) + ", \"date\": " + JsonString(w.dateText) +
+      ", \"window\": [" + JsonString(w.startText) + ", " + JsonString(w.finishText) +
+      "], \"counts\": {\"saved\": " + std::to_string(reg.counts.saved) +
+      ", \"downloaded\": " + std::to_string(reg.counts.downloaded) +
+      ", \"incomplete\": " + std::to_string(reg.counts.incomplete) +
+      ", \"missing\": " + std::to_string(reg.counts.missing) +
+      (reg.routed ? ", \"route_checked\": " + std::to_string(reg.counts.routeChecked) +
+                        ", \"goal\": " + std::to_string(reg.counts.goal)
+                  : std::string()) +
+      "}" +
+      (reg.routeNote.empty() ? std::string() : ", \"route_error\": " + JsonString(reg.routeNote)) +
+      ", \"competitors\": [";
   for (size_t i = 0; i < reg.competitors.size(); ++i) {
     const TRegisterEntry& e = reg.competitors[i];
     if (i > 0) out += ", ";
@@ -301,7 +330,8 @@ std::string RegisterJson(const TTaskRegister& reg) {
     for (size_t f = 0; f < e.flights.size(); ++f) {
       const TFlightCover& flight = e.flights[f];
       if (f > 0) out += ", ";
-      out += "{\"file\": " + JsonString(flight.file) + ", \"serial\": " + JsonString(flight.serial) +
+      out += "{\"file\": " + JsonString(flight.file) +
+             ", \"serial\": " + JsonString(flight.serial) +
              ", \"first\": " + JsonString(ClockText(flight.first)) +
              ", \"last\": " + JsonString(ClockText(flight.last)) +
              ", \"percent\": " + (flight.window_s > 0 ? std::to_string(flight.Percent()) : "null") +

@@ -39,7 +39,9 @@ namespace {
 enum TColumn { kPortColumn, kDescriptionColumn, kUsbColumn };
 constexpr int kPortRole = Qt::UserRole;  // the port itself, without the "(not present)"
 
-QString Hex4(uint16_t id) { return QStringLiteral("%1").arg(id, 4, 16, QLatin1Char('0')); }
+QString Hex4(uint16_t id) {
+  return QStringLiteral("%1").arg(id, 4, 16, QLatin1Char('0'));
+}
 
 // "067b:2303"; "067b" when the product is not known; empty for a port that is not USB.
 QString UsbIds(const TPortFound& port) {
@@ -53,7 +55,8 @@ QString UsbIds(const TPortFound& port) {
 
 QtPortsDialog::QtPortsDialog(QWidget* parent, const TPortsChoice& current, FindPortsFn find,
                              IDialogMessages* messages)
-    : TOKBottomDlg(parent), find_(find ? std::move(find) : FindPortsFn(SerialPortsFound)),
+    : TOKBottomDlg(parent),
+      find_(find ? std::move(find) : FindPortsFn(SerialPortsFound)),
       messages_(messages) {
   if (!messages_) {
     ownMessages_ = std::make_unique<TMessageBoxes>(this);
@@ -79,9 +82,8 @@ QtPortsDialog::QtPortsDialog(QWidget* parent, const TPortsChoice& current, FindP
   EveryUsbBox->setToolTip("Every USB serial adapter, and each one plugged in later, is watched");
   EveryUsbBox->setChecked(current.everyUsb);
   PortList->setEnabled(!current.everyUsb);
-  connect(EveryUsbBox, &QCheckBox::toggled, PortList, [this](bool every) {
-    PortList->setEnabled(!every);
-  });
+  connect(EveryUsbBox, &QCheckBox::toggled, PortList,
+          [this](bool every) { PortList->setEnabled(!every); });
 
   Bevel1->setFrameStyle(QFrame::NoFrame);
   auto* frame = new QVBoxLayout(Bevel1);
@@ -168,7 +170,8 @@ void QtPortsDialog::Rescan() {
 
 void QtPortsDialog::Show(const std::vector<TRow>& rows, const std::set<QString>& ticked) {
   const QTreeWidgetItem* current = PortList->currentItem();
-  const QString currentPort = current ? current->data(kPortColumn, kPortRole).toString() : QString();
+  const QString currentPort =
+      current ? current->data(kPortColumn, kPortRole).toString() : QString();
   PortList->clear();
   for (const TRow& row : rows) {
     auto* item = new QTreeWidgetItem(PortList);

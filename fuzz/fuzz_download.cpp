@@ -45,7 +45,6 @@ class NullFiles : public TIgcFileSystem {
   bool Close() override { return true; }
 };
 
-
 // The logger's flight: three frames of track (256, 256 and 40 points) and one of six pilot
 // events, each transfer framed by its markers and numbered from 0.
 struct Transfers {

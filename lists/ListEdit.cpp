@@ -9,4 +9,3 @@ void TEditTracker::Report(int column, int row, const std::string& text) {
   }
   text_ = text;
 }
-

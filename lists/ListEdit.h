@@ -48,4 +48,3 @@ TRowAction ApplyRowKey(List& list, TRowKey key, size_t cursorRow) {
   if (action == TRowAction::kRemoveLastRow) list.rows.pop_back();
   return action;
 }
-

@@ -41,10 +41,10 @@ std::string DownloadFileName(std::string_view serialNumber, int32_t transferTime
   // starts so, gets a name that starts with a letter or "_".
   if (serial.empty()) serial = kNoSerialInFileName;
   if (serial[0] == '-' || serial[0] == ' ') serial[0] = '_';
-  return serial + "-" +
-         ZeroPadded(utc.year, 4) + ZeroPadded(utc.month, 2) + ZeroPadded(utc.day, 2) + "-" +
-         ZeroPadded(utc.hour, 2) + ZeroPadded(utc.minute, 2) + ZeroPadded(utc.second, 2) +
-         (copy > 1 ? "-" + std::to_string(copy) : std::string()) + ".igc";
+  return serial + "-" + ZeroPadded(utc.year, 4) + ZeroPadded(utc.month, 2) +
+         ZeroPadded(utc.day, 2) + "-" + ZeroPadded(utc.hour, 2) + ZeroPadded(utc.minute, 2) +
+         ZeroPadded(utc.second, 2) + (copy > 1 ? "-" + std::to_string(copy) : std::string()) +
+         ".igc";
 }
 
 std::string SavedFileName(std::string_view competitorId, std::string_view taskNumber, char version,

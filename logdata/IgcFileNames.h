@@ -10,10 +10,10 @@
 // A name every program and file system takes: printable ASCII only. The bytes are read as
 // UTF-8 when they are valid UTF-8 (a list in UTF-8), as Latin-1 otherwise (a list in a Western
 // code page); accented Latin letters become their base letters (types/BaseLetters: e acute
-// to e, sharp s to ss, L stroke to L, z caron to z, ae ligature to ae), every character that some file system refuses or reads as
-// a path (/ \ : * ? " < > |), control characters and anything else to "_". A leading "."
-// (a hidden file, or a step up the tree) becomes "_". The IGC records keep the names as they
-// are.
+// to e, sharp s to ss, L stroke to L, z caron to z, ae ligature to ae), every character that some
+// file system refuses or reads as a path (/ \ : * ? " < > |), control characters and anything else
+// to "_". A leading "." (a hidden file, or a step up the tree) becomes "_". The IGC records keep
+// the names as they are.
 std::string SafeFileName(std::string_view name);
 
 // The longest file name written, in bytes: what every file system and archive takes.

@@ -38,8 +38,8 @@ class TMlrLogData {
   std::vector<TLogSegment> segments;  // closed segments, in time order
   TLogSegment current;                // the segment being built
 
-  int32_t transferTime = 0;      // moment of the download's automatic file; in every file's L records
-  std::string fileName;          // the file the last save tried
+  int32_t transferTime = 0;  // moment of the download's automatic file; in every file's L records
+  std::string fileName;      // the file the last save tried
   std::string downloadFileName;  // the automatic file last tried (or written); empty when none was
   // What the flight lacks, in words ("24400 track points missing"), when its download did not
   // end whole: every file of it, automatic or saved, says so in an L record. Empty for a whole
@@ -101,7 +101,7 @@ class TMlrLogData {
   bool WriteIgcRange(int32_t from, int32_t to, bool wholeTrack);
 
   uint32_t nextWayPoint_ = 0;
-  std::string downloadFile_;  // the automatic file this download wrote
+  std::string downloadFile_;            // the automatic file this download wrote
   char lineBuffer_[kIgcLineSize] = {};  // the B or E record being written
   bool writeOk_ = false;
 };

@@ -9,10 +9,9 @@
 #include <functional>
 #include <optional>
 #include <string>
-
-#include "desk/RouteCheck.h"
 #include <vector>
 
+#include "desk/RouteCheck.h"
 #include "proto/SerialPort.h"
 
 struct TPortState;

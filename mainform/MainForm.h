@@ -46,9 +46,9 @@ enum class TSaveOutcome {
 
 struct TSaveResult {
   TSaveOutcome outcome = TSaveOutcome::soNOTHING_TO_SAVE;
-  bool ok = false;     // outcome == soSAVED
-  std::string file;    // the file written, or the one that could not be
-  std::string error;   // why nothing was saved, in words; empty when saved
+  bool ok = false;    // outcome == soSAVED
+  std::string file;   // the file written, or the one that could not be
+  std::string error;  // why nothing was saved, in words; empty when saved
   // The range of the flight the save took (UTC seconds of the day), when a range was chosen.
   int32_t first = 0;
   int32_t last = 0;
@@ -303,8 +303,8 @@ class TMainForm : private ISessionObserver {
   // The idle status after a download that ended early (cancel, stall, lost port).
   std::string idleText_;
   std::vector<std::string> heldIdentity_;  // CompetNo, PilotNames, LoggerSN, LoggerType as shown
-  bool resumeTimeout_ = false;  // the timeout ran when the port was lost
-  bool autoRound_ = false;      // the save under way is the automatic round's
+  bool resumeTimeout_ = false;             // the timeout ran when the port was lost
+  bool autoRound_ = false;                 // the save under way is the automatic round's
   // The download button offers the cancel (its caption says so): a transfer runs.
   bool cancelOffered_ = false;
   void ShowDownloadButton(bool cancel);

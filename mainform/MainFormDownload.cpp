@@ -9,8 +9,8 @@
 #include <utility>
 
 #include "lists/ListEdit.h"
-#include "logdata/IgcFileNames.h"
 #include "lists/LoggerList.h"
+#include "logdata/IgcFileNames.h"
 #include "mainform/MainForm.h"
 #include "mainform/SegmentColumns.h"
 #include "proto/LineTiming.h"
@@ -31,8 +31,8 @@ constexpr const char* kIdentifying = " Identifying the logger...";
 const std::string kStallSeconds = std::to_string(kStallInterval.count());
 const std::string kStalledText =
     " Download stopped: no data from the logger for " + kStallSeconds + " seconds";
-const std::string kStalledLog = "No data from the logger for " + kStallSeconds +
-                                " s: transfer stopped";
+const std::string kStalledLog =
+    "No data from the logger for " + kStallSeconds + " s: transfer stopped";
 constexpr const char* kUnexpectedText = " Download stopped: unexpected data from the logger";
 constexpr const char* kAnotherText = " Download stopped: another logger answered";
 constexpr const char* kConfirmText =
@@ -75,9 +75,13 @@ std::string IntText(long long value) {
 
 // ---- Download sequencing ---------------------------------------------------------------------
 
-void TMainForm::ApplyEvent(TDownloadEvent event, bool trace) { session_.Apply(event, trace); }
+void TMainForm::ApplyEvent(TDownloadEvent event, bool trace) {
+  session_.Apply(event, trace);
+}
 
-void TMainForm::DoAction(TDownloadAction action) { session_.Do(action); }
+void TMainForm::DoAction(TDownloadAction action) {
+  session_.Do(action);
+}
 
 void TMainForm::ShowStatus() {
   const int passes = session_.Pass();
@@ -146,7 +150,9 @@ void TMainForm::ShowDownloadButton(bool cancel) {
   view_.SetText(TControl::DownloadButton, cancel ? kCancelDownload : kForceDownload);
 }
 
-void TMainForm::DownloadButtonClick() { cancelOffered_ ? Cancel() : Force(); }
+void TMainForm::DownloadButtonClick() {
+  cancelOffered_ ? Cancel() : Force();
+}
 
 void TMainForm::Force() {
   if (cancelOffered_) return;  // a transfer runs: the button offers its cancel
@@ -169,7 +175,9 @@ void TMainForm::Cancel() {
   }
 }
 
-void TMainForm::TimeoutTimerTimer() { session_.Tick(); }
+void TMainForm::TimeoutTimerTimer() {
+  session_.Tick();
+}
 
 void TMainForm::DrawSegmentRow(int row, const TLogSegment& segment) {
   const std::string cells[kSegmentColumnCount] = {
@@ -327,8 +335,9 @@ void TMainForm::OnSessionEvent(const TSessionEvent& event) {
       break;
     case skBEST_ROUND_KEPT:
       // The automatic file keeps the better flight, and the window shows what it holds.
-      view_.AppendLog("This download read no more than an earlier round: the flight of that "
-                      "round is kept");
+      view_.AppendLog(
+          "This download read no more than an earlier round: the flight of that "
+          "round is kept");
       break;
     case skTRACK_REBUILT:
       CurrentSegment = nullptr;
@@ -561,7 +570,9 @@ void TMainForm::ComPortRxChar(size_t count) {
   session_.Receive(rxBuffer_.data(), std::min(got, rxBuffer_.size()));
 }
 
-void TMainForm::HandleSentence(const TNmeaPacket& sentence) { view_.AppendLog(sentence.sentence); }
+void TMainForm::HandleSentence(const TNmeaPacket& sentence) {
+  view_.AppendLog(sentence.sentence);
+}
 
 void TMainForm::HandlePacket(const TSessionEvent& packet) {
   if (packet.kind == skMARKER) {

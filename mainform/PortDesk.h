@@ -123,9 +123,9 @@ class TPortDesk {
   std::vector<std::unique_ptr<TPort>> ports_;
   size_t shown_ = 0;
   std::optional<size_t> wanted_;
-  std::string task_;  // the desk's task, as the window last had it
+  std::string task_;                // the desk's task, as the window last had it
   std::vector<std::string> tasks_;  // the task list's numbers, for a port added later
-  int modal_ = 0;     // questions of the logic open over the window
+  int modal_ = 0;                   // questions of the logic open over the window
   bool saving_ = false;
   bool created_ = false;
   const TTaskList* taskList_ = nullptr;

@@ -6,8 +6,8 @@ namespace {
 
 // The texts the official may type into while the port is shown: taken back from the window
 // when another port is shown.
-constexpr TControl kTypedControls[] = {TControl::CompetNo, TControl::PilotNames,
-                                       TControl::ManTask, TControl::PortName};
+constexpr TControl kTypedControls[] = {TControl::CompetNo, TControl::PilotNames, TControl::ManTask,
+                                       TControl::PortName};
 
 bool Ended(TPortPhase phase) {
   switch (phase) {
@@ -120,8 +120,7 @@ void TPortView::SetGridCell(int column, int row, const std::string& text) {
 }
 
 void TPortView::ClearGridRow(int row) {
-  if (row >= 0 && static_cast<size_t>(row) < grid_.size())
-    grid_[static_cast<size_t>(row)] = TRow();
+  if (row >= 0 && static_cast<size_t>(row) < grid_.size()) grid_[static_cast<size_t>(row)] = TRow();
   if (live_) live_->ClearGridRow(row);
 }
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "types/LogTypes.h"
 #include "proto/MlrFrame.h"
+#include "types/LogTypes.h"
 
 // ---- Commands ------------------------------------------------------------------------------
 
@@ -54,15 +54,15 @@ enum TMlrKind : uint8_t {
 // What the last byte given to the parser was to its frame: the parser says itself where a frame
 // begins and whether it verified or failed.
 enum TMlrByte : uint8_t {
-  mbOUTSIDE,        // between frames, and no start byte: dropped
-  mbBEGIN,          // a start byte: a frame begins
-  mbHEADER,         // its sequence, protocol, mode or content byte
-  mbBODY,           // a count, record or marker byte, or the first checksum byte
-  mbVERIFIED,       // the last checksum byte, and the checksum held: the frame is good
-  mbTRAILER,        // the CR or LF after it
-  mbHEADER_REFUSED, // a protocol, mode or content byte no frame has (an error packet): the start
-                    // byte may have been line noise
-  mbREFUSED,        // any other byte that ended the frame with an error packet
+  mbOUTSIDE,         // between frames, and no start byte: dropped
+  mbBEGIN,           // a start byte: a frame begins
+  mbHEADER,          // its sequence, protocol, mode or content byte
+  mbBODY,            // a count, record or marker byte, or the first checksum byte
+  mbVERIFIED,        // the last checksum byte, and the checksum held: the frame is good
+  mbTRAILER,         // the CR or LF after it
+  mbHEADER_REFUSED,  // a protocol, mode or content byte no frame has (an error packet): the start
+                     // byte may have been line noise
+  mbREFUSED,         // any other byte that ended the frame with an error packet
 };
 
 // Byte-by-byte parser of the logger's frames: cuts them into packets (markers, one per

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "types/LogTypes.h"
 #include "proto/MlrFrame.h"
+#include "types/LogTypes.h"
 
 // Sum modulo 65536 of the bytes, as the frame trailer carries it.
 uint16_t MlrFrameChecksum(std::string_view bytes);

@@ -2,8 +2,8 @@
 #include <array>
 #include <cstring>
 
-#include "types/Gpstime.h"
 #include "proto/Mlr.h"
+#include "types/Gpstime.h"
 
 using namespace MlrFrame;
 

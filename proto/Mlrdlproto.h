@@ -53,4 +53,6 @@ TDownloadAction ProtoStep(TDownloadState& state, TDownloadEvent event);
 
 // True while received bytes belong to the frame parser (stWPT, stTRK). Asked for every byte
 // received, so it is inline.
-inline bool BinaryExpected(TDownloadState state) { return state == stWPT || state == stTRK; }
+inline bool BinaryExpected(TDownloadState state) {
+  return state == stWPT || state == stTRK;
+}

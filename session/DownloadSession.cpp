@@ -10,12 +10,12 @@
 #include "types/Trim.h"
 
 const char* const kSessionEventNames[] = {
-    "STOP_TIMEOUT",   "RESTART_TIMEOUT", "SEND",          "FAST_MODE_SOON", "FAST_MODE_OFF",
-    "TRACE_EVENT",    "TRACE_STATE",     "STATUS",        "SENTENCE",       "SENTENCE_REJECTED",
-    "LOGGER_ARRIVED", "LOGGER_BACK",     "NEW_LOGGER",    "IDENTIFIED",     "TRANSFER_BEGUN",
-    "PROGRESS",       "MARKER",          "FRAME_ERROR",   "POINT_STORED",   "EVENT_STORED",
-    "NUMBERING_FAULTS", "READ_AGAIN",    "FRAMES_UNREAD", "BEST_ROUND_KEPT", "TRACK_REBUILT",
-    "FLIGHT_DROPPED", "STALLED",         "TRANSFER_ENDED",
+    "STOP_TIMEOUT",     "RESTART_TIMEOUT", "SEND",           "FAST_MODE_SOON",  "FAST_MODE_OFF",
+    "TRACE_EVENT",      "TRACE_STATE",     "STATUS",         "SENTENCE",        "SENTENCE_REJECTED",
+    "LOGGER_ARRIVED",   "LOGGER_BACK",     "NEW_LOGGER",     "IDENTIFIED",      "TRANSFER_BEGUN",
+    "PROGRESS",         "MARKER",          "FRAME_ERROR",    "POINT_STORED",    "EVENT_STORED",
+    "NUMBERING_FAULTS", "READ_AGAIN",      "FRAMES_UNREAD",  "BEST_ROUND_KEPT", "TRACK_REBUILT",
+    "FLIGHT_DROPPED",   "STALLED",         "TRANSFER_ENDED",
 };
 static_assert(sizeof kSessionEventNames / sizeof *kSessionEventNames == skTRANSFER_ENDED + 1);
 
@@ -375,8 +375,7 @@ void TDownloadSession::FrameByte(uint8_t b) {
     const size_t count = frameHeaderSize_ - 1;
     std::copy(frameHeader_ + 1, frameHeader_ + frameHeaderSize_, after);
     frameHeaderSize_ = 0;
-    for (size_t i = 0; i < count && parserOpen_ && BinaryExpected(state_); ++i)
-      FrameByte(after[i]);
+    for (size_t i = 0; i < count && parserOpen_ && BinaryExpected(state_); ++i) FrameByte(after[i]);
     return;
   }
   if (packet) {
@@ -401,8 +400,7 @@ void TDownloadSession::HandlePacket() {
       frameTrack_.push_back(parser_.DecodeTrackPoint());
       break;
     case pkWPT:
-      frameRaw_.append(reinterpret_cast<const char*>(parser_.data),
-                       MlrFrame::kWayPointRecordSize);
+      frameRaw_.append(reinterpret_cast<const char*>(parser_.data), MlrFrame::kWayPointRecordSize);
       frameEvents_.push_back(parser_.DecodeWayPoint());
       break;
     case pkERROR: {
@@ -410,8 +408,8 @@ void TDownloadSession::HandlePacket() {
       const uint8_t* end = std::find(data, data + sizeof parser_.data, 0);
       TSessionEvent event;
       event.kind = skFRAME_ERROR;
-      event.text = std::string_view(reinterpret_cast<const char*>(data),
-                                    static_cast<size_t>(end - data));
+      event.text =
+          std::string_view(reinterpret_cast<const char*>(data), static_cast<size_t>(end - data));
       Emit(event);
       FrameFailed();
       break;

@@ -46,7 +46,8 @@ bool TTransferFrames::AddVerified(TFrame frame) {
   frames_.push_back(std::move(frame));
   passOf_.push_back(static_cast<int>(passes_.size()) - 1);
   const int index = static_cast<int>(frames_.size()) - 1;
-  const bool again = !pass.arrivals.empty() && pass.arrivals.back() >= 0 && Same(pass.arrivals.back(), index);
+  const bool again =
+      !pass.arrivals.empty() && pass.arrivals.back() >= 0 && Same(pass.arrivals.back(), index);
   pass.arrivals.push_back(index);
   if (again) return false;
   const TFrame& added = frames_.back();
@@ -88,10 +89,9 @@ TTransferFrames::TVerdict TTransferFrames::EndPass() {
       continue;
     }
     const uint8_t sequence = frames_[static_cast<size_t>(slot)].sequence;
-    int delta =
-        steps.empty()
-            ? 0
-            : (sequence - frames_[static_cast<size_t>(steps.back().frame)].sequence) & 0xFF;
+    int delta = steps.empty()
+                    ? 0
+                    : (sequence - frames_[static_cast<size_t>(steps.back().frame)].sequence) & 0xFF;
     if (delta > 128) delta -= 256;
     steps.push_back({slot, damaged, delta});
     damaged = 0;

@@ -116,8 +116,8 @@ class TTransferFrames {
     std::vector<int> arrivals;  // frames in arrival order; -1 for a damaged one
     int damaged = 0;
     int64_t records = 0;
-    bool placed = false;  // its frames were given places by their numbers
-    bool ended = false;   // its end marker came
+    bool placed = false;   // its frames were given places by their numbers
+    bool ended = false;    // its end marker came
     bool foreign = false;  // another logger's (tvANOTHER): no reading of it counts
     TNumbering numbering = nbNONE;
   };

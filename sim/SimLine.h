@@ -88,9 +88,9 @@ class TSimPtyLine : public TSimLine {
   // its settings was first seen.
   double unreadSince_ = 0.0;
   double changeSeenAt_ = 0.0;
-  int readSpeed_ = 0;             // the app's sending speed when the line was last read empty
-  bool unseenChange_ = false;     // the line told of a change not seen, since it was read empty
-  bool changeNoticed_ = false;    // a change seen while sending, not yet reported by the line
+  int readSpeed_ = 0;           // the app's sending speed when the line was last read empty
+  bool unseenChange_ = false;   // the line told of a change not seen, since it was read empty
+  bool changeNoticed_ = false;  // a change seen while sending, not yet reported by the line
   bool appOpen_ = false;
   bool garbling_ = false;
   TSimGarbler garbler_;

@@ -39,7 +39,9 @@ namespace {
 
 // 15 July 2004: 200 fixes a second apart from 09:00:00, a minute's gap, then 100 fixes two
 // seconds apart; a pilot event in each recording. Task 01's window takes the second recording.
-std::string FlightIgc() { return TwoRecordingFlightIgc(200, 100, "E090203PEV", "E090525PEV"); }
+std::string FlightIgc() {
+  return TwoRecordingFlightIgc(200, 100, "E090203PEV", "E090525PEV");
+}
 constexpr int kFlightPoints = 300;
 
 const char kLoggers[] =
@@ -174,7 +176,7 @@ QStringList PortArguments(const std::vector<std::string>& ports) {
 TEST(CliDesk, ThreeLoggersOnThreePortsEachWrittenAsASinglePortDownloadWritesIt) {
   const Folder folder;
   const std::vector<std::string> serials = {"DESK01", "DESK02", "DESK03"};
-  std::vector<std::unique_ptr<TSimProcess>> sims;
+  std::vector<std::unique_ptr<TSimProcess> > sims;
   std::vector<std::string> ports;
   for (const std::string& serial : serials) {
     sims.push_back(std::make_unique<TSimProcess>(folder.SimArgs(serial)));
@@ -184,8 +186,9 @@ TEST(CliDesk, ThreeLoggersOnThreePortsEachWrittenAsASinglePortDownloadWritesIt) 
   // A fourth port that is no port at all: said so, tried again, and no hindrance to the others.
   const std::string notAPort = (folder.dir / "notaport").string();
   TempDir::Write(notAPort, "");
-  Desk desk(folder.work, PortArguments(ports) + QStringList{"--port", QString::fromStdString(notAPort),
-                                                            "--task", "01", "--format", "json"});
+  Desk desk(folder.work,
+            PortArguments(ports) + QStringList{"--port", QString::fromStdString(notAPort), "--task",
+                                               "01", "--format", "json"});
   ASSERT_TRUE(desk.WaitForResults(3)) << desk.err;
   EXPECT_NE(desk.err.find(notAPort + ": port " + notAPort + ": "), std::string::npos) << desk.err;
   EXPECT_EQ(desk.Signal(SIGINT), 130) << desk.err;
@@ -218,8 +221,9 @@ TEST(CliDesk, TheNextLoggerOnAPortAfterTheFirstIsUnplugged) {
   const Folder folder;
   const fs::path link = folder.dir / "ttyHUB1";
   Desk desk(folder.work, {"--port", QString::fromStdString(link.string()), "--timeout", "5"});
-  ASSERT_TRUE(desk.WaitFor([&] { return desk.err.find(link.string() + ": port ") != desk.err.npos; }))
-      << desk.err;
+  ASSERT_TRUE(desk.WaitFor([&] {
+    return desk.err.find(link.string() + ": port ") != desk.err.npos;
+  })) << desk.err;
   auto first = std::make_unique<TSimProcess>(
       folder.SimArgs("DESK01", {"--no-pace", "--link", link.string()}));
   ASSERT_FALSE(first->path().empty());
@@ -261,8 +265,8 @@ TEST(CliDesk, ALoggerThatFellShortIsDownloadedAnewWhenPluggedInAgain) {
   auto damaged = std::make_unique<TSimProcess>(
       folder.SimArgs("DESK01", {"--no-pace", "--damage", "0:1", "--link", link.string()}));
   ASSERT_FALSE(damaged->path().empty());
-  Desk desk(folder.work,
-            {"--port", QString::fromStdString(link.string()), "--timeout", "60", "--format", "json"});
+  Desk desk(folder.work, {"--port", QString::fromStdString(link.string()), "--timeout", "60",
+                          "--format", "json"});
   ASSERT_TRUE(desk.WaitForResults(1)) << desk.err;
   EXPECT_FALSE(desk.results[0].value("complete").toBool(true)) << desk.out;
   EXPECT_EQ(desk.results[0].value("passes").toInt(), 3) << desk.out;
@@ -283,7 +287,8 @@ TEST(CliDesk, ALoggerThatFellShortIsDownloadedAnewWhenPluggedInAgain) {
   EXPECT_EQ(WithoutTransferMoment(folder.work / again.value("automatic").toString().toStdString()),
             SinglePortFile("DESK01"));
   // After the first result: the port lost and open again, then the new download's steps only.
-  const std::string between = desk.err.substr(toldBefore, desk.err.find("Logger identified", toldBefore) - toldBefore);
+  const std::string between =
+      desk.err.substr(toldBefore, desk.err.find("Logger identified", toldBefore) - toldBefore);
   EXPECT_EQ(between.find("Download incomplete"), std::string::npos) << between;
   EXPECT_EQ(between.find("Downloading"), std::string::npos) << between;
 }
@@ -295,7 +300,7 @@ TEST(CliDesk, SignalsCancelEveryTransferUnderWay) {
        {std::pair{SIGINT, 130}, std::pair{SIGTERM, 143}, std::pair{SIGHUP, 129}}) {
     SCOPED_TRACE(status);
     const Folder folder;
-    std::vector<std::unique_ptr<TSimProcess>> sims;
+    std::vector<std::unique_ptr<TSimProcess> > sims;
     std::vector<std::string> ports;
     std::vector<fs::path> transcripts;
     for (const char* serial : {"DESK01", "DESK02", "DESK03"}) {
@@ -411,7 +416,7 @@ TEST(CliDesk, OnePortsFaultLeavesTheOthersWhole) {
   struct Job {
     std::string legend, told;
     std::unique_ptr<Folder> folder;
-    std::vector<std::unique_ptr<TSimProcess>> sims;
+    std::vector<std::unique_ptr<TSimProcess> > sims;
     std::vector<std::string> ports;
     std::unique_ptr<Desk> desk;
   };
@@ -431,8 +436,8 @@ TEST(CliDesk, OnePortsFaultLeavesTheOthersWhole) {
     for (const auto& sim : job.sims) job.ports.push_back(sim->path());
     job.ports[1] = link;
     job.desk = std::make_unique<Desk>(
-        job.folder->work, PortArguments(job.ports) + QStringList{"--timeout", "2", "--format",
-                                                                 "json", "--task", "01"});
+        job.folder->work, PortArguments(job.ports) +
+                              QStringList{"--timeout", "2", "--format", "json", "--task", "01"});
     jobs.push_back(std::move(job));
   }
   const std::string reference1 = SinglePortFile("DESK01");
@@ -448,10 +453,11 @@ TEST(CliDesk, OnePortsFaultLeavesTheOthersWhole) {
     EXPECT_TRUE(bad.value("saved").isNull()) << job.desk->out;
     EXPECT_LT(bad.value("points").toInt(), kFlightPoints) << job.desk->out;
     EXPECT_NE(job.desk->err.find(job.ports[1] + ": "), std::string::npos);
-    EXPECT_TRUE(QRegularExpression(QRegularExpression::escape(QString::fromStdString(job.ports[1])) +
-                                   ": [^\n]*" + QRegularExpression::escape(job.told.c_str()))
-                    .match(QString::fromStdString(job.desk->err))
-                    .hasMatch())
+    EXPECT_TRUE(
+        QRegularExpression(QRegularExpression::escape(QString::fromStdString(job.ports[1])) +
+                           ": [^\n]*" + QRegularExpression::escape(job.told.c_str()))
+            .match(QString::fromStdString(job.desk->err))
+            .hasMatch())
         << job.desk->err;
     for (const auto& [port, reference] :
          {std::pair{job.ports[0], &reference1}, std::pair{job.ports[2], &reference3}}) {

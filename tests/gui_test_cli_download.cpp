@@ -55,7 +55,9 @@ namespace {
 // A flight of 15 July 2004: 400 fixes a second apart from 09:00:00, a minute's gap, then 200
 // fixes two seconds apart; a pilot event in each recording. Task 01's window takes the second
 // recording only.
-std::string FlightIgc() { return TwoRecordingFlightIgc(400, 200, "E090202PEV", "E090919PEV"); }
+std::string FlightIgc() {
+  return TwoRecordingFlightIgc(400, 200, "E090202PEV", "E090919PEV");
+}
 
 const char kSerial[] = "CLI042";
 const char kLoggers[] = "CLI042\t007\tAnna Example\r\n";
@@ -205,9 +207,9 @@ TEST(CliDownload, WritesTheWindowsAutomaticFileAndSavesTheTaskAsTheTaskWindowDoe
        {std::tuple{"window", &windowDesk, window.automatic.string()},
         std::tuple{"command line", &cliDesk, automatic.string()}}) {
     SCOPED_TRACE(legend);
-    const CliRun journal = RunCli({"journal", "--format", "json", "--dir",
-                                   QString::fromStdString(desk->work.string())},
-                                  desk->dir.path());
+    const CliRun journal = RunCli(
+        {"journal", "--format", "json", "--dir", QString::fromStdString(desk->work.string())},
+        desk->dir.path());
     ASSERT_EQ(journal.status, 0) << journal.err;
     const QJsonArray rows = QJsonDocument::fromJson(QByteArray::fromStdString(journal.out)).array();
     ASSERT_EQ(rows.size(), 2) << journal.out;
@@ -316,15 +318,19 @@ TEST(CliDownload, TheProgressTellsEachStepOnceAndEachTransfersLastCount) {
   const struct {
     const char* legend;
     std::vector<std::string> fault;
-    const char* once;     // told exactly once
-    const char* never;    // never told (nothing: no such text)
+    const char* once;   // told exactly once
+    const char* never;  // never told (nothing: no such text)
   } cases[] = {
       {"a clean line at full speed", {}, "Download complete", nullptr},
       // Five silent seconds stop the transfer; the logger goes on and is downloaded again.
-      {"a stall of seven seconds", {"--stall-after", "300", "--stall-for", "7"}, "Download stopped",
+      {"a stall of seven seconds",
+       {"--stall-after", "300", "--stall-for", "7"},
+       "Download stopped",
        "Identifying the logger...\ntarvelo-cli: Download stopped"},
-      {"unplugged and plugged in again", {"--hangup-after", "300", "--hangup-return", "1"},
-       "Download abandoned", "Can't open selected port"},
+      {"unplugged and plugged in again",
+       {"--hangup-after", "300", "--hangup-return", "1"},
+       "Download abandoned",
+       "Can't open selected port"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.legend);
@@ -334,8 +340,8 @@ TEST(CliDownload, TheProgressTellsEachStepOnceAndEachTransfersLastCount) {
     args.insert(args.end(), c.fault.begin(), c.fault.end());
     TSimProcess sim(desk.SimArgs(args));
     ASSERT_FALSE(sim.path().empty());
-    const CliRun run = RunCli({"download", "--port", QString::fromStdString(link), "--timeout", "20"},
-                              desk.work);
+    const CliRun run =
+        RunCli({"download", "--port", QString::fromStdString(link), "--timeout", "20"}, desk.work);
     ASSERT_EQ(run.status, 0) << run.err;
     const auto count = [&](const std::string& text) {
       size_t n = 0;
@@ -361,9 +367,11 @@ TEST(CliDownload, TheProgressTellsEachStepOnceAndEachTransfersLastCount) {
 // (an escape sequence that would retitle and clear the terminal) reach neither output.
 TEST(CliDownload, ControlBytesFromTheLoggerReachNoTerminal) {
   const Desk desk;
-  const std::string serial = "\x1b]0;T\x07\x9b" "42";
-  TSimProcess sim({"--igc", desk.flight.string(), "--serial", serial, "--no-pace", "--idle-exit",
-                   "20"});
+  const std::string serial =
+      "\x1b]0;T\x07\x9b"
+      "42";
+  TSimProcess sim(
+      {"--igc", desk.flight.string(), "--serial", serial, "--no-pace", "--idle-exit", "20"});
   ASSERT_FALSE(sim.path().empty());
   const CliRun run = RunCli(
       {"download", "--port", QString::fromStdString(sim.path()), "--task", "01", "--verbose"},
@@ -379,7 +387,8 @@ TEST(CliDownload, ControlBytesFromTheLoggerReachNoTerminal) {
       const bool c1 = b == 0xc2 && i + 1 < text->size() &&
                       static_cast<unsigned char>((*text)[i + 1]) < 0xa0;  // U+0080 to U+009F
       ASSERT_FALSE((b < 0x20 && b != '\n') || b == 0x7f || c1)
-          << "byte " << int(b) << " at " << i << " of\n" << *text;
+          << "byte " << int(b) << " at " << i << " of\n"
+          << *text;
     }
   }
   EXPECT_NE(run.out.find("serial: \\x1B]0;T\\x07\\x9B42\n"), std::string::npos) << run.out;
@@ -389,8 +398,8 @@ TEST(CliDownload, ControlBytesFromTheLoggerReachNoTerminal) {
 // into a file whose name a command line takes.
 TEST(CliDownload, ALoggerWithoutASerialNumber) {
   const Desk desk;
-  TSimProcess sim({"--igc", desk.flight.string(), "--serial", "", "--no-pace", "--idle-exit",
-                   "20"});
+  TSimProcess sim(
+      {"--igc", desk.flight.string(), "--serial", "", "--no-pace", "--idle-exit", "20"});
   ASSERT_FALSE(sim.path().empty());
   const CliRun run = RunCli(
       {"download", "--port", QString::fromStdString(sim.path()), "--format", "json"}, desk.work);
@@ -465,16 +474,16 @@ TEST(CliDownload, APortNotThereYetIsWaitedFor) {
   const Desk desk;
   const fs::path link = desk.dir / "ttyLATER";
   std::optional<TSimProcess> sim;
-  const CliRun run = RunCli(
-      {"download", "--port", QString::fromStdString(link.string()), "--timeout", "20", "--format",
-       "json"},
-      desk.work, [&](QProcess& process) {
-        process.setReadChannel(QProcess::StandardError);
-        QByteArray err;
-        while (!err.contains("waiting for it") && process.waitForReadyRead(10000))
-          err += process.readAllStandardError();
-        sim.emplace(desk.SimArgs({"--no-pace", "--link", link.string()}));
-      });
+  const CliRun run =
+      RunCli({"download", "--port", QString::fromStdString(link.string()), "--timeout", "20",
+              "--format", "json"},
+             desk.work, [&](QProcess& process) {
+               process.setReadChannel(QProcess::StandardError);
+               QByteArray err;
+               while (!err.contains("waiting for it") && process.waitForReadyRead(10000))
+                 err += process.readAllStandardError();
+               sim.emplace(desk.SimArgs({"--no-pace", "--link", link.string()}));
+             });
   ASSERT_TRUE(sim && !sim->path().empty());
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_TRUE(run.json.value("complete").toBool()) << run.out;
@@ -529,21 +538,21 @@ TEST(CliDownload, PortMissingOrSilent) {
   const Desk desk;
   // Not there for the whole timeout: tried every second, then given up.
   const StatusCase missing = {"a port that is not there", 3, "did not appear within 2 s", false};
-  ExpectStatus(missing,
-               RunCli({"download", "--port",
-                       QString::fromStdString((desk.dir / "ttyNONE").string()), "--timeout", "2",
-                       "--format", "json"},
-                      desk.work),
-               desk.work);
+  ExpectStatus(
+      missing,
+      RunCli({"download", "--port", QString::fromStdString((desk.dir / "ttyNONE").string()),
+              "--timeout", "2", "--format", "json"},
+             desk.work),
+      desk.work);
   // There but not a port at all: the answer at once.
   TempDir::Write(desk.dir / "notaport", "");
   const StatusCase refused = {"a file that is no port", 3, "can't open port", false};
-  ExpectStatus(refused,
-               RunCli({"download", "--port",
-                       QString::fromStdString((desk.dir / "notaport").string()), "--format",
-                       "json"},
-                      desk.work),
-               desk.work);
+  ExpectStatus(
+      refused,
+      RunCli({"download", "--port", QString::fromStdString((desk.dir / "notaport").string()),
+              "--format", "json"},
+             desk.work),
+      desk.work);
 
   SilentTerminal silent;
   ASSERT_FALSE(silent.path().empty());
@@ -673,7 +682,7 @@ TEST(CliDownload, EveryNumberingOfTheLoggerOnEveryFaultOfTheLine) {
     std::unique_ptr<QProcess> cli;
   };
   std::vector<Job> jobs;
-  std::vector<std::vector<std::string>> simArgs;
+  std::vector<std::vector<std::string> > simArgs;
   for (const char* numbering : numberings) {
     for (const auto& f : faults) {
       if (f.numbered && std::string(numbering).starts_with("constant")) continue;

@@ -15,9 +15,9 @@
 #include <sstream>
 #include <string>
 
+#include "support/MainFormAccess.h"
 #include "support/SimProcess.h"
 #include "support/SimQProcess.h"
-#include "support/MainFormAccess.h"
 #include "support/TempDir.h"
 #include "views/FlightRender.h"
 #include "views/FlightView.h"
@@ -119,7 +119,8 @@ TEST_F(FlightViewInWindow, FollowsTheDownloadAndTheChoices) {
   Logic().WindowTaskChange();
   ASSERT_TRUE(Logic().TaskWindowTimes());
   View().Sync();
-  EXPECT_EQ(View().Model().plot.window, (TTimeRange{Logic().TaskWindowTimes()->first, Logic().TaskWindowTimes()->second}));
+  EXPECT_EQ(View().Model().plot.window,
+            (TTimeRange{Logic().TaskWindowTimes()->first, Logic().TaskWindowTimes()->second}));
   EXPECT_GT(CountColour(Picture(*View().Barogram), FlightColours::kWindowShade), 1000);
   EXPECT_GT(CountColour(Picture(*View().TrackMap), FlightColours::kSegmentFaint[0]), 10);
 
@@ -127,8 +128,8 @@ TEST_F(FlightViewInWindow, FollowsTheDownloadAndTheChoices) {
   Window().SegmentsGrid->selectRow(2);
   Logic().SegmentsGridMouseUp(3, 3);
   View().Sync();
-  const size_t before =
-      static_cast<size_t>(Logic().Flight().segments[0].points + Logic().Flight().segments[1].points);
+  const size_t before = static_cast<size_t>(Logic().Flight().segments[0].points +
+                                            Logic().Flight().segments[1].points);
   EXPECT_EQ(View().Model().plot.chosen, (TIndexRange{before, 1500}));
   EXPECT_GT(CountColour(Picture(*View().Barogram), FlightColours::kChosenShade), 1000);
   EXPECT_GT(CountColour(Picture(*View().TrackMap), FlightColours::kChosenShade), 100);

@@ -6,22 +6,22 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QDockWidget>
-#include <QApplication>
-#include <QMenu>
-#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QTimer>
-#include <QTreeWidget>
+#include <QMenu>
 #include <QProcess>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
 #include <algorithm>
-#include <cstdlib>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -51,12 +51,13 @@ struct Quiet : IDialogMessages {
 
 // One made-up flight per logger, its own seed and serial number.
 QStringList LoggerArgs(int k, const QStringList& faults = {}) {
-  return QStringList{"--generate", QString::number(kPoints), "--seed", QString::number(k),
+  return QStringList{"--generate", QString::number(kPoints),        "--seed",   QString::number(k),
                      "--serial",   QStringLiteral("PD00%1").arg(k), "--no-pace"} +
          faults;
 }
 
-const char kLoggers[] = "PD001\t041\tBea First\r\nPD002\t042\tAnn Pilot\r\nPD003\t043\tCy Third\r\n";
+const char kLoggers[] =
+    "PD001\t041\tBea First\r\nPD002\t042\tAnn Pilot\r\nPD003\t043\tCy Third\r\n";
 
 bool RunUntil(const std::function<bool()>& done) {
   return QTest::qWaitFor(done, 120000);
@@ -131,9 +132,8 @@ class PortDeskWindow : public ::testing::Test {
 TEST_F(PortDeskWindow, ThreeLoggersOnThreePortsEachWriteWhatOnePortAloneWrites) {
   Start({LoggerArgs(1), LoggerArgs(2), LoggerArgs(3)});
   ASSERT_EQ(Desk().Count(), 3u);
-  ASSERT_TRUE(RunUntil([&] {
-    return Whole(Desk().Logic(0)) && Whole(Desk().Logic(1)) && Whole(Desk().Logic(2));
-  }));
+  ASSERT_TRUE(RunUntil(
+      [&] { return Whole(Desk().Logic(0)) && Whole(Desk().Logic(1)) && Whole(Desk().Logic(2)); }));
   QTest::qWait(50);  // the tiles are drawn at the next turn
   EXPECT_FALSE(Window().PortTiles->isHidden());
   ASSERT_EQ(Window().PortTiles->Count(), 3);
@@ -156,9 +156,8 @@ TEST_F(PortDeskWindow, ThreeLoggersOnThreePortsEachWriteWhatOnePortAloneWrites) 
 
 TEST_F(PortDeskWindow, ATileShowsItsLoggerAndSaveActsOnIt) {
   Start({LoggerArgs(1), LoggerArgs(2), LoggerArgs(3)});
-  ASSERT_TRUE(RunUntil([&] {
-    return Whole(Desk().Logic(0)) && Whole(Desk().Logic(1)) && Whole(Desk().Logic(2));
-  }));
+  ASSERT_TRUE(RunUntil(
+      [&] { return Whole(Desk().Logic(0)) && Whole(Desk().Logic(1)) && Whole(Desk().Logic(2)); }));
   QTest::qWait(50);
   for (int i : {2, 0, 1}) {
     SCOPED_TRACE(i);
@@ -189,9 +188,8 @@ TEST_F(PortDeskWindow, TheRegisterCountsEveryPortsWork) {
   Desk().WindowTaskChange();
   ASSERT_NE(Window().RegisterPane, nullptr);
   const auto counts = [&] { return Window().RegisterPane->Counts->text().toStdString(); };
-  ASSERT_TRUE(RunUntil([&] {
-    return Whole(Desk().Logic(0)) && Whole(Desk().Logic(1)) && Whole(Desk().Logic(2));
-  }));
+  ASSERT_TRUE(RunUntil(
+      [&] { return Whole(Desk().Logic(0)) && Whole(Desk().Logic(1)) && Whole(Desk().Logic(2)); }));
   ASSERT_TRUE(RunUntil([&] { return counts().starts_with("Task 01: 0 saved, 3 downloaded"); }))
       << counts();
   // Saved from two ports in turn: the register follows each.
@@ -329,7 +327,8 @@ TEST_F(PortDeskWindow, EachPhaseHasItsTileAndBanner) {
       QString::fromUtf8("Complete \u2013 safe to unplug")));
   EXPECT_EQ(Window().TransferBanner->Look(), blCOMPLETE);
   sims[0].reset();  // unplugged
-  ASSERT_TRUE(RunUntil([&] { return Desk().View(0).Tile().state.phase == TPortPhase::ppUNPLUGGED; }));
+  ASSERT_TRUE(
+      RunUntil([&] { return Desk().View(0).Tile().state.phase == TPortPhase::ppUNPLUGGED; }));
   QTest::qWait(50);
   const QtPortTileButton::TShown& calm = Window().PortTiles->Tile(0)->Shown();
   EXPECT_EQ(calm.state, TTileState::tsREADY);
@@ -366,9 +365,8 @@ TEST_F(PortDeskWindow, PortsTickedInTheDialogAreWatchedAndOneUnderADownloadStays
   Window().PortsAction->trigger();
   ASSERT_EQ(Desk().Count(), 2u);
   EXPECT_EQ(Window().WatchedPorts(), QStringList({sims[0]->Tty(), sims[1]->Tty()}));
-  ASSERT_TRUE(RunUntil([&] {
-    return Whole(Desk().Logic(0)) && Desk().Logic(1).Flight().track.size() >= 256;
-  }));
+  ASSERT_TRUE(RunUntil(
+      [&] { return Whole(Desk().Logic(0)) && Desk().Logic(1).Flight().track.size() >= 256; }));
   ASSERT_TRUE(TMainForm::Downloading(Desk().Logic(1).State()));
 
   // A third port chosen alone: the first goes, the second stays while its download runs, and

@@ -166,7 +166,8 @@ TEST(PortTiles, TheTileShownIsMarkedByTheDataAlone) {
   EXPECT_LT(qGray(frame), 60);
   EXPECT_TRUE(Near(strip.Picture(2).pixel(onFrame), TileLook(TTileState::tsWAITING).background));
   // A click asks; it does not move the mark. The next tiles do.
-  QTest::mouseClick(strip.tiles->Tile(4), Qt::LeftButton, {}, strip.tiles->Tile(4)->rect().center());
+  QTest::mouseClick(strip.tiles->Tile(4), Qt::LeftButton, {},
+                    strip.tiles->Tile(4)->rect().center());
   EXPECT_EQ(marked(), std::vector<int>{1});
   auto tiles = FivePorts();
   tiles[1].shown = false;
@@ -302,7 +303,8 @@ TEST(PortTiles, ATileIsRepaintedOnlyWhenWhatItShowsChanged) {
   QTest::qWait(50);
   counter.paints.clear();
   QTest::qWait(50);
-  for (auto [w, n] : counter.paints) ADD_FAILURE() << "idle " << w->objectName().toStdString() << " " << n;
+  for (auto [w, n] : counter.paints)
+    ADD_FAILURE() << "idle " << w->objectName().toStdString() << " " << n;
   auto settle = [&] {
     counter.paints.clear();
     QApplication::processEvents();

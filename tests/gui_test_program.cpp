@@ -26,7 +26,8 @@ namespace {
 std::optional<fs::path> PortLockFile(const std::string& port) {
   std::string name = port.rfind("/dev/", 0) == 0 ? port.substr(5) : port;
   std::replace(name.begin(), name.end(), '/', '_');
-  for (const char* dir : {"/var/lock", "/run/lock", "/tmp", "/var/spool/locks", "/var/spool/uucp"}) {
+  for (const char* dir :
+       {"/var/lock", "/run/lock", "/tmp", "/var/spool/locks", "/var/spool/uucp"}) {
     const fs::path lock = fs::path(dir) / ("LCK.." + name);
     std::error_code ec;
     if (fs::exists(lock, ec)) return lock;
@@ -59,10 +60,10 @@ TEST(WindowSignals, EndTheTransferWithTheCancelAndWriteNothing) {
     int status;
     bool taskList;  // without one, "Can't read Tasks file" waits for OK while the logger downloads
   };
-  for (const Case& c : {Case{"kill", SIGTERM, 143, true},
-                        Case{"terminal closed", SIGHUP, 129, true},
-                        Case{"Ctrl+C", SIGINT, 130, true},
-                        Case{"kill behind the start-up message", SIGTERM, 143, false}}) {
+  for (const Case& c :
+       {Case{"kill", SIGTERM, 143, true}, Case{"terminal closed", SIGHUP, 129, true},
+        Case{"Ctrl+C", SIGINT, 130, true},
+        Case{"kill behind the start-up message", SIGTERM, 143, false}}) {
     SCOPED_TRACE(c.legend);
     TempDir dir;
     TempDir::Write(dir / "loggers.tsv", "77\t007\tAnna Example\r\n");
@@ -87,8 +88,7 @@ TEST(WindowSignals, EndTheTransferWithTheCancelAndWriteNothing) {
       const std::vector<std::string> lines = Lines(transcript);
       const auto request = std::find_if(lines.begin(), lines.end(),
                                         [](const std::string& l) { return Has(l, "trkreq"); });
-      inTrack = request != lines.end() &&
-                std::any_of(request, lines.end(), TrackRecords);
+      inTrack = request != lines.end() && std::any_of(request, lines.end(), TrackRecords);
       if (!inTrack) QThread::msleep(50);
     }
     ASSERT_TRUE(inTrack) << app.readAll().toStdString();

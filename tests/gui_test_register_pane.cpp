@@ -261,7 +261,7 @@ void DownloadElsewhere(const fs::path& folder, const std::string& serial, int po
 TEST(RegisterPane, ACompetitorWithTwoLoggersIsOneRowWithEachFlightsCover) {
   QSettings("Tarvelo", "Tarvelo").clear();
   Desk desk(std::string(kLoggers) + "777777\t042\tAnna Example\r\n");
-  DownloadElsewhere(desk.work, "123456", 3060, kJuly15 + 18 * 3600);   // 10:00 to 10:50:59
+  DownloadElsewhere(desk.work, "123456", 3060, kJuly15 + 18 * 3600);        // 10:00 to 10:50:59
   DownloadElsewhere(desk.work, "777777", 30600, kJuly15 + 18 * 3600 + 60);  // to 18:29:59
   SaveElsewhere(desk.work, "042", "Anna Example", 3060);
   desk.Window().show();
@@ -278,8 +278,9 @@ TEST(RegisterPane, ACompetitorWithTwoLoggersIsOneRowWithEachFlightsCover) {
   EXPECT_EQ(cell(QtRegisterModel::rcFLIGHTS), "123456 9 %, 777777 88 %");
   EXPECT_EQ(cell(QtRegisterModel::rcAUTOMATIC), "777777-20040715-180100.igc");
   const QString tip = model.data(model.index(0, 0), Qt::ToolTipRole).toString();
-  EXPECT_TRUE(tip.contains("777777: 10:00:00 to 18:29:59, 88 % of the window "
-                           "(777777-20040715-180100.igc)"))
+  EXPECT_TRUE(
+      tip.contains("777777: 10:00:00 to 18:29:59, 88 % of the window "
+                   "(777777-20040715-180100.igc)"))
       << S(tip);
 
   const std::string why =
@@ -294,9 +295,9 @@ TEST(RegisterPane, ACompetitorWithTwoLoggersIsOneRowWithEachFlightsCover) {
 
   // A version saved after the note: the note is done with.
   SaveElsewhere(desk.work, "042", "Anna Example", 30600);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return cell(QtRegisterModel::rcSAVED).find("2 versions") !=
-                                           std::string::npos; },
-                              10000));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return cell(QtRegisterModel::rcSAVED).find("2 versions") != std::string::npos; },
+      10000));
   EXPECT_EQ(cell(QtRegisterModel::rcWARNINGS), "");
 }
 
@@ -505,9 +506,9 @@ TEST(RegisterPane, TheJournalTabShowsTheEveningNewestFirst) {
   second.verdict = "saved";
   second.files = {"042T01V1_Anna_Example.igc"};
   Desk desk(kLoggers);
-  TempDir::Write(desk.work / kJournalFileName, JournalHeader() + JournalLine(first) +
-                                                   JournalLine(second) +
-                                                   "a line of another program\n");
+  TempDir::Write(
+      desk.work / kJournalFileName,
+      JournalHeader() + JournalLine(first) + JournalLine(second) + "a line of another program\n");
   desk.Window().show();
   QtRegisterPane& pane = desk.Pane();
   pane.Refresh();
@@ -567,8 +568,9 @@ TEST(RegisterPane, TheJournalTabShowsTheEveningNewestFirst) {
   EXPECT_EQ(cell(3000, QtJournalModel::jcSERIAL), "0043");
 
   // This desk could not write it: said on the tab, until lines arrive again.
-  desk.Window().ShowJournalProblem("The journal was not written: can't open journal.tsv: "
-                                   "Read-only file system");
+  desk.Window().ShowJournalProblem(
+      "The journal was not written: can't open journal.tsv: "
+      "Read-only file system");
   EXPECT_TRUE(pane.JournalStatus->text().startsWith(
       "The journal was not written: can't open journal.tsv: Read-only file system\n"))
       << S(pane.JournalStatus->text());

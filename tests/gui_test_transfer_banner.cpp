@@ -412,7 +412,6 @@ TEST_F(BannerDownload, ForceDownloadStartsAnewFromWaiting) {
   EXPECT_EQ(Banner().Look(), blWAITING);
 }
 
-
 // Whatever ended the download, the big status line says what the banner says, in its colour,
 // and the button offers the download again.
 TEST_F(BannerDownload, TheStatusLineTellsEveryEndAsTheBannerDoesInItsColour) {
@@ -528,8 +527,7 @@ TEST_F(BannerDownload, ANewLoggerClearsThePreviousPilotAtOnce) {
     if (c.answer) {
       port->Receive(*c.answer);
     } else {
-      for (int tick = 0; tick <= TMainForm::kArrivalQuietTicks; ++tick)
-        Logic().TimeoutTimerTimer();
+      for (int tick = 0; tick <= TMainForm::kArrivalQuietTicks; ++tick) Logic().TimeoutTimerTimer();
     }
     EXPECT_EQ(window->LoggerSN->text().toStdString(), c.serialAfter);
     if (std::string(c.serialAfter) == "SN4712") {

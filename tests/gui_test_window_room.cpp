@@ -7,14 +7,14 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QLayout>
 #include <QDockWidget>
+#include <QHeaderView>
+#include <QLayout>
 #include <QMenuBar>
 #include <QScreen>
-#include <QSettings>
 #include <QScrollBar>
+#include <QSettings>
 #include <QTableView>
-#include <QHeaderView>
 #include <QTest>
 #include <filesystem>
 #include <memory>
@@ -104,8 +104,7 @@ TEST(WindowRoom, TheFirstShowMakesRoomForTheControlsBesideBothDocks) {
     // is room for both docks (a laptop's 1366 × 768), or else going behind the flight view as
     // a tab; what height they lack, the flight view has given up down to its least.
     EXPECT_GE(central.width(), kDesignWidth);
-    const bool tabbed =
-        window.tabifiedDockWidgets(window.FlightDock).contains(window.RegisterDock);
+    const bool tabbed = window.tabifiedDockWidgets(window.FlightDock).contains(window.RegisterDock);
     if (!tabbed) {
       EXPECT_EQ(window.dockWidgetArea(window.RegisterDock), Qt::RightDockWidgetArea);
       EXPECT_GE(central.height(), kDesignHeight);
@@ -190,7 +189,10 @@ TEST(WindowRoom, TheRegisterShowsTheRowOfTheLoggerOnTheDesk) {
   QSettings("Tarvelo", "Tarvelo").clear();
   std::string loggers;
   for (int n = 1; n <= 120; ++n)
-    loggers += std::to_string(100000 + n) + "\t" + (n < 10 ? "00" : n < 100 ? "0" : "") +
+    loggers += std::to_string(100000 + n) + "\t" +
+               (n < 10    ? "00"
+                : n < 100 ? "0"
+                          : "") +
                std::to_string(n) + "\tPilot " + std::to_string(n) + "\r\n";
   Started program(loggers);
   QtMainWindow& window = program.Window();

@@ -11,8 +11,8 @@
 
 #include "desk/Checks.h"
 #include "desk/DeskSettings.h"
-#include "desk/Register.h"
 #include "desk/IgcReader.h"
+#include "desk/Register.h"
 #include "desk/TaskWindowLookup.h"
 #include "support/NotAFile.h"
 #include "support/TempDir.h"
@@ -348,10 +348,11 @@ TEST(Checks, RealFlightsReadWholeRaiseOnlyWhatTheirLinesShow) {
   // lines show them: discontinuity.igc's 2207 s hole; bad-line.igc, 9 fixes of an excerpt with
   // a cut from 10:35:36 to 13:50:17; the middle landing's two holes of 143 s and 226 s; B
   // records flagged V (2, 3, 8, 4, 2 and 1 of them); 20211015.igc's fix of 09:02:06, 95 m
-  // off its track, and then 378 m in the one second to 09:02:07; goigc-0026.igc's V fixes from 12:34:21 to 12:34:28, followed by
-  // a fix of 12:34:21; the garbage pressure altitudes of goigc-0248.igc (13272 m at its first
-  // fix); the last 51 fixes of no_time_increment.igc at 10:24:03. Gliders and paragliders that
-  // log every 2 to 8 s, and the NZ glider's circles at 5 s, raise nothing.
+  // off its track, and then 378 m in the one second to 09:02:07; goigc-0026.igc's V fixes from
+  // 12:34:21 to 12:34:28, followed by a fix of 12:34:21; the garbage pressure altitudes of
+  // goigc-0248.igc (13272 m at its first fix); the last 51 fixes of no_time_increment.igc at
+  // 10:24:03. Gliders and paragliders that log every 2 to 8 s, and the NZ glider's circles at 5 s,
+  // raise nothing.
   const Case cases[] = {
       {"1G_77fv6m71.igc", 4047, "2017/07/15 10:18:26", "2017/07/15 14:39:10", {}},
       {"2016-11-08-xcs-aaa-02.igc", 6752, "2016/11/08 22:43:17", "2016/11/09 04:43:01", {}},
@@ -359,17 +360,37 @@ TEST(Checks, RealFlightsReadWholeRaiseOnlyWhatTheirLinesShow) {
       {"fai.igc", 26752, "2019/06/28 10:29:06", "2019/06/28 17:54:57", {}},
       {"freeflight-xcontest-465.33.igc", 38675, "2018/10/12 09:36:09", "2018/10/12 20:20:48", {}},
       {"skytraxx21-2023-04-15.igc", 2008, "2023/04/15 07:39:37", "2023/04/15 08:13:04", {}},
-      {"more/2018-04-14-fla-6ng-01.igc", 2804, "2018/04/14 10:12:31", "2018/04/14 13:20:31", {"invalid-fixes"}},
+      {"more/2018-04-14-fla-6ng-01.igc",
+       2804,
+       "2018/04/14 10:12:31",
+       "2018/04/14 13:20:31",
+       {"invalid-fixes"}},
       {"more/20180427.igc", 1831, "2018/04/27 13:35:15", "2018/04/27 16:03:25", {}},
-      {"more/20211015.igc", 4886, "2021/04/17 08:39:20", "2021/04/17 10:00:45", {"speed-spike", "invalid-fixes"}},
+      {"more/20211015.igc",
+       4886,
+       "2021/04/17 08:39:20",
+       "2021/04/17 10:00:45",
+       {"speed-spike", "invalid-fixes"}},
       {"more/27GLQKF3.igc", 1070, "2022/07/16 19:41:31", "2022/07/16 21:11:20", {}},
       {"more/92HV66G1.igc", 2470, "2019/02/17 17:32:57", "2019/02/17 19:34:25", {}},
       {"more/MD_85ugkjj1.IGC", 8924, "2018/05/30 11:09:54", "2018/05/30 16:16:24", {}},
-      {"more/bad-line.igc", 9, "2022/08/05 10:35:32", "2022/08/05 13:50:21", {"gap", "too-few-fixes"}},
-      {"more/flight_with_middle_landing.igc", 14819, "2019/03/09 11:23:18", "2019/03/09 15:36:32", {"gap"}},
+      {"more/bad-line.igc",
+       9,
+       "2022/08/05 10:35:32",
+       "2022/08/05 13:50:21",
+       {"gap", "too-few-fixes"}},
+      {"more/flight_with_middle_landing.igc",
+       14819,
+       "2019/03/09 11:23:18",
+       "2019/03/09 15:36:32",
+       {"gap"}},
       {"more/goigc-0005.igc", 770, "2023/10/08 12:05:26", "2023/10/08 13:09:32", {}},
       {"more/goigc-0021.igc", 357, "2023/10/10 16:19:14", "2023/10/10 16:31:06", {}},
-      {"more/goigc-0026.igc", 876, "2023/10/08 12:34:01", "2023/10/08 12:48:36", {"invalid-fixes", "time-backwards"}},
+      {"more/goigc-0026.igc",
+       876,
+       "2023/10/08 12:34:01",
+       "2023/10/08 12:48:36",
+       {"invalid-fixes", "time-backwards"}},
       {"more/goigc-0074.igc", 958, "2023/10/01 09:52:11", "2023/10/01 10:20:20", {}},
       {"more/goigc-0097.igc", 6928, "2023/10/07 05:29:05", "2023/10/07 07:24:32", {}},
       {"more/goigc-0108.igc", 1325, "2023/10/08 01:45:46", "2023/10/08 02:07:50", {}},
@@ -380,20 +401,48 @@ TEST(Checks, RealFlightsReadWholeRaiseOnlyWhatTheirLinesShow) {
       {"more/goigc-0186.igc", 4677, "2023/10/07 11:45:09", "2023/10/07 13:03:25", {}},
       {"more/goigc-0195.igc", 1022, "2023/10/02 02:33:52", "2023/10/02 02:50:55", {}},
       {"more/goigc-0237.igc", 194, "2023/10/04 14:30:07", "2023/10/04 14:57:12", {}},
-      {"more/goigc-0248.igc", 14563, "2023/10/02 10:45:56", "2023/10/02 14:48:38", {"altitude-range"}},
+      {"more/goigc-0248.igc",
+       14563,
+       "2023/10/02 10:45:56",
+       "2023/10/02 14:48:38",
+       {"altitude-range"}},
       {"more/goigc-0252.igc", 2505, "2023/10/03 12:52:06", "2023/10/03 13:34:04", {}},
       {"more/invalid_a_field.igc", 10476, "2019/09/16 10:41:06", "2019/09/16 13:40:16", {}},
       {"more/lad_lod_extensions.igc", 424, "2023/02/20 16:46:59", "2023/02/20 16:54:18", {}},
-      {"more/lev15-1_77fv6kh1.igc", 22468, "2017/07/15 08:37:56", "2017/07/15 14:53:32", {"invalid-fixes"}},
+      {"more/lev15-1_77fv6kh1.igc",
+       22468,
+       "2017/07/15 08:37:56",
+       "2017/07/15 14:53:32",
+       {"invalid-fixes"}},
       {"more/lev15-E1_77ff85b1.igc", 4153, "2017/07/15 10:09:57", "2017/07/15 14:41:07", {}},
-      {"more/lev15-JM_77fg1bg1.IGC", 4465, "2017/07/15 10:02:08", "2017/07/15 15:02:52", {"invalid-fixes"}},
+      {"more/lev15-JM_77fg1bg1.IGC",
+       4465,
+       "2017/07/15 10:02:08",
+       "2017/07/15 15:02:52",
+       {"invalid-fixes"}},
       {"more/lev15-P9_77fl1kd1.IGC", 4386, "2017/07/15 09:47:29", "2017/07/15 14:46:18", {}},
-      {"more/lev15-sq_2017-07-15-fla-3jv-01.igc", 2511, "2017/07/15 09:47:01", "2017/07/15 12:37:21", {"invalid-fixes"}},
-      {"more/lev17-1R_2017-07-17-xcs-aaa-01.igc", 6618, "2017/07/17 13:53:04", "2017/07/17 17:05:42", {}},
-      {"more/lev17-WJ_tag2_elenamascus.igc", 3233, "2017/07/17 14:05:27", "2017/07/17 17:45:03", {}},
+      {"more/lev15-sq_2017-07-15-fla-3jv-01.igc",
+       2511,
+       "2017/07/15 09:47:01",
+       "2017/07/15 12:37:21",
+       {"invalid-fixes"}},
+      {"more/lev17-1R_2017-07-17-xcs-aaa-01.igc",
+       6618,
+       "2017/07/17 13:53:04",
+       "2017/07/17 17:05:42",
+       {}},
+      {"more/lev17-WJ_tag2_elenamascus.igc",
+       3233,
+       "2017/07/17 14:05:27",
+       "2017/07/17 17:45:03",
+       {}},
       {"more/new_date_format.igc", 107, "2018/04/03 12:00:00", "2018/04/03 12:01:46", {}},
       {"more/new_zealand.igc", 5367, "2009/11/06 23:48:08", "2009/11/07 04:08:30", {}},
-      {"more/no_time_increment.igc", 200, "2003/02/01 10:16:48", "2003/02/01 10:24:03", {"stuck-clock"}},
+      {"more/no_time_increment.igc",
+       200,
+       "2003/02/01 10:16:48",
+       "2003/02/01 10:24:03",
+       {"stuck-clock"}},
       {"more/olsztyn.igc", 2469, "2011/09/02 10:16:43", "2011/09/02 15:12:42", {}},
       {"more/skydrop-2019-04-15.igc", 533, "2019/04/15 08:31:44", "2019/04/15 08:40:42", {}},
       {"more/xctrack-2020-09-04.igc", 583, "2020/09/04 16:27:53", "2020/09/04 16:37:35", {}},

@@ -71,8 +71,8 @@ TEST(CliImport, RealFilesSavedByteForByteAndCountedOnce) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.source);
-    const TCliRun run = Cli(desk.dir.path(), "import " + desk.File(c.source) + " --task " +
-                                                 c.task + c.options + " --format json");
+    const TCliRun run = Cli(desk.dir.path(), "import " + desk.File(c.source) + " --task " + c.task +
+                                                 c.options + " --format json");
     EXPECT_EQ(run.status, 0) << run.out;
     EXPECT_NE(run.out.find("\"outcome\": \"saved\", \"saved\": \"" + std::string(c.saved) + "\""),
               std::string::npos)
@@ -195,18 +195,18 @@ TEST(CliImport, AFileThatCannotBeWrittenLeavesNothing) {
   Desk desk;
   SKIP_WITHOUT_FLIGHTS(desk);
   // Files of at most 64 KiB in a child (root too is held to it); the flight is larger.
-  const TCliRun run = Cli(desk.dir.path(),
-                          "import " + desk.File("lev15-JM_77fg1bg1.IGC") + " --task 01", true,
-                          "trap '' XFSZ; ulimit -f 128; ");
+  const TCliRun run =
+      Cli(desk.dir.path(), "import " + desk.File("lev15-JM_77fg1bg1.IGC") + " --task 01", true,
+          "trap '' XFSZ; ulimit -f 128; ");
   EXPECT_EQ(run.status, 6) << run.out;
   EXPECT_NE(run.out.find("not saved: 001T01V1_John_Meyer.igc could not be written: "),
             std::string::npos)
       << run.out;
   EXPECT_EQ(Written(desk.dir.path()), std::vector<std::string>{});
   // The next import, with room, takes version 1.
-  EXPECT_EQ(Cli(desk.dir.path(), "import " + desk.File("lev15-JM_77fg1bg1.IGC") + " --task 01")
-                .status,
-            0);
+  EXPECT_EQ(
+      Cli(desk.dir.path(), "import " + desk.File("lev15-JM_77fg1bg1.IGC") + " --task 01").status,
+      0);
   EXPECT_EQ(IgcFiles(desk.dir.path()), std::vector<std::string>{"001T01V1_John_Meyer.igc"});
 }
 

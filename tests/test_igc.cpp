@@ -655,10 +655,8 @@ TEST(IgcFiles, NamesKeepToTheWorkingDirectory) {
 TEST(IgcFiles, NoAutomaticFileNameStartsWithADashOrABlank) {
   const std::pair<std::string, std::string> cases[] = {
       {"", "no-serial-20240512-010203.igc"},  // the logger gave no serial number
-      {"-42", "_42-20240512-010203.igc"},
-      {"--help", "_-help-20240512-010203.igc"},
-      {" 42", "_42-20240512-010203.igc"},
-      {"  ", "_ -20240512-010203.igc"},
+      {"-42", "_42-20240512-010203.igc"},    {"--help", "_-help-20240512-010203.igc"},
+      {" 42", "_42-20240512-010203.igc"},    {"  ", "_ -20240512-010203.igc"},
       {"4 2-", "4 2--20240512-010203.igc"},  // only the start is at stake
   };
   for (const auto& [serial, name] : cases) {
@@ -899,7 +897,9 @@ TEST(IgcFiles, AutomaticFileNeverReplacesAnotherDownloadsFile) {
   TempDir elsewhere;
   ScopedCurrentDir here(dir.path());
   const std::string stem = "12345-20240512-010203";
-  const auto copy = [&stem](int n) { return stem + (n > 1 ? "-" + std::to_string(n) : "") + ".igc"; };
+  const auto copy = [&stem](int n) {
+    return stem + (n > 1 ? "-" + std::to_string(n) : "") + ".igc";
+  };
   // What stands under the first names: a file, a link to a file elsewhere, a dangling link, a
   // folder, then 150 more files.
   TempDir::Write(dir / copy(1), "older");
@@ -921,7 +921,8 @@ TEST(IgcFiles, AutomaticFileNeverReplacesAnotherDownloadsFile) {
   EXPECT_TRUE(fs::is_symlink(dir / copy(3)));
   EXPECT_FALSE(fs::exists(elsewhere / "gone.igc"));
   EXPECT_TRUE(fs::is_directory(dir / copy(4)));
-  for (int n = 5; n < 155; ++n) EXPECT_EQ(TempDir::Read(dir / copy(n)), "planted " + std::to_string(n));
+  for (int n = 5; n < 155; ++n)
+    EXPECT_EQ(TempDir::Read(dir / copy(n)), "planted " + std::to_string(n));
 
   // A later round of the same download, with more read and a minute later: the same file, the
   // same transfer time.

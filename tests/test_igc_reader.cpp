@@ -410,8 +410,8 @@ TEST(IgcReader, ErrorsNameTheirLine) {
   };
   const std::string good = "B1000004530000N00315000WA0123401234";
   const Case cases[] = {
-      {"most fixes damaged, CR alone", "AXXX\rHFDTE150724\r" + good + "\rB10000\rB1\r", rmWHOLE,
-       4, "damaged B record (fix); 2 of the 3 B records are damaged"},
+      {"most fixes damaged, CR alone", "AXXX\rHFDTE150724\r" + good + "\rB10000\rB1\r", rmWHOLE, 4,
+       "damaged B record (fix); 2 of the 3 B records are damaged"},
       {"the one fix damaged, found from the end",
        "AXXX\nHFDTE150724\nLXXX\nB1000024530000N00315000WA01234\n", rmFIRST_AND_LAST, 4,
        "damaged B record (fix)"},
@@ -587,7 +587,8 @@ TEST(IgcReader, LongFileReadFromItsEndsFallsBackToTheWholeFileForADamagedEnd) {
   for (size_t i = 2; i < 10002; ++i) records[i].resize(30);
   TempDir::Write(dir / "worse.igc", Lines(records, "\r\n"));
   ASSERT_FALSE(ReadIgcFile(dir / "worse.igc", rmFIRST_AND_LAST, flight, error));
-  EXPECT_EQ(error.Text(), "line 3: damaged B record (fix); 10001 of the 20000 B records are damaged");
+  EXPECT_EQ(error.Text(),
+            "line 3: damaged B record (fix); 10001 of the 20000 B records are damaged");
 }
 
 // The L record of a download that did not end whole, in a short file and at the head of one

@@ -178,7 +178,8 @@ TEST(JournalFile, TheFirstAppendWritesTheHeaderAndAFailedOneSaysWhy) {
   std::string error;
   ASSERT_TRUE(AppendJournal(file, Download(), error)) << error;
   ASSERT_TRUE(AppendJournal(file, Download(), error)) << error;
-  EXPECT_EQ(TempDir::Read(file), JournalHeader() + JournalLine(Download()) + JournalLine(Download()));
+  EXPECT_EQ(TempDir::Read(file),
+            JournalHeader() + JournalLine(Download()) + JournalLine(Download()));
 
   // Failures that stop root too: a folder that is a regular file, a full device.
   TempDir::Write(dir / "plain", "x");

@@ -169,8 +169,9 @@ TEST_F(LoggerListFile, UnreadableFileLeavesOneBlankRow) {
     if (c.legend != "missing") {
       messages.clear();
       bool added = true;
-      EXPECT_TRUE(ReturnsAtOnce("loggers.tsv",
-                                [&] { added = list.AppendLogger(Row{"S3", "003", "C"}, report); }));
+      EXPECT_TRUE(ReturnsAtOnce("loggers.tsv", [&] {
+        added = list.AppendLogger(Row{"S3", "003", "C"}, report);
+      }));
       EXPECT_FALSE(added);
       ASSERT_EQ(messages.size(), 1u);
       EXPECT_NE(messages[0].find("loggers.tsv "), std::string::npos) << messages[0];

@@ -20,8 +20,8 @@
 #include "mainform/MainForm.h"
 #include "proto/MlrEncoder.h"
 #include "support/Fakes.h"
-#include "support/MainFormAccess.h"
 #include "support/Frames.h"
+#include "support/MainFormAccess.h"
 #include "support/Points.h"
 #include "support/TempDir.h"
 
@@ -274,9 +274,9 @@ TEST_F(Download, ATrackPointAmongPilotEventsIsUnexpected) {
 
   Hear(EncodeRecordsFrame(1, 'T', 1, TrackRecords({kTrack[0]})));
   EXPECT_EQ(form.State(), stIDLE);
-  EXPECT_EQ(port.written, written);         // no cancel
-  EXPECT_EQ(form.Parser(), parser);  // left alone
-  EXPECT_EQ(LogSince(before), Lines{});     // applied without trace, nothing stored
+  EXPECT_EQ(port.written, written);      // no cancel
+  EXPECT_EQ(form.Parser(), parser);      // left alone
+  EXPECT_EQ(LogSince(before), Lines{});  // applied without trace, nothing stored
   EXPECT_TRUE(form.Flight().track.empty());
   EXPECT_EQ(Info(), " Logger not connected or logger's serial port inactive");
   EXPECT_TRUE(timeout.enabled);
@@ -712,9 +712,9 @@ TEST_F(Download, AStrayStartByteIsLineNoise) {
   ReachTrk();
   const std::vector<std::string> frames = TrackFrames(kSix, 2);
   const std::string noise[] = {
-      std::string("\x8B\x00\x00", 3),      // no protocol letter
-      std::string("\x8B", 1),              // just before the next frame's own start byte
-      std::string("\x8B\x05\x54\x02", 4),  // a mode no track frame has
+      std::string("\x8B\x00\x00", 3),          // no protocol letter
+      std::string("\x8B", 1),                  // just before the next frame's own start byte
+      std::string("\x8B\x05\x54\x02", 4),      // a mode no track frame has
       std::string("\x8B\x07\x54\x01\x33", 5),  // no content byte
   };
   std::string bytes = frames[0];
@@ -824,7 +824,9 @@ TEST_F(Download, TheRoundsOfADownloadKeepOneFileWithTheBestFlight) {
   };
   const Round rounds[] = {
       {"one frame lost", {2}, {0, 1, 4, 5}, "2 track points missing"},
-      {"two frames lost: the first round's flight is kept", {1, 2}, {0, 1, 4, 5},
+      {"two frames lost: the first round's flight is kept",
+       {1, 2},
+       {0, 1, 4, 5},
        "2 track points missing"},
       {"whole at last", {}, {0, 1, 2, 3, 4, 5}, ""},
   };
@@ -862,7 +864,8 @@ TEST_F(Download, TheRoundsOfADownloadKeepOneFileWithTheBestFlight) {
     // Each pilot event in the range is an E record and a B record of its own fix.
     const auto count = [&igc](const char* record) {
       size_t n = 0;
-      for (size_t at = igc.find(record); at != std::string::npos; at = igc.find(record, at + 1)) ++n;
+      for (size_t at = igc.find(record); at != std::string::npos; at = igc.find(record, at + 1))
+        ++n;
       return n;
     };
     EXPECT_EQ(count("\nB") - count("\nE"), r.stored.size()) << igc;
@@ -899,7 +902,7 @@ TEST_F(Download, APartialFlightIsSavedOnlyWhenTheOfficialConfirmsIt) {
   ASSERT_TRUE(form.Flight().incomplete.empty());
 
   form.SetNow([] { return int64_t{T0 + 7322}; });  // 12:02:02
-  form.DownloadButtonClick();  // Force download
+  form.DownloadButtonClick();                      // Force download
   ReachTrk();
   const std::vector<std::string> frames = TrackFrames(kTrack, 2);
   for (size_t place = 0; place + 1 < frames.size(); ++place) Hear(frames[place]);  // no end
@@ -1172,9 +1175,10 @@ TEST_F(Download, AFileUnderTheAutomaticNameIsKept) {
   EXPECT_EQ(Info(), status);
   EXPECT_EQ(view.verdicts.back(), std::make_pair(TVerdict::vdCOMPLETE, status));
   EXPECT_EQ(form.Flight().downloadFileName, written);
-  EXPECT_NE(std::find(view.log.begin(), view.log.end(),
-                      "Automatic file " + written + " written (" + plain + " is another download's)"),
-            view.log.end());
+  EXPECT_NE(
+      std::find(view.log.begin(), view.log.end(),
+                "Automatic file " + written + " written (" + plain + " is another download's)"),
+      view.log.end());
   EXPECT_TRUE(std::filesystem::is_directory(dir / plain));
   EXPECT_EQ(TempDir::Read(dir / (kSerial + "-20240501-100000-2.igc")), "theirs");
   EXPECT_NE(TempDir::Read(dir / written).find("AXXXXXX"), std::string::npos);
@@ -1185,8 +1189,10 @@ TEST_F(Download, AFileUnderTheAutomaticNameIsKept) {
   form.DownloadButtonClick();  // Force download: the same logger again
   WholeDownloadAgain();
   const std::string fourth = kSerial + "-20240501-100000-4.igc";
-  EXPECT_EQ(Info(), " Download complete. Run download again with --task N to save a task. "
-                    "Automatic file " + fourth + " (" + plain + " is another download's)");
+  EXPECT_EQ(Info(),
+            " Download complete. Run download again with --task N to save a task. "
+            "Automatic file " +
+                fourth + " (" + plain + " is another download's)");
 }
 
 // The last record frame, the end marker and the next sentence in one arrival: the frames go to

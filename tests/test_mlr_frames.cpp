@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "types/Gpstime.h"
 #include "proto/Mlr.h"
 #include "proto/MlrEncoder.h"
+#include "types/Gpstime.h"
 
 namespace {
 

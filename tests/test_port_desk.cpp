@@ -214,9 +214,9 @@ TEST(PortDesk, AnotherPortDownloadsBesideTheShownOneAndComesBackWhole) {
   }
   rig.window.log.clear();
   rig.desk->Show(1);
-  for (TControl control : {TControl::CompetNo, TControl::PilotNames, TControl::LoggerSN,
-                           TControl::LoggerType, TControl::InfoPanel, TControl::PortName,
-                           TControl::DownloadButton, TControl::Caption})
+  for (TControl control :
+       {TControl::CompetNo, TControl::PilotNames, TControl::LoggerSN, TControl::LoggerType,
+        TControl::InfoPanel, TControl::PortName, TControl::DownloadButton, TControl::Caption})
     EXPECT_EQ(rig.window.Text(control), lone.view.Text(control)) << static_cast<int>(control);
   EXPECT_EQ(rig.window.gridRows, lone.view.gridRows);
   for (int row = 0; row < lone.view.gridRows; ++row)

@@ -243,7 +243,8 @@ TEST(Register, RescanRereadsOnlyWhatChanged) {
     std::ofstream cut(folder.dir / "007T01V1_A_B.igc", std::ios::binary | std::ios::trunc);
     cut << "AXXX\r\nHFDTE150724\r\nB10000\r\n";
   }
-  for (int rescans = 0; !desk.Rescan(); ++rescans) ASSERT_LT(rescans, TDeskFolder::kFullListingEvery);
+  for (int rescans = 0; !desk.Rescan(); ++rescans)
+    ASSERT_LT(rescans, TDeskFolder::kFullListingEvery);
   EXPECT_EQ(WarningsText(Row(desk.Register("01"), "007")),
             "cannot be read: line 3: damaged B record (fix)");
 
@@ -374,8 +375,8 @@ TEST(Register, ACompetitorWithTwoLoggersIsOneRowWithBothFlights) {
   EXPECT_EQ(e.serials, (std::vector<std::string>{"0042", "0045"}));
   EXPECT_EQ(e.state, csDOWNLOADED);
   // In the order of their downloads.
-  EXPECT_EQ(e.automatic, (std::vector<std::string>{"0045-20240715-180000.igc",
-                                                   "0042-20240715-180100.igc"}));
+  EXPECT_EQ(e.automatic,
+            (std::vector<std::string>{"0045-20240715-180000.igc", "0042-20240715-180100.igc"}));
   ASSERT_EQ(e.flights.size(), 2u);
   EXPECT_TRUE(e.SeveralLoggers());
   EXPECT_EQ(e.flights[0].Text(), "0045: 10:00:00 to 17:29:59, 99 % of the window");
@@ -395,12 +396,12 @@ TEST(Register, ACompetitorWithTwoLoggersIsOneRowWithBothFlights) {
                       "(0042-20240715-180100.igc)\n"),
             std::string::npos)
       << text;
-  EXPECT_NE(RegisterCsvRows(saved).find(
-                "01,007,A B,0042 0045,saved,007T01V1_A_B.igc,007T01V1_A_B.igc,"
-                "0045-20240715-180000.igc 0042-20240715-180100.igc,,,,"
-                "\"0045: 10:00:00 to 17:29:59, 99 % of the window; "
-                "0042: 10:00:00 to 11:29:59, 19 % of the window\"\r\n"),
-            std::string::npos)
+  EXPECT_NE(
+      RegisterCsvRows(saved).find("01,007,A B,0042 0045,saved,007T01V1_A_B.igc,007T01V1_A_B.igc,"
+                                  "0045-20240715-180000.igc 0042-20240715-180100.igc,,,,"
+                                  "\"0045: 10:00:00 to 17:29:59, 99 % of the window; "
+                                  "0042: 10:00:00 to 11:29:59, 19 % of the window\"\r\n"),
+      std::string::npos)
       << RegisterCsvRows(saved);
 }
 
@@ -524,7 +525,10 @@ TEST(Register, TextColumnsAlignByWhatATerminalShows) {
     e.serials = {serial};
     return e;
   };
-  reg.competitors = {competitor("001", "S\xC3\xB8ren \xC3\x98" "deg\xC3\xA5rd", "11"),
+  reg.competitors = {competitor("001",
+                                "S\xC3\xB8ren \xC3\x98"
+                                "deg\xC3\xA5rd",
+                                "11"),
                      competitor("002", "Zoe\xCC\x88 Li", "12"),  // e and a combining diaeresis
                      competitor("003", "\xE7\x8E\x8B\xE8\x8A\xB3", "13"),  // two wide ones
                      competitor("004", "Ann", "14")};
@@ -533,7 +537,8 @@ TEST(Register, TextColumnsAlignByWhatATerminalShows) {
             "Task 01: 0 saved, 0 downloaded, 4 missing\n"
             "  date 2024/07/15, window 10:00:00 to 17:30:00\n"
             "id   names          serial  state    file\n"
-            "001  S\xC3\xB8ren \xC3\x98" "deg\xC3\xA5rd  11      missing\n"
+            "001  S\xC3\xB8ren \xC3\x98"
+            "deg\xC3\xA5rd  11      missing\n"
             "002  Zoe\xCC\x88 Li         12      missing\n"
             "003  \xE7\x8E\x8B\xE8\x8A\xB3           13      missing\n"
             "004  Ann            14      missing\n");
@@ -542,7 +547,8 @@ TEST(Register, TextColumnsAlignByWhatATerminalShows) {
   reg.competitors = {competitor("001", "S\xF8ren", "11"), competitor("002", "Bo", "12")};
   reg.counts.missing = 2;
   EXPECT_NE(RegisterText(reg).find("001  S\xF8ren  11      missing\n"), std::string::npos);
-  EXPECT_NE(RegisterText(reg).find("002  Bo     12      missing\n"), std::string::npos) << RegisterText(reg);
+  EXPECT_NE(RegisterText(reg).find("002  Bo     12      missing\n"), std::string::npos)
+      << RegisterText(reg);
 }
 
 // The scanner reads the folder on its own thread: the caller's calls never wait for a scan

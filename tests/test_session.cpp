@@ -36,11 +36,13 @@ const std::vector<MlrWayPoint> kEvents = {PilotEvent({T0 - 60, 47.1, 8.5, 512.3}
 // Six track points in two recordings, two points a frame: start marker, three frames of records,
 // end marker.
 const std::vector<MlrTrackPoint> kTrack = {
-    TrackPoint({T0, 47.0, 8.0, 1000.0}, 1),         TrackPoint({T0 + 1, 47.001, 8.0, 1001.0}),
-    TrackPoint({T0 + 2, 47.002, 8.0, 1002.0}),      TrackPoint({T0 + 300, 47.01, 8.0, 990.0}, 1),
-    TrackPoint({T0 + 301, 47.011, 8.0, 991.0}),     TrackPoint({T0 + 302, 47.012, 8.0, 992.0}),
+    TrackPoint({T0, 47.0, 8.0, 1000.0}, 1),     TrackPoint({T0 + 1, 47.001, 8.0, 1001.0}),
+    TrackPoint({T0 + 2, 47.002, 8.0, 1002.0}),  TrackPoint({T0 + 300, 47.01, 8.0, 990.0}, 1),
+    TrackPoint({T0 + 301, 47.011, 8.0, 991.0}), TrackPoint({T0 + 302, 47.012, 8.0, 992.0}),
 };
-std::vector<std::string> TrackFramesOf2() { return TrackFrames(kTrack, 2); }
+std::vector<std::string> TrackFramesOf2() {
+  return TrackFrames(kTrack, 2);
+}
 
 std::string Joined(const std::vector<std::string>& frames) {
   std::string bytes;
@@ -68,12 +70,12 @@ class Recorder : public ISessionObserver {
   std::vector<TMlrCommand> sent;
   std::vector<TTransferEnd> ends;
   std::vector<std::string> frameErrors;
-  int pointsShown = 0;     // track points stored in the flight as they came
-  int pointsHeld = 0;      // track points of later passes, put in place at the pass's end
+  int pointsShown = 0;      // track points stored in the flight as they came
+  int pointsHeld = 0;       // track points of later passes, put in place at the pass's end
   int segmentsMissing = 0;  // a shown point without its segment
   int readAgain = 0;
   std::vector<int> pointsKept;  // at each rebuild of the track
-  std::string identified;  // the serial number in the flight at skIDENTIFIED
+  std::string identified;       // the serial number in the flight at skIDENTIFIED
 
   Recorder() {
     session.Flight().now = [] { return kNow; };
@@ -141,15 +143,17 @@ struct EndCase {
   std::function<void(Recorder&)> run;
   TDownloadEnd how;
   bool ran;
-  size_t track;           // track points in the flight at the end
+  size_t track;  // track points in the flight at the end
   int missingTrackFrames;
   bool written;
   bool heldAgain;
-  TDownloadState state;   // where the table stands after it
+  TDownloadState state;  // where the table stands after it
   int readAgain;
 };
 
-void PrintTo(const EndCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const EndCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class SessionEnd : public ::testing::TestWithParam<EndCase> {};
 
@@ -287,7 +291,8 @@ INSTANTIATE_TEST_SUITE_P(Ends, SessionEnd, ::testing::ValuesIn(kEndCases),
                            return name;
                          });
 
-// ---- What comes out on the way -------------------------------------------------------------------
+// ---- What comes out on the way
+// -------------------------------------------------------------------
 
 TEST(Session, WholeDownloadSendsTheFourRequestsAndStoresEachRecordOnce) {
   TempDir dir;
@@ -296,8 +301,8 @@ TEST(Session, WholeDownloadSendsTheFourRequestsAndStoresEachRecordOnce) {
   r.UpToTheTrack();
   r.Say(Joined(TrackFramesOf2()));
   EXPECT_EQ(r.identified, "SN4711");
-  EXPECT_EQ(r.sent, (std::vector<TMlrCommand>{cmIDREQ, cmCANCEL, cmWPTREQ, cmCANCEL, cmTRKREQ,
-                                               cmCANCEL}));
+  EXPECT_EQ(r.sent,
+            (std::vector<TMlrCommand>{cmIDREQ, cmCANCEL, cmWPTREQ, cmCANCEL, cmTRKREQ, cmCANCEL}));
   EXPECT_EQ(r.pointsShown, 6);
   EXPECT_EQ(r.Count(skEVENT_STORED), 2);
   EXPECT_EQ(r.Count(skMARKER), 2);
@@ -547,7 +552,8 @@ TEST(Session, TwoSessionsKeepToThemselves) {
   EXPECT_EQ(a.session.Flight().serialNumber, "SN0001");
   EXPECT_EQ(a.session.Flight().wayPoints.size(), 2u);
   EXPECT_EQ(b.session.Flight().serialNumber, "SN0002");
-  EXPECT_TRUE(b.session.RepeatPending()) << "b reads its damaged frame again; a knows nothing of it";
+  EXPECT_TRUE(b.session.RepeatPending())
+      << "b reads its damaged frame again; a knows nothing of it";
   EXPECT_EQ(a.readAgain, 0);
   EXPECT_TRUE(b.session.Flight().wayPoints.empty());
 }

@@ -335,8 +335,7 @@ TEST(SimLink, UnderstandsACommandReadOnlyAfterTheSwitchToFastMode) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the app's fast-mode delay
     app->SetSpeed(kBinaryBitsPerSecond);
     ASSERT_EQ(kill(sim.pid(), SIGCONT), 0);
-    EXPECT_NE(WaitForTranscript(dir / "t.txt", c.understood).find(c.understood),
-              std::string::npos)
+    EXPECT_NE(WaitForTranscript(dir / "t.txt", c.understood).find(c.understood), std::string::npos)
         << TempDir::Read(dir / "t.txt");
   }
 }
@@ -474,8 +473,8 @@ TEST(SimLink, RealFlightsDecodeBack) {
     SCOPED_TRACE(entry.path().filename().string());
     const std::vector<TFix> fixes = ReadFixes(TempDir::Read(entry.path()));
     TempDir dir;
-    TSim sim({"--no-pace", "--igc", entry.path().string(), "--transcript",
-              (dir / "t.txt").string()});
+    TSim sim(
+        {"--no-pace", "--igc", entry.path().string(), "--transcript", (dir / "t.txt").string()});
     TAppEnd app(sim.path());
     ASSERT_TRUE(app.ok());
     const TDownload d = Download(app, cmTRKREQ);

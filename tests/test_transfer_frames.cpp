@@ -315,22 +315,43 @@ TEST(TransferFrames, DamagedFramesAreToldApartByTheirPlacesOrByTheFramesAroundTh
 
 TEST(TransferFrames, MissingFramesAndTheirRecords) {
   const Case cases[] = {
-      {"an inner frame", {"D0 1a/256 x 3c/40 F4", "D0 1a/256 x 3c/40 F4", "D0 1a/256 x 3c/40 F4"},
-       TF::tvINCOMPLETE, "ac", 1, 256},
-      {"two inner frames", {"D0 1a/256 x 4d/10 F5", "D0 1a/256 x 4d/10 F5", "D0 1a/256 x 4d/10 F5"},
-       TF::tvINCOMPLETE, "ad", 2, 512},
+      {"an inner frame",
+       {"D0 1a/256 x 3c/40 F4", "D0 1a/256 x 3c/40 F4", "D0 1a/256 x 3c/40 F4"},
+       TF::tvINCOMPLETE,
+       "ac",
+       1,
+       256},
+      {"two inner frames",
+       {"D0 1a/256 x 4d/10 F5", "D0 1a/256 x 4d/10 F5", "D0 1a/256 x 4d/10 F5"},
+       TF::tvINCOMPLETE,
+       "ad",
+       2,
+       512},
       {"the last frame of records: its count is not known",
        {"D0 1a/256 2b/256 x F4", "D0 1a/256 2b/256 x F4", "D0 1a/256 2b/256 x F4"},
-       TF::tvINCOMPLETE, "ab", 1, std::nullopt},
+       TF::tvINCOMPLETE,
+       "ab",
+       1,
+       std::nullopt},
       {"frames of unequal size: not known",
        {"D0 1a/200 x 3c/256 4d/5 F5", "D0 1a/200 x 3c/256 4d/5 F5", "D0 1a/200 x 3c/256 4d/5 F5"},
-       TF::tvINCOMPLETE, "acd", 1, std::nullopt},
+       TF::tvINCOMPLETE,
+       "acd",
+       1,
+       std::nullopt},
       {"only the start marker placed: the frames of records not known",
-       {"D0 x x F3", "D0 x x F3", "D0 x x F3"}, TF::tvINCOMPLETE, "", 2, std::nullopt},
+       {"D0 x x F3", "D0 x x F3", "D0 x x F3"},
+       TF::tvINCOMPLETE,
+       "",
+       2,
+       std::nullopt},
       // Without a start marker nor an end place, nothing can be placed: how many are missing
       // is not known either.
       {"the start marker damaged every time",
-       {"x 1a/256 2b/7 F3", "x 1a/256 2b/7 F3", "x 1a/256 2b/7 F3"}, TF::tvINCOMPLETE, "ab", 1,
+       {"x 1a/256 2b/7 F3", "x 1a/256 2b/7 F3", "x 1a/256 2b/7 F3"},
+       TF::tvINCOMPLETE,
+       "ab",
+       1,
        std::nullopt},
   };
   for (const Case& c : cases) Expect(c);
@@ -342,7 +363,9 @@ TEST(TransferFrames, PlacesGoOnPastTheWrapOfTheNumbers) {
     std::string text = "D" + std::to_string(start);
     for (int i = 1; i <= 300; ++i) {
       if (i == lost) continue;
-      text += i == damaged ? " x" : " " + std::to_string((start + i) % 256) + "r" + std::to_string(i) + "/1";
+      text += i == damaged
+                  ? " x"
+                  : " " + std::to_string((start + i) % 256) + "r" + std::to_string(i) + "/1";
     }
     return text + " F" + std::to_string((start + 301) % 256);
   };

@@ -46,8 +46,7 @@ TEST(WholeFile, EachWayAgainstWhatStandsUnderTheName) {
        nullptr},
       {"a dangling link, create", W::wfCREATE, [] { fs::create_symlink("gone", "f"); }, false,
        EEXIST, nullptr, nullptr},
-      {"a file, replace", W::wfREPLACE, [] { TempDir::Write("f", kOld); }, true, 0, nullptr,
-       "f"},
+      {"a file, replace", W::wfREPLACE, [] { TempDir::Write("f", kOld); }, true, 0, nullptr, "f"},
       {"a link, replace: its target", W::wfREPLACE,
        [] {
          fs::create_directory("real");
@@ -57,8 +56,8 @@ TEST(WholeFile, EachWayAgainstWhatStandsUnderTheName) {
        true, 0, nullptr, "real/f"},
       {"a dangling link, replace: its target made", W::wfREPLACE,
        [] { fs::create_symlink("made", "f"); }, true, 0, nullptr, "made"},
-      {"a loop of links", W::wfREPLACE, [] { fs::create_symlink("f", "f"); }, false, ELOOP,
-       nullptr, nullptr},
+      {"a loop of links", W::wfREPLACE, [] { fs::create_symlink("f", "f"); }, false, ELOOP, nullptr,
+       nullptr},
       {"no one may write it, even root", W::wfREPLACE_OR_DEVICE,
        [] {
          TempDir::Write("f", kOld);
@@ -71,10 +70,10 @@ TEST(WholeFile, EachWayAgainstWhatStandsUnderTheName) {
        EINVAL, nullptr, nullptr},
       {"a device, replace or device", W::wfREPLACE_OR_DEVICE,
        [] { fs::create_symlink("/dev/null", "f"); }, true, 0, nullptr, nullptr},
-      {"a full device", W::wfREPLACE_OR_DEVICE, [] { fs::create_symlink("/dev/full", "f"); },
-       false, ENOSPC, nullptr, nullptr},
-      {"a path through a regular file", W::wfREPLACE,
-       [] { TempDir::Write("x", kOld); }, false, ENOTDIR, "x", nullptr, "x/f"},
+      {"a full device", W::wfREPLACE_OR_DEVICE, [] { fs::create_symlink("/dev/full", "f"); }, false,
+       ENOSPC, nullptr, nullptr},
+      {"a path through a regular file", W::wfREPLACE, [] { TempDir::Write("x", kOld); }, false,
+       ENOTDIR, "x", nullptr, "x/f"},
   };
   for (const auto& c : cases) {
     TempDir dir;

@@ -82,8 +82,9 @@ bool TRegularFile::Open(const std::filesystem::path& file, uint64_t maxBytes) {
   if (::fstat(fd_, &info) != 0) return Fail(std::string("cannot be read: ") + std::strerror(errno));
   if (!S_ISREG(info.st_mode)) return Refuse(KindOf(info.st_mode));
   size_ = static_cast<uint64_t>(info.st_size);
-  if (size_ > maxBytes) return Refuse("is " + std::to_string(size_) + " bytes, larger than the " +
-                                    SizeText(maxBytes) + " allowed");
+  if (size_ > maxBytes)
+    return Refuse("is " + std::to_string(size_) + " bytes, larger than the " + SizeText(maxBytes) +
+                  " allowed");
   ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
   return true;
 }
@@ -92,7 +93,8 @@ bool TRegularFile::ReadAt(uint64_t offset, size_t count, std::string& bytes) {
   bytes.assign(count, '\0');
   size_t got = 0;
   while (got < count) {
-    const ssize_t n = ::pread(fd_, bytes.data() + got, count - got, static_cast<off_t>(offset + got));
+    const ssize_t n =
+        ::pread(fd_, bytes.data() + got, count - got, static_cast<off_t>(offset + got));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       bytes.clear();
@@ -144,8 +146,9 @@ bool TRegularFile::Open(const std::filesystem::path& file, uint64_t maxBytes) {
   if (!file_) return Fail(std::string("cannot be opened: ") + std::strerror(errno));
   const auto size = std::filesystem::file_size(file, ec);
   size_ = ec ? 0 : static_cast<uint64_t>(size);
-  if (size_ > maxBytes) return Refuse("is " + std::to_string(size_) + " bytes, larger than the " +
-                                    SizeText(maxBytes) + " allowed");
+  if (size_ > maxBytes)
+    return Refuse("is " + std::to_string(size_) + " bytes, larger than the " + SizeText(maxBytes) +
+                  " allowed");
   return true;
 }
 

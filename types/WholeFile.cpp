@@ -145,7 +145,6 @@ int WriteAllTo(int fd, const char* data, size_t size) {
   return 0;
 }
 
-
 #ifndef _WIN32
 // The file a replacement writes: the name itself, or the file its symbolic links lead to
 // (a dangling link's target is the file made). A loop of links ends after 40 hops, and the

@@ -264,7 +264,8 @@ void DrawRouteMap(QPainter& painter, const QRect& area, const TRouteMapData& dat
   // Plain strokes, in their own colours to the pixel.
   painter.setRenderHint(QPainter::Antialiasing, false);
   for (const TRouteCylinder& cylinder : data.cylinders) {
-    const QColor colour = cylinder.tagged ? FlightColours::kCylinderTagged : FlightColours::kCylinder;
+    const QColor colour =
+        cylinder.tagged ? FlightColours::kCylinderTagged : FlightColours::kCylinder;
     QColor fill = colour;
     fill.setAlpha(28);
     painter.setPen(QPen(colour, 2));
@@ -278,12 +279,14 @@ void DrawRouteMap(QPainter& painter, const QRect& area, const TRouteMapData& dat
   QPen dashed(FlightColours::kRouteLine, 1.5, Qt::DashLine);
   painter.setPen(dashed);
   for (size_t i = 1; i < data.optimised.size(); ++i)
-    painter.drawLine(QPointF(area.left() + data.optimised[i - 1].x, area.top() + data.optimised[i - 1].y),
-                     QPointF(area.left() + data.optimised[i].x, area.top() + data.optimised[i].y));
+    painter.drawLine(
+        QPointF(area.left() + data.optimised[i - 1].x, area.top() + data.optimised[i - 1].y),
+        QPointF(area.left() + data.optimised[i].x, area.top() + data.optimised[i].y));
   if (data.goalLine) {
     painter.setPen(QPen(FlightColours::kRouteLine, 3));
-    painter.drawLine(QPointF(area.left() + data.goalLine->first.x, area.top() + data.goalLine->first.y),
-                     QPointF(area.left() + data.goalLine->second.x, area.top() + data.goalLine->second.y));
+    painter.drawLine(
+        QPointF(area.left() + data.goalLine->first.x, area.top() + data.goalLine->first.y),
+        QPointF(area.left() + data.goalLine->second.x, area.top() + data.goalLine->second.y));
   }
   painter.restore();
 }
@@ -296,7 +299,8 @@ void DrawRouteMarks(QPainter& painter, const QRect& area, const std::vector<TRou
   for (const TRouteMark& mark : marks) {
     const double x = curve.left() + mark.column + 0.5;
     painter.drawLine(QPointF(x, curve.top()), QPointF(x, curve.bottom()));
-    painter.drawText(QPointF(x + 2, curve.top() + metrics.ascent()), QString::fromStdString(mark.label));
+    painter.drawText(QPointF(x + 2, curve.top() + metrics.ascent()),
+                     QString::fromStdString(mark.label));
   }
   painter.restore();
 }

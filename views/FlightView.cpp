@@ -91,8 +91,8 @@ const TTrackMapData& QtTrackMap::Data() {
   if (dataGeneration_ != model.generation || dataSize_ != size()) {
     if (model.route) {
       data_ = TrackMapData(model.plot, width(), height(), *model.route);
-      routeData_ = RouteMapData(*model.route, model.routeCheck ? &*model.routeCheck : nullptr,
-                                data_.fit);
+      routeData_ =
+          RouteMapData(*model.route, model.routeCheck ? &*model.routeCheck : nullptr, data_.fit);
     } else {
       data_ = TrackMapData(model.plot, width(), height());
       routeData_ = TRouteMapData();
@@ -315,9 +315,9 @@ void QtFlightView::ShowTitle() {
     // A file, not the logger on the desk: Identification and Save stay with that logger.
     const QString desk = log_ ? L1(log_->serialNumber) : QString();
     Title->setText(QStringLiteral("Viewing %1: %2").arg(fileTitle_, count) +
-                   (desk.isEmpty() ? QString()
-                                   : QStringLiteral(" \u2013 Save is for logger %1 on the desk")
-                                         .arg(desk)));
+                   (desk.isEmpty()
+                        ? QString()
+                        : QStringLiteral(" \u2013 Save is for logger %1 on the desk").arg(desk)));
   } else if (fixes == 0) {
     Title->setText(QStringLiteral("No track downloaded yet"));
   } else {

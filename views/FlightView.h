@@ -109,8 +109,7 @@ class QtFlightView : public QWidget {
   // no route); a file shown later is drawn with the route of `fileRoute` (the register's
   // task), when given.
   void SetRoute(std::shared_ptr<const TRouteGeometry> route, std::optional<TRouteCheck> check);
-  void SetFileRoute(std::shared_ptr<const TRouteGeometry> route,
-                    std::optional<TRouteCheck> check);
+  void SetFileRoute(std::shared_ptr<const TRouteGeometry> route, std::optional<TRouteCheck> check);
   bool ShowingLive() const { return live_; }
 
   // Looks at the flight now; true when the plot was rebuilt.

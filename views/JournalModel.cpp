@@ -10,9 +10,9 @@
 
 namespace {
 
-const char* const kTitles[QtJournalModel::jcCOUNT] = {
-    "Time (UTC)", "Verdict", "What", "Id", "Names", "Serial", "Task", "Points", "Port", "Files",
-    "Why"};
+const char* const kTitles[QtJournalModel::jcCOUNT] = {"Time (UTC)", "Verdict", "What", "Id",
+                                                      "Names",      "Serial",  "Task", "Points",
+                                                      "Port",       "Files",   "Why"};
 
 // Desks write the logger list's bytes: UTF-8 where it is valid, otherwise a single-byte code
 // page, shown as Latin-1.
@@ -23,7 +23,9 @@ QString JournalText(const std::string& bytes) {
 }
 
 // A field's control bytes as the journal writes them, so that nothing moves the table's text.
-QString Shown(const std::string& bytes) { return JournalText(JournalEscape(bytes)); }
+QString Shown(const std::string& bytes) {
+  return JournalText(JournalEscape(bytes));
+}
 
 QString TimeText(const std::string& time) {
   // "2024-07-15T18:00:00Z" as "2024-07-15 18:00:00".
@@ -80,8 +82,7 @@ int QtJournalModel::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant QtJournalModel::headerData(int section, Qt::Orientation orientation, int role) const {
-  if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 ||
-      section >= jcCOUNT)
+  if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= jcCOUNT)
     return {};
   return QString::fromLatin1(kTitles[section]);
 }
@@ -116,22 +117,33 @@ QVariant QtJournalModel::data(const QModelIndex& index, int role) const {
     case Qt::DisplayRole:
     case Qt::ToolTipRole:
       switch (column) {
-        case jcTIME: return TimeText(e.time);
-        case jcWHAT: return Shown(e.what);
-        case jcPORT: return Shown(e.port);
-        case jcSERIAL: return Shown(e.serial);
-        case jcID: return Shown(e.id);
-        case jcNAMES: return Shown(e.names);
-        case jcTASK: return Shown(e.task);
-        case jcPOINTS: return QString::number(e.points);
-        case jcVERDICT: return Shown(e.verdict);
+        case jcTIME:
+          return TimeText(e.time);
+        case jcWHAT:
+          return Shown(e.what);
+        case jcPORT:
+          return Shown(e.port);
+        case jcSERIAL:
+          return Shown(e.serial);
+        case jcID:
+          return Shown(e.id);
+        case jcNAMES:
+          return Shown(e.names);
+        case jcTASK:
+          return Shown(e.task);
+        case jcPOINTS:
+          return QString::number(e.points);
+        case jcVERDICT:
+          return Shown(e.verdict);
         case jcFILES: {
           QStringList files;
           for (const std::string& file : e.files) files << Shown(file);
           return files.join(QStringLiteral(", "));
         }
-        case jcREASON: return Shown(e.reason);
-        default: return {};
+        case jcREASON:
+          return Shown(e.reason);
+        default:
+          return {};
       }
     case Qt::TextAlignmentRole:
       if (column == jcPOINTS) return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);

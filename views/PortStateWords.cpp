@@ -123,7 +123,7 @@ TPortStateLines PortStateLines(const TPortState& state, bool namesInUtf8) {
         lines.words = saved;
       } else {
         // A download stopped in mid-track says where; one read to its end, what it lacks.
-        const std::string lacks = !state.end                  ? std::string()
+        const std::string lacks = !state.end                    ? std::string()
                                   : !state.end->stopped.empty() ? state.end->stopped
                                                                 : MissingText(state.end->missing);
         lines.words = QStringLiteral("Incomplete: ") + QtText(lacks) + Again(state);

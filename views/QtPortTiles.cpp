@@ -61,7 +61,9 @@ QtPortTileButton::QtPortTileButton(QWidget* parent) : QAbstractButton(parent) {
   setFixedHeight(TileHeight());
 }
 
-int QtPortTileButton::TileHeight() const { return TileHeightFor(font()); }
+int QtPortTileButton::TileHeight() const {
+  return TileHeightFor(font());
+}
 
 int QtPortTileButton::TileHeightFor(const QFont& font) {
   QFont bold = font;
@@ -70,8 +72,12 @@ int QtPortTileButton::TileHeightFor(const QFont& font) {
   return kLines * line + 2 * kTextInsetPx;
 }
 
-QSize QtPortTileButton::sizeHint() const { return {(kMinWidthPx + kMaxWidthPx) / 2, TileHeight()}; }
-QSize QtPortTileButton::minimumSizeHint() const { return {kMinWidthPx, TileHeight()}; }
+QSize QtPortTileButton::sizeHint() const {
+  return {(kMinWidthPx + kMaxWidthPx) / 2, TileHeight()};
+}
+QSize QtPortTileButton::minimumSizeHint() const {
+  return {kMinWidthPx, TileHeight()};
+}
 
 bool QtPortTileButton::Show(const TShown& shown) {
   if (shown == shown_) return false;
@@ -122,8 +128,7 @@ void QtPortTileButton::paintEvent(QPaintEvent*) {
     if (s.isEmpty()) return;
     p.setFont(f);
     const QString elided = QFontMetrics(f).elidedText(s, Qt::ElideRight, text.width());
-    p.drawText(QRect(text.left(), y, text.width(), line), Qt::AlignLeft | Qt::AlignVCenter,
-               elided);
+    p.drawText(QRect(text.left(), y, text.width(), line), Qt::AlignLeft | Qt::AlignVCenter, elided);
     y += line;
   };
   const QFont& wordsFont = look.bold ? bold : plain;
@@ -161,8 +166,8 @@ void QtPortTileButton::paintEvent(QPaintEvent*) {
     QPen dots(Qt::black, 1, Qt::DotLine);
     p.setPen(dots);
     p.setBrush(Qt::NoBrush);
-    p.drawRect(all.adjusted(kTextInsetPx - 2, kTextInsetPx - 2, -(kTextInsetPx - 1),
-                            -(kTextInsetPx - 1)));
+    p.drawRect(
+        all.adjusted(kTextInsetPx - 2, kTextInsetPx - 2, -(kTextInsetPx - 1), -(kTextInsetPx - 1)));
   }
 }
 

@@ -205,8 +205,9 @@ QVariant QtRegisterModel::data(const QModelIndex& index, int role) const {
       // Each flight's cover of the window, so that the official can keep the better one.
       QStringList covers;
       for (const TFlightCover& flight : e->flights) {
-        covers << (flight.window_s > 0 ? QStringLiteral("%1 %2 %").arg(QtText(flight.serial)).arg(flight.Percent())
-                                       : QtText(flight.serial));
+        covers << (flight.window_s > 0
+                       ? QStringLiteral("%1 %2 %").arg(QtText(flight.serial)).arg(flight.Percent())
+                       : QtText(flight.serial));
       }
       return role == kSortRole && !e->flights.empty() ? QVariant(e->flights.back().Percent())
                                                       : QVariant(covers.join(QStringLiteral(", ")));
@@ -214,10 +215,9 @@ QVariant QtRegisterModel::data(const QModelIndex& index, int role) const {
     case rcSAVED: {
       if (e->saved.empty()) return QString();
       // A flight of another instrument, taken from its file, says so beside its name.
-      const QString imported =
-          e->importedFrom.empty()
-              ? QString()
-              : QStringLiteral(", imported: instrument ") + QtText(e->importedFrom);
+      const QString imported = e->importedFrom.empty() ? QString()
+                                                       : QStringLiteral(", imported: instrument ") +
+                                                             QtText(e->importedFrom);
       if (e->saved.size() == 1) {
         if (imported.isEmpty()) return QtText(e->saved.back());
         return QStringLiteral("%1 (%2)").arg(QtText(e->saved.back()), imported.mid(2));

@@ -1,6 +1,7 @@
 // The register of a task as a table for Qt's views: one row per competitor of the logger
-// list (one for all the loggers of a competitor), then one per logger seen that is not in it. It only shows what the desk core worked
-// out (desk/Register.h); the widgets reach the register through it alone.
+// list (one for all the loggers of a competitor), then one per logger seen that is not in it. It
+// only shows what the desk core worked out (desk/Register.h); the widgets reach the register
+// through it alone.
 #pragma once
 
 #include <QAbstractTableModel>

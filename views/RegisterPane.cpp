@@ -12,9 +12,9 @@
 #include <QPushButton>
 #include <QSaveFile>
 #include <QSortFilterProxyModel>
-#include <QTableView>
 #include <QStyle>
 #include <QTabWidget>
+#include <QTableView>
 #include <QVBoxLayout>
 
 #include "adapters/QtText.h"
@@ -134,15 +134,19 @@ QtRegisterPane::QtRegisterPane(QWidget* parent) : QWidget(parent) {
 
 // The scanner goes first: a scan in progress stops at its next file, and no result is
 // handed over after.
-QtRegisterPane::~QtRegisterPane() { scanner_.reset(); }
+QtRegisterPane::~QtRegisterPane() {
+  scanner_.reset();
+}
 
 void QtRegisterPane::SetFolder(const QString& folder) {
   folderPath_ = QDir(folder).absolutePath();
   scanner_.reset();
   // Called on the scanner's thread: the results are taken on the window's, in its event loop.
-  scanner_ = std::make_unique<TRegisterScanner>(
-      std::filesystem::path(TextBytes(folderPath_)),
-      [this] { QMetaObject::invokeMethod(this, [this] { TakeResults(); }, Qt::QueuedConnection); });
+  scanner_ =
+      std::make_unique<TRegisterScanner>(std::filesystem::path(TextBytes(folderPath_)), [this] {
+        QMetaObject::invokeMethod(
+            this, [this] { TakeResults(); }, Qt::QueuedConnection);
+      });
   journal_ = TJournalReader(std::filesystem::path(TextBytes(folderPath_)) / kJournalFileName);
   journalModel_->Take(TJournalReader::TUpdate{true, 0});
   Watch();
@@ -299,6 +303,6 @@ void QtRegisterPane::RowActivated(const QModelIndex& index) {
   const TRegisterEntry* entry = model_->Entry(Proxy->mapToSource(index).row());
   if (!entry || entry->saved.empty()) return;
   const TTaskWindow& window = model_->Register().window;
-  emit ShowFileRequested(QDir(folderPath_).filePath(QtText(entry->counted)), window.from,
-                         window.to, window.readable);
+  emit ShowFileRequested(QDir(folderPath_).filePath(QtText(entry->counted)), window.from, window.to,
+                         window.readable);
 }

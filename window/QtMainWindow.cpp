@@ -31,8 +31,8 @@
 #include <QSortFilterProxyModel>
 #include <QSplitter>
 #include <QStyle>
-#include <QTimer>
 #include <QTabWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <vector>
@@ -42,8 +42,8 @@
 #include "dialogs/GridFont.h"
 #include "mainform/SegmentColumns.h"
 #include "views/FlightView.h"
-#include "views/RegisterModel.h"
 #include "views/QtPortTiles.h"
+#include "views/RegisterModel.h"
 #include "views/RegisterPane.h"
 
 namespace {
@@ -56,7 +56,7 @@ constexpr int kFlightDockHeight = 250;  // the flight view's first height
 constexpr int kRegisterDockLeast = 420;  // state, id, names and the start of the warnings
 constexpr int kRegisterDockMost = 640;   // up to the saved file's name
 constexpr int kDockSeparatorPx = 8;      // a separator and its margins, at most
-constexpr char kWindowStateKey[] = "window/state";  // the docks' places, remembered
+constexpr char kWindowStateKey[] = "window/state";        // the docks' places, remembered
 constexpr char kWindowGeometryKey[] = "window/geometry";  // and the window's size
 // A window manager's title bar and border, reckoned before it has framed the window.
 constexpr int kTitleBarPx = 30;
@@ -749,8 +749,10 @@ void QtMainWindow::KeepOnScreen() {
   const QSize frame = outer.size() - geometry().size();
   resize((room.size() - frame).boundedTo(size()).expandedTo(minimumSize()));
   const QSize outerSize = size() + frame;
-  move(std::clamp(outer.x(), room.left(), std::max(room.left(), room.right() + 1 - outerSize.width())),
-       std::clamp(outer.y(), room.top(), std::max(room.top(), room.bottom() + 1 - outerSize.height())));
+  move(std::clamp(outer.x(), room.left(),
+                  std::max(room.left(), room.right() + 1 - outerSize.width())),
+       std::clamp(outer.y(), room.top(),
+                  std::max(room.top(), room.bottom() + 1 - outerSize.height())));
 }
 
 void QtMainWindow::ShowRegisterBeside(QSize windowSize) {
@@ -853,10 +855,12 @@ void QtMainWindow::AddRegisterPane(const QString& folder) {
   RegisterPane->SetTask(WindowTask->currentText());
   connect(WindowTask, &QComboBox::currentTextChanged, RegisterPane, &QtRegisterPane::SetTask);
   // Whenever the register is worked out again, the logger on the desk stays in sight.
-  connect(RegisterPane->Proxy, &QAbstractItemModel::modelReset, this,
-          [this] { ScrollRegisterToLogger(); }, Qt::QueuedConnection);
-  connect(RegisterPane->Proxy, &QAbstractItemModel::layoutChanged, this,
-          [this] { ScrollRegisterToLogger(); }, Qt::QueuedConnection);
+  connect(
+      RegisterPane->Proxy, &QAbstractItemModel::modelReset, this,
+      [this] { ScrollRegisterToLogger(); }, Qt::QueuedConnection);
+  connect(
+      RegisterPane->Proxy, &QAbstractItemModel::layoutChanged, this,
+      [this] { ScrollRegisterToLogger(); }, Qt::QueuedConnection);
   connect(RegisterPane->AutoSaveBox, &QCheckBox::toggled, this,
           [this](bool on) { desk_->SetAutoSave(on); });
   // A competitor's saved file in the flight view, judged against the task's window.
@@ -873,11 +877,10 @@ void QtMainWindow::ScrollRegisterToLogger() {
   if (!RegisterPane || LoggerSN->text().isEmpty()) return;
   QAbstractItemModel* rows = RegisterPane->Table->model();
   // A competitor's cell lists each of its loggers, separated by blanks.
-  const QRegularExpression serial(QStringLiteral("(^| )%1( |$)")
-                                      .arg(QRegularExpression::escape(LoggerSN->text())));
+  const QRegularExpression serial(
+      QStringLiteral("(^| )%1( |$)").arg(QRegularExpression::escape(LoggerSN->text())));
   const QModelIndexList found = rows->match(rows->index(0, QtRegisterModel::rcSERIAL),
-                                            Qt::DisplayRole, serial, 1,
-                                            Qt::MatchRegularExpression);
+                                            Qt::DisplayRole, serial, 1, Qt::MatchRegularExpression);
   if (found.isEmpty()) return;
   // Up or down to the row; the columns stay as the official scrolled them.
   QScrollBar* sideways = RegisterPane->Table->horizontalScrollBar();

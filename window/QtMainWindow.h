@@ -15,10 +15,10 @@
 
 #include "adapters/QtSerialPort.h"
 #include "adapters/QtTimer.h"
+#include "dialogs/QtPortsDialog.h"
 #include "mainform/Interfaces.h"
 #include "mainform/MainForm.h"
 #include "mainform/PortDesk.h"
-#include "dialogs/QtPortsDialog.h"
 #include "window/QtComLed.h"
 #include "window/QtLogPane.h"
 #include "window/QtPortCombo.h"

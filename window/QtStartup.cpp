@@ -1,5 +1,4 @@
 #include "window/QtStartup.h"
-#include "window/QtRoute.h"
 
 #include <QAction>
 #include <QApplication>
@@ -27,6 +26,7 @@
 #include "views/FlightView.h"
 #include "views/QtPortTiles.h"
 #include "window/QtImport.h"
+#include "window/QtRoute.h"
 #include "window/QtScreenshots.h"
 
 const char kUsage[] =

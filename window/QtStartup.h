@@ -76,7 +76,7 @@ class TTarvelo {
   std::unique_ptr<TSerialNumbersDlg> loggers_;
   std::unique_ptr<TCompetitorsDlg> competitors_;
   std::unique_ptr<QtImporter> importer_;
-  QtRouteDesk* routes_ = nullptr;  // the window's child
+  QtRouteDesk* routes_ = nullptr;                  // the window's child
   std::unique_ptr<IDialogMessages> warningBoxes_;  // the question before a save with warnings
   QStringList offered_;  // files given to the program, offered once a task is chosen
 

@@ -188,7 +188,9 @@ void QtTransferBanner::ShowRoute(const QString& words, bool goal) {
   route_->setVisible(!words.isEmpty());
 }
 
-QString QtTransferBanner::Route() const { return route_->text(); }
+QString QtTransferBanner::Route() const {
+  return route_->text();
+}
 
 void QtTransferBanner::DrawProgress() {
   progressHeld_ = false;

@@ -76,7 +76,7 @@ struct CliWorkFolder {
   std::vector<std::string> SimArgs(const std::string& serial,
                                    std::vector<std::string> more = {"--no-pace"}) const {
     std::vector<std::string> args = {"--igc", flight.string(), "--serial",
-                                     serial, "--idle-exit",    "20"};
+                                     serial,  "--idle-exit",   "20"};
     args.insert(args.end(), more.begin(), more.end());
     return args;
   }

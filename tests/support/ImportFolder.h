@@ -47,6 +47,6 @@ inline std::string CutCopy(const std::string& bytes, int percent) {
 }
 
 // For a test's `desk` whose `more` is MoreFlightsDir().
-#define SKIP_WITHOUT_FLIGHTS(desk)                                          \
+#define SKIP_WITHOUT_FLIGHTS(desk)                                        \
   if ((desk).more.empty() || !std::filesystem::is_directory((desk).more)) \
   GTEST_SKIP() << "the real flights are not here"
