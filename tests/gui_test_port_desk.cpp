@@ -311,7 +311,8 @@ TEST_F(PortDeskWindow, EachPhaseHasItsTileAndBanner) {
   Window().TimeSave->click();
   check({"saved incomplete",
          [&] {
-           const TPortSave* save = tile().state.LastSave();
+           const TPortTile shown = tile();  // a copy: the save points into it
+           const TPortSave* save = shown.state.LastSave();
            return save && save->kind == TPortSaveKind::psSAVED_INCOMPLETE;
          },
          TTileState::tsSAVED_INCOMPLETE, "Incomplete, saved as 042T01V1", blSAVEDINCOMPLETE});
