@@ -55,7 +55,6 @@ constexpr size_t kOthersNamed = 5;
 // The files done with are shown in the dock and counted by the register this often while more
 // are under way.
 constexpr int kShowEveryMs = 250;
-constexpr char kNoSecurityRecord[] = "no security record: the copy may be unfinished";
 constexpr char kNoTask[] = "--";  // WindowTask's text while no task is chosen
 
 QString FileText(const fs::path& path) {
