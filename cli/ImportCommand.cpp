@@ -12,10 +12,11 @@
 #include <vector>
 
 #include "cli/CliCommand.h"
-#include "cli/DeskOptions.h"
+#include "cli/CommandLine.h"
 #include "cli/TerminalText.h"
 #include "desk/Identify.h"
 #include "desk/Import.h"
+#include "desk/Inbox.h"
 #include "desk/Journal.h"
 #include "desk/Register.h"
 #include "logdata/IgcFileSystem.h"
@@ -47,14 +48,18 @@ const char kImportHelp[] =
     "and task makes no new version. A file whose fixes are all in a saved version, or that\n"
     "covers less of the task's window (a copy cut short, a phone that stopped sending), is\n"
     "not saved: \"a shorter copy of 042T01V1_...\". A file that changes while it is read or\n"
-    "saved (a copy under way) is read again once it is still, for up to 10 s. The checks of\n"
+    "saved (a copy under way) is read again once it is still, for up to 10 s. A file without\n"
+    "a security record (G record) whose instrument signs its files (an approved recorder's\n"
+    "maker, or earlier files of the same A record in D had one) is not saved: \"no security\n"
+    "record: the copy may be unfinished\"; copy the whole file again. The checks of\n"
     "the flight are shown as warnings; each import is written to journal.tsv with how its\n"
     "competitor was found.\n"
     "\n"
     "Exit status: 0 every file saved (or saved before); 2 the command line is wrong; 5 a file\n"
     "could not be read as a flight; 6 a file could not be written, or D is no folder; 7 a\n"
     "file was not saved (who flew it is not sure, or the signs disagree; no fix in the\n"
-    "window, another date, no task, a shorter copy of a saved version, still changing). Of\n"
+    "window, another date, no task, a shorter copy of a saved version, still changing, no\n"
+    "security record). Of\n"
     "several, the first of 6, 5, 7. 141: standard output could not be written (its reader\n"
     "gone, as after '| head'); the files were imported all the same.\n";
 
@@ -92,40 +97,19 @@ std::optional<TImportCompetitor> Taken(const TImportFlight& flight, const TImpor
 
 }  // namespace
 
-int ImportCommand(const QStringList& given) {
-  QStringList arguments;
-  bool confirm = false;
-  for (qsizetype i = 0; i < given.size(); ++i) {
-    if (given[i] == QLatin1String("--")) {
-      arguments.append(given.mid(i));
-      break;
-    }
-    if (given[i] == QLatin1String(kConfirm)) {
-      confirm = true;
-    } else {
-      arguments.push_back(given[i]);
-    }
-  }
-  const TDeskOptions options =
-      ParseDeskOptions(arguments, {"--dir", "--task", "--format", kCompetitor}, "import");
-  if (options.help) {
-    std::fputs(kImportHelp, stdout);
-    return ceOK;
-  }
-  std::string error = options.error;
+int ImportCommand(const QStringList& arguments) {
+  const TCliCommandLine options = ReadCommandLine(arguments, "import", cwTAKEN);
+  if (const auto end = HelpOrRefusal(options, kImportHelp)) return *end;
+  const bool confirm = options.Has(kConfirm);
   const QString format = options.Value("--format", "text");
-  if (error.empty() && format != "text" && format != "json")
-    error = "tarvelo-cli import: --format is text or json";
-  if (error.empty() && options.positional.isEmpty()) error = "tarvelo-cli import: no FILE given";
+  if (format != "text" && format != "json")
+    return Refuse("tarvelo-cli import: --format is text or json", kImportHelp);
+  if (options.words.isEmpty()) return Refuse("tarvelo-cli import: no FILE given", kImportHelp);
   const std::string givenId = DeskBytes(options.Value(kCompetitor, ""));
-  if (error.empty() && options.Has(kCompetitor) && options.positional.size() != 1)
-    error = "tarvelo-cli import: --competitor files one FILE";
-  if (error.empty() && options.Has(kCompetitor) && IsPlaceholderId(givenId))
-    error = "tarvelo-cli import: --competitor \"" + givenId + "\" names nobody";
-  if (!error.empty()) {
-    std::fprintf(stderr, "%s\n%s", TerminalText(error).c_str(), kImportHelp);
-    return ceUSAGE;
-  }
+  if (options.Has(kCompetitor) && options.words.size() != 1)
+    return Refuse("tarvelo-cli import: --competitor files one FILE", kImportHelp);
+  if (options.Has(kCompetitor) && IsPlaceholderId(givenId))
+    return Refuse("tarvelo-cli import: --competitor \"" + givenId + "\" names nobody", kImportHelp);
 
   const fs::path dir(DeskBytes(options.Value("--dir", ".")));
   std::error_code ec;
@@ -145,19 +129,35 @@ int ImportCommand(const QStringList& given) {
   const TCheckLimits limits = CheckLimitsOf(folder.Settings());
 
   TImportLists lists = ImportListsOf(folder.Competitors(), folder.Loggers(), dir);
+  // Which instruments sign their files: the approved makers, and what the folder's files show.
+  TSecurityRecords signing;
+  signing.LearnFolder(dir);
   TRealFileSystem files;
   std::vector<TImportReport> reports;
   bool unreadable = false, unwritten = false, notSaved = false, outputLost = false;
-  for (const QString& name : options.positional) {
+  std::vector<fs::path> paths;
+  for (const QString& name : options.words) paths.emplace_back(DeskBytes(name));
+  // The files are read and checked ahead while the ones before them are saved; each is
+  // identified here, in order, from what the saves before it have filed.
+  TImportReadAhead ahead(paths, window, limits);
+  for (size_t index = 0; index < paths.size(); ++index) {
     TImportReport report;
     TImportCompetitor taken;
     // A file still being written is waited for, never saved as it stands.
     const auto until = std::chrono::steady_clock::now() + kChangedWait;
-    for (;;) {
+    for (bool first = true;; first = false) {
       report = TImportReport{};
       taken = TImportCompetitor{};
-      report.flight = ReadImport(fs::path(DeskBytes(name)), window, lists, limits);
+      report.flight = first ? ahead.Take(index) : ReadImportFile(paths[index], window, limits);
+      IdentifyImport(report.flight, lists);
       report.result.reason = ImportRefusal(report.flight, window);
+      // A copy at rest that lacks the record its instrument writes last was cut short: the
+      // file named is at rest, so nothing comes of waiting for the record.
+      if (report.result.reason.empty() && report.flight.readOk && !report.flight.changed) {
+        signing.Learn(report.flight.recorder, report.flight.security);
+        if (!report.flight.security && signing.Expected(report.flight.recorder))
+          report.result.reason = kNoSecurityRecord;
+      }
       std::optional<TImportCompetitor> chosen;
       if (report.result.reason.empty()) {
         chosen = options.Has(kCompetitor)
