@@ -21,8 +21,9 @@ const char* kHelp =
 
 }  // namespace
 
-TCompetitorsDlg::TCompetitorsDlg(QWidget* parent, IDialogMessages* messages)
-    : TListEditorDlg(parent, messages, kHelp, kRight) {
+TCompetitorsDlg::TCompetitorsDlg(QWidget* parent, IDialogMessages* messages,
+                                 std::filesystem::path folder)
+    : TListEditorDlg(parent, messages, kHelp, kRight, std::move(folder)) {
   setWindowTitle("Competitors");
   CompetitorsGrid = new TEditGrid(rows_,
                                   {{"Comp #", 54, "", "the competitor id"},
@@ -44,10 +45,10 @@ TCompetitorsDlg::~TCompetitorsDlg() {
 
 void TCompetitorsDlg::LoadCompetitors() {
   std::error_code ec;
-  const bool there = std::filesystem::exists(TCompetitorList::kFileName, ec);
+  const bool there = std::filesystem::exists(ListFile(), ec);
   CompetitorsGrid->Reload([&] {
     if (there) {
-      list_.LoadCompetitors(ErrorBox());
+      list_.LoadCompetitors(ErrorBox(), ListFile());
     } else {
       list_ = TCompetitorList{};
     }
@@ -58,7 +59,7 @@ void TCompetitorsDlg::LoadCompetitors() {
 }
 
 bool TCompetitorsDlg::SaveCompetitors() {
-  if (!list_.SaveCompetitors(ErrorBox())) return false;
+  if (!list_.SaveCompetitors(ErrorBox(), ListFile())) return false;
   saved_ = list_.rows;
   KnownFile(list_.Bytes());
   return true;
@@ -66,7 +67,7 @@ bool TCompetitorsDlg::SaveCompetitors() {
 
 std::string TCompetitorsDlg::MergeWithFile() {
   TCompetitorList now;
-  now.LoadCompetitors(nullptr);
+  now.LoadCompetitors(nullptr, ListFile());
   if (!now.readBytes) return TCompetitorList::kCantRead;
   if (now.encoding != list_.encoding)
     return "competitors.tsv is now written in another character encoding; reload it and enter "

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstddef>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
@@ -35,8 +36,10 @@ class TListEditorDlg : public TOKBottomDlg {
   // the right of the screen.
   enum TSide { kLeft, kRight };
 
-  // `messages` (kept, not owned) answers the boxes; null: the real message boxes.
-  TListEditorDlg(QWidget* parent, IDialogMessages* messages, const char* help, TSide side);
+  // `messages` (kept, not owned) answers the boxes; null: the real message boxes. `folder`:
+  // the working folder, which holds the list's file (empty: the current directory).
+  TListEditorDlg(QWidget* parent, IDialogMessages* messages, const char* help, TSide side,
+                 std::filesystem::path folder);
 
   // Shows the dialog modeless, or brings it to the front when it is open.
   void ShowDialog();
@@ -73,8 +76,9 @@ class TListEditorDlg : public TOKBottomDlg {
   // Rows that cannot be written, named, and the first such cell (row, column from 0).
   virtual std::string RefusedRowsText() const = 0;
   virtual std::optional<std::pair<size_t, size_t>> FirstRefusedCell() const = 0;
-  // The list's file in the working directory.
+  // The list's file: its name, and where it is in the working folder.
   virtual const char* FileName() const = 0;
+  std::filesystem::path ListFile() const { return folder_ / FileName(); }
   // Carries the table's edits into the file as it stands now: the table becomes the merge,
   // the file as now read becomes what the table was last read as. "" or why it cannot.
   virtual std::string MergeWithFile() = 0;
@@ -127,5 +131,6 @@ class TListEditorDlg : public TOKBottomDlg {
   TEditTracker tracker_;
   std::optional<std::string> known_;
   QFileSystemWatcher* watcher_;
-  QTimer* recheck_;  // gathers the burst of notices a save by another program gives
+  QTimer* recheck_;               // gathers the burst of notices a save by another program gives
+  std::filesystem::path folder_;  // the working folder
 };

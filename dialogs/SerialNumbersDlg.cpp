@@ -32,8 +32,9 @@ const char* kHelp =
 
 }  // namespace
 
-TSerialNumbersDlg::TSerialNumbersDlg(QWidget* parent, IDialogMessages* messages)
-    : TListEditorDlg(parent, messages, kHelp, kRight) {
+TSerialNumbersDlg::TSerialNumbersDlg(QWidget* parent, IDialogMessages* messages,
+                                     std::filesystem::path folder)
+    : TListEditorDlg(parent, messages, kHelp, kRight, std::move(folder)) {
   setWindowTitle("Serial Numbers");
   SerialNumGrid = new TEditGrid(rows_,
                                 {{"Serial Number", 110, "", "any text"},
@@ -54,14 +55,14 @@ TSerialNumbersDlg::~TSerialNumbersDlg() {
 }
 
 void TSerialNumbersDlg::LoadLoggers() {
-  SerialNumGrid->Reload([this] { list_.LoadLoggers(ErrorBox()); });
+  SerialNumGrid->Reload([this] { list_.LoadLoggers(ErrorBox(), ListFile()); });
   saved_ = list_.rows;
   KnownFile(list_.readBytes);
   MarkDuplicates();
 }
 
 bool TSerialNumbersDlg::SaveLoggers() {
-  if (!list_.SaveLoggers(ErrorBox())) return false;
+  if (!list_.SaveLoggers(ErrorBox(), ListFile())) return false;
   saved_ = list_.rows;
   KnownFile(list_.Bytes());
   return true;
@@ -69,7 +70,7 @@ bool TSerialNumbersDlg::SaveLoggers() {
 
 std::string TSerialNumbersDlg::MergeWithFile() {
   TLoggerList now;
-  now.LoadLoggers(nullptr);
+  now.LoadLoggers(nullptr, ListFile());
   if (!now.readBytes) return TLoggerList::kCantRead;
   if (now.encoding != list_.encoding)
     return "loggers.tsv is now written in another character encoding; reload it and enter "
@@ -90,7 +91,7 @@ bool TSerialNumbersDlg::AddLogger(const TLoggerList::Row& row) {
   // With no unsaved edits the table follows the file: it is read again with the new row.
   const bool unedited = TableAsSaved();
   const bool fileAsKnown = !FileChanged();
-  if (!list_.AppendLogger(row, ErrorBox())) return false;
+  if (!list_.AppendLogger(row, ErrorBox(), ListFile())) return false;
   if (unedited) {
     LoadLoggers();
     return true;
@@ -99,7 +100,7 @@ bool TSerialNumbersDlg::AddLogger(const TLoggerList::Row& row) {
   // knew and the new row, unless someone else changed it before: then OK asks.
   if (fileAsKnown) {
     TLoggerList now;
-    now.LoadLoggers(nullptr);
+    now.LoadLoggers(nullptr, ListFile());
     saved_ = now.rows;
     KnownFile(now.readBytes);
   }

@@ -13,9 +13,11 @@
 class TSerialNumbersDlg : public TListEditorDlg {
   Q_OBJECT
  public:
-  // Loads loggers.tsv from the current directory at once (an error box when it cannot).
-  // `messages` (kept, not owned) answers the boxes; null: the real message boxes.
-  explicit TSerialNumbersDlg(QWidget* parent, IDialogMessages* messages = nullptr);
+  // Loads loggers.tsv from the working folder `folder` (empty: the current directory) at once
+  // (an error box when it cannot). `messages` (kept, not owned) answers the boxes; null: the
+  // real message boxes.
+  explicit TSerialNumbersDlg(QWidget* parent, IDialogMessages* messages = nullptr,
+                             std::filesystem::path folder = {});
   ~TSerialNumbersDlg() override;
 
   const TLoggerList& List() const { return list_; }

@@ -43,8 +43,9 @@ const char* kHelp =
 }  // namespace
 
 TTaskWindowsDlg::TTaskWindowsDlg(QWidget* parent, UpdateTaskListFn updateTaskList,
-                                 IDialogMessages* messages)
-    : TListEditorDlg(parent, messages, kHelp, kLeft), updateTaskList_(std::move(updateTaskList)) {
+                                 IDialogMessages* messages, std::filesystem::path folder)
+    : TListEditorDlg(parent, messages, kHelp, kLeft, std::move(folder)),
+      updateTaskList_(std::move(updateTaskList)) {
   setWindowTitle("Task Windows");
   TaskWindowsGrid = new TEditGrid(rows_,
                                   {{"Task #", 48, "00", "a task number of two digits"},
@@ -88,7 +89,7 @@ TTaskWindowsDlg::~TTaskWindowsDlg() {
 }
 
 void TTaskWindowsDlg::LoadTasks() {
-  TaskWindowsGrid->Reload([this] { list_.LoadTasks(ErrorBox()); });
+  TaskWindowsGrid->Reload([this] { list_.LoadTasks(ErrorBox(), ListFile()); });
   saved_ = list_.rows;
   KnownFile(list_.readBytes);
   MarkDuplicates();
@@ -132,7 +133,7 @@ void TTaskWindowsDlg::ShowWindow() {
 }
 
 bool TTaskWindowsDlg::SaveTasks() {
-  const bool written = list_.SaveTasks(ErrorBox());
+  const bool written = list_.SaveTasks(ErrorBox(), ListFile());
   if (written) {
     saved_ = list_.rows;
     KnownFile(list_.Bytes());
@@ -143,7 +144,7 @@ bool TTaskWindowsDlg::SaveTasks() {
 
 std::string TTaskWindowsDlg::MergeWithFile() {
   TTaskList now;
-  now.LoadTasks(nullptr);
+  now.LoadTasks(nullptr, ListFile());
   if (!now.readBytes) return TTaskList::kCantRead;
   if (now.encoding != list_.encoding)
     return "tasks.tsv is now written in another character encoding; reload it and enter the "
