@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "cli/DeskOptions.h"
+#include "cli/CommandLine.h"
 #include "desk/Checks.h"
 #include "logdata/Logdata.h"
 #include "types/Trim.h"
