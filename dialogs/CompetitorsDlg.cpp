@@ -23,7 +23,7 @@ const char* kHelp =
 
 TCompetitorsDlg::TCompetitorsDlg(QWidget* parent, IDialogMessages* messages,
                                  std::filesystem::path folder)
-    : TListEditorDlg(parent, messages, kHelp, kRight, std::move(folder)) {
+    : TListEditorOf(parent, messages, kHelp, kRight, std::move(folder)) {
   setWindowTitle("Competitors");
   CompetitorsGrid = new TEditGrid(rows_,
                                   {{"Comp #", 54, "", "the competitor id"},
@@ -43,43 +43,11 @@ TCompetitorsDlg::~TCompetitorsDlg() {
   delete CompetitorsGrid;
 }
 
-void TCompetitorsDlg::LoadCompetitors() {
+void TCompetitorsDlg::ReadFile() {
   std::error_code ec;
-  const bool there = std::filesystem::exists(ListFile(), ec);
-  CompetitorsGrid->Reload([&] {
-    if (there) {
-      list_.LoadCompetitors(ErrorBox(), ListFile());
-    } else {
-      list_ = TCompetitorList{};
-    }
-  });
-  saved_ = list_.rows;
-  KnownFile(list_.readBytes);
-  MarkDuplicates();
-}
-
-bool TCompetitorsDlg::SaveCompetitors() {
-  if (!list_.SaveCompetitors(ErrorBox(), ListFile())) return false;
-  saved_ = list_.rows;
-  KnownFile(list_.Bytes());
-  return true;
-}
-
-std::string TCompetitorsDlg::MergeWithFile() {
-  TCompetitorList now;
-  now.LoadCompetitors(nullptr, ListFile());
-  if (!now.readBytes) return TCompetitorList::kCantRead;
-  if (now.encoding != list_.encoding)
-    return "competitors.tsv is now written in another character encoding; reload it and enter "
-           "the edits again.";
-  std::vector<TCompetitorList::Row> merged =
-      MergeRows(saved_, list_.rows, now.rows, &TCompetitorList::IsBlank);
-  CompetitorsGrid->Reload([&] {
-    list_.rows = std::move(merged);
-    list_.byteOrderMark = now.byteOrderMark;
-  });
-  saved_ = now.rows;
-  KnownFile(now.readBytes);
-  MarkDuplicates();
-  return {};
+  if (std::filesystem::exists(ListFile(), ec)) {
+    list_.LoadCompetitors(ErrorBox(), ListFile());
+  } else {
+    list_ = TCompetitorList{};
+  }
 }
