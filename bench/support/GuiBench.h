@@ -21,7 +21,8 @@
 #include "window/QtMainWindow.h"
 #include "window/QtStartup.h"
 
-// A working folder (a fresh temporary one, or `folder`) current for the object's lifetime.
+// A working folder (a fresh temporary one, or `folder`), also the current directory for the
+// object's lifetime (for a window made without the program, which starts in it).
 class TBenchFolder {
  public:
   explicit TBenchFolder(const QString& folder = QString())
@@ -58,6 +59,7 @@ class TBenchDesk : public TBenchFolder {
     TStartOptions options;
     options.hasArguments = true;
     options.port = port;
+    options.folder = Folder();
     tarvelo_ = std::make_unique<TTarvelo>(options);
     Window().resize(width, height);
     Window().show();
