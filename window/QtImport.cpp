@@ -514,7 +514,8 @@ void QtImporter::TakeNext() {
 
 void QtImporter::Finished() {
   busy_ = false;
-  if (!queue_.empty() && !closing_) {
+  if (closing_) return;  // the log has it; the dock and the register go with the window
+  if (!queue_.empty()) {
     QTimer::singleShot(0, this, [this] { TakeNext(); });
   } else {
     ShowDone();  // the last of a batch, or a single file: shown at once
