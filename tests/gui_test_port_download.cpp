@@ -34,9 +34,9 @@ const std::string kCancel = "$PMLR,06,00,02A9\r\n";
 const std::vector<MlrWayPoint> kEvents = {PilotEvent({T0 - 60, 47.1, 8.5, 512.3}, "START")};
 // Six fixes, two a frame: the start marker, three frames of records, the end marker.
 const std::vector<MlrTrackPoint> kTrack = {
-    TrackPoint({T0, 47.0, 8.0, 1000.0}, 1),     TrackPoint({T0 + 1, 47.001, 8.0, 1001.0}),
-    TrackPoint({T0 + 2, 47.002, 8.0, 1002.0}),  TrackPoint({T0 + 3, 47.003, 8.0, 1003.0}),
-    TrackPoint({T0 + 4, 47.004, 8.0, 1004.0}),  TrackPoint({T0 + 5, 47.005, 8.0, 1005.0}),
+    TrackPoint({T0, 47.0, 8.0, 1000.0}, 1),    TrackPoint({T0 + 1, 47.001, 8.0, 1001.0}),
+    TrackPoint({T0 + 2, 47.002, 8.0, 1002.0}), TrackPoint({T0 + 3, 47.003, 8.0, 1003.0}),
+    TrackPoint({T0 + 4, 47.004, 8.0, 1004.0}), TrackPoint({T0 + 5, 47.005, 8.0, 1005.0}),
 };
 
 // The parts a port's download runs on, each a fake the test drives.
@@ -165,14 +165,14 @@ TEST(PortDownload, AWholeDownloadIsWrittenAndToldAsTheCommandTellsIt) {
 TEST(PortDownload, EveryEarlyEnd) {
   const struct {
     const char* legend;
-    bool continuous;                        // a desk's port: the result comes through onResult
+    bool continuous;                       // a desk's port: the result comes through onResult
     std::function<void(PortRig&)> before;  // before the start, when the port is the matter
     std::function<void(PortRig&)> run;
     int status;
     const char* told;
-    int points;         // in the result
-    bool cancelSent;    // the last bytes written are the cancel, at 4800 bit/s
-    bool flightKept;    // an automatic file holds what was read, and the result names it
+    int points;       // in the result
+    bool cancelSent;  // the last bytes written are the cancel, at 4800 bit/s
+    bool flightKept;  // an automatic file holds what was read, and the result names it
   } cases[] = {
       {"interrupted in the track (Ctrl+C)", false, nullptr,
        [](PortRig& r) {
@@ -214,11 +214,10 @@ TEST(PortDownload, EveryEarlyEnd) {
          r.port.openFails = true;
          r.notFound = true;
        },
-       [](PortRig& r) { r.Pass(3000); },
-       cePORT, "port ttyS9 did not appear within 2 s (No such device)", 0, false, false},
+       [](PortRig& r) { r.Pass(3000); }, cePORT,
+       "port ttyS9 did not appear within 2 s (No such device)", 0, false, false},
       {"the port refuses to open", false, [](PortRig& r) { r.port.openFails = true; },
-       [](PortRig&) {},
-       cePORT, "can't open port ttyS9: No such device", 0, false, false},
+       [](PortRig&) {}, cePORT, "can't open port ttyS9: No such device", 0, false, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.legend);
