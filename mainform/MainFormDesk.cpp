@@ -55,7 +55,7 @@ std::vector<TWarning> TMainForm::SaveWarnings(const std::string& task, int32_t f
   // The competition's settings, read again for each check: another desk on the folder may
   // have changed them.
   std::vector<std::string> notes;
-  const TCheckLimits limits = CheckLimitsOf(LoadDeskSettings(".", notes));
+  const TCheckLimits limits = CheckLimitsOf(LoadDeskSettings(folder_, notes));
   for (const std::string& note : notes) view_.AppendLog(note);
   if (!taskList_) return CheckFlight(flight, nullptr, limits).warnings;
   const TTaskWindow window = FindTaskWindow(*taskList_, task);
@@ -74,7 +74,7 @@ void TMainForm::CheckDownloadRoute() {
     }
     TRoute route;
     TRouteError error;
-    switch (LoadRoute(".", task, date, route, error)) {
+    switch (LoadRoute(folder_, task, date, route, error)) {
       case rlREAD: {
         route_ = std::make_shared<const TRouteGeometry>(std::move(route));
         TIgcFlight flight;

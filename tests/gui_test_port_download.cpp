@@ -41,8 +41,7 @@ const std::vector<MlrTrackPoint> kTrack = {
 
 // The parts a port's download runs on, each a fake the test drives.
 struct PortRig {
-  TempDir dir;
-  ScopedCurrentDir cd{dir.path()};
+  TempDir dir;  // the working folder
   FakePort port;
   FakeTimer mode, timeout, reconnect, watch;
   int64_t nowMs = 1000000;
@@ -56,6 +55,7 @@ struct PortRig {
 
   void Start(TPortDownloadOptions options) {
     options.port = "ttyS9";
+    options.folder = dir.path();
     options.timeoutSeconds = 2;
     download = std::make_unique<TPortDownload>(
         options, TPortParts{port, mode, timeout, reconnect, watch, [this] { return nowMs; },
