@@ -48,8 +48,8 @@ const char kImportHelp[] =
     "covers less of the task's window (a copy cut short, a phone that stopped sending), is\n"
     "not saved: \"a shorter copy of 042T01V1_...\". A file that changes while it is read or\n"
     "saved (a copy under way) is read again once it is still, for up to 10 s. The checks of\n"
-    "the flight are shown as warnings; each import is written to journal.tsv with how its\n"
-    "competitor was found.\n"
+    "the flight are shown as warnings, and its check against the task's route (routes/) when\n"
+    "it has one; each import is written to journal.tsv with how its competitor was found.\n"
     "\n"
     "Exit status: 0 every file saved (or saved before); 2 the command line is wrong; 5 a file\n"
     "could not be read as a flight; 6 a file could not be written, or D is no folder; 7 a\n"
@@ -143,6 +143,12 @@ int ImportCommand(const QStringList& given) {
   if (options.Has("--task"))
     window = FindTaskWindow(folder.Tasks(), DeskBytes(options.Value("--task")));
   const TCheckLimits limits = CheckLimitsOf(folder.Settings());
+  // Each flight against the task's route too, when it has one.
+  std::string routeNote;
+  const std::shared_ptr<const TRouteGeometry> route = LoadTaskRoute(
+      dir, window.task, window.readable ? std::optional(window.date) : std::nullopt, routeNote);
+  if (!routeNote.empty())
+    std::fprintf(stderr, "tarvelo-cli import: %s\n", TerminalText(routeNote).c_str());
 
   TImportLists lists = ImportListsOf(folder.Competitors(), folder.Loggers(), dir);
   TRealFileSystem files;
@@ -156,7 +162,7 @@ int ImportCommand(const QStringList& given) {
     for (;;) {
       report = TImportReport{};
       taken = TImportCompetitor{};
-      report.flight = ReadImport(fs::path(DeskBytes(name)), window, lists, limits);
+      report.flight = ReadImport(fs::path(DeskBytes(name)), window, lists, limits, route.get());
       report.result.reason = ImportRefusal(report.flight, window);
       std::optional<TImportCompetitor> chosen;
       if (report.result.reason.empty()) {
@@ -194,10 +200,9 @@ int ImportCommand(const QStringList& given) {
                 report.result.outcome == ioCHANGED;
 
     std::string journalError;
-    if (!AppendJournal(dir / kJournalFileName,
-                       ImportJournalEntry(report.flight, taken, window.task, report.result,
-                                          static_cast<int64_t>(std::time(nullptr))),
-                       journalError)) {
+    if (!AppendImportJournal(dir / kJournalFileName, report.flight, taken, window.task,
+                             report.result, static_cast<int64_t>(std::time(nullptr)),
+                             journalError)) {
       std::fprintf(stderr, "tarvelo-cli import: the journal was not written: %s\n",
                    TerminalText(journalError).c_str());
     }

@@ -266,7 +266,7 @@ bool RememberImport(const fs::path& folder, const TImportFlight& flight,
 }
 
 TImportFlight ReadImport(const fs::path& file, const TTaskWindow& window, const TImportLists& lists,
-                         const TCheckLimits& limits) {
+                         const TCheckLimits& limits, const TRouteGeometry* route) {
   TImportFlight flight;
   flight.source = file.string();
   TIgcFlight igc;
@@ -295,6 +295,7 @@ TImportFlight ReadImport(const fs::path& file, const TTaskWindow& window, const 
   flight.instrument = InstrumentName(igc.recorder);
   flight.pilot = igc.pilot;
   flight.check = CheckFlight(igc, window.readable ? &window : nullptr, limits);
+  if (route) flight.route = CheckFlightRoute(igc, *route);
   TIdentityClues clues;
   clues.recorder = igc.recorder;
   clues.pilot = igc.pilot;
@@ -425,6 +426,18 @@ TJournalEntry ImportJournalEntry(const TImportFlight& flight, const TImportCompe
   return entry;
 }
 
+bool AppendImportJournal(const fs::path& journal, const TImportFlight& flight,
+                         const TImportCompetitor& competitor, const std::string& task,
+                         const TImportResult& result, int64_t utcSeconds, std::string& error) {
+  const TJournalEntry entry = ImportJournalEntry(flight, competitor, task, result, utcSeconds);
+  if (!AppendJournal(journal, entry, error)) return false;
+  if (!flight.route) return true;
+  std::optional<TJournalEntry> line = RouteJournalEntry(entry, task, *flight.route);
+  if (!line) return true;
+  if (line->files.empty()) line->files.push_back(flight.source);
+  return AppendJournal(journal, *line, error);
+}
+
 std::string ImportText(const TImportReport& report) {
   const TImportFlight& flight = report.flight;
   const TImportResult& result = report.result;
@@ -454,6 +467,7 @@ std::string ImportText(const TImportReport& report) {
     out += "  " + std::string(warning.Name()) + ": " + shown(warning.text) + "\n";
   if (result.outcome == ioSAVED && !IdWarning(report.competitor.id).empty())
     out += "  warning: " + shown(IdWarning(report.competitor.id)) + "\n";
+  if (flight.route) out += "  route: " + shown(RouteCheckText(*flight.route)) + "\n";
   return out;
 }
 
@@ -501,7 +515,7 @@ std::string ImportJson(const std::vector<TImportReport>& reports) {
                                                                       : "null") +
            ", \"warnings\": " + JsonList(r.flight.check.WarningNames()) +
            ", \"messages\": " + JsonList(messages) + ", \"reason\": " + orNull(r.result.reason) +
-           "}";
+           ", \"route\": " + (r.flight.route ? RouteCheckJson(*r.flight.route) : "null") + "}";
   }
   return out + "]\n";
 }

@@ -578,7 +578,15 @@ void QtImporter::ImportOne(const TWaiting& waiting) {
   competitors.LoadCompetitors(nullptr, folder_ / TCompetitorList::kFileName);
   const TImportLists lists = ImportListsOf(competitors, loggers_, folder_);
   TImportReport report;
-  report.flight = ReadImport(waiting.file, window, lists, limits);
+  // Against the task's route too, when it has one.
+  std::string routeNote;
+  const std::shared_ptr<const TRouteGeometry> route =
+      noTask
+          ? nullptr
+          : LoadTaskRoute(folder_, task,
+                          window.readable ? std::optional(window.date) : std::nullopt, routeNote);
+  if (!routeNote.empty()) window_.AppendLog("Import: " + routeNote);
+  report.flight = ReadImport(waiting.file, window, lists, limits, route.get());
   if (report.flight.changed ||
       (waiting.seen &&
        (!StillAsSeen(*waiting.seen) ||
@@ -630,10 +638,9 @@ void QtImporter::ImportOne(const TWaiting& waiting) {
     report.result.outcome = report.flight.readOk ? ioNOT_SAVED : ioUNREADABLE;
 
   std::string journalError;
-  if (!AppendJournal(folder_ / kJournalFileName,
-                     ImportJournalEntry(report.flight, taken, noTask ? std::string() : task,
-                                        report.result, static_cast<int64_t>(std::time(nullptr))),
-                     journalError)) {
+  if (!AppendImportJournal(folder_ / kJournalFileName, report.flight, taken,
+                           noTask ? std::string() : task, report.result,
+                           static_cast<int64_t>(std::time(nullptr)), journalError)) {
     const std::string text = "The journal was not written: " + journalError;
     window_.AppendLog(text);
     window_.ShowJournalProblem(text);
@@ -658,6 +665,8 @@ void QtImporter::Report(const TWaiting& waiting, const TImportReport& report,
   window_.AppendLog(line);
   for (const TWarning& warning : report.flight.check.warnings)
     window_.AppendLog("  " + std::string(warning.Name()) + ": " + warning.text);
+  if (report.flight.route)
+    window_.AppendLog("  Route of task " + task + ": " + RouteCheckText(*report.flight.route));
 
   if (waiting.origin == ogINBOX) {
     std::string reason;
@@ -687,8 +696,11 @@ void QtImporter::Report(const TWaiting& waiting, const TImportReport& report,
   if (!who.empty() && !report.competitor.how.empty()) who += ", " + report.competitor.how;
   // Shown in a batch: a bulk import of a thousand files does not redraw the dock and rescan the
   // register a thousand times, each in a turn of the event loop of its own.
+  // The route's verdict beside it, as the tile gives it after a download.
+  const std::string result_words =
+      report.flight.route ? words + "; " + RouteVerdictText(*report.flight.route) : words;
   shown_.push_back(
-      {file, kImportOriginNames[waiting.origin], QtNameText(who), QtNameText(words), saved});
+      {file, kImportOriginNames[waiting.origin], QtNameText(who), QtNameText(result_words), saved});
   registerDue_ |= result.outcome == ioSAVED;
   if (!showTimer_.isActive()) showTimer_.start();
   emit FileDone(file, saved, QtText(words));
