@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "cli/CliCommand.h"
-#include "cli/DeskOptions.h"
+#include "cli/CommandLine.h"
 #include "cli/TerminalText.h"
 #include "desk/Checks.h"
 #include "desk/DeskSettings.h"
@@ -54,26 +54,18 @@ const char kCheckHelp[] =
 }  // namespace
 
 int CheckCommand(const QStringList& arguments) {
-  const TDeskOptions options =
-      ParseDeskOptions(arguments, {"--dir", "--task", "--format", "--max-interval"}, "check");
-  if (options.help) {
-    std::fputs(kCheckHelp, stdout);
-    return ceOK;
-  }
-  std::string error = options.error;
+  const TCliCommandLine options = ReadCommandLine(arguments, "check", cwTAKEN);
+  if (const auto end = HelpOrRefusal(options, kCheckHelp)) return *end;
   const QString format = options.Value("--format", "text");
-  if (error.empty() && format != "text" && format != "json")
-    error = "tarvelo-cli check: --format is text or json";
-  if (error.empty() && options.positional.isEmpty()) error = "tarvelo-cli check: no FILE given";
+  if (format != "text" && format != "json")
+    return Refuse("tarvelo-cli check: --format is text or json", kCheckHelp);
+  if (options.words.isEmpty()) return Refuse("tarvelo-cli check: no FILE given", kCheckHelp);
   int32_t maxInterval_s = 0;
-  if (error.empty() && options.Has("--max-interval") &&
+  if (options.Has("--max-interval") &&
       !ParseMaxInterval(DeskBytes(options.Value("--max-interval")), maxInterval_s)) {
-    error = "tarvelo-cli check: --max-interval is whole seconds from 1 to " +
-            std::to_string(TDeskSettings::kMaxMaxInterval_s);
-  }
-  if (!error.empty()) {
-    std::fprintf(stderr, "%s\n%s", TerminalText(error).c_str(), kCheckHelp);
-    return ceUSAGE;
+    return Refuse("tarvelo-cli check: --max-interval is whole seconds from 1 to " +
+                      std::to_string(TDeskSettings::kMaxMaxInterval_s),
+                  kCheckHelp);
   }
 
   const std::filesystem::path dir(DeskBytes(options.Value("--dir", ".")));
@@ -142,7 +134,7 @@ int CheckCommand(const QStringList& arguments) {
 
   std::vector<TFileCheck> files;
   bool unreadable = false, warned = false, outputLost = false;
-  for (const QString& name : options.positional) {
+  for (const QString& name : options.words) {
     TFileCheck file;
     file.file = DeskBytes(name);
     TIgcFlight flight;

@@ -10,7 +10,7 @@
 #include <system_error>
 
 #include "cli/CliCommand.h"
-#include "cli/DeskOptions.h"
+#include "cli/CommandLine.h"
 #include "desk/CompetitorImport.h"
 #include "lists/CompetitorList.h"
 
@@ -47,31 +47,16 @@ std::string RowText(const TCompetitorList::Row& row) {
 }  // namespace
 
 int CompetitorsCommand(const QStringList& arguments) {
-  bool yes = false;
-  QStringList given;
-  for (const QString& argument : arguments) {
-    if (argument == QLatin1String("--yes")) {
-      yes = true;
-    } else {
-      given << argument;
-    }
-  }
-  const TDeskOptions options = ParseDeskOptions(given, {"--dir"}, "competitors");
-  if (options.help) {
-    std::fputs(kCompetitorsHelp, stdout);
-    return ceOK;
-  }
-  const QStringList& words = options.positional;
-  std::string error = options.error;
+  const TCliCommandLine options = ReadCommandLine(arguments, "competitors", cwTAKEN);
+  if (const auto end = HelpOrRefusal(options, kCompetitorsHelp)) return *end;
+  const bool yes = options.Has("--yes");
+  const QStringList& words = options.words;
   const bool import = !words.isEmpty() && words[0] == QLatin1String("import");
-  if (error.empty() && !words.isEmpty() && !import)
-    error = "tarvelo-cli competitors: unknown action '" + DeskBytes(words[0]) + "'";
-  if (error.empty() && import && words.size() != 2)
-    error = "tarvelo-cli competitors import: give one FILE";
-  if (!error.empty()) {
-    std::fprintf(stderr, "%s\n%s", error.c_str(), kCompetitorsHelp);
-    return ceUSAGE;
-  }
+  if (!words.isEmpty() && !import)
+    return Refuse("tarvelo-cli competitors: unknown action '" + DeskBytes(words[0]) + "'",
+                  kCompetitorsHelp);
+  if (import && words.size() != 2)
+    return Refuse("tarvelo-cli competitors import: give one FILE", kCompetitorsHelp);
   const fs::path dir(DeskBytes(options.Value("--dir", ".")));
   const fs::path listFile = dir / TCompetitorList::kFileName;
   TCompetitorList list;

@@ -16,37 +16,22 @@
 
 #include "adapters/SignalPipe.h"
 #include "cli/CliCommand.h"
+#include "cli/CommandLine.h"
 #include "cli/Commands.h"
-#include "cli/DeskOptions.h"
 #include "cli/DownloadOptions.h"
 #include "cli/DownloadResult.h"
 #include "cli/PortDownload.h"
 
 namespace {
 
-const char kDeskUsage[] =
+const char kDeskHead[] =
     "Usage: tarvelo-cli desk --port PORT [--port PORT ...] [options]\n"
     "The download desk of several ports: each logger plugged in on any of the ports is\n"
     "downloaded as the window downloads it, its whole flight written to its automatic IGC\n"
     "file, and one result printed per download; the next logger on a port is downloaded\n"
     "once the one before is unplugged. Runs until it is interrupted.\n"
-    "\n"
-    "  --port PORT     a serial port (a device path such as /dev/ttyUSB0, or a\n"
-    "                  pseudo-terminal); give it once for each port. A port that is not\n"
-    "                  there, cannot be opened or is lost is said so and tried every\n"
-    "                  second; the other ports go on\n"
-    "  --dir DIR       the working folder, which holds loggers.tsv, tasks.tsv and the IGC\n"
-    "                  files (default: the current folder); the lists are read again for\n"
-    "                  each download\n"
-    "  --task N        also save task N's window after each whole download, as\n"
-    "                  'download --task' does\n"
-    "  --timeout S     seconds to wait for a logger whose download fell short to be read\n"
-    "                  again before its result is printed (default 60)\n"
-    "  --format F      the results on standard output: text (default; a blank line after\n"
-    "                  each) or json (one object per line)\n"
-    "  --quiet         no progress on standard error\n"
-    "  --verbose       the downloads' log lines on standard error as well\n"
-    "  --help          this text\n"
+    "\n";
+const char kDeskTail[] =
     "\n"
     "Each result is the one 'download' prints, with \"port\" first. The messages on standard\n"
     "error begin with the port they are about.\n"
@@ -125,16 +110,11 @@ int RunDesk(const TDownloadOptions& options) {
 }  // namespace
 
 int RunDeskCommand(const QStringList& arguments) {
+  const std::string usage = kDeskHead + OptionsHelp("desk") + kDeskTail;
+  const TCliCommandLine line = ReadCommandLine(arguments, "desk", cwNONE);
+  if (const auto end = HelpOrRefusal(line, usage)) return *end;
   TDownloadOptions options;
-  bool help = false;
-  const std::string refused = ParseDownloadOptions(arguments, options, help, true);
-  if (help) {
-    std::fputs(kDeskUsage, stdout);
-    return ceOK;
-  }
-  if (!refused.empty()) {
-    std::fprintf(stderr, "tarvelo-cli desk: %s\n\n%s", refused.c_str(), kDeskUsage);
-    return ceUSAGE;
-  }
+  const std::string refused = DownloadOptionsOf(line, "desk", true, options);
+  if (!refused.empty()) return Refuse(refused, usage);
   return RunDesk(options);
 }

@@ -13,36 +13,20 @@
 
 #include "adapters/SignalPipe.h"
 #include "cli/CliCommand.h"
+#include "cli/CommandLine.h"
 #include "cli/Commands.h"
-#include "cli/DeskOptions.h"
 #include "cli/DownloadOptions.h"
 #include "cli/DownloadResult.h"
 #include "cli/PortDownload.h"
 
 namespace {
 
-const char kDownloadUsage[] =
+const char kDownloadHead[] =
     "Usage: tarvelo-cli download --port PORT [options]\n"
     "Downloads the logger on PORT as the window does (the same commands, line speeds, checks\n"
     "and readings again) and writes the whole flight to its automatic IGC file.\n"
-    "\n"
-    "  --port PORT     the serial port: a device path such as /dev/ttyUSB0, or a\n"
-    "                  pseudo-terminal; one that is not there yet (an adapter\n"
-    "                  plugged in later) is tried every second, up to --timeout;\n"
-    "                  given once (tarvelo-cli desk downloads on several ports)\n"
-    "  --dir DIR       the working folder, which holds loggers.tsv, tasks.tsv and the IGC\n"
-    "                  files (default: the current folder)\n"
-    "  --task N        also save task N's window as the Task window's Save does: the\n"
-    "                  competitor from loggers.tsv, the window from tasks.tsv; refused for a\n"
-    "                  logger not in the list and for a window without track points;\n"
-    "                  saved whatever the checks raise (the window's Save asks first)\n"
-    "  --timeout S     seconds to wait for the port to appear, for a logger to answer,\n"
-    "                  and for one that fell silent or failed to be read again\n"
-    "                  (default 60)\n"
-    "  --format F      the result on standard output: text (default) or json\n"
-    "  --quiet         no progress on standard error\n"
-    "  --verbose       the download's log lines on standard error as well\n"
-    "  --help          this text\n"
+    "\n";
+const char kDownloadTail[] =
     "\n"
     "The result names the checks' warnings (gap, too-few-fixes, interval, ...) of the\n"
     "flight, against the task's window with --task, and of the range saved; they do not\n"
@@ -109,16 +93,11 @@ int RunOne(const TDownloadOptions& options) {
 }  // namespace
 
 int RunDownload(const QStringList& arguments) {
+  const std::string usage = kDownloadHead + OptionsHelp("download") + kDownloadTail;
+  const TCliCommandLine line = ReadCommandLine(arguments, "download", cwNONE);
+  if (const auto end = HelpOrRefusal(line, usage)) return *end;
   TDownloadOptions options;
-  bool help = false;
-  const std::string refused = ParseDownloadOptions(arguments, options, help, false);
-  if (help) {
-    std::fputs(kDownloadUsage, stdout);
-    return ceOK;
-  }
-  if (!refused.empty()) {
-    std::fprintf(stderr, "tarvelo-cli download: %s\n\n%s", refused.c_str(), kDownloadUsage);
-    return ceUSAGE;
-  }
+  const std::string refused = DownloadOptionsOf(line, "download", false, options);
+  if (!refused.empty()) return Refuse(refused, usage);
   return RunOne(options);
 }

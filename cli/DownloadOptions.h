@@ -1,11 +1,13 @@
-// The options that `tarvelo-cli download` and `tarvelo-cli desk` share, read the one way.
+// The options that `tarvelo-cli download` and `tarvelo-cli desk` share, from their command line
+// (CommandLine.h) as the values they stand for.
 #pragma once
 
 #include <QString>
-#include <QStringList>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "cli/CommandLine.h"
 
 struct TDownloadOptions {
   std::vector<QString> ports;  // one for download, one or more for desk
@@ -17,7 +19,7 @@ struct TDownloadOptions {
   bool verbose = false;
 };
 
-// Why the command line was refused; empty when it was not. `help` is set for --help.
-// `manyPorts`: --port may be given more than once, each time for another device.
-std::string ParseDownloadOptions(const QStringList& arguments, TDownloadOptions& options,
-                                 bool& help, bool manyPorts);
+// Why the values of the command line were refused, with the command's name; empty when they
+// were not. `manyPorts`: --port may be given more than once, each time for another device.
+std::string DownloadOptionsOf(const TCliCommandLine& line, const char* command, bool manyPorts,
+                              TDownloadOptions& options);

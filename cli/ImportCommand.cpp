@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "cli/CliCommand.h"
-#include "cli/DeskOptions.h"
+#include "cli/CommandLine.h"
 #include "cli/TerminalText.h"
 #include "desk/Identify.h"
 #include "desk/Import.h"
@@ -92,40 +92,19 @@ std::optional<TImportCompetitor> Taken(const TImportFlight& flight, const TImpor
 
 }  // namespace
 
-int ImportCommand(const QStringList& given) {
-  QStringList arguments;
-  bool confirm = false;
-  for (qsizetype i = 0; i < given.size(); ++i) {
-    if (given[i] == QLatin1String("--")) {
-      arguments.append(given.mid(i));
-      break;
-    }
-    if (given[i] == QLatin1String(kConfirm)) {
-      confirm = true;
-    } else {
-      arguments.push_back(given[i]);
-    }
-  }
-  const TDeskOptions options =
-      ParseDeskOptions(arguments, {"--dir", "--task", "--format", kCompetitor}, "import");
-  if (options.help) {
-    std::fputs(kImportHelp, stdout);
-    return ceOK;
-  }
-  std::string error = options.error;
+int ImportCommand(const QStringList& arguments) {
+  const TCliCommandLine options = ReadCommandLine(arguments, "import", cwTAKEN);
+  if (const auto end = HelpOrRefusal(options, kImportHelp)) return *end;
+  const bool confirm = options.Has(kConfirm);
   const QString format = options.Value("--format", "text");
-  if (error.empty() && format != "text" && format != "json")
-    error = "tarvelo-cli import: --format is text or json";
-  if (error.empty() && options.positional.isEmpty()) error = "tarvelo-cli import: no FILE given";
+  if (format != "text" && format != "json")
+    return Refuse("tarvelo-cli import: --format is text or json", kImportHelp);
+  if (options.words.isEmpty()) return Refuse("tarvelo-cli import: no FILE given", kImportHelp);
   const std::string givenId = DeskBytes(options.Value(kCompetitor, ""));
-  if (error.empty() && options.Has(kCompetitor) && options.positional.size() != 1)
-    error = "tarvelo-cli import: --competitor files one FILE";
-  if (error.empty() && options.Has(kCompetitor) && IsPlaceholderId(givenId))
-    error = "tarvelo-cli import: --competitor \"" + givenId + "\" names nobody";
-  if (!error.empty()) {
-    std::fprintf(stderr, "%s\n%s", TerminalText(error).c_str(), kImportHelp);
-    return ceUSAGE;
-  }
+  if (options.Has(kCompetitor) && options.words.size() != 1)
+    return Refuse("tarvelo-cli import: --competitor files one FILE", kImportHelp);
+  if (options.Has(kCompetitor) && IsPlaceholderId(givenId))
+    return Refuse("tarvelo-cli import: --competitor \"" + givenId + "\" names nobody", kImportHelp);
 
   const fs::path dir(DeskBytes(options.Value("--dir", ".")));
   std::error_code ec;
@@ -154,7 +133,7 @@ int ImportCommand(const QStringList& given) {
   TRealFileSystem files;
   std::vector<TImportReport> reports;
   bool unreadable = false, unwritten = false, notSaved = false, outputLost = false;
-  for (const QString& name : options.positional) {
+  for (const QString& name : options.words) {
     TImportReport report;
     TImportCompetitor taken;
     // A file still being written is waited for, never saved as it stands.

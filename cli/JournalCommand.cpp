@@ -7,7 +7,7 @@
 #include <system_error>
 
 #include "cli/CliCommand.h"
-#include "cli/DeskOptions.h"
+#include "cli/CommandLine.h"
 #include "cli/TerminalText.h"
 #include "desk/Journal.h"
 
@@ -31,21 +31,14 @@ const char kJournalHelp[] =
 }  // namespace
 
 int JournalCommand(const QStringList& arguments) {
-  const TDeskOptions options = ParseDeskOptions(arguments, {"--dir", "--format"}, "journal");
-  if (options.help) {
-    std::fputs(kJournalHelp, stdout);
-    return ceOK;
-  }
-  std::string error = options.error;
+  const TCliCommandLine options = ReadCommandLine(arguments, "journal", cwTAKEN);
+  if (const auto end = HelpOrRefusal(options, kJournalHelp)) return *end;
   const QString format = options.Value("--format", "text");
-  if (error.empty() && format != "text" && format != "json")
-    error = "tarvelo-cli journal: --format is text or json";
-  if (error.empty() && !options.positional.isEmpty())
-    error = "tarvelo-cli journal: unexpected argument " + DeskBytes(options.positional.front());
-  if (!error.empty()) {
-    std::fprintf(stderr, "%s\n%s", TerminalText(error).c_str(), kJournalHelp);
-    return ceUSAGE;
-  }
+  if (format != "text" && format != "json")
+    return Refuse("tarvelo-cli journal: --format is text or json", kJournalHelp);
+  if (!options.words.isEmpty())
+    return Refuse("tarvelo-cli journal: unexpected argument " + DeskBytes(options.words.front()),
+                  kJournalHelp);
 
   const std::filesystem::path folder(DeskBytes(options.Value("--dir", ".")));
   std::error_code ec;

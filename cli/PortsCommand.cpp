@@ -9,6 +9,7 @@
 
 #include "adapters/QtSerialPort.h"
 #include "cli/CliCommand.h"
+#include "cli/CommandLine.h"
 #include "cli/Commands.h"
 #include "cli/TerminalText.h"
 #include "desk/Reports.h"
@@ -21,14 +22,12 @@
 
 namespace {
 
-const char kPortsUsage[] =
+const char kPortsHead[] =
     "Usage: tarvelo-cli ports [--format text|json]\n"
     "Lists the serial ports present (USB adapters first), each with whether this user may\n"
     "open it and, when not, what to do about it.\n"
-    "\n"
-    "  --format F   text (default): one port a line; json: a list of\n"
-    "               {\"port\", \"description\", \"usable\", \"reason\"}\n"
-    "  --help       this text\n"
+    "\n";
+const char kPortsTail[] =
     "\n"
     "Exit status: 0 the list was written (it may be empty); 2 the command line is wrong.\n";
 
@@ -61,29 +60,13 @@ TPortAccess Access(const QString& port) {
 }  // namespace
 
 int RunPorts(const QStringList& arguments) {
-  bool json = false;
-  for (qsizetype i = 0; i < arguments.size(); ++i) {
-    const QString& argument = arguments[i];
-    if (argument == QLatin1String("--help") || argument == QLatin1String("-h")) {
-      std::fputs(kPortsUsage, stdout);
-      return ceOK;
-    }
-    QString format;
-    if (argument.startsWith(QLatin1String("--format="))) {
-      format = argument.mid(9);
-    } else if (argument == QLatin1String("--format") && i + 1 < arguments.size()) {
-      format = arguments[++i];
-    } else {
-      std::fprintf(stderr, "tarvelo-cli ports: unknown argument %s\n\n%s",
-                   argument.toLocal8Bit().constData(), kPortsUsage);
-      return ceUSAGE;
-    }
-    if (format != QLatin1String("json") && format != QLatin1String("text")) {
-      std::fprintf(stderr, "tarvelo-cli ports: --format is text or json\n\n%s", kPortsUsage);
-      return ceUSAGE;
-    }
-    json = format == QLatin1String("json");
-  }
+  const std::string usage = kPortsHead + OptionsHelp("ports") + kPortsTail;
+  const TCliCommandLine line = ReadCommandLine(arguments, "ports", cwNONE);
+  if (const auto end = HelpOrRefusal(line, usage)) return *end;
+  const QString format = line.Value("--format", "text");
+  if (format != QLatin1String("json") && format != QLatin1String("text"))
+    return Refuse("tarvelo-cli ports: --format is text or json", usage);
+  const bool json = format == QLatin1String("json");
 
   QHash<QString, QString> descriptions;
   for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "cli/CliCommand.h"
-#include "cli/DeskOptions.h"
+#include "cli/CommandLine.h"
 #include "cli/TerminalText.h"
 #include "desk/Register.h"
 #include "desk/Reports.h"
@@ -36,22 +36,14 @@ const char kRegisterHelp[] =
 }  // namespace
 
 int RegisterCommand(const QStringList& arguments) {
-  const TDeskOptions options =
-      ParseDeskOptions(arguments, {"--dir", "--task", "--format"}, "register");
-  if (options.help) {
-    std::fputs(kRegisterHelp, stdout);
-    return ceOK;
-  }
-  std::string error = options.error;
+  const TCliCommandLine options = ReadCommandLine(arguments, "register", cwTAKEN);
+  if (const auto end = HelpOrRefusal(options, kRegisterHelp)) return *end;
   const QString format = options.Value("--format", "text");
-  if (error.empty() && format != "text" && format != "csv" && format != "json")
-    error = "tarvelo-cli register: --format is text, csv or json";
-  if (error.empty() && !options.positional.isEmpty())
-    error = "tarvelo-cli register: unexpected argument " + DeskBytes(options.positional.front());
-  if (!error.empty()) {
-    std::fprintf(stderr, "%s\n%s", TerminalText(error).c_str(), kRegisterHelp);
-    return ceUSAGE;
-  }
+  if (format != "text" && format != "csv" && format != "json")
+    return Refuse("tarvelo-cli register: --format is text, csv or json", kRegisterHelp);
+  if (!options.words.isEmpty())
+    return Refuse("tarvelo-cli register: unexpected argument " + DeskBytes(options.words.front()),
+                  kRegisterHelp);
 
   TDeskFolder folder(std::filesystem::path(DeskBytes(options.Value("--dir", "."))));
   folder.Rescan();

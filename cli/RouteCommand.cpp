@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "cli/CliCommand.h"
-#include "cli/DeskOptions.h"
+#include "cli/CommandLine.h"
 #include "cli/TerminalText.h"
 #include "desk/Route.h"
 #include "desk/RouteGeometry.h"
@@ -37,8 +37,7 @@ const char kRouteHelp[] =
 constexpr uint64_t kMaxRouteInputBytes = 64 * 1024 * 1024;
 
 int Usage(const std::string& why) {
-  std::fprintf(stderr, "tarvelo-cli route: %s\n%s", why.c_str(), kRouteHelp);
-  return ceUSAGE;
+  return Refuse("tarvelo-cli route: " + why, kRouteHelp);
 }
 
 std::optional<TIgcDate> TaskDate(const std::filesystem::path& dir, const std::string& task) {
@@ -165,26 +164,19 @@ int Show(const std::string& task, const std::filesystem::path& dir) {
 }  // namespace
 
 int RouteCommand(const QStringList& arguments) {
-  const TDeskOptions options = ParseDeskOptions(arguments, {"--dir", "--task"}, "route");
-  if (options.help) {
-    std::fputs(kRouteHelp, stdout);
-    return ceOK;
-  }
-  if (!options.error.empty()) {
-    std::fprintf(stderr, "%s\n%s", options.error.c_str(), kRouteHelp);
-    return ceUSAGE;
-  }
+  const TCliCommandLine options = ReadCommandLine(arguments, "route", cwTAKEN);
+  if (const auto end = HelpOrRefusal(options, kRouteHelp)) return *end;
   const std::filesystem::path dir(DeskBytes(options.Value("--dir", ".")));
-  const QString action = options.positional.value(0);
+  const QString action = options.words.value(0);
   if (action == "import") {
-    if (options.positional.size() != 2) return Usage("import takes one FILE");
+    if (options.words.size() != 2) return Usage("import takes one FILE");
     std::optional<std::string> task;
     if (options.Has("--task")) task = DeskBytes(options.Value("--task"));
-    return Import(DeskBytes(options.positional[1]), task, dir);
+    return Import(DeskBytes(options.words[1]), task, dir);
   }
   if (action == "show") {
-    if (options.positional.size() != 2) return Usage("show takes one task number");
-    return Show(DeskBytes(options.positional[1]), dir);
+    if (options.words.size() != 2) return Usage("show takes one task number");
+    return Show(DeskBytes(options.words[1]), dir);
   }
   return Usage(action.isEmpty() ? "import or show?" : "no action '" + DeskBytes(action) + "'");
 }

@@ -6,8 +6,8 @@
 
 #include "adapters/SignalPipe.h"
 #include "cli/CliCommand.h"
+#include "cli/CommandLine.h"
 #include "cli/Commands.h"
-#include "cli/DeskOptions.h"
 #include "cli/TerminalText.h"
 #include "types/Version.h"
 
