@@ -171,8 +171,11 @@ void BM_Import1000Files(benchmark::State& state) {
     TImportLists lists = ImportListsOf(evening.competitors, evening.loggers, work);
     TRealFileSystem files;
     saved = 0;
-    for (const fs::path& file : evening.files) {
-      const TImportFlight flight = ReadImport(file, evening.window, lists, TCheckLimits{});
+    // As `tarvelo-cli import` takes them: read and checked ahead, identified in order.
+    TImportReadAhead ahead(evening.files, evening.window, TCheckLimits{});
+    for (size_t i = 0; i < evening.files.size(); ++i) {
+      TImportFlight flight = ahead.Take(i);
+      IdentifyImport(flight, lists);
       if (state.range(0) == 0 || flight.identity.verdict != ivFILED) continue;
       const TImportResult result =
           SaveImport(flight, flight.competitor, evening.window, work, files);

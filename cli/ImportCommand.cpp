@@ -133,15 +133,22 @@ int ImportCommand(const QStringList& arguments) {
   TRealFileSystem files;
   std::vector<TImportReport> reports;
   bool unreadable = false, unwritten = false, notSaved = false, outputLost = false;
-  for (const QString& name : options.words) {
+  std::vector<fs::path> paths;
+  for (const QString& name : options.words) paths.emplace_back(DeskBytes(name));
+  // The files are read and checked ahead while the ones before them are saved; each is
+  // identified here, in order, from what the saves before it have filed.
+  TImportReadAhead ahead(paths, window, limits, 0, route);
+  for (size_t index = 0; index < paths.size(); ++index) {
     TImportReport report;
     TImportCompetitor taken;
     // A file still being written is waited for, never saved as it stands.
     const auto until = std::chrono::steady_clock::now() + kChangedWait;
-    for (;;) {
+    for (bool first = true;; first = false) {
       report = TImportReport{};
       taken = TImportCompetitor{};
-      report.flight = ReadImport(fs::path(DeskBytes(name)), window, lists, limits, route.get());
+      report.flight =
+          first ? ahead.Take(index) : ReadImportFile(paths[index], window, limits, route.get());
+      IdentifyImport(report.flight, lists);
       report.result.reason = ImportRefusal(report.flight, window);
       std::optional<TImportCompetitor> chosen;
       if (report.result.reason.empty()) {

@@ -64,14 +64,20 @@ std::string Count(int64_t n, const char* one, const char* many) {
 // Distance between two nearby fixes on a sphere, by the flat (equirectangular) projection
 // around their mean latitude: consecutive fixes lie metres to kilometres apart, where the
 // error is far below the speed limit's margin, and it costs one cosine a pair.
-double Distance_m(const TIgcFix& a, const TIgcFix& b) {
+// Without `exact`, a bound without the cosine of the mean latitude: a cosine is at most 1 and
+// rounding keeps the order of its operands, so the bound is never below the distance.
+double FlatDistance_m(const TIgcFix& a, const TIgcFix& b, bool exact) {
   double dLon = b.longitude - a.longitude;
   if (dLon > 180.0) dLon -= 360.0;  // across the 180th meridian
   if (dLon < -180.0) dLon += 360.0;
-  const double meanLat = (a.latitude + b.latitude) * (kPi / 360.0);
-  const double x = dLon * (kPi / 180.0) * std::cos(meanLat);
+  double x = dLon * (kPi / 180.0);
+  if (exact) x *= std::cos((a.latitude + b.latitude) * (kPi / 360.0));
   const double y = (b.latitude - a.latitude) * (kPi / 180.0);
   return kEarthRadius_m * std::sqrt(x * x + y * y);
+}
+
+double Distance_m(const TIgcFix& a, const TIgcFix& b) {
+  return FlatDistance_m(a, b, true);
 }
 
 // The point on the straight line from `a` to `b` a `share` of the way along (flat, as above).
@@ -104,7 +110,14 @@ TJumps FindJumps(const std::vector<const TIgcFix*>& fixes, double maxSpeed_m_per
   if (n < 3) return jumps;
   // Tolerance: two fixes in one second (or a step back) count as a second apart.
   auto seconds = [&](size_t i) { return std::max(1, fixes[i]->time - fixes[i - 1]->time); };
-  auto speed = [&](size_t i) { return Distance_m(*fixes[i - 1], *fixes[i]) / seconds(i); };
+  // The speed of the interval before fix i, exact where it may pass the limit: below it, the
+  // bound without the cosine says all the test needs at a fraction of the cost (a glider's
+  // intervals all are).
+  auto speed = [&](size_t i) {
+    const double bound = FlatDistance_m(*fixes[i - 1], *fixes[i], false) / seconds(i);
+    if (bound <= maxSpeed_m_per_s) return bound;
+    return Distance_m(*fixes[i - 1], *fixes[i]) / seconds(i);
+  };
   bool inRun = false;
   double runFastest = 0, runFurthest = 0;
   int32_t runAt = 0;
@@ -117,11 +130,14 @@ TJumps FindJumps(const std::vector<const TIgcFix*>& fixes, double maxSpeed_m_per
     }
     ++jumps.count;
   };
+  double speedAfter = speed(1);
   for (size_t i = 1; i + 1 < n; ++i) {
     const TIgcFix& before = *fixes[i - 1];
     const TIgcFix& fix = *fixes[i];
     const TIgcFix& after = *fixes[i + 1];
-    const double faster = std::max(speed(i), speed(i + 1));
+    const double speedBefore = speedAfter;
+    speedAfter = speed(i + 1);
+    const double faster = std::max(speedBefore, speedAfter);
     bool off = false;
     double offBy_m = 0;
     if (faster > maxSpeed_m_per_s) {

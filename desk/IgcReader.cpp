@@ -250,8 +250,18 @@ bool ReadLine(TReadState& state, std::string_view line, size_t number) {
   }
 }
 
+// The shortest line of a fix, its line end included: no file holds more fixes than its size
+// over this.
+constexpr size_t kShortestFixLine = 36;
+
 bool ReadWhole(std::string_view bytes, TIgcFlight& flight, TIgcError& error) {
   TReadState state{flight, error, {}, {}, 0, false, 0};
+  // Room for every fix the file can hold, so that the fixes of a long flight are never copied
+  // as they grow.
+  const size_t most = bytes.size() / kShortestFixLine + 1;
+  flight.fixes.reserve(most);
+  state.fixLines.reserve(most);
+  state.days.Reserve(most);
   TLines lines(bytes);
   std::string_view line;
   while (lines.Next(line)) {

@@ -5,14 +5,22 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <system_error>
 #include <thread>
 #include <tuple>
+#include <unordered_map>
 
 #ifndef _WIN32
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
+#ifdef __linux__
+#include <sched.h>
 #endif
 
 #include "desk/IgcReader.h"
@@ -58,13 +66,121 @@ std::vector<TFixKey> FixKeys(const std::vector<TIgcFix>& fixes) {
   keys.reserve(fixes.size());
   for (const TIgcFix& f : fixes)
     keys.emplace_back(f.time, f.latitude, f.longitude, f.pressureAltitude_m, f.gnssAltitude_m);
-  std::sort(keys.begin(), keys.end());
+  // A track is in time order already, but for a glitch or two.
+  if (!std::is_sorted(keys.begin(), keys.end())) std::sort(keys.begin(), keys.end());
   keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
   return keys;
 }
 
 int Percent(int32_t part, int32_t whole) {
   return whole <= 0 ? 0 : static_cast<int>(int64_t{part} * 100 / whole);
+}
+
+// IsShorterCopy on the fixes as keys: sorted by time first, so that the first and the last key
+// hold the first and the last time.
+bool IsShorterKeys(const std::vector<TFixKey>& mine, const std::vector<TFixKey>& theirs,
+                   const TTaskWindow& window, std::string& why) {
+  why.clear();
+  if (mine.size() < theirs.size() &&
+      std::includes(theirs.begin(), theirs.end(), mine.begin(), mine.end())) {
+    why = "its " + std::to_string(mine.size()) + " fixes are all in it, of " +
+          std::to_string(theirs.size());
+    return true;
+  }
+  if (!window.readable || mine.empty() || theirs.empty()) return false;
+  const int32_t length = window.to - window.from;
+  const int32_t mineCover =
+      WindowCover(std::get<0>(mine.front()), std::get<0>(mine.back()), window);
+  const int32_t theirCover =
+      WindowCover(std::get<0>(theirs.front()), std::get<0>(theirs.back()), window);
+  if (mineCover >= theirCover) return false;
+  why = "it covers " + std::to_string(Percent(mineCover, length)) +
+        " % of the task's window, that one " + std::to_string(Percent(theirCover, length)) + " %";
+  return true;
+}
+
+// A saved version as the comparisons need it: whether it reads as a flight, and its fixes as
+// keys.
+struct TVersionKeys {
+  bool readable = false;
+  std::vector<TFixKey> keys;
+};
+
+TVersionKeys VersionKeysOf(std::string_view saved) {
+  TVersionKeys version;
+  TIgcFlight flight;
+  TIgcError error;
+  // A version that cannot be read holds nothing a flight could be short of.
+  version.readable = ReadIgc(saved, rmWHOLE, flight, error);
+  if (version.readable) version.keys = FixKeys(flight.fixes);
+  return version;
+}
+
+// The versions read in this run, by their very bytes: every later file of a competitor is
+// compared with each of its versions, and a version's bytes read again are looked up here
+// instead of parsed again (an evening's versions would otherwise be parsed once for every file
+// after them). Found only by bytes equal to the last byte, so that what is used is what the
+// version holds now. Bounded; the oldest go first. Shared by every save of the process.
+class TVersionMemory {
+ public:
+  std::shared_ptr<const TVersionKeys> Find(std::string_view bytes) {
+    const std::lock_guard<std::mutex> hold(mutex_);
+    const auto found = versions_.find(bytes);
+    return found == versions_.end() ? nullptr : found->second;
+  }
+  void Keep(std::string_view bytes, std::shared_ptr<const TVersionKeys> version) {
+    const size_t cost = bytes.size() + version->keys.size() * sizeof(TFixKey);
+    if (cost > kMostBytes) return;
+    const std::lock_guard<std::mutex> hold(mutex_);
+    auto [at, added] = versions_.try_emplace(std::string(bytes), std::move(version));
+    if (!added) return;
+    order_.push_back(at->first);
+    used_ += cost;
+    while (used_ > kMostBytes && !order_.empty()) {
+      const auto oldest = versions_.find(order_.front());
+      if (oldest != versions_.end()) {
+        used_ -= oldest->first.size() + oldest->second->keys.size() * sizeof(TFixKey);
+        versions_.erase(oldest);
+      }
+      order_.pop_front();
+    }
+  }
+
+ private:
+  static constexpr size_t kMostBytes = 64 * 1024 * 1024;
+  std::mutex mutex_;
+  // Looked up by the bytes as read, without a copy of them.
+  struct THash {
+    using is_transparent = void;
+    size_t operator()(std::string_view bytes) const { return std::hash<std::string_view>{}(bytes); }
+  };
+  std::unordered_map<std::string, std::shared_ptr<const TVersionKeys>, THash, std::equal_to<>>
+      versions_;
+  std::deque<std::string_view> order_;  // the keys of versions_, oldest first
+  size_t used_ = 0;
+};
+
+TVersionMemory& VersionMemory() {
+  static TVersionMemory memory;
+  return memory;
+}
+
+std::shared_ptr<const TVersionKeys> RememberedVersion(std::string_view saved) {
+  if (auto known = VersionMemory().Find(saved)) return known;
+  auto version = std::make_shared<const TVersionKeys>(VersionKeysOf(saved));
+  VersionMemory().Keep(saved, version);
+  return version;
+}
+
+// CompareWithVersion with the flight's keys made once for all its versions.
+TVersionRelation CompareKeysWithVersion(const TImportFlight& flight,
+                                        const std::vector<TFixKey>& keys, std::string_view saved,
+                                        const TTaskWindow& window, std::string& why) {
+  why.clear();
+  if (saved == flight.bytes) return vrSAME;
+  const std::shared_ptr<const TVersionKeys> version = RememberedVersion(saved);
+  if (!version->readable) return vrOTHER;
+  return IsShorterKeys(keys, version->keys, window, why) ? vrSHORTER : vrOTHER;
 }
 
 // A lock left by a process that died holding it is taken over after this long: a save holds
@@ -156,10 +272,9 @@ TFileStamp StampOf(const fs::path& file) {
 }
 
 bool HasSecurityRecord(std::string_view bytes) {
-  if (bytes.starts_with('G')) return true;
-  for (size_t at = bytes.find('\n'); at != bytes.npos; at = bytes.find('\n', at + 1))
-    if (at + 1 < bytes.size() && bytes[at + 1] == 'G') return true;
-  return false;
+  // Looked for from the end, where a signing instrument writes it: a whole file's is found at
+  // once.
+  return bytes.starts_with('G') || bytes.rfind("\nG") != bytes.npos;
 }
 
 int32_t WindowCover(int32_t first, int32_t last, const TTaskWindow& window) {
@@ -170,41 +285,12 @@ int32_t WindowCover(int32_t first, int32_t last, const TTaskWindow& window) {
 
 bool IsShorterCopy(const std::vector<TIgcFix>& copy, const std::vector<TIgcFix>& of,
                    const TTaskWindow& window, std::string& why) {
-  why.clear();
-  const std::vector<TFixKey> mine = FixKeys(copy), theirs = FixKeys(of);
-  if (mine.size() < theirs.size() &&
-      std::includes(theirs.begin(), theirs.end(), mine.begin(), mine.end())) {
-    why = "its " + std::to_string(mine.size()) + " fixes are all in it, of " +
-          std::to_string(theirs.size());
-    return true;
-  }
-  if (!window.readable || copy.empty() || of.empty()) return false;
-  const auto span = [](const std::vector<TIgcFix>& fixes) {
-    const auto [lo, hi] =
-        std::minmax_element(fixes.begin(), fixes.end(),
-                            [](const TIgcFix& a, const TIgcFix& b) { return a.time < b.time; });
-    return std::pair{lo->time, hi->time};
-  };
-  const auto [myFirst, myLast] = span(copy);
-  const auto [theirFirst, theirLast] = span(of);
-  const int32_t length = window.to - window.from;
-  const int32_t mineCover = WindowCover(myFirst, myLast, window);
-  const int32_t theirCover = WindowCover(theirFirst, theirLast, window);
-  if (mineCover >= theirCover) return false;
-  why = "it covers " + std::to_string(Percent(mineCover, length)) +
-        " % of the task's window, that one " + std::to_string(Percent(theirCover, length)) + " %";
-  return true;
+  return IsShorterKeys(FixKeys(copy), FixKeys(of), window, why);
 }
 
 TVersionRelation CompareWithVersion(const TImportFlight& flight, std::string_view saved,
                                     const TTaskWindow& window, std::string& why) {
-  why.clear();
-  if (saved == flight.bytes) return vrSAME;
-  TIgcFlight version;
-  TIgcError error;
-  // A version that cannot be read holds nothing this flight could be short of.
-  if (!ReadIgc(saved, rmWHOLE, version, error)) return vrOTHER;
-  return IsShorterCopy(flight.fixes, version.fixes, window, why) ? vrSHORTER : vrOTHER;
+  return CompareKeysWithVersion(flight, FixKeys(flight.fixes), saved, window, why);
 }
 
 std::string ImportLockName(const std::string& id, const std::string& task) {
@@ -265,8 +351,8 @@ bool RememberImport(const fs::path& folder, const TImportFlight& flight,
                             utcSeconds, error);
 }
 
-TImportFlight ReadImport(const fs::path& file, const TTaskWindow& window, const TImportLists& lists,
-                         const TCheckLimits& limits, const TRouteGeometry* route) {
+TImportFlight ReadImportFile(const fs::path& file, const TTaskWindow& window,
+                             const TCheckLimits& limits, const TRouteGeometry* route) {
   TImportFlight flight;
   flight.source = file.string();
   TIgcFlight igc;
@@ -296,17 +382,111 @@ TImportFlight ReadImport(const fs::path& file, const TTaskWindow& window, const 
   flight.pilot = igc.pilot;
   flight.check = CheckFlight(igc, window.readable ? &window : nullptr, limits);
   if (route) flight.route = CheckFlightRoute(igc, *route);
-  TIdentityClues clues;
-  clues.recorder = igc.recorder;
-  clues.pilot = igc.pilot;
-  clues.competitionId = igc.competitionId;
-  clues.gliderId = igc.gliderId;
-  clues.fileName = file.filename().string();
-  flight.identity = Identify(clues, lists.roster, lists.loggers, lists.filed);
-  flight.competitor = FindImportCompetitor(lists, flight.identity, igc.recorder);
+  flight.clues.recorder = igc.recorder;
+  flight.clues.pilot = igc.pilot;
+  flight.clues.competitionId = igc.competitionId;
+  flight.clues.gliderId = igc.gliderId;
+  flight.clues.fileName = file.filename().string();
   flight.fixes = std::move(igc.fixes);
+  flight.fixesOfBytes = true;
   flight.security = HasSecurityRecord(flight.bytes);
   return flight;
+}
+
+void IdentifyImport(TImportFlight& flight, const TImportLists& lists) {
+  if (!flight.readOk) return;
+  flight.identity = Identify(flight.clues, lists.roster, lists.loggers, lists.filed);
+  flight.competitor = FindImportCompetitor(lists, flight.identity, flight.recorder);
+}
+
+TImportFlight ReadImport(const fs::path& file, const TTaskWindow& window, const TImportLists& lists,
+                         const TCheckLimits& limits, const TRouteGeometry* route) {
+  TImportFlight flight = ReadImportFile(file, window, limits, route);
+  IdentifyImport(flight, lists);
+  return flight;
+}
+
+// ---- Many files at once --------------------------------------------------------------------
+
+namespace {
+
+// The cores this process may run on.
+size_t UsableCores() {
+#ifdef __linux__
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
+    return static_cast<size_t>(CPU_COUNT(&set));
+#endif
+  return std::max(1u, std::thread::hardware_concurrency());
+}
+
+}  // namespace
+
+TImportReadAhead::TImportReadAhead(std::vector<fs::path> files, const TTaskWindow& window,
+                                   const TCheckLimits& limits, size_t threads,
+                                   std::shared_ptr<const TRouteGeometry> route)
+    : files_(std::move(files)),
+      window_(window),
+      limits_(limits),
+      route_(std::move(route)),
+      flights_(files_.size()),
+      given_(files_.size(), false) {
+  if (threads == 0) threads = std::min(UsableCores(), kMostThreads);
+  threads_ = std::min(threads, files_.size());
+  for (size_t i = 0; i < threads_; ++i) workers_.emplace_back([this] { Work(); });
+}
+
+TImportReadAhead::~TImportReadAhead() {
+  {
+    const std::lock_guard<std::mutex> hold(mutex_);
+    stopping_ = true;
+  }
+  room_.notify_all();
+  for (std::thread& worker : workers_) worker.join();
+}
+
+void TImportReadAhead::Work() {
+  for (;;) {
+    size_t i = 0;
+    {
+      std::unique_lock<std::mutex> hold(mutex_);
+      // No further ahead of the caller than a few files a thread: an evening's thousand files
+      // are never all in memory at once.
+      room_.wait(hold, [&] {
+        return stopping_ || next_ >= files_.size() || next_ < taken_ + kAheadPerThread * threads_;
+      });
+      if (stopping_ || next_ >= files_.size()) return;
+      i = next_++;
+    }
+    TImportFlight flight = ReadImportFile(files_[i], window_, limits_, route_.get());
+    {
+      const std::lock_guard<std::mutex> hold(mutex_);
+      flights_[i] = std::move(flight);
+    }
+    ready_.notify_all();
+  }
+}
+
+TImportFlight TImportReadAhead::Take(size_t i) {
+  std::optional<TImportFlight> flight;
+  {
+    std::unique_lock<std::mutex> hold(mutex_);
+    if (i >= files_.size() || threads_ == 0 || given_[i]) {
+      hold.unlock();
+      return i < files_.size() ? ReadImportFile(files_[i], window_, limits_, route_.get())
+                               : TImportFlight{};
+    }
+    given_[i] = true;
+    // The files before it are passed by: the threads may read as far ahead of it.
+    taken_ = std::max(taken_, i);
+    room_.notify_all();
+    ready_.wait(hold, [&] { return flights_[i].has_value(); });
+    flight.swap(flights_[i]);
+    taken_ = std::max(taken_, i + 1);
+  }
+  room_.notify_all();
+  return std::move(*flight);
 }
 
 std::string ImportRefusal(const TImportFlight& flight, const TTaskWindow& window) {
@@ -353,10 +533,12 @@ TImportResult SaveImport(const TImportFlight& flight, const TImportCompetitor& c
   // The same flight imported again (a file dropped twice, a drive offered again, the same
   // fixes exported twice) is the version already there; a cut copy, or one that covers less of
   // the window, does not hide the version it falls short of.
+  std::optional<std::vector<TFixKey>> keys;  // made once, if there is a version
   for (const std::string& name : SavedVersions(folder, competitor.id, window.task)) {
     std::string saved, why;
     if (!ReadRegularFile(folder / name, kMaxIgcFileBytes, saved, why)) continue;
-    const TVersionRelation relation = CompareWithVersion(flight, saved, window, why);
+    if (!keys) keys = FixKeys(flight.fixes);
+    const TVersionRelation relation = CompareKeysWithVersion(flight, *keys, saved, window, why);
     if (relation == vrSAME) {
       result.outcome = ioSAME;
       result.file = name;
@@ -396,6 +578,11 @@ TImportResult SaveImport(const TImportFlight& flight, const TImportCompetitor& c
   if (outcome == fnWRITTEN) {
     result.outcome = ioSAVED;
     result.reason.clear();
+    // The next file of the competitor is compared with this version: its keys are the flight's.
+    if (flight.fixesOfBytes)
+      VersionMemory().Keep(
+          flight.bytes, std::make_shared<const TVersionKeys>(
+                            TVersionKeys{true, keys ? std::move(*keys) : FixKeys(flight.fixes)}));
     return result;
   }
   result.outcome = ioWRITE_FAILED;

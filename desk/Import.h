@@ -6,11 +6,15 @@
 // bytes.
 #pragma once
 
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "desk/Checks.h"
@@ -115,6 +119,10 @@ struct TImportFlight {
   // and looked at again around the save's write.
   TFileStamp stamp;
   bool changed = false;
+  TIdentityClues clues;  // what the file says of who flew it
+  // `fixes` are what the reading of `bytes` gives (ReadImportFile made it): a save may keep
+  // them as its version's for the files after it.
+  bool fixesOfBytes = false;
 };
 
 // True when `bytes` hold a security record (a line starting with G): the last record an
@@ -128,6 +136,51 @@ bool HasSecurityRecord(std::string_view bytes);
 TImportFlight ReadImport(const std::filesystem::path& file, const TTaskWindow& window,
                          const TImportLists& lists, const TCheckLimits& limits,
                          const TRouteGeometry* route = nullptr);
+// ReadImport in two steps: the file read and checked, then its competitor decided from
+// `lists` (a readable flight only). The first needs no list, so that it can run ahead.
+TImportFlight ReadImportFile(const std::filesystem::path& file, const TTaskWindow& window,
+                             const TCheckLimits& limits, const TRouteGeometry* route = nullptr);
+void IdentifyImport(TImportFlight& flight, const TImportLists& lists);
+
+// The files of a batch read and checked ahead of their saves, on threads of their own (one a
+// core, a few at most), no more than a few files a thread ahead of the caller. Each file is
+// taken once, in any order; its competitor is then decided by the caller (IdentifyImport),
+// with the lists that the saves of the files before it have grown. A file changed between
+// its reading and its save is found so by the save, as any file is.
+class TImportReadAhead {
+ public:
+  // `threads` 0: one a core this process may run on, at most kMostThreads. Each flight is
+  // checked against `route` too, when given.
+  TImportReadAhead(std::vector<std::filesystem::path> files, const TTaskWindow& window,
+                   const TCheckLimits& limits, size_t threads = 0,
+                   std::shared_ptr<const TRouteGeometry> route = nullptr);
+  ~TImportReadAhead();
+  TImportReadAhead(const TImportReadAhead&) = delete;
+  TImportReadAhead& operator=(const TImportReadAhead&) = delete;
+  // ReadImportFile of file `i`, waiting for it when it is not read yet (read here when it was
+  // taken before).
+  TImportFlight Take(size_t i);
+
+  static constexpr size_t kMostThreads = 4;
+
+ private:
+  static constexpr size_t kAheadPerThread = 4;
+  void Work();
+
+  const std::vector<std::filesystem::path> files_;
+  const TTaskWindow window_;
+  const TCheckLimits limits_;
+  const std::shared_ptr<const TRouteGeometry> route_;
+  std::mutex mutex_;
+  std::condition_variable room_, ready_;
+  std::vector<std::optional<TImportFlight>> flights_;
+  std::vector<bool> given_;  // taken by the caller
+  size_t next_ = 0;          // the next file a thread reads
+  size_t taken_ = 0;         // the files before it are taken (or passed by)
+  bool stopping_ = false;
+  size_t threads_ = 0;
+  std::vector<std::thread> workers_;
+};
 // Remembers in `folder`'s instruments.tsv that the flight's instrument was filed for
 // `competitor`, for the next file of that unit. False with the reason in `error`.
 bool RememberImport(const std::filesystem::path& folder, const TImportFlight& flight,

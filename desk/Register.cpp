@@ -191,12 +191,27 @@ std::vector<std::string> SavedVersions(const fs::path& folder, const std::string
                                        const std::string& task) {
   const std::string prefix = SavedNamePrefix(id, task);
   std::vector<std::pair<char, std::string>> versions;
+#if defined(__unix__) || defined(__APPLE__)
+  // Every save lists the folder again (another desk may have saved meanwhile): the names are
+  // looked at where the system leaves them, and only those of the competitor's versions are
+  // copied, so that a folder of an evening's thousands of files is listed in microseconds.
+  if (DIR* dir = opendir(folder.c_str())) {
+    while (const dirent* item = readdir(dir)) {
+      const std::string_view name = item->d_name;
+      if (!name.starts_with(prefix)) continue;
+      std::string text(name);
+      if (IsSavedVersion(text, prefix)) versions.emplace_back(text[prefix.size()], std::move(text));
+    }
+    closedir(dir);
+  }
+#else
   std::error_code ec;
   for (fs::directory_iterator it(folder, ec); !ec && it != fs::directory_iterator();
        it.increment(ec)) {
     std::string name = it->path().filename().string();
     if (IsSavedVersion(name, prefix)) versions.emplace_back(name[prefix.size()], std::move(name));
   }
+#endif
   std::sort(versions.begin(), versions.end());
   std::vector<std::string> names;
   for (auto& version : versions) names.push_back(std::move(version.second));

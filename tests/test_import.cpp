@@ -181,3 +181,45 @@ TEST(Import, ALockOfAnotherSaveIsWaitedForAndAStaleOneTakenOver) {
   EXPECT_EQ(SaveImport(flight, kAnna, window, dir.path(), files, {false, 50}).outcome, ioSAVED);
   EXPECT_FALSE(std::filesystem::exists(lock));
 }
+
+TEST(Import, AVersionIsComparedByWhatItHoldsNow) {
+  const TTaskWindow window = TaskWindowOf("01", "2024/07/15", "10:00:00", "11:40:00");
+  TempDir dir;
+  TRealFileSystem files;
+  const TImportFlight whole = Imported(dir, "whole.igc", Flight(0, 100), window);
+  const TImportResult saved = SaveImport(whole, kAnna, window, dir.path(), files);
+  ASSERT_EQ(saved.outcome, ioSAVED) << saved.reason;
+  const TImportFlight cut = Imported(dir, "cut.igc", Flight(0, 60), window);
+  EXPECT_EQ(SaveImport(cut, kAnna, window, dir.path(), files).outcome, ioSHORTER);
+  // The official put a shorter flight under the version's name: the cut copy covers more.
+  TempDir::Write(dir / saved.file, Flight(0, 30, "", false, "00800000"));
+  const TImportResult now = SaveImport(cut, kAnna, window, dir.path(), files);
+  EXPECT_EQ(now.outcome, ioSAVED) << now.reason;
+}
+
+TEST(Import, FilesReadAheadAreReadAsEachAlone) {
+  const TTaskWindow window = TaskWindowOf("01", "2024/07/15", "10:00:00", "11:40:00");
+  TempDir dir;
+  std::vector<std::filesystem::path> paths;
+  for (int i = 0; i < 12; ++i) {
+    paths.push_back(dir / ("f" + std::to_string(i) + ".igc"));
+    // Legend: every third file missing, every fifth damaged, the others flights of i + 2 fixes.
+    if (i % 3 == 2) continue;
+    TempDir::Write(paths.back(), i % 5 == 4 ? std::string("not a flight\n") : Flight(0, i + 2));
+  }
+  TImportReadAhead ahead(paths, window, kCheckLimits, 2);
+  // Taken far ahead of the threads first, then in order, that one again among them.
+  std::vector<size_t> order = {9};
+  for (size_t i = 0; i < paths.size(); ++i) order.push_back(i);
+  for (const size_t i : order) {
+    SCOPED_TRACE(paths[i].filename().string());
+    const TImportFlight read = ahead.Take(i),
+                        alone = ReadImportFile(paths[i], window, kCheckLimits);
+    EXPECT_EQ(read.source, alone.source);
+    EXPECT_EQ(read.readOk, alone.readOk);
+    EXPECT_EQ(read.readError, alone.readError);
+    EXPECT_EQ(read.bytes, alone.bytes);
+    EXPECT_EQ(read.fixes.size(), alone.fixes.size());
+    EXPECT_EQ(read.check.WarningNames(), alone.check.WarningNames());
+  }
+}

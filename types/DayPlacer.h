@@ -84,6 +84,8 @@ class TDayPlacer {
   // A date record: the records after it lie on `day` (the caller's count, e.g. days since
   // the file's first date).
   void Date(int64_t day);
+  // Room for `records` records, so that a long file is placed without growing.
+  void Reserve(size_t records) { stamps_.reserve(records); }
   void Fix(int32_t timeOfDay_s) { stamps_.push_back({timeOfDay_s, true}); }
   void Event(int32_t timeOfDay_s) { stamps_.push_back({timeOfDay_s, false}); }
   // One placement a record added, in their order. Records before any date record lie on day 0.

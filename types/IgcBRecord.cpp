@@ -15,14 +15,37 @@ constexpr size_t kSize = 35;
 constexpr int32_t kMaxLatitude_deg = 90;
 constexpr int32_t kMaxLongitude_deg = 180;
 
+// `count` decimal digits at `at`, which the caller knows to lie inside the record: the B
+// record's fields stand at fixed places within its 35 characters, read once a fix.
+template <size_t count>
+bool Digits(const char* at, int32_t& value) {
+  int32_t v = 0;
+  for (size_t i = 0; i < count; ++i) {
+    const unsigned digit = static_cast<unsigned char>(at[i]) - unsigned{'0'};
+    if (digit > 9) return false;
+    v = v * 10 + static_cast<int32_t>(digit);
+  }
+  value = v;
+  return true;
+}
+
+// hhmmss, 00:00:00 to 23:59:59.
+bool TimeAt(const char* at, int32_t& seconds) {
+  int32_t h = 0, m = 0, s = 0;
+  if (!Digits<2>(at, h) || !Digits<2>(at + 2, m) || !Digits<2>(at + 4, s)) return false;
+  if (h > 23 || m > 59 || s > 59) return false;
+  seconds = h * 3600 + m * 60 + s;
+  return true;
+}
+
 // Degrees of `degreeDigits` digits, then minutes times 1000 in five digits, then the
 // hemisphere letter.
-bool Angle(std::string_view text, size_t first, size_t degreeDigits, int32_t maxDegrees,
-           char positive, char negative, double& degrees) {
+template <size_t degreeDigits>
+bool Angle(std::string_view text, size_t first, int32_t maxDegrees, char positive, char negative,
+           double& degrees) {
   int32_t d = 0, mThousandths = 0;
-  if (!IgcDigits(text, first, degreeDigits, d) ||
-      !IgcDigits(text, first + degreeDigits, 5, mThousandths))
-    return false;
+  const char* at = text.data() + first;
+  if (!Digits<degreeDigits>(at, d) || !Digits<5>(at + degreeDigits, mThousandths)) return false;
   // Tolerance: minutes of exactly 60.000 (a writer's rounding of 45°59.9996') are carried into
   // the degree, as other readers do; more than 60 minutes is a damaged record.
   if (d > maxDegrees || mThousandths > 60000) return false;
@@ -42,12 +65,13 @@ bool Angle(std::string_view text, size_t first, size_t degreeDigits, int32_t max
 // foresee.
 bool Altitude(std::string_view text, size_t first, int32_t& metres) {
   if (first + 5 > text.size()) return false;
-  if (text[first] == '-') {
-    if (!IgcDigits(text, first + 1, 4, metres)) return false;
+  const char* at = text.data() + first;
+  if (*at == '-') {
+    if (!Digits<4>(at + 1, metres)) return false;
     metres = -metres;
     return true;
   }
-  return IgcDigits(text, first, 5, metres);
+  return Digits<5>(at, metres);
 }
 
 bool Refuse(const char** why, const char* reason) {
@@ -81,10 +105,10 @@ bool IgcTimeOfDay(std::string_view text, size_t first, int32_t& seconds) {
 bool ParseBRecord(std::string_view line, TIgcBRecord& fix, const char** why) {
   if (line.empty() || line[0] != 'B') return Refuse(why, "not a B record");
   if (line.size() < kSize) return Refuse(why, "shorter than 35 characters");
-  if (!IgcTimeOfDay(line, kTime, fix.timeOfDay_s)) return Refuse(why, "no time of day");
-  if (!Angle(line, kLatitude, 2, kMaxLatitude_deg, 'N', 'S', fix.latitude))
+  if (!TimeAt(line.data() + kTime, fix.timeOfDay_s)) return Refuse(why, "no time of day");
+  if (!Angle<2>(line, kLatitude, kMaxLatitude_deg, 'N', 'S', fix.latitude))
     return Refuse(why, "no latitude within 90 degrees");
-  if (!Angle(line, kLongitude, 3, kMaxLongitude_deg, 'E', 'W', fix.longitude))
+  if (!Angle<3>(line, kLongitude, kMaxLongitude_deg, 'E', 'W', fix.longitude))
     return Refuse(why, "no longitude within 180 degrees");
   fix.validity = line[kValidity];
   if (fix.validity != 'A' && fix.validity != 'V') return Refuse(why, "validity neither A nor V");
