@@ -16,6 +16,7 @@
 #include "cli/TerminalText.h"
 #include "desk/Identify.h"
 #include "desk/Import.h"
+#include "desk/Inbox.h"
 #include "desk/Journal.h"
 #include "desk/Register.h"
 #include "logdata/IgcFileSystem.h"
@@ -47,14 +48,18 @@ const char kImportHelp[] =
     "and task makes no new version. A file whose fixes are all in a saved version, or that\n"
     "covers less of the task's window (a copy cut short, a phone that stopped sending), is\n"
     "not saved: \"a shorter copy of 042T01V1_...\". A file that changes while it is read or\n"
-    "saved (a copy under way) is read again once it is still, for up to 10 s. The checks of\n"
+    "saved (a copy under way) is read again once it is still, for up to 10 s. A file without\n"
+    "a security record (G record) whose instrument signs its files (an approved recorder's\n"
+    "maker, or earlier files of the same A record in D had one) is not saved: \"no security\n"
+    "record: the copy may be unfinished\"; copy the whole file again. The checks of\n"
     "the flight are shown as warnings, and its check against the task's route (routes/) when\n"
     "it has one; each import is written to journal.tsv with how its competitor was found.\n"
     "\n"
     "Exit status: 0 every file saved (or saved before); 2 the command line is wrong; 5 a file\n"
     "could not be read as a flight; 6 a file could not be written, or D is no folder; 7 a\n"
     "file was not saved (who flew it is not sure, or the signs disagree; no fix in the\n"
-    "window, another date, no task, a shorter copy of a saved version, still changing). Of\n"
+    "window, another date, no task, a shorter copy of a saved version, still changing, no\n"
+    "security record). Of\n"
     "several, the first of 6, 5, 7. 141: standard output could not be written (its reader\n"
     "gone, as after '| head'); the files were imported all the same.\n";
 
@@ -130,6 +135,9 @@ int ImportCommand(const QStringList& arguments) {
     std::fprintf(stderr, "tarvelo-cli import: %s\n", TerminalText(routeNote).c_str());
 
   TImportLists lists = ImportListsOf(folder.Competitors(), folder.Loggers(), dir);
+  // Which instruments sign their files: the approved makers, and what the folder's files show.
+  TSecurityRecords signing;
+  signing.LearnFolder(dir);
   TRealFileSystem files;
   std::vector<TImportReport> reports;
   bool unreadable = false, unwritten = false, notSaved = false, outputLost = false;
@@ -150,6 +158,13 @@ int ImportCommand(const QStringList& arguments) {
           first ? ahead.Take(index) : ReadImportFile(paths[index], window, limits, route.get());
       IdentifyImport(report.flight, lists);
       report.result.reason = ImportRefusal(report.flight, window);
+      // A copy at rest that lacks the record its instrument writes last was cut short: the
+      // file named is at rest, so nothing comes of waiting for the record.
+      if (report.result.reason.empty() && report.flight.readOk && !report.flight.changed) {
+        signing.Learn(report.flight.recorder, report.flight.security);
+        if (!report.flight.security && signing.Expected(report.flight.recorder))
+          report.result.reason = kNoSecurityRecord;
+      }
       std::optional<TImportCompetitor> chosen;
       if (report.result.reason.empty()) {
         chosen = options.Has(kCompetitor)

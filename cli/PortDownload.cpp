@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "desk/Checks.h"
+#include "lists/CompetitorList.h"
 #include "logdata/Logdata.h"
 #include "types/Trim.h"
 
@@ -338,6 +339,12 @@ int TPortDownload::SaveTask() {
       }
       saved_ = result.file;
       Checked(logic_->SaveWarnings(task, result.first, result.last));
+      // Named with the id as the list holds it, as every save is.
+      if (const std::string warning = IdWarning(loggers_.FindCompetitorId(serial).value_or(""));
+          !warning.empty()) {
+        Say("warning: " + warning);
+        messages_.push_back(warning);
+      }
       return ceOK;
     case TSaveOutcome::soWRITE_FAILED:
       Warn("task " + task + " not saved: " + result.file + " couldn't be saved");

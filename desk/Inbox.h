@@ -118,6 +118,8 @@ class TSecurityRecords {
  private:
   std::set<std::string, std::less<>> signing_;  // whole A records, blanks around them dropped
 };
+// Why a file of an instrument that signs its files is not saved without its security record.
+inline constexpr const char* kNoSecurityRecord = "no security record: the copy may be unfinished";
 // The maker code of `recorder` (its first three characters) is one of an approved recorder.
 bool IsApprovedMaker(std::string_view recorder);
 

@@ -22,7 +22,7 @@ const char* kHelp =
 }  // namespace
 
 TCompetitorsDlg::TCompetitorsDlg(QWidget* parent, IDialogMessages* messages)
-    : TListEditorDlg(parent, messages, kHelp, kRight) {
+    : TListEditorOf(parent, messages, kHelp, kRight) {
   setWindowTitle("Competitors");
   CompetitorsGrid = new TEditGrid(rows_,
                                   {{"Comp #", 54, "", "the competitor id"},
@@ -42,43 +42,11 @@ TCompetitorsDlg::~TCompetitorsDlg() {
   delete CompetitorsGrid;
 }
 
-void TCompetitorsDlg::LoadCompetitors() {
+void TCompetitorsDlg::ReadFile() {
   std::error_code ec;
-  const bool there = std::filesystem::exists(TCompetitorList::kFileName, ec);
-  CompetitorsGrid->Reload([&] {
-    if (there) {
-      list_.LoadCompetitors(ErrorBox());
-    } else {
-      list_ = TCompetitorList{};
-    }
-  });
-  saved_ = list_.rows;
-  KnownFile(list_.readBytes);
-  MarkDuplicates();
-}
-
-bool TCompetitorsDlg::SaveCompetitors() {
-  if (!list_.SaveCompetitors(ErrorBox())) return false;
-  saved_ = list_.rows;
-  KnownFile(list_.Bytes());
-  return true;
-}
-
-std::string TCompetitorsDlg::MergeWithFile() {
-  TCompetitorList now;
-  now.LoadCompetitors(nullptr);
-  if (!now.readBytes) return TCompetitorList::kCantRead;
-  if (now.encoding != list_.encoding)
-    return "competitors.tsv is now written in another character encoding; reload it and enter "
-           "the edits again.";
-  std::vector<TCompetitorList::Row> merged =
-      MergeRows(saved_, list_.rows, now.rows, &TCompetitorList::IsBlank);
-  CompetitorsGrid->Reload([&] {
-    list_.rows = std::move(merged);
-    list_.byteOrderMark = now.byteOrderMark;
-  });
-  saved_ = now.rows;
-  KnownFile(now.readBytes);
-  MarkDuplicates();
-  return {};
+  if (std::filesystem::exists(TCompetitorList::kFileName, ec)) {
+    list_.LoadCompetitors(ErrorBox());
+  } else {
+    list_ = TCompetitorList{};
+  }
 }

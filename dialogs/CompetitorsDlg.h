@@ -3,14 +3,12 @@
 // Shown modeless; hidden, never destroyed, until the program ends.
 #pragma once
 
-#include <string>
-#include <vector>
-
 #include "dialogs/EditGrid.h"
 #include "dialogs/ListEditorDlg.h"
 #include "lists/CompetitorList.h"
 
-class TCompetitorsDlg : public TListEditorDlg {
+class TCompetitorsDlg : public TListEditorOf<TCompetitorList, &TCompetitorList::LoadCompetitors,
+                                             &TCompetitorList::SaveCompetitors> {
   Q_OBJECT
  public:
   // Loads competitors.tsv from the current directory at once; a missing file is an empty
@@ -18,27 +16,11 @@ class TCompetitorsDlg : public TListEditorDlg {
   explicit TCompetitorsDlg(QWidget* parent, IDialogMessages* messages = nullptr);
   ~TCompetitorsDlg() override;
 
-  const TCompetitorList& List() const { return list_; }
-  void LoadCompetitors();
-  bool SaveCompetitors();
+  void LoadCompetitors() { LoadFile(); }
+  bool SaveCompetitors() { return SaveFile(); }
 
   TEditGrid* CompetitorsGrid;
 
  protected:
-  void LoadList() override { LoadCompetitors(); }
-  bool SaveList() override { return SaveCompetitors(); }
-  bool TableAsSaved() const override { return list_.rows == saved_; }
-  std::vector<std::vector<size_t>> DuplicateKeys() const override { return list_.DuplicateKeys(); }
-  std::string WarningsText() const override { return list_.WarningsText(); }
-  std::string RefusedRowsText() const override { return list_.RefusedRowsText(); }
-  std::optional<std::pair<size_t, size_t>> FirstRefusedCell() const override {
-    return list_.FirstRefusedCell();
-  }
-  const char* FileName() const override { return TCompetitorList::kFileName; }
-  std::string MergeWithFile() override;
-
- private:
-  TCompetitorList list_;
-  std::vector<TCompetitorList::Row> saved_;  // the table as last read or written
-  TRowsOf<TCompetitorList> rows_{list_};
+  void ReadFile() override;
 };

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstddef>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
@@ -21,6 +22,7 @@
 #include "dialogs/EditGrid.h"
 #include "dialogs/okcancl1.h"
 #include "lists/ListEdit.h"
+#include "lists/TsvList.h"
 
 class QFileSystemWatcher;
 class QLabel;
@@ -89,6 +91,8 @@ class TListEditorDlg : public TOKBottomDlg {
   // Further cells a derived editor marks, each with its tool tip: (row, column) from 0.
   virtual void AddMarks(std::map<std::pair<int, int>, QString>& /*marked*/) const {}
 
+  // The grid given to AttachGrid.
+  TEditGrid& Grid() const { return *grid_; }
   IDialogMessages& Messages() { return *messages_; }
   // A report function for the lists: each message as an error box.
   auto ErrorBox() {
@@ -128,4 +132,76 @@ class TListEditorDlg : public TOKBottomDlg {
   std::optional<std::string> known_;
   QFileSystemWatcher* watcher_;
   QTimer* recheck_;  // gathers the burst of notices a save by another program gives
+};
+
+// What each editor does alike over its own list type: the table is the list itself (so the
+// lookups see unsaved edits) with the rows as last read or written beside it, read with
+// `Load` and written with `Save` (the list's own members), and merged with the file as it
+// stands now. An editor adds its grid over `rows_`, its texts, and what follows each read,
+// write and merge (ListChanged).
+template <class TList,
+          void (TList::*Load)(const typename TList::Report&, const std::filesystem::path&),
+          bool (TList::*Save)(const typename TList::Report&, const std::filesystem::path&) const>
+class TListEditorOf : public TListEditorDlg {
+ public:
+  using TListEditorDlg::TListEditorDlg;
+  const TList& List() const { return list_; }
+
+ protected:
+  // Reads the file into the table; an editor whose file may be missing says how to read it.
+  virtual void ReadFile() { (list_.*Load)(ErrorBox(), TList::kFileName); }
+  // After each read, write (written or not) and merge.
+  virtual void ListChanged() {}
+
+  void LoadFile() {
+    Grid().Reload([this] { ReadFile(); });
+    saved_ = list_.rows;
+    KnownFile(list_.readBytes);
+    MarkDuplicates();
+    ListChanged();
+  }
+  bool SaveFile() {
+    const bool written = (list_.*Save)(ErrorBox(), TList::kFileName);
+    if (written) {
+      saved_ = list_.rows;
+      KnownFile(list_.Bytes());
+    }
+    ListChanged();
+    return written;
+  }
+
+  void LoadList() override { LoadFile(); }
+  bool SaveList() override { return SaveFile(); }
+  bool TableAsSaved() const override { return list_.rows == saved_; }
+  std::vector<std::vector<size_t>> DuplicateKeys() const override { return list_.DuplicateKeys(); }
+  std::string WarningsText() const override { return list_.WarningsText(); }
+  std::string RefusedRowsText() const override { return list_.RefusedRowsText(); }
+  std::optional<std::pair<size_t, size_t>> FirstRefusedCell() const override {
+    return list_.FirstRefusedCell();
+  }
+  const char* FileName() const override { return TList::kFileName; }
+  std::string MergeWithFile() override {
+    TList now;
+    (now.*Load)(nullptr, TList::kFileName);
+    if (!now.readBytes) return TList::kCantRead;
+    if (now.encoding != list_.encoding)
+      return std::string(TList::kFileName) +
+             " is now written in another character encoding; reload it and enter the edits "
+             "again.";
+    std::vector<typename TList::Row> merged =
+        MergeRows(saved_, list_.rows, now.rows, &TList::IsBlank);
+    Grid().Reload([&] {
+      list_.rows = std::move(merged);
+      list_.byteOrderMark = now.byteOrderMark;
+    });
+    saved_ = now.rows;
+    KnownFile(now.readBytes);
+    MarkDuplicates();
+    ListChanged();
+    return {};
+  }
+
+  TList list_;
+  std::vector<typename TList::Row> saved_;  // the table as last read or written
+  TRowsOf<TList> rows_{list_};
 };

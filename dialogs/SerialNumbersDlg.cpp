@@ -33,7 +33,7 @@ const char* kHelp =
 }  // namespace
 
 TSerialNumbersDlg::TSerialNumbersDlg(QWidget* parent, IDialogMessages* messages)
-    : TListEditorDlg(parent, messages, kHelp, kRight) {
+    : TListEditorOf(parent, messages, kHelp, kRight) {
   setWindowTitle("Serial Numbers");
   SerialNumGrid = new TEditGrid(rows_,
                                 {{"Serial Number", 110, "", "any text"},
@@ -51,39 +51,6 @@ TSerialNumbersDlg::TSerialNumbersDlg(QWidget* parent, IDialogMessages* messages)
 // The grid goes first: it reads the rows, which are gone before the window's own teardown.
 TSerialNumbersDlg::~TSerialNumbersDlg() {
   delete SerialNumGrid;
-}
-
-void TSerialNumbersDlg::LoadLoggers() {
-  SerialNumGrid->Reload([this] { list_.LoadLoggers(ErrorBox()); });
-  saved_ = list_.rows;
-  KnownFile(list_.readBytes);
-  MarkDuplicates();
-}
-
-bool TSerialNumbersDlg::SaveLoggers() {
-  if (!list_.SaveLoggers(ErrorBox())) return false;
-  saved_ = list_.rows;
-  KnownFile(list_.Bytes());
-  return true;
-}
-
-std::string TSerialNumbersDlg::MergeWithFile() {
-  TLoggerList now;
-  now.LoadLoggers(nullptr);
-  if (!now.readBytes) return TLoggerList::kCantRead;
-  if (now.encoding != list_.encoding)
-    return "loggers.tsv is now written in another character encoding; reload it and enter "
-           "the edits again.";
-  std::vector<TLoggerList::Row> merged =
-      MergeRows(saved_, list_.rows, now.rows, &TLoggerList::IsBlank);
-  SerialNumGrid->Reload([&] {
-    list_.rows = std::move(merged);
-    list_.byteOrderMark = now.byteOrderMark;
-  });
-  saved_ = now.rows;
-  KnownFile(now.readBytes);
-  MarkDuplicates();
-  return {};
 }
 
 bool TSerialNumbersDlg::AddLogger(const TLoggerList::Row& row) {

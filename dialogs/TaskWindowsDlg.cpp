@@ -44,7 +44,7 @@ const char* kHelp =
 
 TTaskWindowsDlg::TTaskWindowsDlg(QWidget* parent, UpdateTaskListFn updateTaskList,
                                  IDialogMessages* messages)
-    : TListEditorDlg(parent, messages, kHelp, kLeft), updateTaskList_(std::move(updateTaskList)) {
+    : TListEditorOf(parent, messages, kHelp, kLeft), updateTaskList_(std::move(updateTaskList)) {
   setWindowTitle("Task Windows");
   TaskWindowsGrid = new TEditGrid(rows_,
                                   {{"Task #", 48, "00", "a task number of two digits"},
@@ -87,11 +87,7 @@ TTaskWindowsDlg::~TTaskWindowsDlg() {
   delete TaskWindowsGrid;
 }
 
-void TTaskWindowsDlg::LoadTasks() {
-  TaskWindowsGrid->Reload([this] { list_.LoadTasks(ErrorBox()); });
-  saved_ = list_.rows;
-  KnownFile(list_.readBytes);
-  MarkDuplicates();
+void TTaskWindowsDlg::ListChanged() {
   if (updateTaskList_) updateTaskList_(list_.TaskNumbers());
 }
 
@@ -129,33 +125,4 @@ void TTaskWindowsDlg::ShowWindow() {
     shown += "<br><span style=\"background-color: #ffe4a0;\">" +
              CellToQt(carried, list_.encoding).toHtmlEscaped() + "</span>";
   WindowLabel->setText(shown);
-}
-
-bool TTaskWindowsDlg::SaveTasks() {
-  const bool written = list_.SaveTasks(ErrorBox());
-  if (written) {
-    saved_ = list_.rows;
-    KnownFile(list_.Bytes());
-  }
-  if (updateTaskList_) updateTaskList_(list_.TaskNumbers());
-  return written;
-}
-
-std::string TTaskWindowsDlg::MergeWithFile() {
-  TTaskList now;
-  now.LoadTasks(nullptr);
-  if (!now.readBytes) return TTaskList::kCantRead;
-  if (now.encoding != list_.encoding)
-    return "tasks.tsv is now written in another character encoding; reload it and enter the "
-           "edits again.";
-  std::vector<TTaskList::Row> merged = MergeRows(saved_, list_.rows, now.rows, &TTaskList::IsBlank);
-  TaskWindowsGrid->Reload([&] {
-    list_.rows = std::move(merged);
-    list_.byteOrderMark = now.byteOrderMark;
-  });
-  saved_ = now.rows;
-  KnownFile(now.readBytes);
-  MarkDuplicates();
-  if (updateTaskList_) updateTaskList_(list_.TaskNumbers());
-  return {};
 }

@@ -13,7 +13,8 @@
 
 class QLabel;
 
-class TTaskWindowsDlg : public TListEditorDlg {
+class TTaskWindowsDlg
+    : public TListEditorOf<TTaskList, &TTaskList::LoadTasks, &TTaskList::SaveTasks> {
   Q_OBJECT
  public:
   using UpdateTaskListFn = std::function<void(const std::vector<std::string>&)>;
@@ -25,10 +26,8 @@ class TTaskWindowsDlg : public TListEditorDlg {
                   IDialogMessages* messages = nullptr);
   ~TTaskWindowsDlg() override;
 
-  const TTaskList& List() const { return list_; }
-
-  void LoadTasks();
-  bool SaveTasks();
+  void LoadTasks() { LoadFile(); }
+  bool SaveTasks() { return SaveFile(); }
 
   TEditGrid* TaskWindowsGrid;
   // Below the grid: the window of the cursor's row as moments, its dates worked out (30:00:00
@@ -36,24 +35,12 @@ class TTaskWindowsDlg : public TListEditorDlg {
   QLabel* WindowLabel;
 
  protected:
-  void LoadList() override { LoadTasks(); }
-  bool SaveList() override { return SaveTasks(); }
-  bool TableAsSaved() const override { return list_.rows == saved_; }
-  std::vector<std::vector<size_t>> DuplicateKeys() const override { return list_.DuplicateKeys(); }
-  std::string WarningsText() const override { return list_.WarningsText(); }
-  std::string RefusedRowsText() const override { return list_.RefusedRowsText(); }
-  std::optional<std::pair<size_t, size_t>> FirstRefusedCell() const override {
-    return list_.FirstRefusedCell();
-  }
-  const char* FileName() const override { return TTaskList::kFileName; }
-  std::string MergeWithFile() override;
+  // The task numbers handed on.
+  void ListChanged() override;
   // A finish before its start is marked: that window is empty.
   void AddMarks(std::map<std::pair<int, int>, QString>& marked) const override;
 
  private:
-  TTaskList list_;
-  std::vector<TTaskList::Row> saved_;  // the table as last read or written
-  TRowsOf<TTaskList> rows_{list_};
   UpdateTaskListFn updateTaskList_;
 
   void ShowWindow();

@@ -110,6 +110,12 @@ std::string IdWarning(std::string_view id) {
   return "the competitor id \"" + std::string(id) + "\" is not three digits";
 }
 
+std::string SavedIdWarning(std::string_view id) {
+  const std::string warning = IdWarning(id);
+  return warning.empty() ? warning
+                         : "Warning: " + warning + "; the file is named with it as it stands";
+}
+
 std::vector<TRosterEntry> CompetitorRoster(const TCompetitorList& competitors,
                                            const TLoggerList& loggers) {
   std::vector<TRosterEntry> roster;

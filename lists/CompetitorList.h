@@ -55,6 +55,9 @@ bool SameCompetitorId(std::string_view a, std::string_view b);
 // The warning of an id the saved file's name takes as it stands though it is not three digits
 // ("the competitor id \"7\" is not three digits"); "" for a three-digit id.
 std::string IdWarning(std::string_view id);
+// The line the window's log gives a save named with such an id: "Warning: the competitor id
+// \"7\" is not three digits; the file is named with it as it stands"; "" for a three-digit id.
+std::string SavedIdWarning(std::string_view id);
 
 // One competitor of either list.
 struct TRosterEntry {

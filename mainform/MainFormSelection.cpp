@@ -90,8 +90,8 @@ std::optional<TCompetitorEntry> TMainForm::SaveCompetitor() {
   // The one rule of every save: the id as the list holds it; only a placeholder ("???",
   // blank) names nobody.
   const auto warned = [this](const TCompetitorEntry& taken) {
-    if (const std::string warning = IdWarning(taken.id); !warning.empty())
-      view_.AppendLog("Warning: " + warning + "; the file is named with it as it stands");
+    if (const std::string warning = SavedIdWarning(taken.id); !warning.empty())
+      view_.AppendLog(warning);
     if (TrimControls(taken.names).empty())
       view_.AppendLog("Warning: competitor " + taken.id +
                       " has no names; the file is named without them");

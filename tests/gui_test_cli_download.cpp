@@ -45,6 +45,7 @@ TEST(CliDownload, NotBuilt) {
 #include "support/QtFakes.h"
 #include "support/SimProcess.h"
 #include "support/TempDir.h"
+#include "window/QtImport.h"
 #include "window/QtMainWindow.h"
 #include "window/QtStartup.h"
 
@@ -123,6 +124,8 @@ CliRun RunCli(const QStringList& arguments, const fs::path& dir,
 struct WindowFiles {
   fs::path automatic;
   fs::path saved;
+  std::vector<std::string> log;                  // the window's log, once saved
+  std::vector<TCompetitorEntry> competitorAsks;  // the competitor prompts, answered with Cancel
 };
 
 WindowFiles DownloadInTheWindow(const Desk& desk) {
@@ -137,6 +140,10 @@ WindowFiles DownloadInTheWindow(const Desk& desk) {
   QtMainWindow& window = tarvelo.MainWindow();
   // Saved whatever it raises, as the command line saves it.
   window.confirmWarnings = [](const std::vector<std::string>&) { return true; };
+  window.askCompetitor = [&files](const TCompetitorEntry& proposal) {
+    files.competitorAsks.push_back(proposal);
+    return std::optional<TCompetitorEntry>();
+  };
   window.show();
   if (!QTest::qWaitFor([&] { return window.InfoPanel->text().startsWith(" Download complete"); },
                        120000))
@@ -152,7 +159,53 @@ WindowFiles DownloadInTheWindow(const Desk& desk) {
   QTest::mouseClick(window.TimeSave, Qt::LeftButton);
   const QString info = window.InfoPanel->text();
   if (info.endsWith(QLatin1String(" saved"))) files.saved = S(info.mid(1, info.size() - 7));
+  for (const QString& line : window.LogLines()) files.log.push_back(S(line));
   return files;
+}
+
+// The window imports `file` as File > Import... does, for task 01: what it did with the file,
+// and its log.
+struct WindowImport {
+  bool done = false;
+  bool saved = false;
+  std::string result;
+  std::vector<std::string> log;
+  std::vector<TCompetitorEntry> competitorAsks;  // the competitor prompts, answered with Cancel
+};
+
+WindowImport ImportInTheWindow(const Desk& desk, const fs::path& file) {
+  WindowImport imported;
+  ScopedCurrentDir in(desk.work);
+  TStartOptions options;
+  options.hasArguments = true;
+  options.port = "/dev/null";
+  TTarvelo tarvelo(options);
+  QtMainWindow& window = tarvelo.MainWindow();
+  window.askCompetitor = [&imported](const TCompetitorEntry& proposal) {
+    imported.competitorAsks.push_back(proposal);
+    return std::optional<TCompetitorEntry>();
+  };
+  QtImporter& importer = tarvelo.Importer();
+  importer.chooseCompetitor = [](const QString&, const QStringList&) {
+    return QtImporter::kSomeoneElse;
+  };
+  QObject::connect(&importer, &QtImporter::FileDone,
+                   [&imported](const QString&, bool saved, const QString& result) {
+                     imported = {true, saved, S(result), {}, imported.competitorAsks};
+                   });
+  window.show();
+  const int task01 = window.WindowTask->findText("01");
+  if (task01 < 0) return imported;
+  window.WindowTask->setCurrentIndex(task01);
+  emit window.WindowTask->activated(task01);
+  importer.Import({QString::fromStdString(file.string())}, ogMENU);
+  if (!QTest::qWaitFor([&] { return imported.done && importer.Idle(); }, 20000)) return imported;
+  for (const QString& line : window.LogLines()) imported.log.push_back(S(line));
+  return imported;
+}
+
+bool HasLine(const std::vector<std::string>& lines, const std::string& line) {
+  return std::find(lines.begin(), lines.end(), line) != lines.end();
 }
 
 TEST(CliDownload, WritesTheWindowsAutomaticFileAndSavesTheTaskAsTheTaskWindowDoes) {
@@ -1077,44 +1130,107 @@ TEST(CliDownload, TaskRefusedWithItsReasonAfterTheFlightIsSafe) {
   }
 }
 
-// One decision of the id for every save: the id as the list holds it, three digits or not,
-// with a warning when it is not; the same file name from a download and from an import of
-// another instrument's file listed for the same competitor.
-TEST(CliDownload, TheIdAsTheListHoldsItForADownloadAndAnImport) {
+// One decision of the id for every save, through each way in: the window's Save after a
+// download, the window's import, download --task and import. The id as the list holds it,
+// three digits or not, with a warning when it is not; a placeholder names nobody, so nothing
+// is saved under it (the window asks who flew, the command line says why with status 7).
+TEST(CliDownload, TheIdAsTheListHoldsItInEveryWayIn) {
+  QApplication::setApplicationName("Tarvelo");
   struct Case {
     const char* legend;
     const char* id;
-    const char* saved;
+    const char* saved;  // "": nothing saved
     bool warned;
   } cases[] = {
       {"three digits", "007", "007T01V1_Anna_Example.igc", false},
       {"one digit", "7", "7T01V1_Anna_Example.igc", true},
       {"four digits", "0001", "0001T01V1_Anna_Example.igc", true},
+      {"a placeholder", "???", "", false},
+      {"a longer placeholder", "????", "", false},
+      {"blank", "", "", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.legend);
+    const bool saves = *c.saved != 0;
+    const std::string warning = std::string("Warning: the competitor id \"") + c.id +
+                                "\" is not three digits; the file is named with it as it stands";
     // The logger, and a vario of the same competitor whose unit serial is listed.
     const std::string loggers = std::string("CLI042\t") + c.id + "\tAnna Example\r\n" + "SN4711\t" +
                                 c.id + "\tAnna Example\r\n";
-    const Desk desk(loggers);
-    TSimProcess sim(desk.SimArgs());
-    ASSERT_FALSE(sim.path().empty());
-    const CliRun download = RunCli(
-        {"download", "--port", QString::fromStdString(sim.path()), "--task", "01"}, desk.work);
-    EXPECT_EQ(download.status, 0) << download.err;
-    EXPECT_TRUE(fs::exists(desk.work / c.saved)) << download.out << download.err;
+    const auto vario = [](const Desk& desk) {
+      const fs::path file = desk.dir / "vario.igc";
+      std::string igc = TempDir::Read(desk.flight);
+      igc.replace(0, igc.find('\r'), "AXGD000 6030 SN4711 SW3.37");
+      TempDir::Write(file, igc);
+      return file;
+    };
 
-    const fs::path vario = desk.dir / "vario.igc";
-    std::string igc = TempDir::Read(desk.flight);
-    igc.replace(0, igc.find('\r'), "AXGD000 6030 SN4711 SW3.37");
-    TempDir::Write(vario, igc);
-    fs::remove(desk.work / c.saved);
-    const CliRun import =
-        RunCli({"import", QString::fromStdString(vario.string()), "--task", "01"}, desk.work);
-    EXPECT_EQ(import.status, 0) << import.out << import.err;
-    EXPECT_NE(import.out.find("saved as " + std::string(c.saved)), std::string::npos) << import.out;
-    EXPECT_EQ(import.out.find("is not three digits") != std::string::npos, c.warned) << import.out;
-    EXPECT_TRUE(fs::exists(desk.work / c.saved));
+    {  // The window's Save after a download.
+      SCOPED_TRACE("the window's Save");
+      const Desk desk(loggers);
+      const WindowFiles window = DownloadInTheWindow(desk);
+      ASSERT_FALSE(window.automatic.empty());
+      EXPECT_EQ(window.saved.string(), c.saved);
+      EXPECT_EQ(HasLine(window.log, warning), c.warned);
+      EXPECT_EQ(window.competitorAsks.size(), saves ? 0u : 1u) << "a placeholder asks who";
+      if (!saves) {
+        EXPECT_EQ(IgcFiles(desk.work), std::vector<fs::path>{window.automatic});
+      }
+    }
+    {  // The window's import.
+      SCOPED_TRACE("the window's import");
+      const Desk desk(loggers);
+      const WindowImport window = ImportInTheWindow(desk, vario(desk));
+      ASSERT_TRUE(window.done);
+      EXPECT_EQ(window.saved, saves) << window.result;
+      if (saves) {
+        EXPECT_EQ(window.result, "saved as " + std::string(c.saved));
+        EXPECT_TRUE(fs::exists(desk.work / c.saved));
+      } else {
+        EXPECT_NE(window.result.find("and no competitor was given"), std::string::npos)
+            << window.result;
+        EXPECT_TRUE(IgcFiles(desk.work).empty());
+      }
+      EXPECT_EQ(HasLine(window.log, warning), c.warned);
+      EXPECT_EQ(window.competitorAsks.size(), saves ? 0u : 1u) << "a placeholder asks who";
+    }
+    {  // download --task.
+      SCOPED_TRACE("download --task");
+      const Desk desk(loggers);
+      TSimProcess sim(desk.SimArgs());
+      ASSERT_FALSE(sim.path().empty());
+      const CliRun download = RunCli(
+          {"download", "--port", QString::fromStdString(sim.path()), "--task", "01"}, desk.work);
+      EXPECT_EQ(download.status, saves ? 0 : 7) << download.err;
+      if (saves) {
+        EXPECT_TRUE(fs::exists(desk.work / c.saved)) << download.out << download.err;
+      } else {
+        EXPECT_NE(download.out.find("gives no competitor id"), std::string::npos) << download.out;
+        EXPECT_EQ(IgcFiles(desk.work).size(), 1u) << "the automatic file only";
+      }
+      EXPECT_EQ((download.out + download.err).find("is not three digits") != std::string::npos,
+                c.warned)
+          << download.out << download.err;
+    }
+    {  // import.
+      SCOPED_TRACE("import");
+      const Desk desk(loggers);
+      const CliRun import = RunCli(
+          {"import", QString::fromStdString(vario(desk).string()), "--task", "01"}, desk.work);
+      EXPECT_EQ(import.status, saves ? 0 : 7) << import.out << import.err;
+      if (saves) {
+        EXPECT_NE(import.out.find("saved as " + std::string(c.saved)), std::string::npos)
+            << import.out;
+        EXPECT_TRUE(fs::exists(desk.work / c.saved));
+      } else {
+        EXPECT_NE(import.out.find("not saved: nothing in the file names a listed competitor"),
+                  std::string::npos)
+            << import.out;
+        EXPECT_TRUE(IgcFiles(desk.work).empty());
+      }
+      EXPECT_EQ(import.out.find("is not three digits") != std::string::npos, c.warned)
+          << import.out;
+    }
   }
 }
 

@@ -14,9 +14,11 @@
 #include <QDropEvent>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QUrl>
 #include <filesystem>
@@ -170,6 +172,38 @@ struct Desk {
     return item ? S(item->text()) : std::string();
   }
 };
+
+// The next question box the window shows, answered by the button of `answer`: its text, its
+// buttons as laid out and the one Enter would press, as shown.
+struct TBoxSeen {
+  std::string text, buttons, defaultButton;
+};
+void AnswerNextBox(const QString& answer, TBoxSeen& seen) {
+  auto* look = new QTimer;
+  look->setInterval(20);
+  QObject::connect(look, &QTimer::timeout, [look, answer, &seen] {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+      auto* box = qobject_cast<QMessageBox*>(widget);
+      if (!box || !box->isVisible()) continue;
+      look->stop();
+      look->deleteLater();
+      seen.text = S(box->text());
+      QAbstractButton* chosen = nullptr;
+      for (QAbstractButton* button : box->buttons()) {
+        seen.buttons += (seen.buttons.empty() ? "" : "|") + S(button->text());
+        if (button->text() == answer) chosen = button;
+      }
+      if (box->defaultButton()) seen.defaultButton = S(box->defaultButton()->text());
+      if (chosen) {
+        chosen->click();
+      } else {
+        box->reject();
+      }
+      return;
+    }
+  });
+  look->start();
+}
 
 }  // namespace
 
@@ -357,6 +391,82 @@ TEST(WindowImport, AnInstrumentTheOfficialNamesIsSavedAndJoinsTheLoggerList) {
   ASSERT_TRUE(desk.WaitDone(2));
   EXPECT_EQ(desk.done.back().result, "saved as 099T06V2_Tilmann_Bubeck.igc");
   EXPECT_EQ(desk.proposals.size(), 1u);
+}
+
+// The competition id names one listed competitor and the pilot another: the window's own
+// question names both with what says so, and Enter saves nothing. Each competitor chosen gets
+// the flight, "confirmed by the official" in the dock and the journal; Don't save files
+// nothing and loses nothing (a dropped file stays where it was, an inbox file goes to
+// refused/ with the reason).
+TEST(WindowImport, SignsThatDisagreeAskWithBothCandidatesAndTheAnswerFilesIt) {
+  Desk desk;
+  SKIP_WITHOUT_FLIGHTS(desk);
+  QtImporter& importer = desk.Importer();
+  importer.chooseCompetitor = [&importer](const QString& question, const QStringList& choices) {
+    return importer.AskWhoFlew(question, choices);
+  };
+  desk.ChooseTask("04");
+  std::string igc = TempDir::Read(desk.Source("20180427.igc"));
+  const std::string cid = "HFCIDCOMPETITIONID: 86";
+  ASSERT_NE(igc.find(cid), std::string::npos);
+  igc.replace(igc.find(cid), cid.size(), "HFCIDCOMPETITIONID: 3");
+  const fs::path both = desk.dir / "both.igc";
+  TempDir::Write(both, igc);
+  struct Case {
+    const char* legend;
+    const char* answer;
+    bool inbox;         // copied into inbox/, else dropped
+    const char* saved;  // "": nothing
+    const char* pane;   // the dock's competitor column
+  } cases[] = {
+      {"the competition id's competitor chosen", "003 Xavier Track", false,
+       "003T04V1_Xavier_Track.igc", "003 Xavier Track, confirmed by the official"},
+      {"the pilot's competitor chosen", "004 Vyparina Stefan", false,
+       "004T04V1_Vyparina_Stefan.igc", "004 Vyparina Stefan, confirmed by the official"},
+      {"nobody: a drop", "Don't save", false, "", ""},
+      {"nobody: the inbox", "Don't save", true, "", ""},
+  };
+  const std::string candidates =
+      "The file names different competitors:\n- 003 Xavier Track (competition id 3)\n- 004 "
+      "Vyparina Stefan (pilot name)\n";
+  size_t count = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.legend);
+    const std::vector<std::string> before = IgcFiles(desk.work);
+    TBoxSeen box;
+    AnswerNextBox(QString::fromUtf8(c.answer), box);
+    if (c.inbox) {
+      desk.CopyIntoInbox(both, "both.igc");
+    } else {
+      desk.Drop({both});
+    }
+    ASSERT_TRUE(desk.WaitDone(++count));
+    EXPECT_NE(box.text.find("Who flew both.igc?\n\n" + candidates), std::string::npos) << box.text;
+    EXPECT_EQ(box.buttons, "003 Xavier Track|004 Vyparina Stefan|Don't save|Someone else...");
+    EXPECT_EQ(box.defaultButton, "Don't save");
+    const TDone& done = desk.done.back();
+    const std::string journal = TempDir::Read(desk.work / "journal.tsv");
+    if (*c.saved) {
+      EXPECT_EQ(done.result, "saved as " + std::string(c.saved));
+      EXPECT_TRUE(TempDir::Read(desk.work / c.saved) == igc);
+      EXPECT_EQ(desk.PaneText(static_cast<int>(count) - 1, QtImportPane::icCOMPETITOR), c.pane);
+      EXPECT_NE(
+          journal.find("\tsaved\timported from " + both.string() + " (confirmed by the official)"),
+          std::string::npos)
+          << journal;
+    } else {
+      EXPECT_FALSE(done.saved);
+      EXPECT_NE(done.result.find("not saved: who flew it is not sure (the signs name different "
+                                 "competitors: 003 Xavier Track (competition id 3); 004 Vyparina "
+                                 "Stefan (pilot name)) and the official chose nobody"),
+                std::string::npos)
+          << done.result;
+      EXPECT_EQ(IgcFiles(desk.work), before);
+      const fs::path kept = c.inbox ? desk.Inbox() / "refused" / "both.igc" : both;
+      EXPECT_TRUE(TempDir::Read(kept) == igc) << kept;
+    }
+  }
+  EXPECT_TRUE(desk.proposals.empty()) << "no competitor prompt after a choice";
 }
 
 TEST(WindowImport, AFileDroppedTwiceMakesNoSecondVersionUnlessItDiffers) {

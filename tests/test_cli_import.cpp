@@ -212,28 +212,31 @@ TEST(CliImport, AFileThatCannotBeWrittenLeavesNothing) {
 }
 
 // A copy that paused and was taken at 60 % (no security record, the last fixes missing) is
-// refused with the reason, and the register still counts the whole flight.
+// refused with the reason, and the register still counts the whole flight. The instrument
+// signs none of its files: the fixes alone show the copy short.
 TEST(CliImport, ACutCopyOfASavedFlightIsRefusedAndTheWholeOneCounts) {
   Desk desk;
   SKIP_WITHOUT_FLIGHTS(desk);
+  TempDir::Write(desk.dir / "loggers.tsv",
+                 TempDir::Read(desk.dir / "loggers.tsv") + "XSBDRP\t099\tTilmann Bubeck\r\n");
   ASSERT_EQ(
-      Cli(desk.dir.path(), "import " + desk.File("lev15-JM_77fg1bg1.IGC") + " --task 01").status,
+      Cli(desk.dir.path(), "import " + desk.File("skydrop-2019-04-15.igc") + " --task 06").status,
       0);
   TempDir::Write(desk.dir / "cut.igc",
-                 CutCopy(TempDir::Read(desk.more / "lev15-JM_77fg1bg1.IGC"), 60));
-  const TCliRun run = Cli(desk.dir.path(), "import cut.igc --task 01");
+                 CutCopy(TempDir::Read(desk.more / "skydrop-2019-04-15.igc"), 60));
+  const TCliRun run = Cli(desk.dir.path(), "import cut.igc --task 06");
   EXPECT_EQ(run.status, 7);
-  EXPECT_NE(run.out.find("cut.igc: not saved: a shorter copy of 001T01V1_John_Meyer.igc: its "),
+  EXPECT_NE(run.out.find("cut.igc: not saved: a shorter copy of 099T06V1_Tilmann_Bubeck.igc: its "),
             std::string::npos)
       << run.out;
   EXPECT_EQ(IgcFiles(desk.dir.path()),
-            (std::vector<std::string>{"001T01V1_John_Meyer.igc", "cut.igc"}));
-  const TCliRun reg = Cli(desk.dir.path(), "register --task 01 --format json");
-  EXPECT_NE(reg.out.find("\"state\": \"saved\", \"saved\": [\"001T01V1_John_Meyer.igc\"]"),
+            (std::vector<std::string>{"099T06V1_Tilmann_Bubeck.igc", "cut.igc"}));
+  const TCliRun reg = Cli(desk.dir.path(), "register --task 06 --format json");
+  EXPECT_NE(reg.out.find("\"state\": \"saved\", \"saved\": [\"099T06V1_Tilmann_Bubeck.igc\"]"),
             std::string::npos)
       << reg.out;
   EXPECT_NE(TempDir::Read(desk.dir / "journal.tsv")
-                .find("\tnot saved\timported from cut.igc: a shorter copy of 001T01V1_"),
+                .find("\tnot saved\timported from cut.igc: a shorter copy of 099T06V1_"),
             std::string::npos);
 }
 
@@ -276,5 +279,41 @@ TEST(CliImport, EachFileIsCheckedAgainstTheTasksRoute) {
         << row;
     EXPECT_NE(row.find("\"files\": " + std::string(want.files)), std::string::npos) << row;
     at = end;
+  }
+}
+
+// A file at rest without the security record its instrument writes last was cut short in
+// its copy: not saved, whoever flew it, and the reason says so. Which instruments sign: an
+// approved recorder's maker, and one whose earlier file in the folder had the record.
+TEST(CliImport, AnUnsignedCopyOfAnInstrumentThatSignsIsRefused) {
+  Desk desk;
+  SKIP_WITHOUT_FLIGHTS(desk);
+  struct Case {
+    const char* legend;
+    const char* source;
+    const char* task;
+    bool savedWholeFirst;  // the whole file imported first, in a run of its own
+  } cases[] = {
+      {"an approved recorder's maker", "lev15-JM_77fg1bg1.IGC", "01", false},
+      {"an instrument whose file in the folder was signed", "20211015.igc", "02", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.legend);
+    const std::string whole = TempDir::Read(desk.more / c.source);
+    if (c.savedWholeFirst) {
+      ASSERT_EQ(Cli(desk.dir.path(), "import " + desk.File(c.source) + " --task " + c.task).status,
+                0);
+    }
+    const std::vector<std::string> before = IgcFiles(desk.dir.path());
+    fs::create_directories(desk.dir / "drive");
+    TempDir::Write(desk.dir / "drive" / "copy.igc", CutCopy(whole, 60));
+    const TCliRun run =
+        Cli(desk.dir.path(), "import drive/copy.igc --task " + std::string(c.task) + " --confirm");
+    EXPECT_EQ(run.status, 7) << run.out;
+    EXPECT_NE(
+        run.out.find("drive/copy.igc: not saved: no security record: the copy may be unfinished"),
+        std::string::npos)
+        << run.out;
+    EXPECT_EQ(IgcFiles(desk.dir.path()), before);
   }
 }

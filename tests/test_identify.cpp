@@ -39,6 +39,10 @@ struct Lists {
         {"080", "XGD000 COMPEO+ SN02951 SW3.37"},
         {"101", "XGD000  COMPEO+ SN02951 SW3.37"},  // one unit, two pilots: shared
         {"070", "XGD000 IQ-BASIC"},                 // a make's name without a unit serial
+        {"045", "XCSAAA"},                          // every installation of a phone app writes it
+        {"007", "FLYA01 Flymaster"},                // a unit's own name, without a serial
+        {"011", "LXNAVB FW 1.2"},                   // one name under two pilots' records: a make's
+        {"020", "LXNAVB FW 1.3"},
     };
   }
 };
@@ -102,6 +106,26 @@ TEST(Identify, SignsThatAgreeFileAndAnyDisagreementAsks) {
        ivASK,
        "",
        "no listed competitor: 77 (in neither list) (competition id 77)"},
+      {"a phone app's bare record filed for 045 is no sign for the next pilot",
+       {"XCSAAA", "Andrew Barnes", ""},
+       ivASK,
+       "",
+       "one sign only: 002 Andrew Barnes (pilot name)"},
+      {"nor a second sign for 045",
+       {"XCSAAA", "Geoff Robertson", ""},
+       ivASK,
+       "",
+       "one sign only: 045 Geoff Robertson (pilot name)"},
+      {"a unit's own record filed once decides",
+       {"FLYA01 Flymaster", "", ""},
+       ivFILED,
+       "007",
+       "by instrument FLYA01 seen before for 007"},
+      {"a name filed under two pilots' records: even its whole record is no sign",
+       {"LXNAVB FW 1.2", "", ""},
+       ivASK,
+       "",
+       "nothing in the file names a listed competitor"},
       {"the unit serial in loggers.tsv; its names serve",
        {"XSX001 SKYTRAXX V1.60 SN:2726125672", "", ""},
        ivFILED,

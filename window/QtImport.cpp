@@ -29,6 +29,7 @@
 #include "desk/Journal.h"
 #include "desk/TaskWindowLookup.h"
 #include "dialogs/DriveOfferDlg.h"
+#include "lists/CompetitorList.h"
 #include "lists/LoggerList.h"
 #include "lists/TaskList.h"
 #include "views/RegisterPane.h"
@@ -55,7 +56,6 @@ constexpr size_t kOthersNamed = 5;
 // The files done with are shown in the dock and counted by the register this often while more
 // are under way.
 constexpr int kShowEveryMs = 250;
-constexpr char kNoSecurityRecord[] = "no security record: the copy may be unfinished";
 constexpr char kNoTask[] = "--";  // WindowTask's text while no task is chosen
 
 QString FileText(const fs::path& path) {
@@ -137,20 +137,7 @@ QtImporter::QtImporter(QtMainWindow& window, const TTaskList& tasks, const TLogg
       loggers_(loggers),
       folder_(FilePath(folder)) {
   chooseCompetitor = [this](const QString& question, const QStringList& choices) {
-    QMessageBox box(QMessageBox::Question, QStringLiteral("Import: who flew it?"), question,
-                    QMessageBox::NoButton, &window_);
-    std::vector<QAbstractButton*> buttons;
-    for (const QString& choice : choices)
-      buttons.push_back(box.addButton(choice, QMessageBox::AcceptRole));
-    QAbstractButton* other =
-        box.addButton(QStringLiteral("Someone else..."), QMessageBox::ActionRole);
-    QAbstractButton* nobody = box.addButton(QStringLiteral("Don't save"), QMessageBox::RejectRole);
-    // No default: a disagreement is never settled by the Enter key.
-    box.setDefaultButton(static_cast<QPushButton*>(nobody));
-    box.exec();
-    for (size_t i = 0; i < buttons.size(); ++i)
-      if (box.clickedButton() == buttons[i]) return static_cast<int>(i);
-    return box.clickedButton() == other ? kSomeoneElse : kNobody;
+    return AskWhoFlew(question, choices);
   };
   confirmShorter = [this](const QString& question) {
     return QMessageBox::question(&window_, QStringLiteral("Import"), question,
@@ -450,6 +437,23 @@ void QtImporter::OfferDrive(const QString& volume) {
   if (!files.isEmpty()) Import(files, ogDRIVE);
 }
 
+int QtImporter::AskWhoFlew(const QString& question, const QStringList& choices) {
+  QMessageBox box(QMessageBox::Question, QStringLiteral("Import: who flew it?"), question,
+                  QMessageBox::NoButton, &window_);
+  std::vector<QAbstractButton*> buttons;
+  for (const QString& choice : choices)
+    buttons.push_back(box.addButton(choice, QMessageBox::AcceptRole));
+  QAbstractButton* other =
+      box.addButton(QStringLiteral("Someone else..."), QMessageBox::ActionRole);
+  QAbstractButton* nobody = box.addButton(QStringLiteral("Don't save"), QMessageBox::RejectRole);
+  // No default: a disagreement is never settled by the Enter key.
+  box.setDefaultButton(static_cast<QPushButton*>(nobody));
+  box.exec();
+  for (size_t i = 0; i < buttons.size(); ++i)
+    if (box.clickedButton() == buttons[i]) return static_cast<int>(i);
+  return box.clickedButton() == other ? kSomeoneElse : kNobody;
+}
+
 void QtImporter::TakeNext() {
   // A question asked for one file turns the event loop: the next waits for its answer.
   if (busy_ || queue_.empty()) return;
@@ -665,6 +669,11 @@ void QtImporter::Report(const TWaiting& waiting, const TImportReport& report,
   window_.AppendLog(line);
   for (const TWarning& warning : report.flight.check.warnings)
     window_.AppendLog("  " + std::string(warning.Name()) + ": " + warning.text);
+  // Named with the id as the list holds it, as every save is.
+  if (result.outcome == ioSAVED) {
+    if (const std::string warning = SavedIdWarning(report.competitor.id); !warning.empty())
+      window_.AppendLog(warning);
+  }
   if (report.flight.route)
     window_.AppendLog("  Route of task " + task + ": " + RouteCheckText(*report.flight.route));
 

@@ -73,6 +73,9 @@ class QtImporter : public QObject {
   static constexpr int kSomeoneElse = -1;
   static constexpr int kNobody = -2;
   std::function<int(const QString& question, const QStringList& choices)> chooseCompetitor;
+  // The window's own question box of chooseCompetitor: a button for each choice, "Someone
+  // else..." and "Don't save", the last the default.
+  int AskWhoFlew(const QString& question, const QStringList& choices);
   // The file is a shorter copy of a saved version: true saves it as a new version all the
   // same (the question's default is no).
   std::function<bool(const QString& question)> confirmShorter;
