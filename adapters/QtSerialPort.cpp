@@ -6,6 +6,10 @@
 
 #include "adapters/QtText.h"
 
+#ifdef Q_OS_UNIX
+#include <poll.h>
+#endif
+
 QtSerialPort::QtSerialPort(QObject* parent) : QObject(parent) {
   connect(&port_, &QSerialPort::readyRead, this, [this] {
     if (OnRxChar) OnRxChar(static_cast<size_t>(port_.bytesAvailable()));
@@ -103,6 +107,16 @@ void QtSerialPort::OnError(QSerialPort::SerialPortError error) {
   // it stays open. Either way the line is gone.
   if (error != QSerialPort::ResourceError && error != QSerialPort::ReadError) return;
   if (!port_.isOpen() || lostPending_) return;
+  // A read that finds nothing though the line said it had bytes is an error too (a read error,
+  // or a resource error when the system said "try again", after which the port stops
+  // reading): another program holding the same line took them first (root opens a line held
+  // exclusively). That line is still there, and is no loss; a hung-up or vanished one says so
+  // when asked. The port reads on.
+  if (!HungUp()) {
+    port_.clearError();
+    port_.setReadBufferSize(port_.readBufferSize());
+    return;
+  }
   lostPending_ = true;
   const std::string reason = error == QSerialPort::ResourceError
                                  ? TextBytes(port_.errorString())
@@ -116,6 +130,16 @@ void QtSerialPort::OnError(QSerialPort::SerialPortError error) {
         if (OnLost) OnLost(reason);
       },
       Qt::QueuedConnection);
+}
+
+bool QtSerialPort::HungUp() {
+#ifdef Q_OS_UNIX
+  pollfd line{static_cast<int>(port_.handle()), POLLIN, 0};
+  if (poll(&line, 1, 0) < 0) return true;
+  return (line.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+#else
+  return true;
+#endif
 }
 
 std::string OpenFailureText(QSerialPort::SerialPortError error, const QString& reason) {

@@ -34,6 +34,8 @@ class QtSerialPort : public QObject, public ISerialPort {
 
  private:
   void OnError(QSerialPort::SerialPortError error);
+  // The open line has hung up (or failed), as the system tells it now.
+  bool HungUp();
 
   QSerialPort port_;
   std::string name_;

@@ -286,6 +286,11 @@ void TDownloadSession::IdentifyLogger() {
     if (same) return;
     state_ = stIDREQ;  // the new logger's identification goes on as the answer to a request
   }
+  // The logger being downloaded, asked twice who it is (by a time sentence and by the
+  // timeout), answers twice; on a loaded line the second answer can come after its pilot
+  // events, as the track is about to be asked for. That is no data out of place: it says again
+  // what is known. Another serial number there is another logger, and ends the download.
+  if (state_ == stWPTEND && serial == flight_.serialNumber) return;
   // The logger held, plugged in again (or heard again after a quiet line).
   if (identifying_ && serial == flight_.serialNumber) LoggerHeldAfterAll();
   identifying_ = false;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -26,9 +27,11 @@
 #include <QStyle>
 #include <QTabWidget>
 #include <QTest>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "dialogs/DialogMessages.h"
@@ -629,6 +632,48 @@ TEST_F(MainWindowTest, VanishedDeviceIsReopenedWhenItIsBack) {
   window.Logic().SendCommand(kIdRequest, "Requesting ID");
   EXPECT_EQ(back.Read(sizeof kIdRequest - 1), kIdRequest);
   EXPECT_EQ(back.Speed(), 4800);
+}
+
+// Another program holds the same line and reads it too (root opens a line held exclusively):
+// whatever it takes first, the window finds nothing to read where the line said there was
+// something. The line is still there: that is no loss of the port.
+TEST_F(MainWindowTest, AnotherReaderOfTheLineIsNoLossOfThePort) {
+  // Opened before the window holds the line for itself.
+  const int other = open(pty.Path().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  ASSERT_GE(other, 0);
+  std::atomic<bool> stop{false};
+  std::thread reader([&] {
+    char buffer[64];
+    while (!stop) {
+      pollfd ready{other, POLLIN, 0};
+      if (poll(&ready, 1, 20) > 0) (void)!read(other, buffer, sizeof buffer);
+    }
+  });
+  QtMainWindow window(Q(pty.Path()));
+  window.Create(true);
+  ASSERT_TRUE(window.Port().Connected());
+  const auto unread = [&] {
+    int waiting = 0;
+    ioctl(other, FIONREAD, &waiting);
+    return waiting;
+  };
+  for (int i = 0; i < 300 && window.Port().Connected(); ++i) {
+    pty.Write(Sentence("GPTXT,01,01,02,line " + std::to_string(i)));
+    // Taken by one of the two.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return unread() == 0; }, 10000));
+  }
+  stop = true;
+  reader.join();
+  close(other);
+  // And it goes on reading.
+  const std::string last = Sentence("GPTXT,01,01,02,the last");
+  pty.Write(last);
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] { return window.LogLines().contains(Q(last.substr(0, last.size() - 2))); }, 10000));
+  EXPECT_TRUE(window.Port().Connected());
+  EXPECT_FALSE(window.ReconnectTimer().Enabled());
+  EXPECT_FALSE(window.LogLines().join("\n").contains("lost"))
+      << window.LogLines().join("\n").toStdString();
 }
 
 TEST(OpenFailureText, NamesTheGroupOnlyForARefusedPermission) {

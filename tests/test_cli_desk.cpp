@@ -2,39 +2,18 @@
 // their outputs in each format and their exit statuses.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <string>
 
 #include "logdata/Logdata.h"
+#include "support/CliRun.h"
 #include "support/TempDir.h"
 
 namespace {
 
 constexpr int32_t kJuly15 = 1721001600;  // 2024-07-15 00:00:00 UTC
-
-struct TCliRun {
-  int status = -1;
-  std::string out;
-};
-
-// The program with `arguments` (shell words) in `dir`; standard error is dropped, or with
-// `errors` taken in place of standard output.
-TCliRun Cli(const std::filesystem::path& dir, const std::string& arguments, bool errors = false) {
-  const std::string command = "cd '" + dir.string() + "' && '" TARVELO_CLI_PATH "' " + arguments +
-                              (errors ? " 2>&1 >/dev/null" : " 2>/dev/null");
-  TCliRun run;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return run;
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) run.out.append(buffer, n);
-  const int status = pclose(pipe);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
-}
 
 // A flight of `points` fixes from `start` downloaded from `serial` at 18:00; with `id`, also
 // saved for task 01 under that id and names.
@@ -274,7 +253,7 @@ TEST(CliCheck, TheCompetitionsMaximumIntervalAndTheFlightsOwnNamesAndDays) {
           .status,
       5);
 
-  // A damaged settings file: the default, and standard error says why.
+  // A damaged settings file: the default, and standard error says why, before the result.
   TempDir::Write(dir / "settings.tsv", "max-interval 2 s\nmax-intervall 3\n");
   run = Cli(dir.path(), "check late.igc", true);
   EXPECT_EQ(run.status, 0);
@@ -282,7 +261,8 @@ TEST(CliCheck, TheCompetitionsMaximumIntervalAndTheFlightsOwnNamesAndDays) {
             "tarvelo-cli check: settings.tsv line 1: max-interval is whole seconds from 1 to "
             "3600, not \"2 s\"; 10 s is used\n"
             "tarvelo-cli check: settings.tsv line 2: unknown setting \"max-intervall\", passed "
-            "over (the settings are max-interval and security-wait)\n");
+            "over (the settings are max-interval and security-wait)\n" +
+                line + ": no warning\n");
   EXPECT_EQ(Cli(dir.path(), "check late.igc").out, line + ": no warning\n");
 }
 

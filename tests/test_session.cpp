@@ -274,6 +274,29 @@ const EndCase kEndCases[] = {
        r.Say(Joined(TrackFramesOf2()));
      },
      deUNEXPECTED, true, 0, 0, false, true, stIDLE, 0},
+    // Asked twice who it is, the logger answered twice, the second time after its pilot
+    // events: the same logger, no news.
+    {"a late second answer of the same logger before the track",
+     [](Recorder& r) {
+       r.Say(kZda);
+       r.Say(IdSentence("SN4711"));
+       r.Ticks(1);
+       r.Say(WayTransfer(kEvents) + IdSentence("SN4711"));
+       r.Ticks(1);
+       r.Say(Joined(TrackFramesOf2()));
+     },
+     deCOMPLETE, true, 6, 0, true, false, stDONE, 0},
+    // Another serial number in the same place is another logger: never passed over.
+    {"another logger answers before the track",
+     [](Recorder& r) {
+       r.Say(kZda);
+       r.Say(IdSentence("SN4711"));
+       r.Ticks(1);
+       r.Say(WayTransfer(kEvents) + IdSentence("SN4712"));
+       r.Ticks(1);
+       r.Say(Joined(TrackFramesOf2()));
+     },
+     deUNEXPECTED, true, 0, 0, false, true, stIDREQ, 0},
     {"the port is lost in mid-track",
      [](Recorder& r) {
        r.UpToTheTrack();

@@ -717,7 +717,7 @@ TEST(SimLink, EndsAndRemovesItsLink) {
     TempDir dir;
     const std::filesystem::path link = dir / "ttyMLR";
     TSim sim({"--link", link.string(), "--idle-exit", "1"});
-    EXPECT_EQ(std::filesystem::read_symlink(link), sim.path());
+    EXPECT_EQ(std::filesystem::read_symlink(link), sim.terminal());
     {
       TAppEnd app(link.string());
       ASSERT_TRUE(app.ok());

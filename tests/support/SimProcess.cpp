@@ -8,13 +8,26 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <thread>
 
 extern char** environ;
 
 TSimProcess::TSimProcess(std::vector<std::string> args) {
 #ifdef TARVELO_SIM_PATH
+  const auto given = std::find(args.begin(), args.end(), std::string("--link"));
+  std::string link = given != args.end() && given + 1 != args.end() ? *(given + 1) : std::string();
+  if (link.empty() && std::find(args.begin(), args.end(), std::string("--device")) == args.end()) {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string dir = std::string(tmp && *tmp ? tmp : "/tmp") + "/tarvelo-sim-XXXXXX";
+    if (!mkdtemp(dir.data())) return;
+    linkDir_ = dir;
+    link = dir + "/ttySIM";
+    args.insert(args.end(), {"--link", link});
+  }
   args.insert(args.begin(), TARVELO_SIM_PATH);
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
@@ -29,8 +42,9 @@ TSimProcess::TSimProcess(std::vector<std::string> args) {
   posix_spawn_file_actions_destroy(&actions);
   close(out[1]);
   char c;
-  while (read(out[0], &c, 1) == 1 && c != '\n') path_ += c;
+  while (read(out[0], &c, 1) == 1 && c != '\n') terminal_ += c;
   close(out[0]);
+  if (!terminal_.empty()) path_ = link.empty() ? terminal_ : link;
 #else
   (void)args;
 #endif
@@ -40,6 +54,10 @@ TSimProcess::~TSimProcess() {
   if (pid_ > 0) {
     kill(pid_, SIGTERM);
     waitpid(pid_, nullptr, 0);
+  }
+  if (!linkDir_.empty()) {
+    std::error_code ec;
+    std::filesystem::remove_all(linkDir_, ec);
   }
 }
 
