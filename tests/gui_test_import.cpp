@@ -825,6 +825,13 @@ TEST(WindowImport, ASignedInstrumentsFileWaitsForItsSecurityRecord) {
   ASSERT_TRUE(desk.WaitDone(2));
   EXPECT_EQ(desk.done[1].result, "saved as 001T01V1_John_Meyer.igc (moved to inbox/done/jm.igc)");
   EXPECT_TRUE(TempDir::Read(desk.work / "001T01V1_John_Meyer.igc") == whole);
+
+  // Dropped, the copy is at rest: refused at once, and left where it was.
+  desk.Drop({desk.dir / "cut.igc"});
+  ASSERT_TRUE(desk.WaitDone(3));
+  EXPECT_EQ(desk.done[2].result, "not saved: no security record: the copy may be unfinished");
+  EXPECT_EQ(IgcFiles(desk.work), std::vector<std::string>{"001T01V1_John_Meyer.igc"});
+  EXPECT_TRUE(TempDir::Read(desk.dir / "cut.igc") == CutCopy(whole, 60));
 }
 
 // A drive mounted on a folder that was there before (an fstab line, a mount point of its own

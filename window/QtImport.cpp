@@ -609,8 +609,12 @@ void QtImporter::ImportOne(const TWaiting& waiting) {
   } else {
     report.result.reason = ImportRefusal(report.flight, window);
   }
-  // Waited for its security record the settings' time: refused, nothing saved.
-  const bool unsignedTooLong = unsigned_.erase(waiting.file) > 0;
+  // Waited for its security record the settings' time: refused, nothing saved. A file
+  // dropped, chosen or offered from a drive is at rest: without the record its instrument
+  // writes last it was cut short, and nothing comes of waiting.
+  const bool unsignedAtRest = waiting.origin != ogINBOX && report.flight.readOk &&
+                              !report.flight.security && security_.Expected(report.flight.recorder);
+  const bool unsignedTooLong = unsigned_.erase(waiting.file) > 0 || unsignedAtRest;
   if (report.result.reason.empty() && unsignedTooLong) report.result.reason = kNoSecurityRecord;
   TImportCompetitor taken;
   if (report.result.reason.empty()) {
