@@ -51,17 +51,16 @@ const char kImportHelp[] =
     "saved (a copy under way) is read again once it is still, for up to 10 s. A file without\n"
     "a security record (G record) whose instrument signs its files (an approved recorder's\n"
     "maker, or earlier files of the same A record in D had one) is not saved: \"no security\n"
-    "record: the copy may be unfinished\"; copy the whole file again. The checks of\n"
-    "the flight are shown as warnings, and its check against the task's route (routes/) when\n"
-    "it has one; each import is written to journal.tsv with how its competitor was found.\n"
+    "record: the copy may be unfinished\"; copy the whole file again. The checks of the\n"
+    "flight are shown as warnings, and its check against the task's route (routes/) when it\n"
+    "has one; each import is written to journal.tsv with how its competitor was found.\n"
     "\n"
     "Exit status: 0 every file saved (or saved before); 2 the command line is wrong; 5 a file\n"
     "could not be read as a flight; 6 a file could not be written, or D is no folder; 7 a\n"
     "file was not saved (who flew it is not sure, or the signs disagree; no fix in the\n"
     "window, another date, no task, a shorter copy of a saved version, still changing, no\n"
-    "security record). Of\n"
-    "several, the first of 6, 5, 7. 141: standard output could not be written (its reader\n"
-    "gone, as after '| head'); the files were imported all the same.\n";
+    "security record). Of several, the first of 6, 5, 7. 141: standard output could not be\n"
+    "written (its reader gone, as after '| head'); the files were imported all the same.\n";
 
 constexpr char kConfirm[] = "--confirm";
 constexpr char kCompetitor[] = "--competitor";
