@@ -1,6 +1,7 @@
 #include "adapters/QtText.h"
 
 #include <QByteArray>
+#include <QFile>
 
 #include "types/BaseLetters.h"
 
@@ -16,4 +17,12 @@ std::string TextBytes(const QString& text) {
 QString QtNameText(std::string_view bytes) {
   const std::u32string characters = TextCharacters(bytes);
   return QString::fromUcs4(characters.data(), static_cast<qsizetype>(characters.size()));
+}
+
+QString FileText(const std::filesystem::path& path) {
+  return QFile::decodeName(QByteArray::fromStdString(path.string()));
+}
+
+std::filesystem::path FilePath(const QString& text) {
+  return std::filesystem::path(QFile::encodeName(text).toStdString());
 }

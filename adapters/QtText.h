@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QString>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -15,3 +16,7 @@ std::string TextBytes(const QString& text);
 // A name as a list or a flight file holds it, to be read (not edited and written back): UTF-8
 // when the bytes are UTF-8, else Latin-1, as the core reads names (types/BaseLetters.h).
 QString QtNameText(std::string_view bytes);
+// A path as the system names it (bytes in the local encoding) to the text a widget shows, and
+// a path a widget or a dialog gives back to the system's name.
+QString FileText(const std::filesystem::path& path);
+std::filesystem::path FilePath(const QString& text);

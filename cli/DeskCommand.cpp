@@ -11,7 +11,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "adapters/SignalPipe.h"
@@ -50,13 +49,11 @@ const char kDeskTail[] =
 
 int RunDesk(const TDownloadOptions& options) {
   if (!options.dir.isEmpty()) {
-    std::error_code ec;
-    std::filesystem::current_path(std::filesystem::path(DeskBytes(options.dir)), ec);
-    if (ec) {
+    const std::string problem = FolderProblem(std::filesystem::path(DeskBytes(options.dir)));
+    if (!problem.empty()) {
       std::fprintf(
           stderr, "tarvelo-cli: %s\n",
-          TerminalText("can't use the folder " + DeskBytes(options.dir) + ": " + ec.message())
-              .c_str());
+          TerminalText("can't use the folder " + DeskBytes(options.dir) + ": " + problem).c_str());
       return ceWRITE;
     }
   }

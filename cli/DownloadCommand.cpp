@@ -6,10 +6,8 @@
 #include <QEventLoop>
 #include <QFile>
 #include <cstdio>
-#include <filesystem>
 #include <optional>
 #include <string>
-#include <system_error>
 
 #include "adapters/SignalPipe.h"
 #include "cli/CliCommand.h"
@@ -56,22 +54,18 @@ bool PrintResult(const TDownloadResult& result, bool json) {
 
 // One download from the port's opening to the verdict, and its result.
 int RunOne(const TDownloadOptions& options) {
-  if (!options.dir.isEmpty()) {
-    // As the window started with an argument: the folder given is the working directory, and
-    // nothing is asked.
-    std::error_code ec;
-    std::filesystem::current_path(std::filesystem::path(DeskBytes(options.dir)), ec);
-    if (ec) {
-      const std::string why =
-          "can't use the folder " + DeskBytes(options.dir) + ": " + ec.message();
-      std::fprintf(stderr, "tarvelo-cli: %s\n", TerminalText(why).c_str());
-      TDownloadResult result;
-      result.messages.push_back(why);
-      PrintResult(result, options.json);
-      return ceWRITE;
-    }
-  }
   TPortDownloadOptions port = PortOptionsFrom(options, options.ports.front());
+  // As the window started with an argument: the folder given is the working folder, and
+  // nothing is asked.
+  const std::string problem = options.dir.isEmpty() ? std::string() : FolderProblem(port.folder);
+  if (!problem.empty()) {
+    const std::string why = "can't use the folder " + DeskBytes(options.dir) + ": " + problem;
+    std::fprintf(stderr, "tarvelo-cli: %s\n", TerminalText(why).c_str());
+    TDownloadResult result;
+    result.messages.push_back(why);
+    PrintResult(result, options.json);
+    return ceWRITE;
+  }
   // What the official can do next here: run the command again, give it a task.
   port.nextTry = "; run download again to try again";
   port.nextSave = options.task ? "; saving task " + *options.task

@@ -4,10 +4,12 @@
 #include <QFile>
 #include <QTimer>
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
 
+#include "cli/CommandLine.h"
 #include "desk/Checks.h"
 #include "lists/CompetitorList.h"
 #include "logdata/Logdata.h"
@@ -15,13 +17,14 @@
 
 #ifndef _WIN32
 #include <signal.h>
+#include <unistd.h>
 #endif
 
 namespace {
 
-bool FileThere(const std::string& name) {
+bool FileThere(const std::filesystem::path& file) {
   std::error_code ec;
-  return std::filesystem::is_regular_file(std::filesystem::path(name), ec);
+  return std::filesystem::is_regular_file(file, ec);
 }
 
 // Beyond the timeout, before a transfer that the logic has not ended is given up.
@@ -56,17 +59,17 @@ void TPortDownload::Say(const std::string& text) const {
 void TPortDownload::LoadLists() {
   // Missing lists are no error: every logger is then unknown and every task too, which only
   // --task minds. A list that is there but cannot be read is worth a word.
-  const auto load = [this](const char* file, auto&& read) {
+  const auto load = [this](const std::filesystem::path& file, auto&& read) {
     // Whatever else stops a look at the name (a loop of symbolic links) is for the list's
     // reader to tell.
     std::error_code ec;
-    if (std::filesystem::status(std::filesystem::path(file), ec).type() ==
-        std::filesystem::file_type::not_found)
-      return;
-    read([this](const std::string& message) { Say(message); });
+    if (std::filesystem::status(file, ec).type() == std::filesystem::file_type::not_found) return;
+    read(file, [this](const std::string& message) { Say(message); });
   };
-  load(TLoggerList::kFileName, [this](auto&& report) { loggers_.LoadLoggers(report); });
-  load(TTaskList::kFileName, [this](auto&& report) { tasks_.LoadTasks(report); });
+  load(options_.folder / TLoggerList::kFileName,
+       [this](const auto& file, auto&& report) { loggers_.LoadLoggers(report, file); });
+  load(options_.folder / TTaskList::kFileName,
+       [this](const auto& file, auto&& report) { tasks_.LoadTasks(report, file); });
 }
 
 void TPortDownload::Start() {
@@ -110,6 +113,7 @@ void TPortDownload::Start() {
   }
 
   logic_ = std::make_unique<TMainForm>(view_, port_, modeTimer_, timeoutTimer_, reconnectTimer_);
+  logic_->SetFolder(options_.folder);
   logic_->SetNextSteps(options_.nextTry, options_.nextSave);
   // Every arrival of bytes counts as a sign of life, whatever the logic makes of it.
   received_ = port_.OnRxChar;
@@ -275,7 +279,8 @@ void TPortDownload::EndOrWait(int status, const std::string& text) {
 
 std::optional<std::string> TPortDownload::AutomaticFile() const {
   // As the download's end tells it, and there still.
-  if (!end_ || !end_->written || end_->file.empty() || !FileThere(end_->file)) return std::nullopt;
+  if (!end_ || !end_->written || end_->file.empty() || !FileThere(options_.folder / end_->file))
+    return std::nullopt;
   return end_->file;
 }
 
@@ -333,7 +338,7 @@ int TPortDownload::SaveTask() {
   };
   switch (result.outcome) {
     case TSaveOutcome::soSAVED:
-      if (!FileThere(result.file)) {
+      if (!FileThere(options_.folder / result.file)) {
         Warn("task " + task + " not saved: " + result.file + " is not there");
         return ceWRITE;
       }
@@ -566,7 +571,22 @@ TPortDownloadOptions PortOptionsFrom(const TDownloadOptions& options, const QStr
   portOptions.timeoutSeconds = options.timeoutSeconds;
   portOptions.quiet = options.quiet;
   portOptions.verbose = options.verbose;
+  if (!options.dir.isEmpty()) portOptions.folder = std::filesystem::path(DeskBytes(options.dir));
   return portOptions;
+}
+
+std::string FolderProblem(const std::filesystem::path& folder) {
+  std::error_code ec;
+  const std::filesystem::file_status status = std::filesystem::status(folder, ec);
+  if (ec) return ec.message();  // not there, through a file, a loop of links, not searchable
+  if (!std::filesystem::is_directory(status))
+    return std::make_error_code(std::errc::not_a_directory).message();
+#ifndef _WIN32
+  // Its files could not be reached (the folder may not be searched).
+  if (::access(folder.c_str(), X_OK) != 0)
+    return std::error_code(errno, std::generic_category()).message();
+#endif
+  return {};
 }
 
 std::string SignalWords(int number) {

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QTimer>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -26,6 +27,9 @@
 
 struct TPortDownloadOptions {
   QString port;
+  // The working folder: the lists are read there, the automatic and saved files and the
+  // journal written there (empty: the current directory).
+  std::filesystem::path folder;
   std::optional<std::string> task;  // saved after each whole download
   int timeoutSeconds = 60;
   bool quiet = false;
@@ -55,7 +59,7 @@ class TPortDownload {
   // Single: the outcome is known (Status()); the result is read after Flush and Close.
   std::function<void()> onDone;
 
-  // Reads the lists of the current folder and opens the port (or starts waiting for it).
+  // Reads the lists of the working folder and opens the port (or starts waiting for it).
   void Start();
   // A signal: a transfer under way is cancelled as the operator's Cancel cancels it (the
   // cancel goes out at 4800 bit/s) and its result given with `status`; nothing more is done on
@@ -148,9 +152,13 @@ class TPortDownload {
   std::optional<TDownloadResult> final_;  // the result, once a one-off download finished
 };
 
-// The options of `port` as the command line gave them: its task, timeout and how much is told.
-// The rest (continuous, label, what to do next) is the command's own.
+// The options of `port` as the command line gave them: its working folder, task, timeout and how
+// much is told. The rest (continuous, label, what to do next) is the command's own.
 TPortDownloadOptions PortOptionsFrom(const TDownloadOptions& options, const QString& port);
+
+// Why the working folder cannot be used (not there, no folder, its files out of reach), in the
+// system's words; empty when it can.
+std::string FolderProblem(const std::filesystem::path& folder);
 
 // Why the run ended on signal `number`.
 std::string SignalWords(int number);

@@ -21,8 +21,9 @@ const char* kHelp =
 
 }  // namespace
 
-TCompetitorsDlg::TCompetitorsDlg(QWidget* parent, IDialogMessages* messages)
-    : TListEditorOf(parent, messages, kHelp, kRight) {
+TCompetitorsDlg::TCompetitorsDlg(QWidget* parent, IDialogMessages* messages,
+                                 std::filesystem::path folder)
+    : TListEditorOf(parent, messages, kHelp, kRight, std::move(folder)) {
   setWindowTitle("Competitors");
   CompetitorsGrid = new TEditGrid(rows_,
                                   {{"Comp #", 54, "", "the competitor id"},
@@ -44,8 +45,8 @@ TCompetitorsDlg::~TCompetitorsDlg() {
 
 void TCompetitorsDlg::ReadFile() {
   std::error_code ec;
-  if (std::filesystem::exists(TCompetitorList::kFileName, ec)) {
-    list_.LoadCompetitors(ErrorBox());
+  if (std::filesystem::exists(ListFile(), ec)) {
+    list_.LoadCompetitors(ErrorBox(), ListFile());
   } else {
     list_ = TCompetitorList{};
   }

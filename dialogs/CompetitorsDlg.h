@@ -11,9 +11,10 @@ class TCompetitorsDlg : public TListEditorOf<TCompetitorList, &TCompetitorList::
                                              &TCompetitorList::SaveCompetitors> {
   Q_OBJECT
  public:
-  // Loads competitors.tsv from the current directory at once; a missing file is an empty
-  // list, said nowhere (a desk of loggers only has none).
-  explicit TCompetitorsDlg(QWidget* parent, IDialogMessages* messages = nullptr);
+  // Loads competitors.tsv from the working folder `folder` (empty: the current directory) at
+  // once; a missing file is an empty list, said nowhere (a desk of loggers only has none).
+  explicit TCompetitorsDlg(QWidget* parent, IDialogMessages* messages = nullptr,
+                           std::filesystem::path folder = {});
   ~TCompetitorsDlg() override;
 
   void LoadCompetitors() { LoadFile(); }

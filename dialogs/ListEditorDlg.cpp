@@ -25,8 +25,12 @@
 #include "lists/TsvFile.h"
 
 TListEditorDlg::TListEditorDlg(QWidget* parent, IDialogMessages* messages, const char* help,
-                               TSide side)
-    : TOKBottomDlg(parent), help_(help), side_(side), messages_(messages) {
+                               TSide side, std::filesystem::path folder)
+    : TOKBottomDlg(parent),
+      help_(help),
+      side_(side),
+      messages_(messages),
+      folder_(std::move(folder)) {
   if (!messages_) {
     ownMessages_ = std::make_unique<TMessageBoxes>(this);
     messages_ = ownMessages_.get();
@@ -79,7 +83,7 @@ TListEditorDlg::TListEditorDlg(QWidget* parent, IDialogMessages* messages, const
 }
 
 void TListEditorDlg::WatchFile() {
-  const QString folder = QDir::currentPath();
+  const QString folder = QDir(FileText(folder_)).absolutePath();
   if (!watcher_->directories().contains(folder)) watcher_->addPath(folder);
   const QString file = QDir(folder).absoluteFilePath(QString::fromLatin1(FileName()));
   if (!watcher_->files().contains(file) && QFile::exists(file)) watcher_->addPath(file);
@@ -87,7 +91,7 @@ void TListEditorDlg::WatchFile() {
 
 bool TListEditorDlg::FileChanged() const {
   std::string bytes;
-  if (!tsv::ReadFile(FileName(), bytes)) return false;  // gone: the table is all there is
+  if (!tsv::ReadFile(ListFile(), bytes)) return false;  // gone: the table is all there is
   return !known_ || bytes != *known_;
 }
 

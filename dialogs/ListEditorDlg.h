@@ -37,8 +37,10 @@ class TListEditorDlg : public TOKBottomDlg {
   // the right of the screen.
   enum TSide { kLeft, kRight };
 
-  // `messages` (kept, not owned) answers the boxes; null: the real message boxes.
-  TListEditorDlg(QWidget* parent, IDialogMessages* messages, const char* help, TSide side);
+  // `messages` (kept, not owned) answers the boxes; null: the real message boxes. `folder`:
+  // the working folder, which holds the list's file (empty: the current directory).
+  TListEditorDlg(QWidget* parent, IDialogMessages* messages, const char* help, TSide side,
+                 std::filesystem::path folder);
 
   // Shows the dialog modeless, or brings it to the front when it is open.
   void ShowDialog();
@@ -75,8 +77,9 @@ class TListEditorDlg : public TOKBottomDlg {
   // Rows that cannot be written, named, and the first such cell (row, column from 0).
   virtual std::string RefusedRowsText() const = 0;
   virtual std::optional<std::pair<size_t, size_t>> FirstRefusedCell() const = 0;
-  // The list's file in the working directory.
+  // The list's file: its name, and where it is in the working folder.
   virtual const char* FileName() const = 0;
+  std::filesystem::path ListFile() const { return folder_ / FileName(); }
   // Carries the table's edits into the file as it stands now: the table becomes the merge,
   // the file as now read becomes what the table was last read as. "" or why it cannot.
   virtual std::string MergeWithFile() = 0;
@@ -131,7 +134,8 @@ class TListEditorDlg : public TOKBottomDlg {
   TEditTracker tracker_;
   std::optional<std::string> known_;
   QFileSystemWatcher* watcher_;
-  QTimer* recheck_;  // gathers the burst of notices a save by another program gives
+  QTimer* recheck_;               // gathers the burst of notices a save by another program gives
+  std::filesystem::path folder_;  // the working folder
 };
 
 // What each editor does alike over its own list type: the table is the list itself (so the
@@ -149,7 +153,7 @@ class TListEditorOf : public TListEditorDlg {
 
  protected:
   // Reads the file into the table; an editor whose file may be missing says how to read it.
-  virtual void ReadFile() { (list_.*Load)(ErrorBox(), TList::kFileName); }
+  virtual void ReadFile() { (list_.*Load)(ErrorBox(), ListFile()); }
   // After each read, write (written or not) and merge.
   virtual void ListChanged() {}
 
@@ -161,7 +165,7 @@ class TListEditorOf : public TListEditorDlg {
     ListChanged();
   }
   bool SaveFile() {
-    const bool written = (list_.*Save)(ErrorBox(), TList::kFileName);
+    const bool written = (list_.*Save)(ErrorBox(), ListFile());
     if (written) {
       saved_ = list_.rows;
       KnownFile(list_.Bytes());
@@ -182,7 +186,7 @@ class TListEditorOf : public TListEditorDlg {
   const char* FileName() const override { return TList::kFileName; }
   std::string MergeWithFile() override {
     TList now;
-    (now.*Load)(nullptr, TList::kFileName);
+    (now.*Load)(nullptr, ListFile());
     if (!now.readBytes) return TList::kCantRead;
     if (now.encoding != list_.encoding)
       return std::string(TList::kFileName) +

@@ -32,8 +32,9 @@ const char* kHelp =
 
 }  // namespace
 
-TSerialNumbersDlg::TSerialNumbersDlg(QWidget* parent, IDialogMessages* messages)
-    : TListEditorOf(parent, messages, kHelp, kRight) {
+TSerialNumbersDlg::TSerialNumbersDlg(QWidget* parent, IDialogMessages* messages,
+                                     std::filesystem::path folder)
+    : TListEditorOf(parent, messages, kHelp, kRight, std::move(folder)) {
   setWindowTitle("Serial Numbers");
   SerialNumGrid = new TEditGrid(rows_,
                                 {{"Serial Number", 110, "", "any text"},
@@ -57,7 +58,7 @@ bool TSerialNumbersDlg::AddLogger(const TLoggerList::Row& row) {
   // With no unsaved edits the table follows the file: it is read again with the new row.
   const bool unedited = TableAsSaved();
   const bool fileAsKnown = !FileChanged();
-  if (!list_.AppendLogger(row, ErrorBox())) return false;
+  if (!list_.AppendLogger(row, ErrorBox(), ListFile())) return false;
   if (unedited) {
     LoadLoggers();
     return true;
@@ -66,7 +67,7 @@ bool TSerialNumbersDlg::AddLogger(const TLoggerList::Row& row) {
   // knew and the new row, unless someone else changed it before: then OK asks.
   if (fileAsKnown) {
     TLoggerList now;
-    now.LoadLoggers(nullptr);
+    now.LoadLoggers(nullptr, ListFile());
     saved_ = now.rows;
     KnownFile(now.readBytes);
   }

@@ -11,9 +11,11 @@ class TSerialNumbersDlg
     : public TListEditorOf<TLoggerList, &TLoggerList::LoadLoggers, &TLoggerList::SaveLoggers> {
   Q_OBJECT
  public:
-  // Loads loggers.tsv from the current directory at once (an error box when it cannot).
-  // `messages` (kept, not owned) answers the boxes; null: the real message boxes.
-  explicit TSerialNumbersDlg(QWidget* parent, IDialogMessages* messages = nullptr);
+  // Loads loggers.tsv from the working folder `folder` (empty: the current directory) at once
+  // (an error box when it cannot). `messages` (kept, not owned) answers the boxes; null: the
+  // real message boxes.
+  explicit TSerialNumbersDlg(QWidget* parent, IDialogMessages* messages = nullptr,
+                             std::filesystem::path folder = {});
   ~TSerialNumbersDlg() override;
 
   void LoadLoggers() { LoadFile(); }

@@ -43,8 +43,9 @@ const char* kHelp =
 }  // namespace
 
 TTaskWindowsDlg::TTaskWindowsDlg(QWidget* parent, UpdateTaskListFn updateTaskList,
-                                 IDialogMessages* messages)
-    : TListEditorOf(parent, messages, kHelp, kLeft), updateTaskList_(std::move(updateTaskList)) {
+                                 IDialogMessages* messages, std::filesystem::path folder)
+    : TListEditorOf(parent, messages, kHelp, kLeft, std::move(folder)),
+      updateTaskList_(std::move(updateTaskList)) {
   setWindowTitle("Task Windows");
   TaskWindowsGrid = new TEditGrid(rows_,
                                   {{"Task #", 48, "00", "a task number of two digits"},

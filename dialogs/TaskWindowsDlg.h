@@ -19,11 +19,12 @@ class TTaskWindowsDlg
  public:
   using UpdateTaskListFn = std::function<void(const std::vector<std::string>&)>;
 
-  // Loads tasks.tsv from the current directory at once (an error box when it cannot) and
-  // hands the task numbers to `updateTaskList`, as after every load and save.
-  // `messages` (kept, not owned) answers the boxes; null: the real message boxes.
+  // Loads tasks.tsv from the working folder `folder` (empty: the current directory) at once
+  // (an error box when it cannot) and hands the task numbers to `updateTaskList`, as after
+  // every load and save. `messages` (kept, not owned) answers the boxes; null: the real
+  // message boxes.
   TTaskWindowsDlg(QWidget* parent, UpdateTaskListFn updateTaskList,
-                  IDialogMessages* messages = nullptr);
+                  IDialogMessages* messages = nullptr, std::filesystem::path folder = {});
   ~TTaskWindowsDlg() override;
 
   void LoadTasks() { LoadFile(); }

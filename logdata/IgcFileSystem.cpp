@@ -3,20 +3,24 @@
 #include <cerrno>
 #include <cstdio>
 
+std::string TRealFileSystem::InFolder(const std::string& name) const {
+  return folder_.empty() ? name : (folder_ / name).string();
+}
+
 bool TRealFileSystem::Exists(const std::string& name) {
-  std::FILE* file = std::fopen(name.c_str(), "rb");
+  std::FILE* file = std::fopen(InFolder(name).c_str(), "rb");
   if (file == nullptr) return false;
   std::fclose(file);
   return true;
 }
 
 TIgcFileSystem::TOpenResult TRealFileSystem::OpenExclusive(const std::string& name) {
-  if (Open(name, wfCREATE)) return orOPENED;
+  if (Open(InFolder(name), wfCREATE)) return orOPENED;
   return Error() == EEXIST ? orEXISTS : orFAILED;
 }
 
 bool TRealFileSystem::OpenTruncate(const std::string& name) {
-  return Open(name, wfREPLACE_OR_DEVICE);
+  return Open(InFolder(name), wfREPLACE_OR_DEVICE);
 }
 
 bool TRealFileSystem::Write(const char* data, size_t size) {

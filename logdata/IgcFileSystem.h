@@ -1,4 +1,4 @@
-// Where the IGC files go: one output file at a time, names relative to the working directory,
+// Where the IGC files go: one output file at a time, names relative to the working folder,
 // behind an interface so that tests can see every write or make one fail. A file under its
 // name is always whole: the official, the register and a scorer take any .igc in the folder for
 // a flight, so the real one writes a hidden temporary file beside it and gives it the name only
@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -47,9 +48,11 @@ class TIgcFileSystem {
 //   name meanwhile is kept (NameTaken).
 // A file still open when another is opened or the object is destroyed was never closed by its
 // writer, so it is dropped, not committed.
+// Each name is taken in `folder`, the working folder (empty: the process's current directory),
+// so that the names kept and printed stay the files' own.
 class TRealFileSystem : public TIgcFileSystem, protected TWholeFile {
  public:
-  TRealFileSystem() = default;
+  explicit TRealFileSystem(std::filesystem::path folder = {}) : folder_(std::move(folder)) {}
   ~TRealFileSystem() override = default;
 
   bool Exists(const std::string& name) override;
@@ -67,6 +70,11 @@ class TRealFileSystem : public TIgcFileSystem, protected TWholeFile {
   // The ways of naming a new file, for tests that play a file system without them.
   using TWholeFile::LinkNew;
   using TWholeFile::RenameNew;
+
+ private:
+  // `name` in the working folder (a whole path stays as it is).
+  std::string InFolder(const std::string& name) const;
+  std::filesystem::path folder_;
 };
 
 // What became of a file written under the first free name of a sequence.

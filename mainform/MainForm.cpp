@@ -5,11 +5,16 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <system_error>
 
 #include "mainform/SegmentColumns.h"
 #include "proto/LineTiming.h"
 #include "proto/Puerta.h"
+
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 
 TMainForm::TMainForm(IMainView& view, ISerialPort& port, ITimer& modeTimer, ITimer& timeoutTimer,
                      ITimer& reconnectTimer)
@@ -56,13 +61,28 @@ const char kPortWaiting[] = "; waiting for it, tried again every second";
 
 // A competition file is usable when it is there or can be made there. Append mode creates a
 // missing file and, should one appear meanwhile, leaves its bytes alone.
-bool FileUsable(const char* name) {
+bool FileUsable(const std::filesystem::path& name) {
   std::error_code ec;
   const auto status = std::filesystem::status(name, ec);
   if (std::filesystem::exists(status) && !std::filesystem::is_directory(status)) return true;
   if (std::filesystem::exists(status)) return false;  // a folder of that name
   std::ofstream file(name, std::ios::binary | std::ios::app);
   return file.is_open();
+}
+
+// The folder a choice names, as a change of directory to it would find it (a relative name
+// from the working folder); nothing when it is no folder that could be entered (an empty name,
+// a path through a file, a folder one may not search).
+std::optional<std::filesystem::path> EnterableFolder(const std::filesystem::path& from,
+                                                     const std::string& choice) {
+  if (choice.empty()) return std::nullopt;
+  const std::filesystem::path folder = from / std::filesystem::path(choice);
+  std::error_code ec;
+  if (!std::filesystem::is_directory(folder, ec)) return std::nullopt;
+#ifndef _WIN32
+  if (::access(folder.c_str(), X_OK) != 0) return std::nullopt;
+#endif
+  return folder;
 }
 
 }  // namespace
@@ -75,19 +95,27 @@ void TMainForm::Create(bool hasArguments) {
   if (!hasArguments) SettleWorkingDirectory();
 }
 
+void TMainForm::SetFolder(std::filesystem::path folder) {
+  folder_ = std::move(folder);
+  JournalFile = folder_ / kJournalFileName;
+  LogData.files = std::make_shared<TRealFileSystem>(folder_);
+}
+
 void TMainForm::SettleWorkingDirectory() {
   std::string title = kFirstFolderTitle;
   std::string remembered;
+  std::filesystem::path folder = folder_;
   for (;;) {
     if (auto chosen = view_.ChooseFolder(title, remembered)) remembered = *chosen;
-    std::error_code ec;
-    std::filesystem::current_path(std::filesystem::path(remembered), ec);  // kept on failure
+    // A choice that is no folder keeps the one judged before.
+    if (auto entered = EnterableFolder(folder, remembered)) folder = *entered;
     // Both are judged, so that a usable folder gets both files in one go.
-    const bool tasks = FileUsable("tasks.tsv");
-    const bool loggers = FileUsable("loggers.tsv");
-    if (tasks && loggers) return;
+    const bool tasks = FileUsable(folder / "tasks.tsv");
+    const bool loggers = FileUsable(folder / "loggers.tsv");
+    if (tasks && loggers) break;
     title = kRetryFolderTitle;
   }
+  if (folder != folder_) SetFolder(folder);
 }
 
 void TMainForm::FormCloseQuery() {

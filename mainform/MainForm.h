@@ -68,11 +68,20 @@ class TMainForm : private ISessionObserver {
 
   // ---- Start-up, window, link -----------------------------------------------------------
   // Caption, PortNameChange, grid titles, then the working directory (skipped when the
-  // program was started with arguments).
+  // program was started with arguments: the folder given by SetFolder is used as it is).
   void Create(bool hasArguments);
-  // The folder chooser loop; returns when the current directory holds (or could create)
-  // both competition files.
+  // The folder chooser loop; returns when the folder chosen holds (or could create) both
+  // competition files, and makes it the working folder. A choice that is no folder (and the
+  // operator's cancel) keeps the working folder as it was, which is then judged. The process's
+  // current directory is left alone.
   void SettleWorkingDirectory();
+  // The working folder: the lists, the settings, the routes, the journal and the IGC files are
+  // read and written there (empty: the process's current directory). Given before Create by
+  // whoever runs the logic (the window the folder it starts in, the command line its --dir);
+  // the IGC files then go through the real file system of that folder (SetFiles after it puts
+  // another in its place), and the journal is its journal.tsv.
+  void SetFolder(std::filesystem::path folder);
+  const std::filesystem::path& Folder() const { return folder_; }
   void FormCloseQuery();
   // The program is to end now (a signal): a transfer under way is ended with the cancel, sent
   // at 4800 bit/s as the operator's Cancel sends it, so that the logger stops sending and
@@ -185,8 +194,8 @@ class TMainForm : private ISessionObserver {
 
   // ---- The journal of the evening ----------------------------------------------------------
   // Each download's end and each save (or the automatic round's refusal) is appended here, in
-  // the working folder; a journal that cannot be written is logged and shown, and stops
-  // nothing.
+  // the working folder (or the file given here); a journal that cannot be written is logged
+  // and shown, and stops nothing.
   void SetJournalFile(std::filesystem::path file) { JournalFile = std::move(file); }
 
   // The status line as the logic last set it.
@@ -220,6 +229,7 @@ class TMainForm : private ISessionObserver {
   // Setting up a flight or a state by hand, for tests only (tests/support/MainFormAccess.h).
   friend struct TMainFormTestAccess;
 
+  std::filesystem::path folder_;
   std::filesystem::path JournalFile = kJournalFileName;
   std::shared_ptr<const TRouteGeometry> route_;
   std::optional<TRouteCheck> routeCheck_;

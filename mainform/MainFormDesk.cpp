@@ -60,7 +60,7 @@ std::vector<TWarning> TMainForm::SaveWarnings(const std::string& task, int32_t f
   // The competition's settings, read again for each check: another desk on the folder may
   // have changed them.
   std::vector<std::string> notes;
-  const TCheckLimits limits = CheckLimitsOf(LoadDeskSettings(".", notes));
+  const TCheckLimits limits = CheckLimitsOf(LoadDeskSettings(folder_, notes));
   for (const std::string& note : notes) view_.AppendLog(note);
   if (!taskList_) return CheckFlight(flight, nullptr, limits).warnings;
   const TTaskWindow window = FindTaskWindow(*taskList_, task);
@@ -74,7 +74,7 @@ std::shared_ptr<const TRouteGeometry> TMainForm::TaskRoute(const std::string& ta
     if (window.readable) date = window.date;
   }
   std::string note;
-  std::shared_ptr<const TRouteGeometry> route = LoadTaskRoute(".", task, date, note);
+  std::shared_ptr<const TRouteGeometry> route = LoadTaskRoute(folder_, task, date, note);
   if (!note.empty()) view_.AppendLog(note);
   return route;
 }

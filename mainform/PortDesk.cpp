@@ -45,6 +45,7 @@ size_t TPortDesk::AddPort(const std::string& portName) {
   form->SetTaskList(taskList_);
   form->SetLoggerList(loggerList_);
   form->SetAutoSave(autoSave_);
+  form->SetFolder(folder_);
   const bool first = ports_.empty();
   ports_.push_back(std::move(entry));
   const size_t index = ports_.size() - 1;
@@ -63,7 +64,17 @@ size_t TPortDesk::AddPort(const std::string& portName) {
 
 void TPortDesk::Create(bool hasArguments) {
   created_ = true;
-  for (size_t i = 0; i < ports_.size(); ++i) ports_[i]->form->Create(i == 0 ? hasArguments : true);
+  for (size_t i = 0; i < ports_.size(); ++i) {
+    TMainForm& form = *ports_[i]->form;
+    if (i > 0 && form.Folder() != folder_) form.SetFolder(folder_);
+    form.Create(i == 0 ? hasArguments : true);
+    if (i == 0) folder_ = form.Folder();  // as the first port settled it
+  }
+}
+
+void TPortDesk::SetFolder(const std::filesystem::path& folder) {
+  folder_ = folder;
+  for (auto& port : ports_) port->form->SetFolder(folder_);
 }
 
 std::string TPortDesk::PortNameChange() {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -44,6 +45,11 @@ class TPortDesk {
   // Starts the logic of every port added: only the first may settle the working directory
   // (`hasArguments` false), the others find it settled.
   void Create(bool hasArguments);
+  // The working folder of every port (TMainForm::SetFolder), given before Create: the one the
+  // first port's folder chooser starts from, and the one used as it is with arguments.
+  void SetFolder(const std::filesystem::path& folder);
+  // The working folder, as Create settled it.
+  const std::filesystem::path& Folder() const { return folder_; }
   // The official picked another device for the shown port in the port box. A device another
   // port watches already is not taken twice: the box goes back to the shown port's device and
   // the words say why (empty when the port was changed).
@@ -131,4 +137,5 @@ class TPortDesk {
   const TTaskList* taskList_ = nullptr;
   const TLoggerList* loggerList_ = nullptr;
   bool autoSave_ = false;
+  std::filesystem::path folder_;  // every port's working folder
 };

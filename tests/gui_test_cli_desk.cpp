@@ -56,12 +56,13 @@ struct Folder : CliWorkFolder {
   Folder() : CliWorkFolder(kLoggers, kTasks, FlightIgc()) {}
 };
 
-// The desk running as a child process; its standard output read line by line as it comes.
+// The desk (or another `command`) running as a child process in `dir`; its standard output
+// read line by line as it comes.
 class Desk {
  public:
-  Desk(const fs::path& dir, const QStringList& arguments) {
+  Desk(const fs::path& dir, const QStringList& arguments, const QString& command = "desk") {
     process_.setWorkingDirectory(QString::fromStdString(dir.string()));
-    process_.start(QStringLiteral(TARVELO_CLI_PATH), QStringList{"desk"} + arguments);
+    process_.start(QStringLiteral(TARVELO_CLI_PATH), QStringList{command} + arguments);
     process_.waitForStarted(10000);
   }
   ~Desk() {
@@ -467,6 +468,51 @@ TEST(CliDesk, OnePortsFaultLeavesTheOthersWhole) {
       const fs::path automatic = job.folder->work / r.value("automatic").toString().toStdString();
       EXPECT_EQ(WithoutTransferMoment(automatic), *reference);
     }
+  }
+}
+
+// ---- The working folder ---------------------------------------------------------------------
+
+// The working folder is given, not entered: the port is named from where the command was
+// started, and every file of the run lands in the working folder, under the names the result
+// and the journal give.
+TEST(CliDesk, TheWorkingFolderIsGivenAndThePlaceOfTheCommandKept) {
+  const struct {
+    const char* legend;
+    const char* command;
+    int status;  // after its one result: download ends by itself, the desk on Ctrl+C
+  } cases[] = {
+      {"one download", "download", 0},
+      {"the desk", "desk", 130},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.legend);
+    const Folder folder;
+    const fs::path here = folder.dir / "here";
+    fs::create_directory(here);
+    TSimProcess sim(folder.SimArgs("DESK01"));
+    ASSERT_FALSE(sim.path().empty());
+    fs::create_symlink(sim.path(), here / "logger");
+    Desk run(here,
+             {"--port", "./logger", "--dir", "../work", "--task", "01", "--format", "json",
+              "--timeout", "20"},
+             c.command);
+    ASSERT_TRUE(run.WaitForResults(1)) << run.err;
+    EXPECT_EQ(c.status == 0 ? run.Finish() : run.Signal(SIGINT), c.status) << run.err;
+    const QJsonObject result = run.results.front();
+    EXPECT_TRUE(result.value("complete").toBool()) << run.out;
+    const std::string automatic = result.value("automatic").toString().toStdString();
+    const std::string saved = result.value("saved").toString().toStdString();
+    ASSERT_FALSE(automatic.empty()) << run.out;
+    EXPECT_EQ(saved, "001T01V1_Anna_Example.igc");
+    EXPECT_EQ(TempDir::Names(here), std::vector<std::string>{"logger"});
+    EXPECT_EQ(
+        TempDir::Names(folder.work),
+        (std::vector<std::string>{saved, automatic, "journal.tsv", "loggers.tsv", "tasks.tsv"}));
+    EXPECT_EQ(WithoutTransferMoment(folder.work / automatic), SinglePortFile("DESK01"));
+    const std::string journal = TempDir::Read(folder.work / "journal.tsv");
+    EXPECT_NE(journal.find("\t" + automatic + "\n"), std::string::npos) << journal;
+    EXPECT_NE(journal.find("\t" + saved + "\n"), std::string::npos) << journal;
   }
 }
 

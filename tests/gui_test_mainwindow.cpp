@@ -34,6 +34,7 @@
 #include <thread>
 #include <vector>
 
+#include "dialogs/CompetitorsDlg.h"
 #include "dialogs/DialogMessages.h"
 #include "dialogs/SerialNumbersDlg.h"
 #include "dialogs/TaskWindowsDlg.h"
@@ -737,6 +738,49 @@ TEST_F(MainWindowTest, EditorsReadTheirFilesFromTheFolderSettledFirst) {
   EXPECT_TRUE(tarvelo.SerialNumbers().isVisible());
   QTest::mouseClick(window.EditTasksButton, Qt::LeftButton);
   EXPECT_TRUE(tarvelo.TaskWindows().isVisible());
+}
+
+// The working folder is passed to every part of the window, and the process stays where it was
+// started: the folder chosen, or the one given with arguments, is where the lists, the routes
+// and the title come from.
+TEST_F(MainWindowTest, EveryPartOfTheWindowWorksInTheFolderItWasGiven) {
+  const struct {
+    const char* legend;
+    bool hasArguments;  // the folder is given as the start folder; else chosen
+  } cases[] = {{"chosen", false}, {"given with arguments", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.legend);
+    TempDir start, folder;
+    TempDir::Write(folder / "tasks.tsv", "05\t2004/07/15\t10:00:00\t17:30:00\r\n");
+    TempDir::Write(folder / "loggers.tsv", "123456\t042\tAnna\r\n");
+    TempDir::Write(folder / "competitors.tsv", "042\tAnna\r\n045\tBen\r\n");
+    fs::create_directory(folder / "routes");
+    TempDir::Write(folder / "routes" / "05.xctsk", "not a task");
+    ScopedCurrentDir in(start.path());
+    RecordedMessages messages;
+    TStartOptions options;
+    options.port = Q(pty.Path());
+    options.hasArguments = c.hasArguments;
+    if (c.hasArguments) options.folder = Q(folder.path().string());
+    TTarvelo tarvelo(
+        options, nullptr,
+        [&](const std::string&, const std::string&) -> std::optional<std::string> {
+          return folder.path().string();
+        },
+        &messages);
+    EXPECT_TRUE(messages.errors.empty());
+    QtMainWindow& window = tarvelo.MainWindow();
+    EXPECT_EQ(tarvelo.SerialNumbers().List().FindCompetitorId("123456"), "042");
+    EXPECT_EQ(tarvelo.Competitors().List().rows.size(), 2u);
+    ASSERT_EQ(window.WindowTask->findText("05"), 0);
+    window.WindowTask->setCurrentIndex(0);
+    EXPECT_EQ(window.TaskRoute->text(), "route unreadable");
+    EXPECT_TRUE(window.windowTitle().endsWith(Q(folder.path().string())))
+        << window.windowTitle().toStdString();
+    EXPECT_TRUE(fs::equivalent(tarvelo.MainWindow().Desk().Folder(), folder.path()));
+    EXPECT_TRUE(fs::equivalent(fs::current_path(), start.path()));
+    EXPECT_EQ(TempDir::Names(start.path()), std::vector<std::string>{});
+  }
 }
 
 TEST_F(MainWindowTest, WithArgumentsNothingIsAskedAndNoFileMade) {

@@ -42,22 +42,30 @@ struct Logic {
 
 // ---- Working directory --------------------------------------------------------------------
 
+// The folder settled is the logic's working folder; the process stays where it stands, in
+// `tmp/elsewhere`, and the folder the logic starts from is the one it was given.
 class WorkingDirectory : public ::testing::Test {
  protected:
   TempDir tmp;
-  ScopedCurrentDir restore{tmp.path()};
+  ScopedCurrentDir restore{Folder("elsewhere")};
   Logic logic;
 
   fs::path Folder(const std::string& name) {
     fs::create_directories(tmp / name);
     return tmp / name;
   }
-  // The process then stands in a folder that no longer exists: nothing can be created in it,
-  // root or not.
-  void StandInDeletedFolder() {
+  // The logic starts from a folder that no longer exists: nothing can be created in it, root
+  // or not.
+  void StartInDeletedFolder() {
     const fs::path gone = Folder("gone");
-    fs::current_path(gone);
+    logic.form.SetFolder(gone);
     fs::remove(gone);
+  }
+  // The folder settled is the working folder, and the process has not moved.
+  void ExpectSettledIn(const fs::path& dir) {
+    EXPECT_TRUE(fs::equivalent(logic.form.Folder(), dir)) << logic.form.Folder();
+    EXPECT_TRUE(fs::equivalent(fs::current_path(), tmp / "elsewhere"));
+    EXPECT_EQ(TempDir::Names(tmp / "elsewhere"), std::vector<std::string>{});
   }
   std::string Through(const std::string& name) {  // a folder path that lies through a file
     TempDir::Write(tmp / name, "x");
@@ -71,19 +79,19 @@ TEST_F(WorkingDirectory, WritableFolderGetsBothFilesEmptyAndOneDialog) {
   logic.form.SettleWorkingDirectory();
   EXPECT_EQ(logic.view.folderTitles, std::vector<std::string>({kFirst}));
   EXPECT_EQ(logic.view.folderInitials, std::vector<std::string>({""}));
-  EXPECT_TRUE(fs::equivalent(fs::current_path(), dir));
+  ExpectSettledIn(dir);
   for (const char* name : {"tasks.tsv", "loggers.tsv"}) {
     ASSERT_TRUE(fs::is_regular_file(dir / name)) << name;
     EXPECT_EQ(fs::file_size(dir / name), 0u) << name;
   }
 }
 
-TEST_F(WorkingDirectory, CancelJudgesTheCurrentFolder) {
+TEST_F(WorkingDirectory, CancelJudgesTheFolderStartedIn) {
   const fs::path dir = Folder("here");
-  fs::current_path(dir);
+  logic.form.SetFolder(dir);            // the window's current directory
   logic.form.SettleWorkingDirectory();  // no answers: the operator cancels
   EXPECT_EQ(logic.view.folderTitles.size(), 1u);
-  EXPECT_TRUE(fs::equivalent(fs::current_path(), dir));
+  ExpectSettledIn(dir);
   EXPECT_TRUE(fs::exists(dir / "tasks.tsv"));
   EXPECT_TRUE(fs::exists(dir / "loggers.tsv"));
 }
@@ -92,13 +100,13 @@ TEST_F(WorkingDirectory, UnusableChoiceThenFolderWithBothFiles) {
   const fs::path good = Folder("good");
   TempDir::Write(good / "tasks.tsv", "01\t2004/07/15\t10:00:00\t17:30:00\r\n");
   TempDir::Write(good / "loggers.tsv", "123456\t042\tAnna\r\n");
-  StandInDeletedFolder();
-  const std::string bad = Through("file.txt");  // the change of folder fails, "gone" is judged
+  StartInDeletedFolder();
+  const std::string bad = Through("file.txt");  // no folder: "gone" is judged
   logic.view.folderAnswers = {bad, good.string()};
   logic.form.SettleWorkingDirectory();
   EXPECT_EQ(logic.view.folderTitles, std::vector<std::string>({kFirst, kRetry}));
   EXPECT_EQ(logic.view.folderInitials, std::vector<std::string>({"", bad}));
-  EXPECT_TRUE(fs::equivalent(fs::current_path(), good));
+  ExpectSettledIn(good);
   EXPECT_EQ(TempDir::Read(good / "tasks.tsv"), "01\t2004/07/15\t10:00:00\t17:30:00\r\n");
   EXPECT_EQ(TempDir::Read(good / "loggers.tsv"), "123456\t042\tAnna\r\n");
 }
@@ -113,7 +121,7 @@ TEST_F(WorkingDirectory, ExistingFilesAreNeverOpened) {
   logic.view.folderAnswers = {dir.string()};
   logic.form.SettleWorkingDirectory();
   EXPECT_EQ(logic.view.folderTitles.size(), 1u);
-  EXPECT_TRUE(fs::equivalent(fs::current_path(), dir));
+  ExpectSettledIn(dir);
 }
 
 TEST_F(WorkingDirectory, MissingFileThatCannotBeMadeAsksAgainWithThePreviousChoice) {
@@ -121,13 +129,13 @@ TEST_F(WorkingDirectory, MissingFileThatCannotBeMadeAsksAgainWithThePreviousChoi
   TempDir::Write(half / "tasks.tsv", "");
   fs::create_directory(half / "loggers.tsv");  // no file of that name can be made there
   const fs::path good = Folder("good");
-  // The cancel keeps the previous choice both as current folder and as preselection.
+  // The cancel keeps the previous choice both as the folder judged and as preselection.
   logic.view.folderAnswers = {half.string(), std::nullopt, good.string()};
   logic.form.SettleWorkingDirectory();
   EXPECT_EQ(logic.view.folderTitles, std::vector<std::string>({kFirst, kRetry, kRetry}));
   EXPECT_EQ(logic.view.folderInitials,
             std::vector<std::string>({"", half.string(), half.string()}));
-  EXPECT_TRUE(fs::equivalent(fs::current_path(), good));
+  ExpectSettledIn(good);
   EXPECT_TRUE(fs::exists(good / "tasks.tsv"));
   EXPECT_TRUE(fs::exists(good / "loggers.tsv"));
 }

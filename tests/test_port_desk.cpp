@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "desk/Journal.h"
 #include "desk/Register.h"
 #include "lists/LoggerList.h"
 #include "lists/TaskList.h"
@@ -61,7 +62,8 @@ struct FakeParts {
   FakeTimer *mode = nullptr, *timeout = nullptr, *reconnect = nullptr;
 };
 
-// The desk on fakes in a temporary working folder, as the window starts it.
+// The desk on fakes in a temporary working folder, as the window starts it. With `given`, the
+// working folder dir/work is given to the desk and the process stands in dir/elsewhere.
 struct DeskRig {
   TempDir dir;
   ScopedCurrentDir cd{dir.path()};
@@ -73,7 +75,7 @@ struct DeskRig {
   std::unique_ptr<TPortDesk> desk;
   bool wanted = false;  // a port asked to be shown: the window's next turn calls ShowWanted
 
-  DeskRig() {
+  explicit DeskRig(bool given = false) {
     window.texts[TControl::DownloadButton] = "Force download";
     window.texts[TControl::WindowTask] = "--";
     window.texts[TControl::ManTask] = "01";
@@ -96,8 +98,16 @@ struct DeskRig {
     tasks.rows = {{"01", "2024/05/01", "09:00:00", "12:00:00"}};
     desk->SetLoggerList(&loggers);
     desk->SetTaskList(&tasks);
+    if (given) {
+      std::filesystem::create_directory(Work());
+      std::filesystem::create_directory(Elsewhere());
+      std::filesystem::current_path(Elsewhere());
+      desk->SetFolder(Work());
+    }
     desk->Create(true);
   }
+  std::filesystem::path Work() const { return dir / "work"; }
+  std::filesystem::path Elsewhere() const { return dir / "elsewhere"; }
   ~DeskRig() { desk.reset(); }
 
   void Add(const std::string& name) {
@@ -250,6 +260,45 @@ TEST(PortDesk, SaveActsOnThePortShown) {
   EXPECT_FALSE(SavedVersions(".", "042", "01").empty());
   EXPECT_TRUE(SavedVersions(".", "041", "01").empty());
   EXPECT_EQ(rig.desk->Tiles()[1].look, TTileState::tsCOMPLETE);
+}
+
+// The process stands elsewhere: every port reads the route and the settings of the folder given,
+// and writes its automatic file, the save and its journal lines there, under the names the
+// journal gives them.
+TEST(PortDesk, EveryPortWorksInTheFolderGivenNotWhereTheProcessStands) {
+  DeskRig rig(true);
+  std::filesystem::create_directory(rig.Work() / "routes");
+  TempDir::Write(rig.Work() / "routes" / "01.xctsk", "not a task");
+  TempDir::Write(rig.Work() / "settings.tsv", "max-interval\tsoon\n");
+  rig.Add("ttyA");
+  rig.Add("ttyB");
+  rig.ChooseTask("01");
+  rig.Download(0, "SN1");
+  rig.Download(1, "SN2");
+  rig.desk->Show(1);
+  const TSaveResult saved = rig.desk->TimeSaveClick();
+  ASSERT_TRUE(saved.ok) << saved.error;
+
+  EXPECT_EQ(TempDir::Names(rig.Elsewhere()), std::vector<std::string>{});
+  const std::string automaticA = rig.desk->Logic(0).Flight().downloadFileName;
+  const std::string automaticB = rig.desk->Logic(1).Flight().downloadFileName;
+  EXPECT_EQ(TempDir::Names(rig.Work()),
+            (std::vector<std::string>{saved.file, automaticA, automaticB, "journal.tsv", "routes",
+                                      "settings.tsv"}));
+  EXPECT_EQ(saved.file, "042T01V1_Ann_Pilot.igc");
+  TJournalReader journal(rig.Work() / kJournalFileName);
+  journal.Read();
+  ASSERT_EQ(journal.Rows().size(), 3u);
+  EXPECT_EQ(journal.Rows()[0].entry.files, std::vector<std::string>{automaticA});
+  EXPECT_EQ(journal.Rows()[1].entry.files, std::vector<std::string>{automaticB});
+  EXPECT_EQ(journal.Rows()[2].entry.files, std::vector<std::string>{saved.file});
+  const auto logged = [&](const std::string& part) {
+    for (const std::string& line : rig.window.log)
+      if (line.find(part) != std::string::npos) return true;
+    return false;
+  };
+  EXPECT_TRUE(logged("routes/01.xctsk: ")) << "the folder's route was read";
+  EXPECT_TRUE(logged("settings.tsv line 1: ")) << "the folder's settings were read";
 }
 
 // ---- The view moves by itself only when nothing is under way ---------------------------------

@@ -58,14 +58,6 @@ constexpr size_t kOthersNamed = 5;
 constexpr int kShowEveryMs = 250;
 constexpr char kNoTask[] = "--";  // WindowTask's text while no task is chosen
 
-QString FileText(const fs::path& path) {
-  return QFile::decodeName(QByteArray::fromStdString(path.string()));
-}
-
-fs::path FilePath(const QString& text) {
-  return fs::path(QFile::encodeName(text).toStdString());
-}
-
 // The local files of a drag: a folder stands for the IGC files in it.
 QStringList DroppedFiles(const QMimeData* data) {
   QStringList files;

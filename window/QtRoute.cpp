@@ -33,10 +33,10 @@ QString Summary(const TRoute& route) {
       .arg(QString::fromLatin1(kEarthModelNames[route.earth]));
 }
 
-std::optional<TIgcDate> TaskDate(const std::string& task) {
+std::optional<TIgcDate> TaskDate(const std::filesystem::path& folder, const std::string& task) {
   TTaskList tasks;
   bool failed = false;
-  tasks.LoadTasks([&](const std::string&) { failed = true; }, TTaskList::kFileName);
+  tasks.LoadTasks([&](const std::string&) { failed = true; }, folder / TTaskList::kFileName);
   if (failed) return std::nullopt;
   const TTaskWindow window = FindTaskWindow(tasks, task);
   return window.readable ? std::optional(window.date) : std::nullopt;
@@ -44,7 +44,8 @@ std::optional<TIgcDate> TaskDate(const std::string& task) {
 
 }  // namespace
 
-QtRouteDesk::QtRouteDesk(QtMainWindow& window) : QObject(&window), window_(window) {
+QtRouteDesk::QtRouteDesk(QtMainWindow& window, std::filesystem::path folder)
+    : QObject(&window), window_(window), folder_(std::move(folder)) {
   chooseFile = [this] {
     return QFileDialog::getOpenFileName(
         &window_, QStringLiteral("Import route"), QString(),
@@ -96,7 +97,7 @@ QString QtRouteDesk::Import(const QString& file) {
     if (task.empty() || task == "--")
       return fail(QStringLiteral("choose the task of %1 on the Task window page first").arg(name));
     TRoute route;
-    if (!ReadXctsk(bytes, TaskDate(task), route, error))
+    if (!ReadXctsk(bytes, TaskDate(folder_, task), route, error))
       return fail(name + QStringLiteral(": ") + QtText(error.Text()) +
                   QStringLiteral("; no route was imported"));
     routes.push_back({task, std::move(route)});
@@ -104,7 +105,7 @@ QString QtRouteDesk::Import(const QString& file) {
   QStringList done;
   for (const auto& [task, route] : routes) {
     std::string writeError;
-    if (!WriteRoute(".", task, route, writeError)) return fail(QtText(writeError));
+    if (!WriteRoute(folder_, task, route, writeError)) return fail(QtText(writeError));
     done << QStringLiteral("Task %1: %2").arg(QtText(task), Summary(route));
   }
   const QString text = QStringLiteral("Routes imported from %1:\n").arg(name) + done.join('\n');
@@ -123,7 +124,7 @@ void QtRouteDesk::ShowTaskRoute() {
   if (!task.empty() && task != "--") {
     TRoute route;
     TRouteError error;
-    switch (LoadRoute(".", task, TaskDate(task), route, error)) {
+    switch (LoadRoute(folder_, task, TaskDate(folder_, task), route, error)) {
       case rlREAD:
         text = QStringLiteral("Route: ") + Summary(route);
         brief =

@@ -6,6 +6,7 @@
 
 #include <QObject>
 #include <QString>
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -15,8 +16,8 @@ class QtMainWindow;
 class QtRouteDesk : public QObject {
   Q_OBJECT
  public:
-  // The working folder is the current directory.
-  explicit QtRouteDesk(QtMainWindow& window);
+  // `folder`: the working folder, whose routes/ and tasks.tsv are read and written.
+  QtRouteDesk(QtMainWindow& window, std::filesystem::path folder);
 
   // Imports the routes of `file` into routes/; the task chosen names a task file's task.
   // Returns what it did, or why not, in words (also in the log and, when interactive, a box).
@@ -32,4 +33,5 @@ class QtRouteDesk : public QObject {
 
  private:
   QtMainWindow& window_;
+  std::filesystem::path folder_;
 };

@@ -102,21 +102,24 @@ TTarvelo::TTarvelo(const TStartOptions& options, std::unique_ptr<ISerialPort> po
   window_->chooseFolder = std::move(chooseFolder);
   window_->messages = messages;
   for (const QString& more : options.morePorts) window_->AddPort(more);
+  window_->Desk().SetFolder(
+      FilePath(options.folder.isEmpty() ? QDir::currentPath() : options.folder));
   window_->Create(options.hasArguments);
 
-  // The editors read their files from the working directory just settled.
+  // The editors read their files from the working folder just settled.
+  const std::filesystem::path folder = window_->Desk().Folder();
   QtMainWindow* window = window_.get();
   tasks_ = std::make_unique<TTaskWindowsDlg>(
       window,
       [window](const std::vector<std::string>& tasks) { window->Desk().UpdateTaskList(tasks); },
-      messages);
+      messages, folder);
   window_->Desk().SetTaskList(&tasks_->List());
   // The first fill of the task list came before its lookups were attached.
   window_->Desk().WindowTaskChange();
-  loggers_ = std::make_unique<TSerialNumbersDlg>(window, messages);
+  loggers_ = std::make_unique<TSerialNumbersDlg>(window, messages, folder);
   window_->Desk().SetLoggerList(&loggers_->List());
 
-  window_->AddRegisterPane(QDir::currentPath());
+  window_->AddRegisterPane(FileText(folder));
   // A save that raises warnings asks first, in the editors' message boxes.
   warningBoxes_ = std::make_unique<TMessageBoxes>(window);
   IDialogMessages* ask = messages ? messages : warningBoxes_.get();
@@ -137,11 +140,11 @@ TTarvelo::TTarvelo(const TStartOptions& options, std::unique_ptr<ISerialPort> po
 
   window_->showTaskWindows = [this] { tasks_->ShowDialog(); };
   window_->showSerialNumbers = [this] { loggers_->ShowDialog(); };
-  window_->askCompetitor = [this](const TCompetitorEntry& proposal) {
+  window_->askCompetitor = [this, folder](const TCompetitorEntry& proposal) {
     // A listed id fills its names: competitors.tsv first, then the loggers' rows.
-    const auto namesOf = [this](const std::string& id) -> std::optional<std::string> {
+    const auto namesOf = [this, folder](const std::string& id) -> std::optional<std::string> {
       TCompetitorList competitors;
-      competitors.LoadCompetitors(nullptr);
+      competitors.LoadCompetitors(nullptr, folder / TCompetitorList::kFileName);
       const std::vector<TRosterEntry> roster = CompetitorRoster(competitors, loggers_->List());
       if (const TRosterEntry* entry = FindRosterId(roster, id)) return entry->names;
       return std::nullopt;
@@ -154,8 +157,8 @@ TTarvelo::TTarvelo(const TStartOptions& options, std::unique_ptr<ISerialPort> po
     return loggers_->AddLogger({entry.serialNumber, entry.id, entry.names});
   };
   importer_ =
-      std::make_unique<QtImporter>(*window_, tasks_->List(), loggers_->List(), QDir::currentPath());
-  routes_ = new QtRouteDesk(*window_);
+      std::make_unique<QtImporter>(*window_, tasks_->List(), loggers_->List(), FileText(folder));
+  routes_ = new QtRouteDesk(*window_, folder);
   if (messages) {
     // A scripted desk answers yes or no: yes takes the one candidate, and a choice between
     // several goes to the competitor prompt.
@@ -165,7 +168,7 @@ TTarvelo::TTarvelo(const TStartOptions& options, std::unique_ptr<ISerialPort> po
     };
   }
   // Who flies, beside the other two lists: File > Competitors... after File > Import...
-  competitors_ = std::make_unique<TCompetitorsDlg>(window_.get(), messages);
+  competitors_ = std::make_unique<TCompetitorsDlg>(window_.get(), messages, folder);
   if (auto* fileMenu = qobject_cast<QMenu*>(importer_->ImportAction->parent())) {
     CompetitorsAction = fileMenu->addAction(QStringLiteral("&Competitors..."));
     CompetitorsAction->setObjectName(QStringLiteral("CompetitorsAction"));

@@ -24,6 +24,9 @@ struct TStartOptions {
   QStringList morePorts;      // --port given again: ports watched beside the first
   QString screenshotDir;      // --screenshot: write pictures of the windows there and leave
   QStringList files;          // IGC files named (as a launcher passes them): shown and offered
+  // The folder the program starts in: the working folder with arguments, where the folder
+  // chooser starts without (empty: the current directory).
+  QString folder;
 };
 
 struct TCommandLine {
@@ -41,8 +44,8 @@ extern const char kUsage[];
 
 // The three windows of the program, created in this order: the main window (its port opened
 // and the working directory settled), the task windows editor (it reads tasks.tsv and fills
-// the main window's task list), the logger list editor (it reads loggers.tsv). Nothing is
-// shown yet.
+// the main window's task list), the logger list editor (it reads loggers.tsv). Each is given
+// the working folder; the process's current directory is not changed. Nothing is shown yet.
 class TTarvelo {
  public:
   // `port`: the serial port (null: a QtSerialPort); `chooseFolder`: replaces Qt's directory
