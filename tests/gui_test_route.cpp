@@ -3,7 +3,8 @@
 // checked against it shows on the banner, the tile's words and the flight view (cylinders on
 // the map, tags on the barogram), and so does a file opened from the register or given at
 // start, when it is on the task's date; a file imported is checked against it in the log and
-// the import dock; a route that cannot be read is named and nothing is drawn.
+// the import dock; the register gives goal, ESS and distance, a download not yet saved
+// included; a route that cannot be read is named and nothing is drawn.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -11,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QLabel>
+#include <QTableView>
 #include <QTableWidget>
 #include <QTest>
 #include <cstdio>
@@ -29,6 +31,7 @@
 #include "types/Gpstime.h"
 #include "views/FlightRender.h"
 #include "views/FlightView.h"
+#include "views/RegisterModel.h"
 #include "views/RegisterPane.h"
 #include "window/QtImport.h"
 #include "window/QtImportPane.h"
@@ -231,4 +234,37 @@ TEST(WindowRoute, AFileImportedIsCheckedAgainstTheRoute) {
       << log.toStdString();
   const QString result = importer.ImportPane->item(0, QtImportPane::icRESULT)->text();
   EXPECT_TRUE(result.contains("; Turnpoint 3 missed: closest ")) << result.toStdString();
+}
+
+// The register in the window: the goal, ESS and distance columns only for a task with a route,
+// and for a flight downloaded and not yet saved too.
+TEST(WindowRoute, TheRegisterShowsTheRouteOfADownloadNotYetSaved) {
+  Desk desk;
+  QtMainWindow& window = desk.Window();
+  TempDir::Write(desk.dir / "0042-20150101-040000.igc", NorthIgc("010115", 46.31));
+  QtRegisterPane& pane = *window.RegisterPane;
+  window.WindowTask->setEditText("03");
+  pane.SetTask("03");
+  ASSERT_TRUE(pane.WaitForRegister());
+  EXPECT_EQ(pane.Counts->text().toStdString(), "Task 03: 0 saved, 1 downloaded, 0 missing");
+  for (int c : {QtRegisterModel::rcGOAL, QtRegisterModel::rcESS, QtRegisterModel::rcDISTANCE})
+    EXPECT_TRUE(pane.Table->isColumnHidden(c));
+
+  desk.tarvelo->Routes().Import(QString::fromStdString((desk.dir / "comp.xml").string()));
+  ASSERT_FALSE(desk.toldFailure) << desk.told.toStdString();
+  pane.Refresh();
+  ASSERT_TRUE(pane.WaitForRegister());
+  const QtRegisterModel& model = pane.Model();
+  ASSERT_EQ(model.rowCount(), 1);
+  const auto cell = [&](int column) {
+    return model.data(model.index(0, column), Qt::DisplayRole).toString().toStdString();
+  };
+  EXPECT_EQ(cell(QtRegisterModel::rcSTATE), "downloaded");
+  EXPECT_EQ(cell(QtRegisterModel::rcGOAL), "goal");
+  EXPECT_EQ(cell(QtRegisterModel::rcESS).rfind("03:2", 0), 0u) << cell(QtRegisterModel::rcESS);
+  EXPECT_NE(cell(QtRegisterModel::rcDISTANCE).find(" km"), std::string::npos);
+  for (int c : {QtRegisterModel::rcGOAL, QtRegisterModel::rcESS, QtRegisterModel::rcDISTANCE})
+    EXPECT_FALSE(pane.Table->isColumnHidden(c));
+  EXPECT_TRUE(
+      model.data(model.index(0, 0), Qt::ToolTipRole).toString().contains("route: Goal 03:2"));
 }
