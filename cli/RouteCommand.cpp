@@ -15,6 +15,7 @@
 #include "desk/TaskWindowLookup.h"
 #include "lists/TaskList.h"
 #include "types/RegularFile.h"
+#include "types/Trim.h"
 
 namespace {
 
@@ -66,11 +67,8 @@ std::string Summary(const TRoute& route) {
 }
 
 bool IsXml(const std::string& bytes) {
-  size_t i = bytes.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
-  while (i < bytes.size() &&
-         (bytes[i] == ' ' || bytes[i] == '\t' || bytes[i] == '\r' || bytes[i] == '\n'))
-    ++i;
-  return i < bytes.size() && bytes[i] == '<';
+  const size_t mark = bytes.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+  return TrimControls(std::string_view(bytes).substr(mark)).starts_with('<');
 }
 
 int Import(const std::string& file, const std::optional<std::string>& task,

@@ -6,6 +6,7 @@
 
 #include "types/BaseLetters.h"
 #include "types/RegularFile.h"
+#include "types/Trim.h"
 
 namespace {
 
@@ -13,12 +14,6 @@ using Row = TCompetitorList::Row;
 
 // A scorer's competition file with every task's tracks and results is a few MB.
 constexpr uint64_t kMaxCompetitionFileBytes = 64 * 1024 * 1024;
-
-std::string Trimmed(std::string_view text) {
-  while (!text.empty() && static_cast<unsigned char>(text.front()) <= 32) text.remove_prefix(1);
-  while (!text.empty() && static_cast<unsigned char>(text.back()) <= 32) text.remove_suffix(1);
-  return std::string(text);
-}
 
 std::string Lower(std::string_view text) {
   std::string out(text);
@@ -35,7 +30,7 @@ std::string Utf8(std::string_view bytes) {
 
 // Ids of digits take three, as the desk's own lists write them ("7" is "007"); others stay.
 std::string ListId(std::string_view id) {
-  std::string trimmed = Trimmed(id);
+  std::string trimmed(TrimControls(id));
   const bool digits = !trimmed.empty() && std::all_of(trimmed.begin(), trimmed.end(),
                                                       [](char c) { return c >= '0' && c <= '9'; });
   if (digits && trimmed.size() < 3) trimmed.insert(0, 3 - trimmed.size(), '0');
@@ -46,7 +41,7 @@ Row CompetitorRow(std::string_view id, std::string_view names, std::string_view 
                   std::string_view glider, std::string_view nation) {
   // A cell holds no tab or line break: the list could not give it back.
   const auto cell = [](std::string_view text) {
-    std::string out = Trimmed(Utf8(text));
+    std::string out = TrimControls(Utf8(text));
     std::replace_if(
         out.begin(), out.end(), [](char c) { return c == '\t' || c == '\r' || c == '\n'; }, ' ');
     return out;
@@ -135,7 +130,7 @@ bool ReadCsv(std::string_view bytes, TCompetitorFile& read) {
   const std::vector<std::string> header = CsvFields(lines[0], separator);
   const auto find = [&](std::initializer_list<const char*> words) {
     for (size_t i = 0; i < header.size(); ++i) {
-      const std::string name = Lower(Trimmed(header[i]));
+      const std::string name = Lower(TrimControls(header[i]));
       for (const char* word : words)
         if (name == word) return static_cast<int>(i);
     }
@@ -156,7 +151,7 @@ bool ReadCsv(std::string_view bytes, TCompetitorFile& read) {
     first = 1;
   }
   for (size_t n = first; n < lines.size(); ++n) {
-    if (Trimmed(lines[n]).empty()) continue;
+    if (TrimControls(lines[n]).empty()) continue;
     const std::vector<std::string> fields = CsvFields(lines[n], separator);
     const auto field = [&](int column) {
       return column >= 0 && static_cast<size_t>(column) < fields.size() ? fields[column]
@@ -194,10 +189,10 @@ TCompetitorFile ReadCompetitorFile(const std::filesystem::path& file) {
     read.error = file.filename().string() + " " + in.Why();
     return read;
   }
-  const size_t start =
-      bytes.find_first_not_of(" \t\r\n", bytes.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0);
-  read.ok = start != std::string::npos && bytes[start] == '<' ? ReadXml(bytes, read)
-                                                              : ReadCsv(bytes, read);
+  const size_t mark = bytes.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+  read.ok = TrimControls(std::string_view(bytes).substr(mark)).starts_with('<')
+                ? ReadXml(bytes, read)
+                : ReadCsv(bytes, read);
   return read;
 }
 

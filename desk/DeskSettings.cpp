@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "types/RegularFile.h"
+#include "types/Trim.h"
 
 namespace {
 
@@ -11,12 +12,6 @@ constexpr const char* kSecurityWaitName = "security-wait";
 
 bool Blank(char c) {
   return c == ' ' || c == '\t';
-}
-
-std::string_view Trimmed(std::string_view text) {
-  while (!text.empty() && Blank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && Blank(text.back())) text.remove_suffix(1);
-  return text;
 }
 
 std::string LineText(size_t number) {
@@ -63,12 +58,12 @@ TDeskSettings ParseDeskSettings(std::string_view bytes, std::vector<std::string>
     } else {
       bytes.remove_prefix(end + (bytes.substr(end, 2) == "\r\n" ? 2 : 1));
     }
-    line = Trimmed(line);
+    line = TrimBlanks(line);
     if (line.empty() || line.front() == '#') continue;
     size_t nameEnd = 0;
     while (nameEnd < line.size() && !Blank(line[nameEnd])) ++nameEnd;
     const std::string_view name = line.substr(0, nameEnd);
-    const std::string_view value = Trimmed(line.substr(nameEnd));
+    const std::string_view value = TrimBlanks(line.substr(nameEnd));
     if (name == kSecurityWaitName) {
       if (securityWaitLine != 0) {
         notes.push_back(LineText(number) + kSecurityWaitName + " given again (first on line " +

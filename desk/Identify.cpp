@@ -12,6 +12,7 @@
 #include "lists/TsvFile.h"
 #include "types/BaseLetters.h"
 #include "types/RegularFile.h"
+#include "types/Trim.h"
 
 const char* const kIdentitySourceNames[isCOUNT] = {"competition id", "pilot name", "glider id",
                                                    "file name", "unit"};
@@ -27,12 +28,6 @@ constexpr std::string_view kDeskRecorderPrefix = "XXXXXX";
 constexpr size_t kMaxNameBytes = 120;
 constexpr size_t kMaxRecorderBytes = 120;
 constexpr size_t kMaxIdBytes = 10;
-
-std::string_view Trimmed(std::string_view text) {
-  while (!text.empty() && static_cast<unsigned char>(text.front()) <= 32) text.remove_prefix(1);
-  while (!text.empty() && static_cast<unsigned char>(text.back()) <= 32) text.remove_suffix(1);
-  return text;
-}
 
 std::string Lower(std::string_view text) {
   std::string out(text);
@@ -120,7 +115,7 @@ bool SameWords(const std::vector<std::string>& first, const std::vector<std::str
 // is the same record.
 std::string NormalRecorder(std::string_view recorder) {
   std::string out;
-  for (char c : Trimmed(recorder)) {
+  for (char c : TrimControls(recorder)) {
     if (c == ' ' || c == '\t') {
       if (!out.empty() && out.back() != ' ') out += ' ';
     } else {
@@ -133,7 +128,7 @@ std::string NormalRecorder(std::string_view recorder) {
 // A serial as the loggers.tsv column or an A record may write it: "SN02339", "S/N 142219",
 // "sn:2726125672" and "02339" are one.
 std::string NormalSerial(std::string_view serial) {
-  std::string out = Lower(Trimmed(serial));
+  std::string out = Lower(TrimControls(serial));
   for (const char* prefix : {"s/n", "sn"}) {
     if (out.rfind(prefix, 0) == 0 && out.size() > std::char_traits<char>::length(prefix)) {
       out.erase(0, std::char_traits<char>::length(prefix));
@@ -199,7 +194,7 @@ TFileNameIds FileNameIds(std::string_view name) {
 
 // What a competition id or glider id record holds when the pilot filled nothing in.
 bool NotSet(std::string_view text) {
-  const std::string lower = Lower(Trimmed(text));
+  const std::string lower = Lower(TrimControls(text));
   // Tolerance: "0000" of a vario whose competition id was never set (20211015.igc).
   const bool zeros =
       !lower.empty() && std::all_of(lower.begin(), lower.end(), [](char c) { return c == '0'; });
@@ -249,7 +244,7 @@ std::string UnitSerial(std::string_view recorder) {
     // The desk's own files: "XXXXXX<type>,<serial>".
     const size_t comma = recorder.rfind(',');
     return comma == std::string_view::npos ? std::string()
-                                           : std::string(Trimmed(recorder.substr(comma + 1)));
+                                           : std::string(TrimControls(recorder.substr(comma + 1)));
   }
   const std::string lower = Lower(recorder);
   for (size_t at = 3; at < lower.size(); ++at) {
@@ -343,13 +338,13 @@ TIdentity Identify(const TIdentityClues& clues, const std::vector<TRosterEntry>&
       sign.id = entry->id;
       sign.listed = true;
     } else {
-      sign.id = std::string(Trimmed(id));
+      sign.id = std::string(TrimControls(id));
     }
     signs.push_back(std::move(sign));
   };
 
   // The competition id record.
-  const std::string_view cid = Trimmed(clues.competitionId);
+  const std::string cid = TrimControls(clues.competitionId);
   if (!NotSet(cid)) {
     if (!Sound(cid, kMaxIdBytes) || !std::all_of(cid.begin(), cid.end(), IsAlnum)) {
       identity.notes.push_back("the competition id record is damaged: not taken as a sign");
@@ -359,7 +354,7 @@ TIdentity Identify(const TIdentityClues& clues, const std::vector<TRosterEntry>&
   }
 
   // The pilot record.
-  const std::string_view pilot = Trimmed(clues.pilot);
+  const std::string pilot = TrimControls(clues.pilot);
   if (!pilot.empty()) {
     if (!Sound(pilot, kMaxNameBytes)) {
       identity.notes.push_back("the pilot record is damaged: not taken as a sign");
@@ -381,11 +376,11 @@ TIdentity Identify(const TIdentityClues& clues, const std::vector<TRosterEntry>&
   }
 
   // The glider id record, against the gliders of competitors.tsv.
-  const std::string_view gid = Trimmed(clues.gliderId);
+  const std::string gid = TrimControls(clues.gliderId);
   if (!NotSet(gid) && Sound(gid, kMaxNameBytes)) {
     std::vector<const TRosterEntry*> flying;
     for (const TRosterEntry& entry : roster)
-      if (!NotSet(entry.glider) && Lower(Trimmed(entry.glider)) == Lower(gid))
+      if (!NotSet(entry.glider) && Lower(TrimControls(entry.glider)) == Lower(gid))
         flying.push_back(&entry);
     if (flying.size() == 1) addId(isGLIDER_ID, flying[0]->id, "glider id " + std::string(gid));
     if (flying.size() > 1) shared.push_back({isGLIDER_ID, "glider id " + std::string(gid), flying});
@@ -410,7 +405,7 @@ TIdentity Identify(const TIdentityClues& clues, const std::vector<TRosterEntry>&
   const bool soundRecorder = Sound(clues.recorder, kMaxRecorderBytes);
   std::string six = recorder.substr(0, std::min(recorder.size(), kInstrumentNameLength));
   if (!recorder.empty() && !soundRecorder) {
-    const std::string_view raw = Trimmed(clues.recorder);
+    const std::string raw = TrimControls(clues.recorder);
     six = raw.size() >= kInstrumentNameLength &&
                   std::all_of(raw.begin(), raw.begin() + kInstrumentNameLength, IsAlnum)
               ? std::string(raw.substr(0, kInstrumentNameLength))
@@ -425,9 +420,9 @@ TIdentity Identify(const TIdentityClues& clues, const std::vector<TRosterEntry>&
     std::set<std::string> sixFor, wholeFor;
     for (const TInstrumentRecord& record : filed) {
       const std::string other = NormalRecorder(record.recorder);
-      if (soundRecorder && other == recorder) wholeFor.insert(std::string(Trimmed(record.id)));
+      if (soundRecorder && other == recorder) wholeFor.insert(std::string(TrimControls(record.id)));
       if (other.compare(0, kInstrumentNameLength, six) == 0 && other.size() >= six.size())
-        sixFor.insert(std::string(Trimmed(record.id)));
+        sixFor.insert(std::string(TrimControls(record.id)));
     }
     const bool weak = IsMakerDefaultName(six) || sixFor.size() > 1;
     const std::string unitText = !unit.empty() ? "unit SN" + unit : "instrument " + six;
@@ -444,7 +439,7 @@ TIdentity Identify(const TIdentityClues& clues, const std::vector<TRosterEntry>&
     }
     for (const TLoggerList::Row& row : loggers.rows) {
       if (IsPlaceholderId(row[1])) continue;
-      const std::string_view serial = Trimmed(row[0]);
+      const std::string serial = TrimControls(row[0]);
       if (serial.empty()) continue;
       if (!unit.empty() && NormalSerial(serial) == NormalSerial(unit)) {
         addId(isUNIT, row[1], "unit SN" + unit + " in " + TLoggerList::kFileName, true);

@@ -29,6 +29,7 @@
 #include "logdata/IgcFileNames.h"
 #include "logdata/IgcFileSystem.h"
 #include "types/RegularFile.h"
+#include "types/Trim.h"
 
 namespace fs = std::filesystem;
 
@@ -41,16 +42,6 @@ namespace {
 constexpr size_t kInstrumentNameLength = 6;
 // The A record of the desk's own files: the general maker code and serial, then the logger.
 constexpr std::string_view kDeskRecorderPrefix = "XXXXXX";
-
-bool IsBlankByte(char c) {
-  return c == ' ' || c == '\t';
-}
-
-std::string_view Trimmed(std::string_view text) {
-  while (!text.empty() && IsBlankByte(text.front())) text.remove_prefix(1);
-  while (!text.empty() && IsBlankByte(text.back())) text.remove_suffix(1);
-  return text;
-}
 
 std::string JsonList(const std::vector<std::string>& items) {
   std::string out = "[";
@@ -333,11 +324,11 @@ TImportCompetitor GivenCompetitor(const TImportLists& lists, std::string_view id
   TImportCompetitor given;
   given.match = match;
   given.serial = InstrumentName(recorder);
-  given.id = std::string(Trimmed(id));
+  given.id = std::string(TrimBlanks(id));
   given.names = std::string(names);
   if (const TRosterEntry* entry = FindRosterId(lists.roster, id)) {
     given.id = entry->id;
-    if (Trimmed(given.names).empty()) given.names = entry->names;
+    if (TrimBlanks(given.names).empty()) given.names = entry->names;
   }
   given.how = match == imCONFIRMED ? "confirmed by the official" : "given by the official";
   return given;

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "types/RegularFile.h"
+#include "types/Trim.h"
 #include "types/WholeFile.h"
 
 #ifndef _WIN32
@@ -229,13 +230,6 @@ constexpr std::string_view kApprovedMakers[] = {
 // How much of a file's ends is read for its A and G records.
 constexpr size_t kEndBytes = 512;
 
-std::string_view Stripped(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r'))
-    text.remove_suffix(1);
-  return text;
-}
-
 }  // namespace
 
 bool IsApprovedMaker(std::string_view recorder) {
@@ -245,7 +239,7 @@ bool IsApprovedMaker(std::string_view recorder) {
 }
 
 void TSecurityRecords::Learn(std::string_view recorder, bool security) {
-  recorder = Stripped(recorder);
+  recorder = TrimControls(recorder);
   if (security && !recorder.empty()) signing_.emplace(recorder);
 }
 
@@ -269,7 +263,7 @@ void TSecurityRecords::LearnFolder(const fs::path& folder, size_t maxFiles) {
 }
 
 bool TSecurityRecords::Expected(std::string_view recorder) const {
-  recorder = Stripped(recorder);
+  recorder = TrimControls(recorder);
   return IsApprovedMaker(recorder) || signing_.count(recorder) > 0;
 }
 

@@ -20,6 +20,7 @@
 #include "types/Gpstime.h"
 #include "types/IgcBRecord.h"
 #include "types/RegularFile.h"
+#include "types/Trim.h"
 
 const char* const kCompetitorStateNames[csCOUNT] = {"missing", "incomplete", "downloaded", "saved"};
 
@@ -51,8 +52,7 @@ bool IsIgcName(std::string_view name) {
 }
 
 bool IsBlank(const std::string& text) {
-  return std::all_of(text.begin(), text.end(),
-                     [](char c) { return static_cast<unsigned char>(c) <= 32; });
+  return TrimControls(text).empty();
 }
 
 // Version characters run 1 to 9, then A to Z: their byte order is their order.

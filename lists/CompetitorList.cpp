@@ -3,14 +3,9 @@
 #include <algorithm>
 
 #include "lists/ListEdit.h"
+#include "types/Trim.h"
 
 namespace {
-
-std::string_view TrimmedId(std::string_view id) {
-  while (!id.empty() && static_cast<unsigned char>(id.front()) <= 32) id.remove_prefix(1);
-  while (!id.empty() && static_cast<unsigned char>(id.back()) <= 32) id.remove_suffix(1);
-  return id;
-}
 
 bool AllDigits(std::string_view text) {
   return !text.empty() &&
@@ -93,13 +88,13 @@ bool TCompetitorList::SaveCompetitors(const Report& report,
 }
 
 bool IsPlaceholderId(std::string_view id) {
-  id = TrimmedId(id);
+  id = TrimControls(id);
   return std::all_of(id.begin(), id.end(), [](char c) { return c == '?'; });
 }
 
 bool SameCompetitorId(std::string_view a, std::string_view b) {
-  a = TrimmedId(a);
-  b = TrimmedId(b);
+  a = TrimControls(a);
+  b = TrimControls(b);
   if (a.empty() || b.empty()) return false;
   if (AllDigits(a) && AllDigits(b)) return WithoutLeadingZeros(a) == WithoutLeadingZeros(b);
   return a == b;
