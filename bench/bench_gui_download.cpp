@@ -4,11 +4,8 @@
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
-#include <QApplication>
-#include <QDir>
 #include <QProcess>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 #include <chrono>
 #include <cstdio>
@@ -18,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/GuiBench.h"
 #include "proto/LineTiming.h"
 #include "tests/support/Fakes.h"
 #include "tests/support/Frames.h"
@@ -26,20 +24,6 @@
 #include "window/QtStartup.h"
 
 namespace {
-
-// A fresh working directory, current for the object's lifetime, removed afterwards.
-struct WorkDir {
-  QTemporaryDir dir;
-  QString old = QDir::currentPath();
-  WorkDir() { QDir::setCurrent(dir.path()); }
-  ~WorkDir() { QDir::setCurrent(old); }
-  std::string Path(const char* name) const {
-    return dir.filePath(QString::fromLatin1(name)).toStdString();
-  }
-  void Write(const char* name, const std::string& text) const {
-    std::ofstream(Path(name), std::ios::binary) << text;
-  }
-};
 
 // 38400 bit/s, 10 bits a byte, 18 bytes a track record.
 constexpr double kLinePointsPerSecond =
@@ -69,7 +53,7 @@ std::string EventsTransfer() {
 
 // The window on a fake port that hands over whatever the benchmark gives it.
 struct Rig {
-  WorkDir dir;
+  TBenchFolder dir;
   FakePort* port = nullptr;
   std::unique_ptr<QtMainWindow> window;
 
@@ -241,7 +225,7 @@ void BM_PacedSimulator(benchmark::State& state) {
   const int points = static_cast<int>(state.range(0));
   constexpr int kWaits = 6;
   for (auto _ : state) {
-    WorkDir dir;
+    TBenchFolder dir;
     dir.Write("loggers.tsv", "");
     dir.Write("tasks.tsv", "");
     const std::string transcript = dir.Path("transcript");
@@ -256,11 +240,8 @@ void BM_PacedSimulator(benchmark::State& state) {
     const QString tty = QString::fromLocal8Bit(sim.readLine()).trimmed();
 
     const auto start = std::chrono::steady_clock::now();
-    TStartOptions options;
-    options.hasArguments = true;
-    options.port = tty;
-    TTarvelo app(options);
-    TMainForm& logic = app.MainWindow().Logic();
+    TBenchDesk app(tty, dir.Folder());
+    TMainForm& logic = app.Window().Logic();
     const bool done =
         QTest::qWaitFor([&] { return !logic.Status().empty(); },
                         static_cast<int>(points / kLinePointsPerSecond * 2000) + 60000);
@@ -298,10 +279,5 @@ BENCHMARK(BM_PacedSimulator)->Arg(20000)->Iterations(1)->UseManualTime()->Unit(b
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return GuiBenchMain(argc, argv);
 }

@@ -1,31 +1,44 @@
 // A bulk import through the watched inbox/ in the real window (offscreen): 1,000 flight files of
 // 1,000 listed instruments (an hour of fixes a second apart each, as a phone app or a vario
-// writes them) moved into inbox/ at once, for the task chosen. Reported: the longest time the
-// window's event loop is held by one turn while they are saved, filed in done/, listed in the
-// Imports dock and counted by the register, against the goal of 16 ms (one frame); the time
-// of the whole import, and its ratio to reading the same files once (what `cat` costs).
+// writes them) moved into inbox/ at once, for the task chosen, on a quiet machine and on one
+// loaded (every core but one busy, and a writer syncing the disk all along). Reported: the
+// longest turn of the window's event loop for each file while they are saved, filed in done/,
+// listed in the Imports dock and counted by the register, and over the files the longest, the
+// 99th percentile and the mean of it, the longest against the goal of 16 ms (one frame); the time
+// of the whole import, and its ratio to reading the same files once (what `cat` costs). Beside it,
+// where a file's time goes: each step of one file's import (read and identify, save, the instrument
+// remembered, the journal, filed in done/) timed alone over the same 1,000 files, the longest, 99th
+// percentile and mean.
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <memory>
-#include <optional>
 #include <random>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <vector>
 
+#include "bench/support/GuiBench.h"
+#include "desk/DeskSettings.h"
+#include "desk/Import.h"
+#include "desk/Inbox.h"
+#include "desk/Journal.h"
+#include "lists/CompetitorList.h"
+#include "lists/LoggerList.h"
+#include "lists/TaskList.h"
+#include "logdata/IgcFileSystem.h"
+#include "types/WholeFile.h"
 #include "views/RegisterPane.h"
 #include "window/QtImport.h"
-#include "window/QtMainWindow.h"
-#include "window/QtStartup.h"
 
 namespace fs = std::filesystem;
 
@@ -88,34 +101,62 @@ struct TBulk {
 
 // Every staged file read once, as `cat` would: the baseline.
 double ReadAllMs(const fs::path& staged) {
-  QElapsedTimer clock;
-  clock.start();
+  const auto start = std::chrono::steady_clock::now();
   size_t bytes = 0;
   for (const auto& entry : fs::directory_iterator(staged)) {
     std::ifstream in(entry.path(), std::ios::binary);
     bytes += std::string(std::istreambuf_iterator<char>(in), {}).size();
   }
   benchmark::DoNotOptimize(bytes);
-  return static_cast<double>(clock.nsecsElapsed()) / 1e6;
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+      .count();
 }
 
+// A machine at work beside the desk while it lives: every core but one spinning, and a writer
+// that writes a megabyte and syncs it to the disk, again and again, in `dir`.
+class TLoad {
+ public:
+  explicit TLoad(const fs::path& dir) {
+    const unsigned cores = std::max(2u, std::thread::hardware_concurrency());
+    for (unsigned i = 0; i + 1 < cores && i < 7; ++i)
+      threads_.emplace_back([this] {
+        unsigned long spin = 0;
+        while (!stop_) benchmark::DoNotOptimize(++spin);
+      });
+    threads_.emplace_back([this, file = dir / "load.bin"] {
+      const std::string megabyte(1 << 20, 'x');
+      while (!stop_) {
+        TWholeFile out;
+        if (out.Open(file.string(), TWholeFile::wfREPLACE_OR_DEVICE)) {
+          out.Write(megabyte);
+          out.Close();
+        }
+      }
+    });
+  }
+  ~TLoad() {
+    stop_ = true;
+    for (std::thread& thread : threads_) thread.join();
+  }
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::vector<std::thread> threads_;
+};
+
+// Arg 0: the files; arg 1: 1 with the machine loaded.
 void BM_InboxBulkImport(benchmark::State& state) {
   const int files = static_cast<int>(state.range(0));
-  double longest = 0, total = 0, baseline = 0;
+  const bool loaded = state.range(1) == 1;
+  double total = 0, baseline = 0;
+  TTurns turns;
   for (auto _ : state) {
     state.PauseTiming();
     TBulk bulk(files);
     baseline = ReadAllMs(bulk.staged);
-    const fs::path before = fs::current_path();
-    fs::current_path(bulk.work);
-    TStartOptions options;
-    options.hasArguments = true;
-    options.port = "/dev/null";
-    auto tarvelo = std::make_unique<TTarvelo>(options);
-    QtMainWindow& window = tarvelo->MainWindow();
-    QtImporter& importer = tarvelo->Importer();
-    window.resize(1366, 768);
-    window.show();
+    TBenchDesk desk(QStringLiteral("/dev/null"), QString::fromStdString(bulk.work.string()));
+    QtMainWindow& window = desk.Window();
+    QtImporter& importer = desk.Program().Importer();
     // No question may stop the import: each file says who flew it.
     bool asked = false;
     importer.chooseCompetitor = [&asked](const QString&, const QStringList&) {
@@ -137,48 +178,134 @@ void BM_InboxBulkImport(benchmark::State& state) {
     task.setCurrentIndex(task.findText(QStringLiteral("01")));
     emit task.activated(task.currentIndex());
     for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+    std::optional<TLoad> load;
+    if (loaded) load.emplace(bulk.dir);
     state.ResumeTiming();
 
-    QElapsedTimer all;
-    all.start();
+    const auto start = std::chrono::steady_clock::now();
     for (const auto& entry : fs::directory_iterator(bulk.staged))
       fs::rename(entry.path(), bulk.work / "inbox" / entry.path().filename());
     // Until every file is done with and the register shows them all.
     const QString counted = QStringLiteral("Task 01: %1 saved").arg(files);
+    int grouped = 0;
     while (done < files || !window.RegisterPane->Counts->text().startsWith(counted)) {
-      QElapsedTimer turn;
-      turn.start();
-      QCoreApplication::processEvents(QEventLoop::AllEvents);
-      longest = std::max(longest, static_cast<double>(turn.nsecsElapsed()) / 1e6);
-      if (all.elapsed() > 600000) {
+      turns.Turn();
+      // The turns of each file, up to its FileDone.
+      if (done > grouped) {
+        grouped = done;
+        turns.EndGroup();
+      }
+      if (std::chrono::steady_clock::now() - start > std::chrono::minutes(10)) {
         state.SkipWithError("the import did not end within 10 minutes");
         break;
       }
     }
-    total = static_cast<double>(all.nsecsElapsed()) / 1e6;
+    turns.EndGroup();  // the turns of the last rows and the register
+    total =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     if (asked || saved != files) state.SkipWithError("a file was asked about or not saved");
 
     state.PauseTiming();
-    tarvelo.reset();
-    fs::current_path(before);
+    load.reset();
+    desk.Close();
     state.ResumeTiming();
   }
   state.counters["files"] = files;
-  state.counters["longest_turn_ms"] = longest;
-  state.counters["of_goal"] = longest / kTurnGoal_ms;
+  turns.Report(state, "turn", kTurnGoal_ms);
   state.counters["import_ms"] = total;
   state.counters["per_file_ms"] = total / files;
   state.counters["of_reading"] = baseline > 0 ? total / baseline : 0;
 }
-BENCHMARK(BM_InboxBulkImport)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_InboxBulkImport)
+    ->ArgNames({"files", "loaded"})
+    ->Args({1000, 0})
+    ->Args({1000, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+// The times of one step over the files: the longest, the 99th percentile and the mean.
+struct TStep {
+  std::vector<double> ms;
+  template <class F>
+  auto Time(F&& step) {
+    const auto start = std::chrono::steady_clock::now();
+    auto result = step();
+    ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                     .count());
+    return result;
+  }
+  void Report(benchmark::State& state, const std::string& name) const {
+    ReportTimes(state, name, ms);
+  }
+};
+
+// Each step of a file's import as the window takes it from inbox/, timed alone: where the
+// longest turns went while the steps ran on the window's thread, and what the worker does now.
+void BM_InboxSteps(benchmark::State& state) {
+  const int files = static_cast<int>(state.range(0));
+  const bool loaded = state.range(1) == 1;
+  TStep lists, read, save, remember, journal, away;
+  for (auto _ : state) {
+    state.PauseTiming();
+    TBulk bulk(files);
+    const fs::path inbox = bulk.work / kInboxFolderName;
+    fs::create_directories(inbox);
+    for (const auto& entry : fs::directory_iterator(bulk.staged))
+      fs::rename(entry.path(), inbox / entry.path().filename());
+    TTaskList tasks;
+    tasks.LoadTasks(nullptr, bulk.work / TTaskList::kFileName);
+    TLoggerList loggers;
+    loggers.LoadLoggers(nullptr, bulk.work / TLoggerList::kFileName);
+    const TTaskWindow window = FindTaskWindow(tasks, "01");
+    std::optional<TLoad> load;
+    if (loaded) load.emplace(bulk.dir);
+    TRealFileSystem out;
+    state.ResumeTiming();
+    for (const TInboxEntry& entry : InboxFiles(inbox)) {
+      const TImportLists known = lists.Time([&] {
+        std::vector<std::string> notes;
+        LoadDeskSettings(bulk.work, notes);
+        TCompetitorList competitors;
+        competitors.LoadCompetitors(nullptr, bulk.work / TCompetitorList::kFileName);
+        return ImportListsOf(competitors, loggers, bulk.work);
+      });
+      const TImportFlight flight =
+          read.Time([&] { return ReadImport(entry.file, window, known, TCheckLimits{}); });
+      const TImportResult result =
+          save.Time([&] { return SaveImport(flight, flight.competitor, window, bulk.work, out); });
+      std::string error;
+      remember.Time([&] {
+        return RememberImport(bulk.work, flight, flight.competitor, std::time(nullptr), error);
+      });
+      journal.Time([&] {
+        return AppendJournal(
+            bulk.work / kJournalFileName,
+            ImportJournalEntry(flight, flight.competitor, "01", result, std::time(nullptr)), error);
+      });
+      away.Time([&] { return FileAway(inbox, entry.file, false, "").ok; });
+      if (result.outcome != ioSAVED) state.SkipWithError("a file was not saved");
+    }
+    state.PauseTiming();
+    load.reset();
+    state.ResumeTiming();
+  }
+  state.counters["files"] = files;
+  lists.Report(state, "lists");
+  read.Report(state, "read");
+  save.Report(state, "save");
+  remember.Report(state, "remember");
+  journal.Report(state, "journal");
+  away.Report(state, "away");
+}
+BENCHMARK(BM_InboxSteps)
+    ->ArgNames({"files", "loaded"})
+    ->Args({1000, 0})
+    ->Args({1000, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return GuiBenchMain(argc, argv);
 }

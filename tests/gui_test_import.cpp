@@ -21,14 +21,18 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <QUrl>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "dialogs/CompetitorsDlg.h"
 #include "dialogs/DriveOfferDlg.h"
+#include "support/FileSizeLimit.h"
 #include "support/ImportFolder.h"
 #include "support/QtFakes.h"
 #include "support/TempDir.h"
@@ -502,6 +506,93 @@ TEST(WindowImport, AFileDroppedTwiceMakesNoSecondVersionUnlessItDiffers) {
   enter.ignore();
   QApplication::sendEvent(&desk.Window(), &enter);
   EXPECT_FALSE(enter.isAccepted());
+}
+
+// The reads and saves run beside the window, one file after the other. Two copies of one flight
+// dropped at once make one version: the second is compared with the first once it is whole.
+TEST(WindowImport, TwoCopiesOfOneFlightDroppedAtOnceMakeOneVersion) {
+  Desk desk;
+  SKIP_WITHOUT_FLIGHTS(desk);
+  desk.ChooseTask("01");
+  const std::string bytes = TempDir::Read(desk.Source("lev15-JM_77fg1bg1.IGC"));
+  TempDir::Write(desk.dir / "copy-a.igc", bytes);
+  TempDir::Write(desk.dir / "copy-b.igc", bytes);
+  desk.Drop({desk.dir / "copy-a.igc", desk.dir / "copy-b.igc"});
+  ASSERT_TRUE(desk.WaitDone(2));
+  EXPECT_EQ(desk.done[0].result, "saved as 001T01V1_John_Meyer.igc");
+  EXPECT_EQ(desk.done[1].result, "not saved again: equal to 001T01V1_John_Meyer.igc, saved before");
+  EXPECT_EQ(IgcFiles(desk.work), std::vector<std::string>{"001T01V1_John_Meyer.igc"});
+}
+
+// While a save is under way the window's event loop goes on, and neither the Imports dock nor
+// the register shows the file. Closing the window then waits for the save: the file is whole
+// under its name, journalled, filed in done/ and reported.
+TEST(WindowImport, ASaveRunsBesideTheWindowAndClosingWaitsForIt) {
+  Desk desk;
+  SKIP_WITHOUT_FLIGHTS(desk);
+  desk.ChooseTask("01");
+  std::atomic<bool> saving{false}, release{false};
+  desk.Importer().beforeSave = [&] {
+    saving = true;
+    while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  };
+  const fs::path source = desk.Source("lev15-JM_77fg1bg1.IGC");
+  desk.CopyIntoInbox(source, "held.igc");
+  QTRY_VERIFY_WITH_TIMEOUT(saving, 20000);
+  bool turned = false;
+  QTimer::singleShot(0, &desk.Window(), [&turned] { turned = true; });
+  QTRY_VERIFY_WITH_TIMEOUT(turned, 5000);
+  EXPECT_TRUE(desk.done.empty());
+  EXPECT_FALSE(desk.Importer().Idle());
+  EXPECT_EQ(desk.Importer().ImportPane->rowCount(), 0);
+  EXPECT_TRUE(IgcFiles(desk.work).empty());
+
+  // Let go only once the window is closing.
+  std::thread releaser([&release] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    release = true;
+  });
+  desk.tarvelo.reset();
+  releaser.join();
+  EXPECT_TRUE(TempDir::Read(desk.work / "001T01V1_John_Meyer.igc") == TempDir::Read(source));
+  EXPECT_TRUE(fs::exists(desk.Inbox() / "done" / "held.igc"));
+  EXPECT_FALSE(fs::exists(desk.Inbox() / "held.igc"));
+  const std::string journal = TempDir::Read(desk.work / "journal.tsv");
+  EXPECT_NE(journal.find("\tsave\timport\tFLA1BG\t001\tJohn Meyer\t01\t"), std::string::npos)
+      << journal;
+  EXPECT_NE(journal.find("\tsaved\timported from "), std::string::npos) << journal;
+  ASSERT_EQ(desk.done.size(), 1u);
+  EXPECT_EQ(desk.done[0].result, "saved as 001T01V1_John_Meyer.igc (moved to inbox/done/held.igc)");
+}
+
+// A save that cannot be written (no file may grow beyond 64 KB here, as on a full disk; it stops
+// root too) says why in the dock and the journal, leaves nothing under the version's name and
+// keeps the inbox file in refused/ with the reason beside it.
+TEST(WindowImport, ASaveThatCannotBeWrittenSaysWhyAndLosesNothing) {
+  Desk desk;
+  SKIP_WITHOUT_FLIGHTS(desk);
+  desk.ChooseTask("01");
+  const fs::path source = desk.Source("lev15-JM_77fg1bg1.IGC");
+  ASSERT_GT(fs::file_size(source), 64u * 1024);
+  fs::copy_file(source, desk.dir / "full.igc");
+  {
+    const TFileSizeLimitHere full(64 * 1024);
+    ASSERT_TRUE(full.Set());
+    fs::rename(desk.dir / "full.igc", desk.Inbox() / "full.igc");
+    ASSERT_TRUE(desk.WaitDone(1));
+  }
+  EXPECT_FALSE(desk.done[0].saved);
+  EXPECT_TRUE(
+      desk.done[0].result.starts_with("not saved: 001T01V1_John_Meyer.igc could not be written: "))
+      << desk.done[0].result;
+  EXPECT_TRUE(IgcFiles(desk.work).empty());
+  EXPECT_TRUE(TempDir::Read(desk.Inbox() / "refused" / "full.igc") == TempDir::Read(source));
+  EXPECT_NE(TempDir::Read(desk.Inbox() / "refused" / "full.igc.txt")
+                .find("Reason: 001T01V1_John_Meyer.igc could not be written: "),
+            std::string::npos);
+  EXPECT_NE(TempDir::Read(desk.work / "journal.tsv").find("\tsave failed\timported from "),
+            std::string::npos);
+  EXPECT_EQ(desk.PaneText(0, QtImportPane::icFILE), "full.igc");
 }
 
 TEST(WindowImport, FileImportTakesTheFilesChosen) {

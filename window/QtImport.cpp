@@ -203,6 +203,10 @@ QtImporter::QtImporter(QtMainWindow& window, const TTaskList& tasks, const TLogg
 }
 
 QtImporter::~QtImporter() {
+  // A save under way is finished, journalled and shown in the log before the window goes: the
+  // files not yet taken stay where they are.
+  closing_ = true;
+  worker_.Finish();
   window_.removeEventFilter(this);
 }
 
@@ -280,10 +284,57 @@ void QtImporter::Import(const QStringList& files, TImportOrigin origin) {
 }
 
 void QtImporter::LookAtInbox() {
+  // One look at a time: one asked for meanwhile follows it.
+  if (looker_.Busy()) {
+    lookAgain_ = true;
+    return;
+  }
+  lookAgain_ = false;
   const fs::path inbox = folder_ / kInboxFolderName;
-  // A link (to ".", to a documents folder, to "/") or another file system's mount is never
-  // followed: its files are not the working folder's to move.
-  const std::string refusal = InboxRefusal(inbox);
+  // The system's word first, the listing after it: a file said to be closed is in the listing.
+  if (watch_) {
+    std::vector<TInboxEvent> events;
+    watchLost_ |= !watch_->Take(events);
+    events_.insert(events_.end(), events.begin(), events.end());
+  }
+  // The listing of a thousand files, and the look at each whether it is whole, off the
+  // window's thread.
+  auto look = std::make_shared<TInboxLook>();
+  look->readable = ChosenWindow().readable;
+  look->watched = watch_ != nullptr;
+  look->events = events_;
+  look->lost = watchLost_;
+  look->forget = std::exchange(forget_, {});
+  looker_.Run([this, inbox, look] {
+    // A link (to ".", to a documents folder, to "/") or another file system's mount is never
+    // followed: its files are not the working folder's to move.
+    look->refusal = InboxRefusal(inbox);
+    std::error_code ec;
+    look->folder = look->refusal.empty() && fs::is_directory(inbox, ec);
+    if (look->folder) look->present = InboxFiles(inbox, &look->others);
+    if (look->refusal != settledRefusal_) {
+      settledRefusal_ = look->refusal;
+      settle_ = TInboxSettle(kSteadyLooks, kSteadyLooksMidLine);
+    }
+    for (const fs::path& file : look->forget) settle_.Forget(file);
+    // Without a task whose window can be read every file would be refused for it: the files
+    // wait, and are looked at anew once there is one.
+    if (look->folder && look->readable) {
+      look->ready =
+          settle_.Look(look->present, look->watched ? &look->events : nullptr, look->lost);
+      look->settled = true;
+    }
+    return [this, look] {
+      if (closing_) return;
+      Looked(*look);
+      if (lookAgain_) LookAtInbox();
+    };
+  });
+}
+
+void QtImporter::Looked(const TInboxLook& look) {
+  const fs::path inbox = folder_ / kInboxFolderName;
+  const std::string& refusal = look.refusal;
   if (refusal != inboxRefusal_) {
     inboxRefusal_ = refusal;
     if (!refusal.empty()) {
@@ -293,18 +344,13 @@ void QtImporter::LookAtInbox() {
       ShowImports();
     }
     watch_.reset();
-    settle_ = TInboxSettle(kSteadyLooks, kSteadyLooksMidLine);
+    events_.clear();
   }
-  std::error_code ec;
-  if (!refusal.empty() || !fs::is_directory(inbox, ec)) return;
+  if (!refusal.empty() || !look.folder) return;
+  // Its word counts from the next look on.
   if (!watch_) watch_ = WatchInbox(inbox);
-  if (watch_) {
-    std::vector<TInboxEvent> events;
-    watchLost_ |= !watch_->Take(events);
-    events_.insert(events_.end(), events.begin(), events.end());
-  }
-  std::vector<std::string> others;
-  const std::vector<TInboxEntry> present = InboxFiles(inbox, &others);
+  const std::vector<std::string>& others = look.others;
+  const std::vector<TInboxEntry>& present = look.present;
   // The other files stay where they are, with one word for them until they change.
   if (others != others_) {
     others_ = others;
@@ -319,9 +365,8 @@ void QtImporter::LookAtInbox() {
                         (others.size() == 1 ? "it is: " : "they are: ") + names);
     }
   }
-  // Without a task whose window can be read every file would be refused for it: the files
-  // wait (and are looked at anew once there is one), and the window says so once.
-  if (!ChosenWindow().readable) {
+  // No task whose window can be read: the files wait, and the window says so once.
+  if (!look.settled) {
     if (!present.empty() && present.size() != waitingForTask_) {
       const std::string why = std::to_string(present.size()) +
                               (present.size() == 1 ? " file waits" : " files wait") +
@@ -335,12 +380,12 @@ void QtImporter::LookAtInbox() {
     return;
   }
   waitingForTask_ = 0;
-  const std::vector<TInboxEntry> ready =
-      settle_.Look(present, watch_ ? &events_ : nullptr, watchLost_);
-  events_.clear();
-  watchLost_ = false;
-  for (const TInboxEntry& entry : ready) queue_.push_back({entry.file, ogINBOX, entry});
-  if (!ready.empty()) QTimer::singleShot(0, this, [this] { TakeNext(); });
+  // The system's word given to the look is used: what came since waits for the next.
+  events_.erase(events_.begin(), events_.begin() + static_cast<std::ptrdiff_t>(std::min(
+                                                       events_.size(), look.events.size())));
+  if (look.lost) watchLost_ = false;
+  for (const TInboxEntry& entry : look.ready) queue_.push_back({entry.file, ogINBOX, entry});
+  if (!look.ready.empty()) QTimer::singleShot(0, this, [this] { TakeNext(); });
 }
 
 std::map<QString, QString> QtImporter::Volumes() const {
@@ -449,14 +494,29 @@ int QtImporter::AskWhoFlew(const QString& question, const QStringList& choices) 
 }
 
 void QtImporter::TakeNext() {
-  // A question asked for one file turns the event loop: the next waits for its answer.
-  if (busy_ || queue_.empty()) return;
+  // A question asked for one file turns the event loop: the next waits for its answer, and a
+  // file's read and save on the worker are waited for before the next is taken, so that each
+  // is identified knowing the instruments the one before it filed.
+  if (busy_ || closing_ || queue_.empty()) return;
   busy_ = true;
-  const TWaiting waiting = queue_.front();
+  auto job = std::make_shared<TImportJob>();
+  job->waiting = queue_.front();
   queue_.pop_front();
-  ImportOne(waiting);
+  const std::string task = window_.Text(TControl::WindowTask);
+  job->task = task == kNoTask ? std::string() : task;
+  job->window = job->task.empty() ? TTaskWindow{} : FindTaskWindow(tasks_, job->task);
+  // The lists as the editors hold them now, for the worker.
+  job->loggers = loggers_;
+  job->learnSecurity = !securityLearnt_;
+  worker_.Run([this, job] {
+    ReadOne(*job, folder_);
+    return [this, job] { Identified(job); };
+  });
+}
+
+void QtImporter::Finished() {
   busy_ = false;
-  if (!queue_.empty()) {
+  if (!queue_.empty() && !closing_) {
     QTimer::singleShot(0, this, [this] { TakeNext(); });
   } else {
     ShowDone();  // the last of a batch, or a single file: shown at once
@@ -517,7 +577,7 @@ void QtImporter::Wait(const TWaiting& waiting) {
   // Still being copied: an inbox file is taken again once it is seen unchanged, any other
   // file is read again a moment later, a few times.
   if (waiting.origin == ogINBOX) {
-    settle_.Forget(waiting.file);
+    forget_.push_back(waiting.file);
   } else if (waiting.tries < kChangedTries) {
     TWaiting again = waiting;
     ++again.tries;
@@ -534,12 +594,7 @@ void QtImporter::Wait(const TWaiting& waiting) {
                     " is still being copied; it is taken once it is whole");
 }
 
-bool QtImporter::Signed(const TWaiting& waiting, const TImportFlight& flight,
-                        const TDeskSettings& settings) {
-  if (!securityLearnt_) {
-    security_.LearnFolder(folder_);
-    securityLearnt_ = true;
-  }
+bool QtImporter::Signed(const TWaiting& waiting, const TImportFlight& flight, int securityWait_s) {
   security_.Learn(flight.recorder, flight.security);
   if (waiting.origin != ogINBOX || flight.security || !security_.Expected(flight.recorder)) {
     unsigned_.erase(waiting.file);
@@ -550,50 +605,62 @@ bool QtImporter::Signed(const TWaiting& waiting, const TImportFlight& flight,
   // wait is over, then refused.
   const qint64 now = clock_.elapsed();
   const auto [since, first] = unsigned_.try_emplace(waiting.file, now);
-  if (now - since->second >= qint64{settings.securityWait_s} * 1000) return true;
+  if (now - since->second >= qint64{securityWait_s} * 1000) return true;
   if (first) {
     window_.AppendLog("Import: " + waiting.file.filename().string() +
                       " has no security record yet; it waits for it up to " +
-                      std::to_string(settings.securityWait_s) + " s");
+                      std::to_string(securityWait_s) + " s");
   }
-  settle_.Forget(waiting.file);
+  forget_.push_back(waiting.file);
   return false;
 }
 
-void QtImporter::ImportOne(const TWaiting& waiting) {
-  const std::string task = window_.Text(TControl::WindowTask);
-  const bool noTask = task.empty() || task == kNoTask;
-  const TTaskWindow window = noTask ? TTaskWindow{} : FindTaskWindow(tasks_, task);
+void QtImporter::ReadOne(TImportJob& job, const fs::path& folder) {
   // The competition's settings, read again for each file: another desk may have changed them.
-  std::vector<std::string> notes;
-  const TDeskSettings settings = LoadDeskSettings(folder_, notes);
-  const TCheckLimits limits = CheckLimitsOf(settings);
-  for (const std::string& note : notes) window_.AppendLog(note);
-
+  const TDeskSettings settings = LoadDeskSettings(folder, job.notes);
+  job.securityWait_s = settings.securityWait_s;
   // competitors.tsv read again for each file, as the settings: its editor or another desk
   // may have changed it.
   TCompetitorList competitors;
-  competitors.LoadCompetitors(nullptr, folder_ / TCompetitorList::kFileName);
-  const TImportLists lists = ImportListsOf(competitors, loggers_, folder_);
-  TImportReport report;
-  report.flight = ReadImport(waiting.file, window, lists, limits);
-  if (report.flight.changed ||
-      (waiting.seen &&
-       (!StillAsSeen(*waiting.seen) ||
-        (report.flight.readOk && report.flight.bytes.size() != waiting.seen->size_bytes)))) {
+  competitors.LoadCompetitors(nullptr, folder / TCompetitorList::kFileName);
+  job.lists = ImportListsOf(competitors, job.loggers, folder);
+  job.report.flight = ReadImport(job.waiting.file, job.window, job.lists, CheckLimitsOf(settings));
+  const TImportFlight& flight = job.report.flight;
+  const std::optional<TInboxEntry>& seen = job.waiting.seen;
+  job.moved =
+      flight.changed ||
+      (seen && (!StillAsSeen(*seen) || (flight.readOk && flight.bytes.size() != seen->size_bytes)));
+  if (job.learnSecurity) job.security.LearnFolder(folder);
+}
+
+void QtImporter::Identified(const std::shared_ptr<TImportJob>& job) {
+  // The window is closing: the file is left as it is, to be taken again.
+  if (closing_) return;
+  for (const std::string& note : job->notes) window_.AppendLog(note);
+  const TWaiting& waiting = job->waiting;
+  TImportReport& report = job->report;
+  if (job->moved) {
     Wait(waiting);
+    Finished();
     return;
   }
-  if (report.flight.readOk && !Signed(waiting, report.flight, settings)) return;
+  if (job->learnSecurity && !securityLearnt_) {
+    security_ = std::move(job->security);
+    securityLearnt_ = true;
+  }
+  if (report.flight.readOk && !Signed(waiting, report.flight, job->securityWait_s)) {
+    Finished();
+    return;
+  }
   report.competitor = report.flight.competitor;
   if (!report.flight.readOk) {
-    report.result.reason = ImportRefusal(report.flight, window);
-  } else if (noTask) {
+    report.result.reason = ImportRefusal(report.flight, job->window);
+  } else if (job->task.empty()) {
     report.result.reason =
         "no task chosen: choose the task on the Task window page, then "
         "import the file again";
   } else {
-    report.result.reason = ImportRefusal(report.flight, window);
+    report.result.reason = ImportRefusal(report.flight, job->window);
   }
   // Waited for its security record the settings' time: refused, nothing saved. A file
   // dropped, chosen or offered from a drive is at rest: without the record its instrument
@@ -602,49 +669,107 @@ void QtImporter::ImportOne(const TWaiting& waiting) {
                               !report.flight.security && security_.Expected(report.flight.recorder);
   const bool unsignedTooLong = unsigned_.erase(waiting.file) > 0 || unsignedAtRest;
   if (report.result.reason.empty() && unsignedTooLong) report.result.reason = kNoSecurityRecord;
-  TImportCompetitor taken;
   if (report.result.reason.empty()) {
     std::string why;
-    if (const std::optional<TImportCompetitor> competitor = Competitor(report.flight, lists, why)) {
-      taken = *competitor;
-      report.competitor = taken;
-      report.result = SaveImport(report.flight, taken, window, folder_, files_);
-      // A shorter copy of a saved version is saved only with the official's yes (default no):
-      // it would otherwise stand as the newest version beside the better flight.
-      if (report.result.outcome == ioSHORTER && confirmShorter &&
-          confirmShorter(QtText(ShorterQuestion(report.flight, taken, report.result))))
-        report.result = SaveImport(report.flight, taken, window, folder_, files_, {true});
-      std::string memoryError;
-      if ((report.result.outcome == ioSAVED || report.result.outcome == ioSAME) &&
-          !RememberImport(folder_, report.flight, taken, static_cast<int64_t>(std::time(nullptr)),
-                          memoryError))
-        window_.AppendLog("Import: " + memoryError);
+    if (const std::optional<TImportCompetitor> competitor =
+            Competitor(report.flight, job->lists, why)) {
+      job->taken = *competitor;
+      report.competitor = job->taken;
+      job->save = true;
+      job->askShorter = static_cast<bool>(confirmShorter);
     } else {
       report.result.reason = why;
     }
   }
-  if (report.result.outcome == ioCHANGED) {
-    Wait(waiting);
-    return;
+  // A question turns the event loop: the window may have begun to close meanwhile.
+  if (closing_) return;
+  Save(job);
+}
+
+void QtImporter::Save(const std::shared_ptr<TImportJob>& job) {
+  worker_.Run([this, job, before = beforeSave] {
+    SaveOne(*job, folder_, files_, before);
+    return [this, job] { Saved(job); };
+  });
+}
+
+void QtImporter::SaveOne(TImportJob& job, const fs::path& folder, TIgcFileSystem& files,
+                         const std::function<void()>& beforeSave) {
+  TImportReport& report = job.report;
+  if (job.save) {
+    job.save = false;
+    if (beforeSave) beforeSave();
+    report.result = SaveImport(report.flight, job.taken, job.window, folder, files,
+                               {.keepShorter = job.keepShorter});
+    // A shorter copy of a saved version is saved only with the official's yes (default no):
+    // it would otherwise stand as the newest version beside the better flight. Nothing is
+    // journalled or filed away before the answer.
+    if (report.result.outcome == ioSHORTER && job.askShorter && !job.keepShorter) {
+      job.asking = true;
+      return;
+    }
+    if ((report.result.outcome == ioSAVED || report.result.outcome == ioSAME) &&
+        !RememberImport(folder, report.flight, job.taken, static_cast<int64_t>(std::time(nullptr)),
+                        job.memoryError))
+      job.memoryError = "Import: " + job.memoryError;
   }
+  if (report.result.outcome == ioCHANGED) return;
+  const int64_t now = static_cast<int64_t>(std::time(nullptr));
   if (!report.result.reason.empty() && report.result.outcome != ioWRITE_FAILED &&
       report.result.outcome != ioSAME && report.result.outcome != ioSHORTER)
     report.result.outcome = report.flight.readOk ? ioNOT_SAVED : ioUNREADABLE;
 
-  std::string journalError;
-  if (!AppendJournal(folder_ / kJournalFileName,
-                     ImportJournalEntry(report.flight, taken, noTask ? std::string() : task,
-                                        report.result, static_cast<int64_t>(std::time(nullptr))),
-                     journalError)) {
-    const std::string text = "The journal was not written: " + journalError;
-    window_.AppendLog(text);
-    window_.ShowJournalProblem(text);
+  // The journal's line once the save is whole (or known to have failed), then the inbox file
+  // filed away: a window closed meanwhile waits for both.
+  if (!AppendJournal(folder / kJournalFileName,
+                     ImportJournalEntry(report.flight, job.taken, job.task, report.result, now),
+                     job.journalError))
+    job.journalError = "The journal was not written: " + job.journalError;
+  if (job.waiting.origin != ogINBOX) return;
+  const bool saved = report.result.outcome == ioSAVED || report.result.outcome == ioSAME;
+  std::string reason;
+  if (!saved) {
+    reason = job.waiting.file.filename().string() +
+             " was not imported.\r\nReason: " + report.result.reason +
+             "\r\nTask: " + (job.task.empty() ? std::string("none chosen") : job.task) + "\r\n";
+    if (report.flight.readOk) {
+      reason += "Instrument: " + InstrumentText(report.flight) +
+                "\r\nPilot: " + report.flight.pilot + "\r\n";
+    }
+    reason += "Time: " + JournalTime(now) + "\r\n";
   }
-  Report(waiting, report, noTask ? std::string() : task);
+  job.away = FileAway(folder / kInboxFolderName, job.waiting.file, !saved, reason);
 }
 
-void QtImporter::Report(const TWaiting& waiting, const TImportReport& report,
-                        const std::string& task) {
+void QtImporter::Saved(const std::shared_ptr<TImportJob>& job) {
+  if (job->asking) {
+    // The window is closing: nothing is saved and the file is left as it is.
+    if (closing_) return;
+    job->asking = false;
+    job->keepShorter =
+        confirmShorter &&
+        confirmShorter(QtText(ShorterQuestion(job->report.flight, job->taken, job->report.result)));
+    job->save = job->keepShorter;
+    if (closing_) return;
+    Save(job);
+    return;
+  }
+  if (job->report.result.outcome == ioCHANGED) {
+    if (!closing_) Wait(job->waiting);
+    Finished();
+    return;
+  }
+  if (!job->memoryError.empty()) window_.AppendLog(job->memoryError);
+  if (!job->journalError.empty()) {
+    window_.AppendLog(job->journalError);
+    window_.ShowJournalProblem(job->journalError);
+  }
+  Report(*job);
+  Finished();
+}
+
+void QtImporter::Report(const TImportJob& job) {
+  const TImportReport& report = job.report;
   const TImportResult& result = report.result;
   const bool saved = result.outcome == ioSAVED || result.outcome == ioSAME;
   std::string words = result.outcome == ioSAVED  ? "saved as " + result.file
@@ -666,18 +791,8 @@ void QtImporter::Report(const TWaiting& waiting, const TImportReport& report,
       window_.AppendLog(warning);
   }
 
-  if (waiting.origin == ogINBOX) {
-    std::string reason;
-    if (!saved) {
-      reason = waiting.file.filename().string() + " was not imported.\r\nReason: " + result.reason +
-               "\r\nTask: " + (task.empty() ? std::string("none chosen") : task) + "\r\n";
-      if (report.flight.readOk) {
-        reason += "Instrument: " + InstrumentText(report.flight) +
-                  "\r\nPilot: " + report.flight.pilot + "\r\n";
-      }
-      reason += "Time: " + JournalTime(static_cast<int64_t>(std::time(nullptr))) + "\r\n";
-    }
-    const TFiledAway away = FileAway(folder_ / kInboxFolderName, waiting.file, !saved, reason);
+  if (job.waiting.origin == ogINBOX) {
+    const TFiledAway& away = job.away;
     if (away.ok) {
       const fs::path shown =
           fs::path(kInboxFolderName) / away.file.parent_path().filename() / away.file.filename();
@@ -687,7 +802,7 @@ void QtImporter::Report(const TWaiting& waiting, const TImportReport& report,
       window_.AppendLog("Import: " + away.error);
     }
   }
-  const QString file = FileText(waiting.file.filename());
+  const QString file = FileText(job.waiting.file.filename());
   // The competitor and how the desk knows it: "045 Geoff Robertson, by competition id 45 and
   // pilot name".
   std::string who = CompetitorText(report.competitor);
@@ -695,9 +810,9 @@ void QtImporter::Report(const TWaiting& waiting, const TImportReport& report,
   // Shown in a batch: a bulk import of a thousand files does not redraw the dock and rescan the
   // register a thousand times, each in a turn of the event loop of its own.
   shown_.push_back(
-      {file, kImportOriginNames[waiting.origin], QtNameText(who), QtNameText(words), saved});
+      {file, kImportOriginNames[job.waiting.origin], QtNameText(who), QtNameText(words), saved});
   registerDue_ |= result.outcome == ioSAVED;
-  if (!showTimer_.isActive()) showTimer_.start();
+  if (!showTimer_.isActive() && !closing_) showTimer_.start();
   emit FileDone(file, saved, QtText(words));
 }
 

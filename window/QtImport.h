@@ -22,9 +22,11 @@
 #include <string>
 #include <vector>
 
+#include "adapters/QtWorker.h"
 #include "desk/DeskSettings.h"
 #include "desk/Import.h"
 #include "desk/Inbox.h"
+#include "lists/LoggerList.h"
 #include "logdata/IgcFileSystem.h"
 #include "mainform/Interfaces.h"
 #include "window/QtImportPane.h"
@@ -32,7 +34,6 @@
 class QAction;
 class QDockWidget;
 class QtMainWindow;
-class TLoggerList;
 class TTaskList;
 
 // Where a file came from. States as data: the name table follows.
@@ -86,6 +87,9 @@ class QtImporter : public QObject {
                                           const std::vector<TDriveFlight>& flights)>
       offerDrive;
 
+  // Run on the worker's thread before each save, for tests that hold a save under way.
+  std::function<void()> beforeSave;
+
   // The system's mount table (SystemMounts), replaced by tests.
   std::function<std::vector<TMount>()> readMounts = SystemMounts;
 
@@ -101,8 +105,10 @@ class QtImporter : public QObject {
   // A look now, as the timers make them.
   void LookAtInbox();
   void LookAtDrives();
-  // Nothing waiting or under way.
-  bool Idle() const { return queue_.empty() && !busy_ && shown_.empty(); }
+  // Nothing waiting or under way, the inbox's look included.
+  bool Idle() const {
+    return queue_.empty() && !busy_ && shown_.empty() && !looker_.Busy() && !lookAgain_;
+  }
   // The Imports dock, docked under the controls the first time.
   void ShowImports();
 
@@ -127,12 +133,64 @@ class QtImporter : public QObject {
     std::optional<TInboxEntry> seen;  // an inbox file as it was when found whole
     int tries = 0;                    // read again after it changed under the import
   };
+  // What a look at the inbox found, on the looker's thread.
+  struct TInboxLook {
+    // Given:
+    bool readable = false;                      // the task chosen has a window that can be read
+    bool watched = false;                       // the system's word on the files' closes is had ...
+    std::vector<TInboxEvent> events;            // ... these are its words since the last look
+    bool lost = false;                          // ... some of its words were lost
+    std::vector<std::filesystem::path> forget;  // files to be taken again once whole
+    // Found:
+    std::string refusal;  // why inbox/ is not looked at
+    bool folder = false;  // it is a folder, looked at
+    std::vector<TInboxEntry> present;
+    std::vector<std::string> others;  // its entries that are no IGC file
+    bool settled = false;             // the files were looked at for being whole
+    std::vector<TInboxEntry> ready;   // ... these are, and not taken before
+  };
+  // The look's result, on the window's thread: the files whole queued.
+  void Looked(const TInboxLook& look);
   // The file changed under the import: it is taken again once it is still.
   void Wait(const TWaiting& waiting);
+  // One file's import as it goes between the window's thread and the worker's: the worker has
+  // it only while it runs a step, the window's thread at all other times.
+  struct TImportJob {
+    TWaiting waiting;
+    std::string task;            // WindowTask's text when the file was taken; empty when none
+    TTaskWindow window;          // of the task
+    TLoggerList loggers;         // as the editor held it then
+    bool learnSecurity = false;  // the working folder's files are looked at for it first
+    // Read on the worker:
+    std::vector<std::string> notes;  // of the settings' file
+    int securityWait_s = 0;
+    TImportLists lists;
+    TSecurityRecords security;  // learnt from the working folder's files (learnSecurity)
+    TImportReport report;
+    bool moved = false;  // changed under the import: taken again once it is still
+    // The save, once its competitor is known:
+    TImportCompetitor taken;
+    bool save = false;         // the next step on the worker saves it
+    bool askShorter = false;   // a shorter copy of a saved version goes to the official
+    bool asking = false;       // ... and it is one: the official's answer is due
+    bool keepShorter = false;  // the official said yes
+    std::string memoryError, journalError;
+    TFiledAway away;  // an inbox file filed away
+  };
+  // On the worker: the settings and lists read, the file read, checked and identified.
+  static void ReadOne(TImportJob& job, const std::filesystem::path& folder);
+  // On the worker: the save (when due), then the journal's line and the inbox file filed away.
+  static void SaveOne(TImportJob& job, const std::filesystem::path& folder, TIgcFileSystem& files,
+                      const std::function<void()>& beforeSave);
+  // On the window's thread, after each: the questions, the next step, the file shown.
+  void Identified(const std::shared_ptr<TImportJob>& job);
+  void Save(const std::shared_ptr<TImportJob>& job);
+  void Saved(const std::shared_ptr<TImportJob>& job);
+  void Finished();
   // False while an inbox file of an instrument that signs its files waits for its security
-  // record; true once it has one, needs none, or waited the settings' time (then unsigned_
+  // record; true once it has one, needs none, or waited `securityWait_s` (then unsigned_
   // still holds it, and it is refused).
-  bool Signed(const TWaiting& waiting, const TImportFlight& flight, const TDeskSettings& settings);
+  bool Signed(const TWaiting& waiting, const TImportFlight& flight, int securityWait_s);
   // The volumes mounted now under the roots, each with the number of its mount in the
   // system's table (empty for a folder that is none): a drive mounted on a folder that was
   // already there is a new volume.
@@ -141,25 +199,29 @@ class QtImporter : public QObject {
   TTaskWindow ChosenWindow() const;
   void OfferDrive(const QString& volume);
   void TakeNext();
-  void ImportOne(const TWaiting& waiting);
   // The competitor the file is saved under, from the list or from the official; none, and
   // `why`, when none is given.
   std::optional<TImportCompetitor> Competitor(const TImportFlight& flight,
                                               const TImportLists& lists, std::string& why);
-  void Report(const TWaiting& waiting, const TImportReport& report, const std::string& task);
+  // What became of the file: the log, the dock's row (in a batch), FileDone.
+  void Report(const TImportJob& job);
 
   QtMainWindow& window_;
   const TTaskList& tasks_;
   const TLoggerList& loggers_;
   std::filesystem::path folder_;
   std::deque<TWaiting> queue_;
-  bool busy_ = false;
+  bool busy_ = false;     // a file taken: read, asked about or saved
+  bool closing_ = false;  // the window is going: nothing more is taken
   bool docked_ = false;
   QTimer inboxTimer_;
   QTimer driveTimer_;
+  // The looker's only: which files stood still or were closed, under which refusal.
   TInboxSettle settle_;
-  std::unique_ptr<TInboxWatch> watch_;  // the system's word on the inbox's files, if any
-  std::vector<TInboxEvent> events_;     // its events not yet looked at
+  std::string settledRefusal_;
+  std::vector<std::filesystem::path> forget_;  // for the next look: taken again once whole
+  std::unique_ptr<TInboxWatch> watch_;         // the system's word on the inbox's files, if any
+  std::vector<TInboxEvent> events_;            // its events not yet looked at
   bool watchLost_ = false;
   std::string inboxRefusal_;         // why inbox/ is not looked at, as last said
   std::vector<std::string> others_;  // the entries that are no IGC file, as last said
@@ -176,5 +238,10 @@ class QtImporter : public QObject {
   size_t waitingForTask_ = 0;  // files of the inbox said to wait for a task
   std::vector<TDriveRoot> driveRoots_;
   std::map<QString, QString> volumes_;  // mounted at the last look
-  TRealFileSystem files_;
+  TRealFileSystem files_;               // the worker's only
+  // The reads and saves, and the inbox's listings, off the window's thread; declared last, so
+  // that they end first.
+  QtWorker worker_;
+  QtWorker looker_;
+  bool lookAgain_ = false;  // a look asked for while one was under way
 };

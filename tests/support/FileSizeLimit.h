@@ -2,6 +2,7 @@
 // a write fail that stops root too.
 #pragma once
 
+#include <csignal>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -15,3 +16,21 @@ inline constexpr int kFileSizeLimitNotSet = 255;
 // not be set; -1 when the child could not be started or did not end by itself.
 int WithFileSizeLimit(uint64_t limitBytes, const std::filesystem::path& dir,
                       const std::function<int()>& act);
+
+// While the object lives, the files of this process (of every thread) may grow to `limitBytes`
+// at the most; a write beyond fails (EFBIG) instead of killing it. For a test whose writes run on
+// a thread of the program's own, where a child process would not do. Set() is false when the
+// limit could not be set.
+class TFileSizeLimitHere {
+ public:
+  explicit TFileSizeLimitHere(uint64_t limitBytes);
+  ~TFileSizeLimitHere();
+  TFileSizeLimitHere(const TFileSizeLimitHere&) = delete;
+  TFileSizeLimitHere& operator=(const TFileSizeLimitHere&) = delete;
+  bool Set() const { return set_; }
+
+ private:
+  bool set_ = false;
+  uint64_t soft_ = 0;  // the limit before
+  void (*handler_)(int) = SIG_ERR;
+};
