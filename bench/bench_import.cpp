@@ -3,6 +3,8 @@
 // pilot and competition id records; else three-hour flights of a fix a second), against 150
 // competitors. Reported against a baseline of the same run, reading the same files with `cat`
 // (of_cat: the goal is at most 2), and the identification alone per file (goal: under 1 ms).
+// The files are taken as `tarvelo-cli import` takes them: read and checked ahead on a thread a
+// core, identified and saved in order; run it under `taskset -c 0,1` for a desk of two cores.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <optional>
 
@@ -45,8 +46,7 @@ class TLines {
   explicit TLines(std::string_view bytes) : TLines(bytes, bytes) {}
   bool Next(std::string_view& line) {
     if (pos_ >= bytes_.size()) return false;
-    size_t end = pos_;
-    while (end < bytes_.size() && bytes_[end] != '\n' && bytes_[end] != '\r') ++end;
+    const size_t end = LineEnd(pos_);
     line = bytes_.substr(pos_, end - pos_);
     number_ = next_;
     if (end < bytes_.size() && bytes_[end] == '\r' && end + 1 < bytes_.size() &&
@@ -66,6 +66,29 @@ class TLines {
   size_t Position() const { return pos_; }
 
  private:
+  // Where the line from `from` ends: its CR or LF, or the end of the bytes. Eight bytes are
+  // looked at a time while none of them is below 14 (CR and LF are 13 and 10, and the
+  // characters of a record are printable): a word with such a byte has one below 14 exactly
+  // when this finds one, as the subtraction then borrows nothing into a higher byte.
+  size_t LineEnd(size_t from) const {
+    const char* at = bytes_.data() + from;
+    const char* const end = bytes_.data() + bytes_.size();
+    constexpr uint64_t kOnes = 0x0101010101010101ULL, kHighs = 0x8080808080808080ULL;
+    for (;;) {
+      while (end - at >= 8) {
+        uint64_t word;
+        std::memcpy(&word, at, sizeof word);
+        if (((word - kOnes * 14) & ~word & kHighs) != 0) break;
+        at += 8;
+      }
+      const char* const stop = std::min(end, at + 8);
+      for (; at < stop; ++at) {
+        if (*at == '\n' || *at == '\r') return static_cast<size_t>(at - bytes_.data());
+      }
+      if (at == end) return bytes_.size();
+    }
+  }
+
   std::string_view bytes_;
   bool numberAtCr_;
   size_t pos_ = 0;

@@ -263,9 +263,11 @@ TFileStamp StampOf(const fs::path& file) {
 }
 
 bool HasSecurityRecord(std::string_view bytes) {
-  // Looked for from the end, where a signing instrument writes it: a whole file's is found at
-  // once.
-  return bytes.starts_with('G') || bytes.rfind("\nG") != bytes.npos;
+  // A G is rare elsewhere in a file (fixes hold digits and a few other letters): each is looked
+  // at for a line start, at the speed of the search for a byte.
+  for (size_t at = bytes.find('G'); at != bytes.npos; at = bytes.find('G', at + 1))
+    if (at == 0 || bytes[at - 1] == '\n') return true;
+  return false;
 }
 
 int32_t WindowCover(int32_t first, int32_t last, const TTaskWindow& window) {
@@ -411,6 +413,11 @@ size_t UsableCores() {
   return std::max(1u, std::thread::hardware_concurrency());
 }
 
+// What a flight read ahead holds in memory.
+size_t HeldBytes(const TImportFlight& flight) {
+  return flight.bytes.size() + flight.fixes.size() * sizeof(TIgcFix);
+}
+
 }  // namespace
 
 TImportReadAhead::TImportReadAhead(std::vector<fs::path> files, const TTaskWindow& window,
@@ -419,7 +426,8 @@ TImportReadAhead::TImportReadAhead(std::vector<fs::path> files, const TTaskWindo
       window_(window),
       limits_(limits),
       flights_(files_.size()),
-      given_(files_.size(), false) {
+      given_(files_.size(), false),
+      again_(files_.size(), false) {
   if (threads == 0) threads = std::min(UsableCores(), kMostThreads);
   threads_ = std::min(threads, files_.size());
   for (size_t i = 0; i < threads_; ++i) workers_.emplace_back([this] { Work(); });
@@ -439,18 +447,30 @@ void TImportReadAhead::Work() {
     size_t i = 0;
     {
       std::unique_lock<std::mutex> hold(mutex_);
-      // No further ahead of the caller than a few files a thread: an evening's thousand files
-      // are never all in memory at once.
+      // No further ahead of the caller than a few files a thread, and within a bound of
+      // memory (a batch of day-long flights of a fix a second): the file the caller waits for
+      // is always read.
       room_.wait(hold, [&] {
-        return stopping_ || next_ >= files_.size() || next_ < taken_ + kAheadPerThread * threads_;
+        return stopping_ || next_ >= files_.size() || next_ <= taken_ ||
+               (next_ < taken_ + kAheadPerThread * threads_ && held_ < kMostHeldBytes);
       });
       if (stopping_ || next_ >= files_.size()) return;
       i = next_++;
     }
-    TImportFlight flight = ReadImportFile(files_[i], window_, limits_);
+    std::optional<TImportFlight> flight;
+    try {
+      flight = ReadImportFile(files_[i], window_, limits_);
+    } catch (...) {
+      // Read again by the caller, whose reading fails as it always did (out of memory).
+    }
     {
       const std::lock_guard<std::mutex> hold(mutex_);
-      flights_[i] = std::move(flight);
+      if (flight) {
+        held_ += HeldBytes(*flight);
+        flights_[i] = std::move(flight);
+      } else {
+        again_[i] = true;
+      }
     }
     ready_.notify_all();
   }
@@ -460,20 +480,20 @@ TImportFlight TImportReadAhead::Take(size_t i) {
   std::optional<TImportFlight> flight;
   {
     std::unique_lock<std::mutex> hold(mutex_);
-    if (i >= files_.size() || threads_ == 0 || given_[i]) {
-      hold.unlock();
-      return i < files_.size() ? ReadImportFile(files_[i], window_, limits_) : TImportFlight{};
+    if (i >= files_.size()) return TImportFlight{};
+    if (threads_ > 0 && !given_[i]) {
+      given_[i] = true;
+      // The files before it are passed by: the threads may read as far ahead of it.
+      taken_ = std::max(taken_, i);
+      room_.notify_all();
+      ready_.wait(hold, [&] { return flights_[i].has_value() || again_[i]; });
+      flight.swap(flights_[i]);
+      if (flight) held_ -= HeldBytes(*flight);
+      taken_ = std::max(taken_, i + 1);
     }
-    given_[i] = true;
-    // The files before it are passed by: the threads may read as far ahead of it.
-    taken_ = std::max(taken_, i);
-    room_.notify_all();
-    ready_.wait(hold, [&] { return flights_[i].has_value(); });
-    flight.swap(flights_[i]);
-    taken_ = std::max(taken_, i + 1);
   }
   room_.notify_all();
-  return std::move(*flight);
+  return flight ? std::move(*flight) : ReadImportFile(files_[i], window_, limits_);
 }
 
 std::string ImportRefusal(const TImportFlight& flight, const TTaskWindow& window) {

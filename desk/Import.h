@@ -138,10 +138,10 @@ TImportFlight ReadImportFile(const std::filesystem::path& file, const TTaskWindo
 void IdentifyImport(TImportFlight& flight, const TImportLists& lists);
 
 // The files of a batch read and checked ahead of their saves, on threads of their own (one a
-// core, a few at most), no more than a few files a thread ahead of the caller. Each file is
-// taken once, in any order; its competitor is then decided by the caller (IdentifyImport),
-// with the lists that the saves of the files before it have grown. A file changed between
-// its reading and its save is found so by the save, as any file is.
+// core, a few at most), no more than a few files a thread and 256 MB ahead of the caller. Each file
+// is taken once, in any order; its competitor is then decided by the caller (IdentifyImport), with
+// the lists that the saves of the files before it have grown. A file changed between its reading
+// and its save is found so by the save, as any file is.
 class TImportReadAhead {
  public:
   // `threads` 0: one a core this process may run on, at most kMostThreads.
@@ -158,6 +158,7 @@ class TImportReadAhead {
 
  private:
   static constexpr size_t kAheadPerThread = 4;
+  static constexpr size_t kMostHeldBytes = 256 * 1024 * 1024;
   void Work();
 
   const std::vector<std::filesystem::path> files_;
@@ -167,6 +168,8 @@ class TImportReadAhead {
   std::condition_variable room_, ready_;
   std::vector<std::optional<TImportFlight>> flights_;
   std::vector<bool> given_;  // taken by the caller
+  std::vector<bool> again_;  // its reading failed on the thread: the caller reads it
+  size_t held_ = 0;          // the bytes of the flights read and not taken
   size_t next_ = 0;          // the next file a thread reads
   size_t taken_ = 0;         // the files before it are taken (or passed by)
   bool stopping_ = false;

@@ -7,7 +7,9 @@ namespace {
 
 // How far a time of day lies after `from`, the shorter way round the clock: -43200..43199.
 int32_t Ahead(int32_t from, int32_t to) {
-  int32_t d = (to - from) % kDaySeconds;
+  int32_t d = to - from;
+  // Two times of day lie less than a day apart: the remainder is taken only for others.
+  if (d <= -kDaySeconds || d >= kDaySeconds) d %= kDaySeconds;
   if (d < -kDaySeconds / 2) d += kDaySeconds;
   if (d >= kDaySeconds / 2) d -= kDaySeconds;
   return d;
