@@ -1,14 +1,18 @@
 #include "cli/PortDownload.h"
 
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QTimer>
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
 
+#include "adapters/QtSerialPort.h"
+#include "adapters/QtTimer.h"
 #include "cli/CommandLine.h"
 #include "desk/Checks.h"
 #include "lists/CompetitorList.h"
@@ -46,14 +50,52 @@ bool InTransfer(TDownloadState state) {
 
 }  // namespace
 
-TPortDownload::TPortDownload(TPortDownloadOptions options) : options_(std::move(options)) {}
+// The program's own: the serial port, Qt's timers, its clock and its event loop.
+struct TQtPortParts {
+  QtSerialPort port;
+  QtTimer modeTimer, timeoutTimer, reconnectTimer, watch;
+  QElapsedTimer clock;
+
+  TQtPortParts() { clock.start(); }
+  TPortParts Parts() {
+    return TPortParts{
+        port,
+        modeTimer,
+        timeoutTimer,
+        reconnectTimer,
+        watch,
+        [this] { return clock.elapsed(); },
+        // Dropped once the port has gone.
+        [this](std::function<void()> call) { QTimer::singleShot(0, &port, std::move(call)); },
+        [this] { return port.NotFound(); },
+        [this] {
+          if (port.Device().bytesToWrite() > 0) port.Device().waitForBytesWritten(1000);
+        },
+        [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); },
+    };
+  }
+};
+
+TPortDownload::TPortDownload(TPortDownloadOptions options)
+    : TPortDownload(std::move(options), std::make_unique<TQtPortParts>()) {}
+
+TPortDownload::TPortDownload(TPortDownloadOptions options, const TPortParts& parts)
+    : options_(std::move(options)), parts_(parts), port_(parts_.port) {}
+
+TPortDownload::TPortDownload(TPortDownloadOptions options, std::unique_ptr<TQtPortParts> own)
+    : options_(std::move(options)),
+      own_(std::move(own)),
+      parts_(own_->Parts()),
+      port_(parts_.port) {}
 
 TPortDownload::~TPortDownload() = default;
 
+void TPortDownload::Tell(const std::string& prefix, const std::string& text) const {
+  parts_.tell(prefix + TerminalText(options_.label) + TerminalText(text));
+}
+
 void TPortDownload::Say(const std::string& text) const {
-  if (!options_.quiet)
-    std::fprintf(stderr, "tarvelo-cli: %s%s\n", TerminalText(options_.label).c_str(),
-                 TerminalText(text).c_str());
+  if (!options_.quiet) Tell("tarvelo-cli: ", text);
 }
 
 void TPortDownload::LoadLists() {
@@ -73,7 +115,7 @@ void TPortDownload::LoadLists() {
 }
 
 void TPortDownload::Start() {
-  clock_.start();
+  startMs_ = parts_.nowMs();
   LoadLists();
 
   view_.SetText(TControl::PortName, QFile::encodeName(options_.port).toStdString());
@@ -92,7 +134,7 @@ void TPortDownload::Start() {
     // The logger heard after a quiet line is the one held: the status it gets back is no news.
     if (identifying) {
       statusBeforeIdentifying_ = statusShown_;
-      if (forceOnArrival_) QTimer::singleShot(0, &watch_, [this] { ForceDownload(); });
+      if (forceOnArrival_) parts_.later([this] { ForceDownload(); });
     } else {
       heldAfterAll_ = true;
     }
@@ -106,13 +148,11 @@ void TPortDownload::Start() {
     };
   }
   if (options_.verbose) {
-    view_.onLog = [this](const std::string& line) {
-      std::fprintf(stderr, "log: %s%s\n", TerminalText(options_.label).c_str(),
-                   TerminalText(line).c_str());
-    };
+    view_.onLog = [this](const std::string& line) { Tell("log: ", line); };
   }
 
-  logic_ = std::make_unique<TMainForm>(view_, port_, modeTimer_, timeoutTimer_, reconnectTimer_);
+  logic_ = std::make_unique<TMainForm>(view_, port_, parts_.modeTimer, parts_.timeoutTimer,
+                                       parts_.reconnectTimer);
   logic_->SetFolder(options_.folder);
   logic_->SetNextSteps(options_.nextTry, options_.nextSave);
   // Every arrival of bytes counts as a sign of life, whatever the logic makes of it.
@@ -131,7 +171,7 @@ void TPortDownload::Start() {
     // A port that is not there yet (the adapter plugged in after the command was given) is
     // tried every second, up to the timeout; one that is there but refuses (permissions,
     // another program holding it) is the answer at once.
-    if (!port_.Connected() && !port_.NotFound()) {
+    if (!port_.Connected() && !parts_.notFound()) {
       Finish(cePORT, "can't open port " + port_.Port() + ": " + port_.ErrorText());
       return;
     }
@@ -139,13 +179,14 @@ void TPortDownload::Start() {
       Say("port " + port_.Port() + " is not there yet: waiting for it, tried every second for " +
           std::to_string(options_.timeoutSeconds) + " s");
   }
-  QObject::connect(&watch_, &QTimer::timeout, &watch_, [this] { Watch(); });
-  watch_.start(kWatchEveryMs);
+  parts_.watch.OnTimer = [this] { Watch(); };
+  parts_.watch.SetInterval(std::chrono::milliseconds(kWatchEveryMs));
+  parts_.watch.SetEnabled(true);
 }
 
 void TPortDownload::Listen() {
   port_.OnRxChar = [this](size_t count) {
-    lastByteMs_ = clock_.elapsed();
+    lastByteMs_ = Elapsed();
     if (received_) received_(count);
   };
 }
@@ -153,8 +194,8 @@ void TPortDownload::Listen() {
 void TPortDownload::PortGone(const std::string& port, const std::string& reason) {
   // The logger on it is gone: whatever answers once it is back was plugged in anew.
   portGone_ = true;
-  std::fprintf(stderr, "tarvelo-cli: %sport %s: %s\n", TerminalText(options_.label).c_str(),
-               TerminalText(port).c_str(), TerminalText(reason).c_str());
+  parts_.tell("tarvelo-cli: " + TerminalText(options_.label) + "port " + TerminalText(port) + ": " +
+              TerminalText(reason));
 }
 
 void TPortDownload::OnState(const TPortState& state) {
@@ -176,7 +217,7 @@ void TPortDownload::OnText(TControl control, const std::string& text) {
   statusPending_ = text;
   if (statusQueued_) return;
   statusQueued_ = true;
-  QTimer::singleShot(0, &watch_, [this] { FlushStatus(); });
+  parts_.later([this] { FlushStatus(); });
 }
 
 void TPortDownload::FlushStatus() {
@@ -245,7 +286,7 @@ void TPortDownload::OnVerdict(TVerdict verdict, const std::string& text) {
       // the official's click does; meanwhile nothing more is received.
       completing_ = true;
       port_.OnRxChar = nullptr;
-      QTimer::singleShot(0, &watch_, [this] { Complete(); });
+      parts_.later([this] { Complete(); });
       break;
     case TVerdict::vdINCOMPLETE:
       // The file holds what was verified.
@@ -272,7 +313,7 @@ void TPortDownload::EndOrWait(int status, const std::string& text) {
     Finish(status, text);
     return;
   }
-  failedAtMs_ = clock_.elapsed();
+  failedAtMs_ = Elapsed();
   failure_ = text;
   failureStatus_ = status;
 }
@@ -387,7 +428,7 @@ void TPortDownload::Checked(const std::vector<TWarning>& warnings) {
 
 void TPortDownload::Watch() {
   if (finished_) return;
-  const int64_t now = clock_.elapsed();
+  const int64_t now = Elapsed();
   const int64_t timeoutMs = int64_t{options_.timeoutSeconds} * 1000;
   const TDownloadState state = logic_->State();
   if (state == stWPT || state == stTRK) failedAtMs_.reset();  // tried again
@@ -436,7 +477,7 @@ void TPortDownload::ShowProgress(bool force) {
   // The progress of the phase under way only: the pilot events' last count is no track's.
   const bool track = state == stTRK;
   if ((progress_->phase == TTransferProgress::tpTRACK) != track) return;
-  const int64_t now = clock_.elapsed();
+  const int64_t now = Elapsed();
   if (!force && progressShownMs_ >= 0 && now - progressShownMs_ < kProgressEveryMs) return;
   progressShownMs_ = now;
   ShowLastProgress();
@@ -517,20 +558,20 @@ void TPortDownload::NextDownload() {
 
 void TPortDownload::Detach() {
   // Once the outcome is known nothing more is received, requested or written.
-  watch_.stop();
+  parts_.watch.SetEnabled(false);
   port_.OnRxChar = nullptr;
-  modeTimer_.SetEnabled(false);
-  timeoutTimer_.SetEnabled(false);
-  reconnectTimer_.SetEnabled(false);
+  parts_.modeTimer.SetEnabled(false);
+  parts_.timeoutTimer.SetEnabled(false);
+  parts_.reconnectTimer.SetEnabled(false);
 }
 
 void TPortDownload::Flush() {
-  watch_.stop();
+  parts_.watch.SetEnabled(false);
   if (logic_ && InTransfer(logic_->State())) CancelTransfer();
   Detach();
   // Whatever was written to the port leaves before it closes. A cancel is given the time to
   // cross the line and be read (16 bytes take 33 ms at 4800 bit/s) before the line is dropped.
-  if (port_.Device().bytesToWrite() > 0) port_.Device().waitForBytesWritten(1000);
+  parts_.drain();
 }
 
 void TPortDownload::Close() {
@@ -540,9 +581,7 @@ void TPortDownload::Close() {
 void TPortDownload::Warn(const std::string& text) {
   // Shown even with --quiet: it is the reason for the exit status (unless the status line
   // has just said it).
-  if (options_.quiet || text != Words(statusShown_))
-    std::fprintf(stderr, "tarvelo-cli: %s%s\n", TerminalText(options_.label).c_str(),
-                 TerminalText(text).c_str());
+  if (options_.quiet || text != Words(statusShown_)) Tell("tarvelo-cli: ", text);
   messages_.push_back(text);
 }
 

@@ -4,9 +4,7 @@
 // per port, downloading logger after logger, all on the one event loop.
 #pragma once
 
-#include <QElapsedTimer>
 #include <QString>
-#include <QTimer>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -15,8 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "adapters/QtSerialPort.h"
-#include "adapters/QtTimer.h"
 #include "cli/CliCommand.h"
 #include "cli/CliView.h"
 #include "cli/DownloadOptions.h"
@@ -24,6 +20,7 @@
 #include "lists/LoggerList.h"
 #include "lists/TaskList.h"
 #include "mainform/MainForm.h"
+#include "proto/SerialPort.h"
 
 struct TPortDownloadOptions {
   QString port;
@@ -47,9 +44,34 @@ struct TPortDownloadOptions {
   std::string nextSave;
 };
 
+// What a port's download runs on: its line and the logic's three timers, its own watch (every
+// 100 ms), the clock, "once the event under way is over", and standard error. The program's
+// are the serial port, Qt's timers and event loop (QtPortParts); a test gives fakes, and drives
+// them itself.
+struct TPortParts {
+  ISerialPort& port;
+  ITimer& modeTimer;
+  ITimer& timeoutTimer;
+  ITimer& reconnectTimer;
+  ITimer& watch;
+  std::function<int64_t()> nowMs;  // milliseconds from any fixed moment
+  std::function<void(std::function<void()>)> later;
+  // The last open failed because no device has the name (not plugged in yet), rather than
+  // because the device refused.
+  std::function<bool()> notFound;
+  // Whatever was written leaves the port (a second at most).
+  std::function<void()> drain;
+  std::function<void(const std::string& line)> tell;  // one line of standard error, no newline
+};
+
+struct TQtPortParts;
+
 class TPortDownload {
  public:
+  // On the program's own serial port, timers and event loop.
   explicit TPortDownload(TPortDownloadOptions options);
+  // On `parts`, which outlive it.
+  TPortDownload(TPortDownloadOptions options, const TPortParts& parts);
   ~TPortDownload();
   TPortDownload(const TPortDownload&) = delete;
   TPortDownload& operator=(const TPortDownload&) = delete;
@@ -103,20 +125,24 @@ class TPortDownload {
   void NextDownload();
   void ForceDownload();
 
+  TPortDownload(TPortDownloadOptions options, std::unique_ptr<TQtPortParts> own);
+  // Milliseconds since Start.
+  int64_t Elapsed() const { return parts_.nowMs() - startMs_; }
+  // Told on standard error: `prefix`, the port's label, then `text`.
+  void Tell(const std::string& prefix, const std::string& text) const;
+
   TPortDownloadOptions options_;
   TCliView view_;
   TLoggerList loggers_;
   TTaskList tasks_;
   // Declared before the logic, which unhooks itself from them when it goes.
-  QtSerialPort port_;
-  QtTimer modeTimer_;
-  QtTimer timeoutTimer_;
-  QtTimer reconnectTimer_;
+  std::unique_ptr<TQtPortParts> own_;  // the program's own, when no parts were given
+  TPortParts parts_;
+  ISerialPort& port_;
   std::unique_ptr<TMainForm> logic_;
   std::function<void(size_t)> received_;  // the logic's own handler of arriving bytes
 
-  QTimer watch_;
-  QElapsedTimer clock_;
+  int64_t startMs_ = 0;
   int64_t lastByteMs_ = 0;
   std::optional<int64_t> openedAtMs_;  // the port opened: the wait for a logger begins
   bool answered_ = false;              // a logger has identified itself

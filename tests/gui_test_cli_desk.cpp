@@ -25,7 +25,6 @@ TEST(CliDesk, NotBuilt) {
 #include <map>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -152,18 +151,6 @@ std::string SinglePortFile(const std::string& serial) {
   if (!download.waitForFinished(120000) || download.exitCode() != 0) return {};
   const std::vector<fs::path> files = IgcFiles(folder.work);
   return files.size() == 1 ? WithoutTransferMoment(folder.work / files[0]) : std::string();
-}
-
-// The last command the logger heard, from its transcript ("seconds rx speed command").
-std::vector<std::string> CommandsHeard(const fs::path& transcript) {
-  std::istringstream lines(TempDir::Read(transcript));
-  std::vector<std::string> commands;
-  for (std::string line; std::getline(lines, line);) {
-    const size_t rx = line.find(' ');
-    if (rx != std::string::npos && line.compare(rx, 4, " rx ") == 0)
-      commands.push_back(line.substr(rx));
-  }
-  return commands;
 }
 
 QStringList PortArguments(const std::vector<std::string>& ports) {

@@ -1298,13 +1298,7 @@ TEST(CliDownload, SignalsCancelTheTransferAndWriteNothing) {
     EXPECT_LT(run.json.value("points").toInt(), 600);
 
     // The last command the logger heard after the track request is the cancel, at 4800.
-    std::istringstream lines(TempDir::Read(transcript));
-    std::vector<std::string> commands;
-    for (std::string line; std::getline(lines, line);) {
-      const size_t rx = line.find(' ');  // "seconds rx speed command", not "seconds app ..."
-      if (rx != std::string::npos && line.compare(rx, 4, " rx ") == 0)
-        commands.push_back(line.substr(rx));
-    }
+    const std::vector<std::string> commands = CommandsHeard(transcript);
     ASSERT_GE(commands.size(), 2u);
     EXPECT_NE(commands[commands.size() - 2].find("trkreq"), std::string::npos);
     EXPECT_EQ(commands.back(), " rx 4800 $PMLR,06,00,02A9 cancel");

@@ -1,6 +1,6 @@
 // What the tests of tarvelo-cli's downloads share: a working folder with the two lists and the
-// flight the simulator plays, a flight of two recordings, and the automatic files compared
-// without the moment of their transfer. Header only.
+// flight the simulator plays, a flight of two recordings, the automatic files compared
+// without the moment of their transfer, and what the logger heard. Header only.
 #pragma once
 
 #include <algorithm>
@@ -59,6 +59,19 @@ inline std::vector<std::filesystem::path> IgcFiles(const std::filesystem::path& 
     if (entry.path().extension() == ".igc") files.push_back(entry.path().filename());
   std::sort(files.begin(), files.end());
   return files;
+}
+
+// The commands the logger heard, from the simulator's transcript ("seconds rx speed command",
+// not "seconds app ..."): each as " rx speed command".
+inline std::vector<std::string> CommandsHeard(const std::filesystem::path& transcript) {
+  std::istringstream lines(TempDir::Read(transcript));
+  std::vector<std::string> commands;
+  for (std::string line; std::getline(lines, line);) {
+    const size_t rx = line.find(' ');
+    if (rx != std::string::npos && line.compare(rx, 4, " rx ") == 0)
+      commands.push_back(line.substr(rx));
+  }
+  return commands;
 }
 
 // A working folder with the two lists, and the flight the simulators play.
