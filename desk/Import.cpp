@@ -67,6 +67,13 @@ int Percent(int32_t part, int32_t whole) {
   return whole <= 0 ? 0 : static_cast<int>(int64_t{part} * 100 / whole);
 }
 
+// A time covered as h:mm:ss.
+std::string CoverTime(int32_t seconds) {
+  char text[24];
+  std::snprintf(text, sizeof text, "%d:%02d:%02d", seconds / 3600, seconds / 60 % 60, seconds % 60);
+  return text;
+}
+
 // IsShorterCopy on the fixes as keys: sorted by time first, so that the first and the last key
 // hold the first and the last time.
 bool IsShorterKeys(const std::vector<TFixKey>& mine, const std::vector<TFixKey>& theirs,
@@ -85,8 +92,14 @@ bool IsShorterKeys(const std::vector<TFixKey>& mine, const std::vector<TFixKey>&
   const int32_t theirCover =
       WindowCover(std::get<0>(theirs.front()), std::get<0>(theirs.back()), window);
   if (mineCover >= theirCover) return false;
-  why = "it covers " + std::to_string(Percent(mineCover, length)) +
-        " % of the task's window, that one " + std::to_string(Percent(theirCover, length)) + " %";
+  const int minePercent = Percent(mineCover, length), theirPercent = Percent(theirCover, length);
+  // Percents that round alike would read as no difference: the times covered say it then.
+  if (minePercent == theirPercent)
+    why = "it covers " + CoverTime(mineCover) + " of the task's window, that one " +
+          CoverTime(theirCover);
+  else
+    why = "it covers " + std::to_string(minePercent) + " % of the task's window, that one " +
+          std::to_string(theirPercent) + " %";
   return true;
 }
 

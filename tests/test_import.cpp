@@ -123,6 +123,22 @@ TEST(Import, AShorterCopyOfASavedVersionIsNotSavedByItself) {
   }
 }
 
+TEST(Import, CoversThatRoundToOnePercentAreToldByTheirTimes) {
+  // A window of 400 minutes: 98 and 99 minutes are both 24 %.
+  const TTaskWindow window = TaskWindowOf("01", "2024/07/15", "10:00:00", "16:40:00");
+  TempDir dir;
+  TempDir::Write(dir / "001T01V1_Anna_Example.igc", Flight(0, 100));
+  TRealFileSystem files;
+  const TImportFlight flight =
+      Imported(dir, "new.igc", Flight(1, 99, "", false, "00700500"), window);
+  ASSERT_TRUE(flight.readOk) << flight.readError;
+  const TImportResult result = SaveImport(flight, kAnna, window, dir.path(), files);
+  EXPECT_EQ(result.outcome, ioSHORTER);
+  EXPECT_EQ(result.reason,
+            "a shorter copy of 001T01V1_Anna_Example.igc: it covers 1:38:00 of the task's window, "
+            "that one 1:39:00");
+}
+
 TEST(Import, AFileThatChangedAfterItWasReadIsNotSaved) {
   const TTaskWindow window = TaskWindowOf("01", "2024/07/15", "10:00:00", "11:40:00");
   TempDir dir;
