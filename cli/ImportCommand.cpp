@@ -52,8 +52,8 @@ const char kImportHelp[] =
     "a security record (G record) whose instrument signs its files (an approved recorder's\n"
     "maker, or earlier files of the same A record in D had one) is not saved: \"no security\n"
     "record: the copy may be unfinished\"; copy the whole file again. The checks of the\n"
-    "flight are shown as warnings; each import is written to journal.tsv with how its\n"
-    "competitor was found.\n"
+    "flight are shown as warnings, and its check against the task's route (routes/) when it\n"
+    "has one; each import is written to journal.tsv with how its competitor was found.\n"
     "\n"
     "Exit status: 0 every file saved (or saved before); 2 the command line is wrong; 5 a file\n"
     "could not be read as a flight; 6 a file could not be written, or D is no folder; 7 a\n"
@@ -126,6 +126,12 @@ int ImportCommand(const QStringList& arguments) {
   if (options.Has("--task"))
     window = FindTaskWindow(folder.Tasks(), DeskBytes(options.Value("--task")));
   const TCheckLimits limits = CheckLimitsOf(folder.Settings());
+  // Each flight against the task's route too, when it has one.
+  std::string routeNote;
+  const std::shared_ptr<const TRouteGeometry> route = LoadTaskRoute(
+      dir, window.task, window.readable ? std::optional(window.date) : std::nullopt, routeNote);
+  if (!routeNote.empty())
+    std::fprintf(stderr, "tarvelo-cli import: %s\n", TerminalText(routeNote).c_str());
 
   TImportLists lists = ImportListsOf(folder.Competitors(), folder.Loggers(), dir);
   // Which instruments sign their files: the approved makers, and what the folder's files show.
@@ -138,7 +144,7 @@ int ImportCommand(const QStringList& arguments) {
   for (const QString& name : options.words) paths.emplace_back(DeskBytes(name));
   // The files are read and checked ahead while the ones before them are saved; each is
   // identified here, in order, from what the saves before it have filed.
-  TImportReadAhead ahead(paths, window, limits);
+  TImportReadAhead ahead(paths, window, limits, 0, route);
   for (size_t index = 0; index < paths.size(); ++index) {
     TImportReport report;
     TImportCompetitor taken;
@@ -147,7 +153,8 @@ int ImportCommand(const QStringList& arguments) {
     for (bool first = true;; first = false) {
       report = TImportReport{};
       taken = TImportCompetitor{};
-      report.flight = first ? ahead.Take(index) : ReadImportFile(paths[index], window, limits);
+      report.flight =
+          first ? ahead.Take(index) : ReadImportFile(paths[index], window, limits, route.get());
       IdentifyImport(report.flight, lists);
       report.result.reason = ImportRefusal(report.flight, window);
       // A copy at rest that lacks the record its instrument writes last was cut short: the
@@ -193,10 +200,9 @@ int ImportCommand(const QStringList& arguments) {
                 report.result.outcome == ioCHANGED;
 
     std::string journalError;
-    if (!AppendJournal(dir / kJournalFileName,
-                       ImportJournalEntry(report.flight, taken, window.task, report.result,
-                                          static_cast<int64_t>(std::time(nullptr))),
-                       journalError)) {
+    if (!AppendImportJournal(dir / kJournalFileName, report.flight, taken, window.task,
+                             report.result, static_cast<int64_t>(std::time(nullptr)),
+                             journalError)) {
       std::fprintf(stderr, "tarvelo-cli import: the journal was not written: %s\n",
                    TerminalText(journalError).c_str());
     }

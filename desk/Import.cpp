@@ -358,7 +358,7 @@ bool RememberImport(const fs::path& folder, const TImportFlight& flight,
 }
 
 TImportFlight ReadImportFile(const fs::path& file, const TTaskWindow& window,
-                             const TCheckLimits& limits) {
+                             const TCheckLimits& limits, const TRouteGeometry* route) {
   TImportFlight flight;
   flight.source = file.string();
   TIgcFlight igc;
@@ -387,6 +387,7 @@ TImportFlight ReadImportFile(const fs::path& file, const TTaskWindow& window,
   flight.instrument = InstrumentName(igc.recorder);
   flight.pilot = igc.pilot;
   flight.check = CheckFlight(igc, window.readable ? &window : nullptr, limits);
+  if (route) flight.route = CheckFlightRoute(igc, *route);
   flight.clues.recorder = igc.recorder;
   flight.clues.pilot = igc.pilot;
   flight.clues.competitionId = igc.competitionId;
@@ -405,8 +406,8 @@ void IdentifyImport(TImportFlight& flight, const TImportLists& lists) {
 }
 
 TImportFlight ReadImport(const fs::path& file, const TTaskWindow& window, const TImportLists& lists,
-                         const TCheckLimits& limits) {
-  TImportFlight flight = ReadImportFile(file, window, limits);
+                         const TCheckLimits& limits, const TRouteGeometry* route) {
+  TImportFlight flight = ReadImportFile(file, window, limits, route);
   IdentifyImport(flight, lists);
   return flight;
 }
@@ -434,10 +435,12 @@ size_t HeldBytes(const TImportFlight& flight) {
 }  // namespace
 
 TImportReadAhead::TImportReadAhead(std::vector<fs::path> files, const TTaskWindow& window,
-                                   const TCheckLimits& limits, size_t threads)
+                                   const TCheckLimits& limits, size_t threads,
+                                   std::shared_ptr<const TRouteGeometry> route)
     : files_(std::move(files)),
       window_(window),
       limits_(limits),
+      route_(std::move(route)),
       flights_(files_.size()),
       given_(files_.size(), false),
       again_(files_.size(), false) {
@@ -472,7 +475,7 @@ void TImportReadAhead::Work() {
     }
     std::optional<TImportFlight> flight;
     try {
-      flight = ReadImportFile(files_[i], window_, limits_);
+      flight = ReadImportFile(files_[i], window_, limits_, route_.get());
     } catch (...) {
       // Read again by the caller, whose reading fails as it always did (out of memory).
     }
@@ -506,7 +509,7 @@ TImportFlight TImportReadAhead::Take(size_t i) {
     }
   }
   room_.notify_all();
-  return flight ? std::move(*flight) : ReadImportFile(files_[i], window_, limits_);
+  return flight ? std::move(*flight) : ReadImportFile(files_[i], window_, limits_, route_.get());
 }
 
 std::string ImportRefusal(const TImportFlight& flight, const TTaskWindow& window) {
@@ -633,6 +636,18 @@ TJournalEntry ImportJournalEntry(const TImportFlight& flight, const TImportCompe
   return entry;
 }
 
+bool AppendImportJournal(const fs::path& journal, const TImportFlight& flight,
+                         const TImportCompetitor& competitor, const std::string& task,
+                         const TImportResult& result, int64_t utcSeconds, std::string& error) {
+  const TJournalEntry entry = ImportJournalEntry(flight, competitor, task, result, utcSeconds);
+  if (!AppendJournal(journal, entry, error)) return false;
+  if (!flight.route) return true;
+  std::optional<TJournalEntry> line = RouteJournalEntry(entry, task, *flight.route);
+  if (!line) return true;
+  if (line->files.empty()) line->files.push_back(flight.source);
+  return AppendJournal(journal, *line, error);
+}
+
 std::string ImportText(const TImportReport& report) {
   const TImportFlight& flight = report.flight;
   const TImportResult& result = report.result;
@@ -662,6 +677,7 @@ std::string ImportText(const TImportReport& report) {
     out += "  " + std::string(warning.Name()) + ": " + shown(warning.text) + "\n";
   if (result.outcome == ioSAVED && !IdWarning(report.competitor.id).empty())
     out += "  warning: " + shown(IdWarning(report.competitor.id)) + "\n";
+  if (flight.route) out += "  route: " + shown(RouteCheckText(*flight.route)) + "\n";
   return out;
 }
 
@@ -709,7 +725,7 @@ std::string ImportJson(const std::vector<TImportReport>& reports) {
                                                                       : "null") +
            ", \"warnings\": " + JsonList(r.flight.check.WarningNames()) +
            ", \"messages\": " + JsonList(messages) + ", \"reason\": " + orNull(r.result.reason) +
-           "}";
+           ", \"route\": " + (r.flight.route ? RouteCheckJson(*r.flight.route) : "null") + "}";
   }
   return out + "]\n";
 }

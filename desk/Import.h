@@ -21,6 +21,7 @@
 #include "desk/Identify.h"
 #include "desk/IgcReader.h"
 #include "desk/Journal.h"
+#include "desk/RouteCheck.h"
 #include "desk/TaskWindowLookup.h"
 #include "lists/CompetitorList.h"
 #include "lists/LoggerList.h"
@@ -110,7 +111,10 @@ struct TImportFlight {
   TIdentity identity;            // who flew it, as the file's signs say
   TImportCompetitor competitor;  // filed by the signs; unknown when the official is asked
   std::vector<TIgcFix> fixes;    // as read, to be compared with the versions saved before
-  bool security = false;         // the file holds a security record (G record)
+  // Against the route of the task, when it has one (another date or no fix in the task's
+  // hours included: then it says so).
+  std::optional<TRouteCheck> route;
+  bool security = false;  // the file holds a security record (G record)
   // The file as it was read; unchanged from before the read to after it (`changed` false),
   // and looked at again around the save's write.
   TFileStamp stamp;
@@ -126,15 +130,16 @@ struct TImportFlight {
 bool HasSecurityRecord(std::string_view bytes);
 
 // Reads and checks `file` against `window` (no date or window check when it is not readable)
-// and decides its competitor from `lists`. The file is read once, bounded (kMaxIgcFileBytes,
-// regular files only); a file whose stamp differs after the read from before it is `changed`
-// and not read (a copy under way).
+// and against `route` when the task has one, and decides its competitor from `lists`. The file is
+// read once, bounded (kMaxIgcFileBytes, regular files only); a file whose stamp differs after the
+// read from before it is `changed` and not read (a copy under way).
 TImportFlight ReadImport(const std::filesystem::path& file, const TTaskWindow& window,
-                         const TImportLists& lists, const TCheckLimits& limits);
+                         const TImportLists& lists, const TCheckLimits& limits,
+                         const TRouteGeometry* route = nullptr);
 // ReadImport in two steps: the file read and checked, then its competitor decided from
 // `lists` (a readable flight only). The first needs no list, so that it can run ahead.
 TImportFlight ReadImportFile(const std::filesystem::path& file, const TTaskWindow& window,
-                             const TCheckLimits& limits);
+                             const TCheckLimits& limits, const TRouteGeometry* route = nullptr);
 void IdentifyImport(TImportFlight& flight, const TImportLists& lists);
 
 // The files of a batch read and checked ahead of their saves, on threads of their own (one a
@@ -144,9 +149,11 @@ void IdentifyImport(TImportFlight& flight, const TImportLists& lists);
 // and its save is found so by the save, as any file is.
 class TImportReadAhead {
  public:
-  // `threads` 0: one a core this process may run on, at most kMostThreads.
+  // `threads` 0: one a core this process may run on, at most kMostThreads. Each flight is
+  // checked against `route` too, when given.
   TImportReadAhead(std::vector<std::filesystem::path> files, const TTaskWindow& window,
-                   const TCheckLimits& limits, size_t threads = 0);
+                   const TCheckLimits& limits, size_t threads = 0,
+                   std::shared_ptr<const TRouteGeometry> route = nullptr);
   ~TImportReadAhead();
   TImportReadAhead(const TImportReadAhead&) = delete;
   TImportReadAhead& operator=(const TImportReadAhead&) = delete;
@@ -164,6 +171,7 @@ class TImportReadAhead {
   const std::vector<std::filesystem::path> files_;
   const TTaskWindow window_;
   const TCheckLimits limits_;
+  const std::shared_ptr<const TRouteGeometry> route_;
   std::mutex mutex_;
   std::condition_variable room_, ready_;
   std::vector<std::optional<TImportFlight>> flights_;
@@ -244,6 +252,13 @@ inline constexpr const char* kImportJournalPort = "import";
 TJournalEntry ImportJournalEntry(const TImportFlight& flight, const TImportCompetitor& competitor,
                                  const std::string& task, const TImportResult& result,
                                  int64_t utcSeconds);
+
+// The import's line (ImportJournalEntry) appended to `journal`, then, when the flight was
+// checked against the task's route, its route line (the file saved, else the file imported).
+// False with the reason in `error` when a line could not be written.
+bool AppendImportJournal(const std::filesystem::path& journal, const TImportFlight& flight,
+                         const TImportCompetitor& competitor, const std::string& task,
+                         const TImportResult& result, int64_t utcSeconds, std::string& error);
 
 // One file's import for the reports: the flight read, the competitor taken, what became of it.
 struct TImportReport {

@@ -20,7 +20,7 @@
 #include <unistd.h>
 #endif
 
-const char* const kJournalKindNames[jkCOUNT] = {"download", "save"};
+const char* const kJournalKindNames[jkCOUNT] = {"download", "save", "route"};
 const char* const kJournalVerdictNames[jvCOUNT] = {"complete",  "incomplete",      "failed",
                                                    "cancelled", "saved",           "save failed",
                                                    "not saved", "saved incomplete"};

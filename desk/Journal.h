@@ -19,9 +19,14 @@ inline constexpr const char* kJournalFileName = "journal.tsv";
 // A journal of years of evenings is a few MB; a larger file under the name is not read.
 inline constexpr uint64_t kMaxJournalBytes = 64 * 1024 * 1024;
 
-// What a line records: a download's end or a save (the official's or the automatic round's).
-enum TJournalKind { jkDOWNLOAD, jkSAVE, jkCOUNT };
-// "download", "save", in TJournalKind order.
+// What a line records: a download's end or a save (the official's or the automatic round's),
+// or the route check of the flight the line before it downloaded, imported or saved. A route
+// line has the same fields as every line, so that a desk of an older version, which takes any
+// word of this field as it stands, reads it as one more entry: the task checked, the flight's
+// points, the outcome in the verdict field ("goal", "ess", "landed out", "no start"), the
+// check in words in the reason field, the flight's file in the files field.
+enum TJournalKind { jkDOWNLOAD, jkSAVE, jkROUTE, jkCOUNT };
+// "download", "save", "route", in TJournalKind order.
 extern const char* const kJournalKindNames[jkCOUNT];
 
 // How it ended. A line of another desk's newer version may hold a word not in this table; it is

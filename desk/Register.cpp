@@ -119,7 +119,7 @@ std::vector<std::pair<int32_t, int32_t>> DaySpans(std::string_view bytes) {
 }
 
 void CountRoute(const TRegisterEntry& entry, TRegisterCounts& counts) {
-  if (!entry.route || entry.route->verdict != rvCHECKED) return;
+  if (entry.state != csSAVED || !entry.route || entry.route->verdict != rvCHECKED) return;
   ++counts.routeChecked;
   counts.goal += entry.route->goal;
 }
@@ -536,6 +536,17 @@ void TDeskFolder::CheckSaved(const std::string& name, TFileEntry& entry,
   }
 }
 
+void TDeskFolder::CheckAutomaticRoute(const std::string& name, TFileEntry& entry) {
+  if (entry.routeVersion == route_.version) return;
+  ++filesRead_;
+  entry.routeVersion = route_.version;
+  entry.route.reset();
+  TIgcFlight flight;
+  TIgcError error;
+  if (ReadIgcFile(folder_ / name, rmWHOLE, flight, error))
+    entry.route = CheckFlightRoute(flight, *route_.geometry);
+}
+
 std::vector<std::string> TDeskFolder::TaskNumbers() const {
   std::vector<std::string> numbers;
   for (const TTaskList::Row& row : tasks_.rows) {
@@ -544,6 +555,11 @@ std::vector<std::string> TDeskFolder::TaskNumbers() const {
       numbers.push_back(row[0]);
   }
   return numbers;
+}
+
+bool TDeskFolder::RouteOutdated(const std::string& task) const {
+  return route_.version == 0 || route_.task != task ||
+         !(Stamp(RouteFile(folder_, task)) == route_.stamp);
 }
 
 bool TDeskFolder::RouteChanged(const std::string& task) {
@@ -691,6 +707,7 @@ void TDeskFolder::Fill(TRegisterEntry& entry, const std::string& task, const TTa
   entry.readError.clear();
   entry.importedFrom.clear();
   entry.route.reset();
+  entry.routeFile.clear();
   // Its loggers' automatic files, in the order of their downloads.
   std::vector<std::pair<int32_t, TFlightCover>> touching;
   for (const std::string& serial : entry.serials) {
@@ -752,8 +769,20 @@ void TDeskFolder::Fill(TRegisterEntry& entry, const std::string& task, const TTa
     entry.readError = counted.readError;
     entry.importedFrom = counted.importedFrom;
     entry.route = counted.route;
+    if (entry.route) entry.routeFile = entry.counted;
   } else if (whole) {
     entry.state = csDOWNLOADED;
+    // The pilot still at the desk: the newest whole download against the route.
+    if (route_.geometry) {
+      for (auto name = entry.automatic.rbegin(); name != entry.automatic.rend(); ++name) {
+        TFileEntry& file = files_.at(*name);
+        if (file.incomplete) continue;
+        CheckAutomaticRoute(*name, file);
+        entry.route = file.route;
+        if (entry.route) entry.routeFile = *name;
+        break;
+      }
+    }
   } else if (!entry.automatic.empty()) {
     entry.state = csINCOMPLETE;
   }

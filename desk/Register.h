@@ -77,8 +77,10 @@ struct TRegisterEntry {
   // The newest saved file came from an import: its A record is not that of the desk's own
   // logger files. The instrument's name (InstrumentName), "(no A record)" without one.
   std::string importedFrom;
-  // The counted saved file against the task's route, when the task has one.
+  // Against the task's route, when it has one: the counted saved file; with nothing saved,
+  // the newest whole automatic file touching the window (downloaded, not yet saved).
   std::optional<TRouteCheck> route;
+  std::string routeFile;  // the file `route` is of
   // Why the automatic round did not save it, when a desk ran the round and said so.
   std::string notSavedReason;
   // Flights of more than one of its loggers touch the window: the official chooses.
@@ -95,7 +97,8 @@ struct TRegisterCounts {
   int downloaded = 0;
   int incomplete = 0;
   int missing = 0;
-  // With a route: the competitors whose counted file was checked against it, and made goal.
+  // With a route: the competitors whose counted saved file was checked against it, and made
+  // goal (a flight downloaded and not saved is not counted).
   int routeChecked = 0;
   int goal = 0;
 };
@@ -162,6 +165,10 @@ class TDeskFolder {
   // A listing stops at the next file once `*stop` is true (the folder is going away).
   void SetStop(const std::atomic<bool>* stop) { stop_ = stop; }
 
+  // Whether the route file of `task` is not the one the last Register of it read (a route
+  // imported, changed or removed since, which no rescan of the folder sees): one look at it.
+  bool RouteOutdated(const std::string& task) const;
+
   // The register of `task` as the folder stood at the last Rescan. The newest saved file of
   // each competitor is read and checked once, and again only when it changes.
   TTaskRegister Register(const std::string& task);
@@ -189,7 +196,7 @@ class TDeskFolder {
     std::string readError;
     std::string importedFrom;          // see TRegisterEntry
     uint64_t routeVersion = 0;         // the route it was checked against (0: none)
-    std::optional<TRouteCheck> route;  // saved files: against the task's route
+    std::optional<TRouteCheck> route;  // against the task's route
   };
   using TFiles = std::map<std::string, TFileEntry, std::less<>>;
   struct TListStamp {
@@ -210,6 +217,8 @@ class TDeskFolder {
   void Forget(TFiles::iterator file);
   void ReadAutomatic(const std::string& name, TFileEntry& entry);
   void CheckSaved(const std::string& name, TFileEntry& entry, const TTaskWindow& window);
+  // An automatic file against the task's route (read whole once for each route version).
+  void CheckAutomaticRoute(const std::string& name, TFileEntry& entry);
   // The register of the task built anew from the lists and every competitor's files.
   void Build(const std::string& task);
   // The competitors of the built register that a file of this name belongs to (as one of its

@@ -59,7 +59,10 @@ void TRegisterScanner::Run() {
     lastTask = task;
     TRegisterResult result;
     result.task = task;
-    result.changed = folder_.Rescan() || force;
+    // A route imported or changed is in no listing of the folder: looked at by itself.
+    const bool listed = folder_.Rescan();
+    result.changed =
+        listed || force || (!task.empty() && task != "--" && folder_.RouteOutdated(task));
     if (stop_) return;
     if (result.changed && !task.empty() && task != "--") result.reg = folder_.Register(task);
     result.notes = folder_.Notes();

@@ -89,16 +89,15 @@ std::string Kilometres(double m) {
   return text;
 }
 
-// The goal, ESS and distance cells of a competitor for the register's text.
-std::vector<std::string> RouteCells(const TRegisterEntry& e) {
+}  // namespace
+
+std::vector<std::string> RegisterRouteCells(const TRegisterEntry& e) {
   if (!e.route) return {"", "", ""};
   if (e.route->verdict != rvCHECKED) return {"other day", "", ""};
   char km[32];
   std::snprintf(km, sizeof km, "%.2f km", e.route->distance_m / 1000.0);
   return {e.route->goal ? "goal" : "-", e.route->ess ? ClockText(*e.route->ess) : "-", km};
 }
-
-}  // namespace
 
 std::string JsonString(const std::string& bytes) {
   std::string out = "\"";
@@ -194,7 +193,7 @@ std::string RegisterText(const TTaskRegister& reg) {
                                               : "";
     rows.push_back({e.id, e.names, Join(e.serials, " "), kCompetitorStateNames[e.state], file});
     if (reg.routed) {
-      const std::vector<std::string> route = RouteCells(e);
+      const std::vector<std::string> route = RegisterRouteCells(e);
       rows.back().insert(rows.back().end(), route.begin(), route.end());
     }
   }
@@ -325,7 +324,9 @@ std::string RegisterJson(const TTaskRegister& reg) {
            ", \"warnings\": " + JsonList(e.check.WarningNames()) +
            ", \"messages\": " + JsonList(Messages(e.check));
     if (e.state == csINCOMPLETE) out += ", \"incomplete\": " + JsonString(IncompleteText(e));
-    if (e.route) out += ", \"route\": " + RouteCheckJson(*e.route);
+    if (e.route)
+      out += ", \"route\": " + RouteCheckJson(*e.route) +
+             ", \"route_file\": " + JsonString(e.routeFile);
     out += ", \"serials\": " + JsonList(e.serials) + ", \"flights\": [";
     for (size_t f = 0; f < e.flights.size(); ++f) {
       const TFlightCover& flight = e.flights[f];

@@ -23,6 +23,10 @@ size_t DisplayWidth(const std::string& bytes);
 // Each flight of a competitor with its cover of the window, "; " between them.
 std::string FlightsText(const TRegisterEntry& entry);
 
+// The goal, ESS and distance cells of a competitor: "goal" or "-", "06:01:42" or "-",
+// "135.04 km"; "other day" when its flight is not on the route's date; empty without a route.
+std::vector<std::string> RegisterRouteCells(const TRegisterEntry& entry);
+
 std::string RegisterText(const TTaskRegister& reg);
 // One header line, then one line per competitor; unlisted loggers follow as rows of their own
 // with the state "unlisted". Fields are quoted where they need it.

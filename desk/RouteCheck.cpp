@@ -10,6 +10,7 @@
 #include "types/Gpstime.h"
 
 const char* const kRouteVerdictNames[rvCOUNT] = {"checked", "other-date", "no-fixes"};
+const char* const kRouteOutcomeNames[roCOUNT] = {"goal", "ess", "landed out", "no start"};
 
 std::string MomentText(int32_t t) {
   const TUtcFields f = UtcFields(t);
@@ -317,6 +318,43 @@ std::string RouteVerdictText(const TRouteCheck& check) {
     std::snprintf(text, sizeof text, "%.2f km", km);
   }
   return text;
+}
+
+std::shared_ptr<const TRouteGeometry> LoadTaskRoute(const std::filesystem::path& dir,
+                                                    const std::string& task,
+                                                    const std::optional<TIgcDate>& date,
+                                                    std::string& note) {
+  note.clear();
+  if (task.empty()) return nullptr;
+  TRoute route;
+  TRouteError error;
+  switch (LoadRoute(dir, task, date, route, error)) {
+    case rlREAD:
+      return std::make_shared<const TRouteGeometry>(std::move(route));
+    case rlUNREADABLE:
+      note = RouteFile("", task).string() + ": " + error.Text() + "; the route is not used";
+      break;
+    case rlNONE:
+      break;
+  }
+  return nullptr;
+}
+
+TRouteOutcome RouteOutcome(const TRouteCheck& check) {
+  if (check.goal) return roGOAL;
+  if (check.ess) return roESS;
+  return check.start ? roLANDED_OUT : roNO_START;
+}
+
+std::optional<TJournalEntry> RouteJournalEntry(const TJournalEntry& of, const std::string& task,
+                                               const TRouteCheck& check) {
+  if (check.verdict != rvCHECKED) return std::nullopt;
+  TJournalEntry entry = of;
+  entry.what = kJournalKindNames[jkROUTE];
+  entry.task = task;
+  entry.verdict = kRouteOutcomeNames[RouteOutcome(check)];
+  entry.reason = RouteCheckText(check);
+  return entry;
 }
 
 std::string RouteCheckText(const TRouteCheck& check) {

@@ -6,11 +6,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "desk/IgcReader.h"
+#include "desk/Journal.h"
 #include "desk/RouteGeometry.h"
 
 enum TRouteVerdict {
@@ -63,5 +66,33 @@ std::string RouteVerdictText(const TRouteCheck& check);
 std::string RouteCheckText(const TRouteCheck& check);
 // The route check as a JSON object: {"task_km": 135.042, "start": "2015/01/01 03:01:59", ...}.
 std::string RouteCheckJson(const TRouteCheck& check);
+// The route of `task` in the working folder `dir`, ready to check flights against (`date` the
+// task's date in the task list, for a route file without one). Nothing when the task has no
+// route, or when its file cannot be read: then `note` names the file, its line or field and
+// why ("routes/01.xctsk: line 3: ...; the route is not used"), else it is emptied.
+std::shared_ptr<const TRouteGeometry> LoadTaskRoute(const std::filesystem::path& dir,
+                                                    const std::string& task,
+                                                    const std::optional<TIgcDate>& date,
+                                                    std::string& note);
+
+// How a flight checked against its route ended, in a word: the journal's verdict of it.
+enum TRouteOutcome {
+  roGOAL,        // goal made
+  roESS,         // the speed section ended, goal missed
+  roLANDED_OUT,  // started, and came down before the end of the speed section
+  roNO_START,    // no start taken
+  roCOUNT
+};
+// "goal", "ess", "landed out", "no start", in TRouteOutcome order.
+extern const char* const kRouteOutcomeNames[roCOUNT];
+TRouteOutcome RouteOutcome(const TRouteCheck& check);
+
+// The journal's route line of a flight checked against the route of `task`, after the line
+// `of` that downloaded, imported or saved it: its port, serial, competitor, points and files,
+// the outcome as its verdict and RouteCheckText as its reason. Nothing for a flight that was
+// not checked (another date, no fix in the task's hours).
+std::optional<TJournalEntry> RouteJournalEntry(const TJournalEntry& of, const std::string& task,
+                                               const TRouteCheck& check);
+
 // "yyyy/mm/dd hh:mm:ss" UTC, one blank between date and time.
 std::string MomentText(int32_t t);

@@ -17,6 +17,7 @@
 
 #include "desk/Checks.h"
 #include "desk/Journal.h"
+#include "desk/RouteCheck.h"
 #include "logdata/Logdata.h"
 #include "mainform/Interfaces.h"
 #include "mainform/PortState.h"
@@ -154,6 +155,9 @@ class TMainForm : private ISessionObserver {
   // download began.
   const std::shared_ptr<const TRouteGeometry>& Route() const { return route_; }
   const std::optional<TRouteCheck>& LastRouteCheck() const { return routeCheck_; }
+  // The route of `task` in the working folder, when it has one that can be read; a route file
+  // that cannot be read is named in the log.
+  std::shared_ptr<const TRouteGeometry> TaskRoute(const std::string& task);
 
   // The dialogs' lists, attached once the dialogs exist (they are created after this
   // window). Until then every lookup is absent.
@@ -289,13 +293,19 @@ class TMainForm : private ISessionObserver {
   void LoggerHeldAfterAll();
 
   // A download has ended with `verdict`: its line in the journal, with the automatic file
-  // written (empty: none).
+  // written (empty: none); then the route line of the flight checked against the route of
+  // `routeTask`, when it was.
   void JournalDownload(TJournalVerdict verdict, const std::string& reason,
-                       const std::string& file = std::string());
-  // A save of task `task` (or the automatic round's refusal to save).
+                       const std::string& file = std::string(), const TRouteCheck* route = nullptr,
+                       const std::string& routeTask = std::string());
+  // A save of task `task` (or the automatic round's refusal to save), then the route line of
+  // the part saved, when it was checked against the task's route.
   void JournalSave(TJournalVerdict verdict, const std::string& task, int64_t points,
-                   const std::string& reason, const std::string& file);
+                   const std::string& reason, const std::string& file,
+                   const TRouteCheck* route = nullptr);
   void AppendToJournal(TJournalEntry entry);
+  // The fixes of the file a save of `first` to `last` writes, dated by its first.
+  TIgcFlight SavedFlight(int32_t first, int32_t last) const;
 
   // Where the port stands, published at every change; the state the talk of a quiet line
   // put aside (the logger held may come back).

@@ -36,8 +36,7 @@ TIgcFix FixOf(const MlrPoint& point) {
 
 }  // namespace
 
-std::vector<TWarning> TMainForm::SaveWarnings(const std::string& task, int32_t first,
-                                              int32_t last) const {
+TIgcFlight TMainForm::SavedFlight(int32_t first, int32_t last) const {
   // The fixes of the file as the writer writes them: from the first fix at or after `first`
   // to `last`, each pilot event's own fix before the track point of its second.
   TIgcFlight flight;
@@ -52,6 +51,12 @@ std::vector<TWarning> TMainForm::SaveWarnings(const std::string& task, int32_t f
   // The file is dated by the start of its range.
   const TUtcFields utc = UtcFields(first);
   flight.date = TIgcDate{utc.year, utc.month, utc.day};
+  return flight;
+}
+
+std::vector<TWarning> TMainForm::SaveWarnings(const std::string& task, int32_t first,
+                                              int32_t last) const {
+  const TIgcFlight flight = SavedFlight(first, last);
   // The competition's settings, read again for each check: another desk on the folder may
   // have changed them.
   std::vector<std::string> notes;
@@ -62,35 +67,29 @@ std::vector<TWarning> TMainForm::SaveWarnings(const std::string& task, int32_t f
   return CheckFlight(flight, &window, limits).warnings;
 }
 
+std::shared_ptr<const TRouteGeometry> TMainForm::TaskRoute(const std::string& task) {
+  std::optional<TIgcDate> date;
+  if (taskList_) {
+    const TTaskWindow window = FindTaskWindow(*taskList_, task);
+    if (window.readable) date = window.date;
+  }
+  std::string note;
+  std::shared_ptr<const TRouteGeometry> route = LoadTaskRoute(folder_, task, date, note);
+  if (!note.empty()) view_.AppendLog(note);
+  return route;
+}
+
 void TMainForm::CheckDownloadRoute() {
   route_.reset();
   routeCheck_.reset();
   const std::string task = view_.Text(TControl::WindowTask);
-  if (!task.empty() && !LogData.track.empty()) {
-    std::optional<TIgcDate> date;
-    if (taskList_) {
-      const TTaskWindow window = FindTaskWindow(*taskList_, task);
-      if (window.readable) date = window.date;
-    }
-    TRoute route;
-    TRouteError error;
-    switch (LoadRoute(folder_, task, date, route, error)) {
-      case rlREAD: {
-        route_ = std::make_shared<const TRouteGeometry>(std::move(route));
-        TIgcFlight flight;
-        flight.fixes.reserve(LogData.track.size());
-        for (const MlrPoint& point : LogData.track) flight.fixes.push_back(FixOf(point));
-        routeCheck_ = CheckFlightRoute(flight, *route_);
-        view_.AppendLog("Route of task " + task + ": " + RouteCheckText(*routeCheck_));
-        break;
-      }
-      case rlUNREADABLE:
-        view_.AppendLog(RouteFile("", task).string() + ": " + error.Text() +
-                        "; the route is not used");
-        break;
-      case rlNONE:
-        break;
-    }
+  if (!LogData.track.empty()) route_ = TaskRoute(task);
+  if (route_) {
+    TIgcFlight flight;
+    flight.fixes.reserve(LogData.track.size());
+    for (const MlrPoint& point : LogData.track) flight.fixes.push_back(FixOf(point));
+    routeCheck_ = CheckFlightRoute(flight, *route_);
+    view_.AppendLog("Route of task " + task + ": " + RouteCheckText(*routeCheck_));
   }
   view_.ShowRoute(routeCheck_);
   state_.route = routeCheck_;

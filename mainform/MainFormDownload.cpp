@@ -494,9 +494,10 @@ void TMainForm::CompleteDownload(const TTransferEnd& end) {
     if (!fileText.empty() && StatusText.back() != '.') StatusText += '.';
     StatusText += fileText;
     view_.ShowVerdict(TVerdict::vdCOMPLETE, StatusText);
-    JournalDownload(jvCOMPLETE, end.noTrack ? "the logger holds no track" : fileText,
-                    end.written ? end.file : "");
     CheckDownloadRoute();
+    JournalDownload(jvCOMPLETE, end.noTrack ? "the logger holds no track" : fileText,
+                    end.written ? end.file : "", routeCheck_ ? &*routeCheck_ : nullptr,
+                    view_.Text(TControl::WindowTask));
     AutoSaveRound(true);
     return;
   }
@@ -529,7 +530,8 @@ void TMainForm::AppendToJournal(TJournalEntry entry) {
 }
 
 void TMainForm::JournalDownload(TJournalVerdict verdict, const std::string& reason,
-                                const std::string& file) {
+                                const std::string& file, const TRouteCheck* route,
+                                const std::string& routeTask) {
   TJournalEntry entry;
   entry.what = kJournalKindNames[jkDOWNLOAD];
   // The competitor as the logger list gives it (the boxes may hold placeholders).
@@ -541,11 +543,15 @@ void TMainForm::JournalDownload(TJournalVerdict verdict, const std::string& reas
   entry.verdict = kJournalVerdictNames[verdict];
   entry.reason = reason;
   if (!file.empty()) entry.files.push_back(file);
-  AppendToJournal(std::move(entry));
+  AppendToJournal(entry);
+  if (route)
+    if (std::optional<TJournalEntry> line = RouteJournalEntry(entry, routeTask, *route))
+      AppendToJournal(std::move(*line));
 }
 
 void TMainForm::JournalSave(TJournalVerdict verdict, const std::string& task, int64_t points,
-                            const std::string& reason, const std::string& file) {
+                            const std::string& reason, const std::string& file,
+                            const TRouteCheck* route) {
   TJournalEntry entry;
   entry.what = kJournalKindNames[jkSAVE];
   entry.id = LogData.competitorId;
@@ -560,7 +566,10 @@ void TMainForm::JournalSave(TJournalVerdict verdict, const std::string& task, in
   entry.verdict = kJournalVerdictNames[verdict];
   entry.reason = reason;
   if (!file.empty()) entry.files.push_back(file);
-  AppendToJournal(std::move(entry));
+  AppendToJournal(entry);
+  if (route)
+    if (std::optional<TJournalEntry> line = RouteJournalEntry(entry, task, *route))
+      AppendToJournal(std::move(*line));
 }
 
 // ---- Dispatch and identification ------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "desk/RouteCheck.h"
 #include "lists/CompetitorList.h"
 #include "lists/LoggerList.h"
 #include "lists/TaskList.h"
@@ -196,8 +197,13 @@ TSaveResult TMainForm::SaveSelection(const std::string& task, int32_t first, int
     JournalSave(jvSAVEFAILED, task, points, LogData.fileName + ": " + result.error, std::string());
     NoteSave(task, TPortSaveKind::psFAILED, LogData.fileName, result.error);
   } else {
+    // The part saved against the task's route, for the journal.
+    std::optional<TRouteCheck> route;
+    if (const std::shared_ptr<const TRouteGeometry> geometry = TaskRoute(task))
+      route = CheckFlightRoute(SavedFlight(first, last), *geometry);
     JournalSave(incomplete ? jvSAVEDINCOMPLETE : jvSAVED, task, points,
-                autoRound_ ? "saved automatically" : "", LogData.fileName);
+                autoRound_ ? "saved automatically" : "", LogData.fileName,
+                route ? &*route : nullptr);
     NoteSave(task, incomplete ? TPortSaveKind::psSAVED_INCOMPLETE : TPortSaveKind::psSAVED,
              LogData.fileName, std::string());
   }

@@ -11,6 +11,7 @@
 
 #include "support/CliRun.h"
 #include "support/ImportFolder.h"
+#include "support/RouteFiles.h"
 #include "support/TempDir.h"
 
 namespace fs = std::filesystem;
@@ -237,6 +238,48 @@ TEST(CliImport, ACutCopyOfASavedFlightIsRefusedAndTheWholeOneCounts) {
   EXPECT_NE(TempDir::Read(desk.dir / "journal.tsv")
                 .find("\tnot saved\timported from cut.igc: a shorter copy of 099T06V1_"),
             std::string::npos);
+}
+
+// A task with a route: each file imported is checked against it, in the text, the JSON and a
+// route line of the journal after the import's, which names the file saved (else the file
+// imported).
+TEST(CliImport, EachFileIsCheckedAgainstTheTasksRoute) {
+  TempDir dir;
+  TempDir::Write(dir / "tasks.tsv", "03\t2015/01/01\t02:00:00\t03:30:00\r\n");
+  TempDir::Write(dir / "comp.xml", kNorthCompetition);
+  TempDir::Write(dir / "north.igc", NorthIgc("010115", 46.31));
+  ASSERT_EQ(Cli(dir.path(), "route import comp.xml").status, 0);
+  const TCliRun text = Cli(dir.path(), "import north.igc --task 03 --competitor 007");
+  EXPECT_EQ(text.status, 0) << text.out;
+  EXPECT_NE(text.out.find("\n  route: Goal 03:2"), std::string::npos) << text.out;
+  const TCliRun json = Cli(dir.path(), "import north.igc --task 03 --competitor 007 --format json");
+  EXPECT_NE(json.out.find("\"outcome\": \"same\""), std::string::npos) << json.out;
+  EXPECT_NE(json.out.find("\"route\": {\"verdict\": \"checked\""), std::string::npos) << json.out;
+  EXPECT_NE(json.out.find("\"goal\": true"), std::string::npos) << json.out;
+
+  const TCliRun journal = Cli(dir.path(), "journal --format json");
+  ASSERT_EQ(journal.status, 0) << journal.out;
+  struct Want {
+    const char* what;
+    const char* verdict;
+    const char* files;
+  };
+  const Want wants[] = {{"save", "saved", "[\"007T03V1.igc\"]"},
+                        {"route", "goal", "[\"007T03V1.igc\"]"},
+                        {"save", "not saved", "[]"},
+                        {"route", "goal", "[\"north.igc\"]"}};
+  size_t at = 0;
+  for (const Want& want : wants) {
+    SCOPED_TRACE(want.what);
+    at = journal.out.find("\"what\": \"" + std::string(want.what) + "\"", at);
+    ASSERT_NE(at, std::string::npos) << journal.out;
+    const size_t end = journal.out.find('}', at);
+    const std::string row = journal.out.substr(at, end - at);
+    EXPECT_NE(row.find("\"verdict\": \"" + std::string(want.verdict) + "\""), std::string::npos)
+        << row;
+    EXPECT_NE(row.find("\"files\": " + std::string(want.files)), std::string::npos) << row;
+    at = end;
+  }
 }
 
 // A file at rest without the security record its instrument writes last was cut short in

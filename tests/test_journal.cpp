@@ -1,5 +1,6 @@
 // The journal of the evening: its lines byte for byte, fields that would break a line, desks
-// appending at once, appends that fail, and a reader that follows a growing file.
+// appending at once, appends that fail, a reader that follows a growing file, and the route
+// line that a reader of any version takes as one more entry.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -7,10 +8,13 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "desk/Journal.h"
+#include "desk/RouteCheck.h"
 #include "support/FileSizeLimit.h"
 #include "support/NotAFile.h"
 #include "support/TempDir.h"
@@ -331,4 +335,88 @@ TEST(JournalReports, TextAndJson) {
             "\"save failed\", \"reason\": \"can't write\\u0009here\", \"files\": []},\n"
             " {\"line\": 4, \"damaged\": \"1 field, 11 expected\", \"text\": \"junk\"}]\n");
   EXPECT_EQ(JournalJson({}), "[]\n");
+}
+
+// The route line of a flight checked against its task's route: the 11 fields of every line,
+// the outcome in the verdict and the check in the reason. This reader, which takes any word as
+// the kind, reads it with the lines around it: none refused, none lost.
+TEST(JournalRoute, ARouteLineIsOneMoreEntryToEveryReader) {
+  const int32_t day = 1420070400;  // 2015-01-01 00:00:00 UTC
+  TRouteCheck goal;
+  goal.verdict = rvCHECKED;
+  goal.task_m = 135042.0;
+  goal.turnpoints = 5;
+  goal.start = day + 3 * 3600 + 119;
+  goal.gate = day + 3 * 3600;
+  goal.tags.resize(5);
+  goal.ess = goal.goalTime = day + 6 * 3600 + 102;
+  goal.goal = true;
+  goal.distance_m = 135042.0;
+  const std::optional<TJournalEntry> line = RouteJournalEntry(Download(), "01", goal);
+  ASSERT_TRUE(line);
+  EXPECT_EQ(JournalLine(*line),
+            "2024-07-15T18:00:00Z\troute\t/dev/ttyUSB0\t0042\t007\tAnna Berg\t01\t3600\tgoal\t"
+            "Goal 06:01:42 \xE2\x80\x93 135.04 km; start 03:01:59 (gate 03:00:00), 5 of 5 "
+            "turnpoints, ESS 06:01:42, task 135.04 km\t0042-20240715-180000.igc\n");
+
+  struct Case {
+    const char* legend;
+    std::function<void(TRouteCheck&)> change;
+    const char* verdict;  // nothing: no line
+  };
+  const Case cases[] = {
+      {"goal", [](TRouteCheck&) {}, "goal"},
+      {"the speed section ended, goal missed", [](TRouteCheck& c) { c.goal = false; }, "ess"},
+      {"started, down before the end of the speed section",
+       [](TRouteCheck& c) {
+         c.goal = false;
+         c.ess.reset();
+       },
+       "landed out"},
+      {"no start",
+       [](TRouteCheck& c) {
+         c.goal = false;
+         c.ess.reset();
+         c.start.reset();
+       },
+       "no start"},
+      {"on another date: not checked", [](TRouteCheck& c) { c.verdict = rvOTHER_DATE; }, nullptr},
+      {"no fix in the task's hours", [](TRouteCheck& c) { c.verdict = rvNO_FIXES; }, nullptr},
+  };
+  TempDir dir;
+  const std::filesystem::path file = dir / kJournalFileName;
+  std::string error;
+  std::vector<std::string> verdicts;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.legend);
+    TRouteCheck check = goal;
+    c.change(check);
+    const std::optional<TJournalEntry> entry = RouteJournalEntry(Download(), "01", check);
+    ASSERT_EQ(entry.has_value(), c.verdict != nullptr);
+    ASSERT_TRUE(AppendJournal(file, Download(), error)) << error;
+    if (!entry) continue;
+    EXPECT_EQ(entry->verdict, c.verdict);
+    ASSERT_TRUE(AppendJournal(file, *entry, error)) << error;
+    verdicts.push_back(c.verdict);
+  }
+  TJournalReader reader(file);
+  reader.Read();
+  EXPECT_EQ(reader.Error(), "");
+  ASSERT_EQ(reader.Rows().size(), std::size(cases) + verdicts.size());
+  size_t routes = 0;
+  for (const TJournalRow& row : reader.Rows()) {
+    ASSERT_TRUE(row.ok) << row.line << ": " << row.error;
+    if (row.entry.what != "route") continue;
+    EXPECT_EQ(row.entry.task, "01");
+    EXPECT_EQ(row.entry.files, Download().files);
+    EXPECT_EQ(row.entry.verdict, verdicts[routes++]);
+  }
+  EXPECT_EQ(routes, verdicts.size());
+  // The command's text shows it as a line of its own, its check below it.
+  const std::string text = JournalText({reader.Rows()[0], reader.Rows()[1]});
+  EXPECT_NE(
+      text.find("\n2024-07-15T18:00:00Z  route     /dev/ttyUSB0  0042    007  Anna Berg  01    "
+                "3600    goal      0042-20240715-180000.igc\n    Goal 06:01:42"),
+      std::string::npos)
+      << text;
 }

@@ -314,6 +314,39 @@ TEST_F(DeskLogic, TheSecondLoggerOfACompetitorSavedIsLeftToTheOfficial) {
   EXPECT_EQ(folder.Register("01").competitors[0].saved.back(), "007T01V2_A_B.igc");
 }
 
+// A save of a task with a route: the part saved is checked against it, and its route line
+// follows the save's. A flight on another day than the route's has none.
+TEST_F(DeskLogic, ASaveCheckedAgainstTheRouteHasItsRouteLine) {
+  std::filesystem::create_directory(dir / "routes");
+  const auto route = [&](const char* date) {
+    TempDir::Write(dir / "routes" / "01.xctsk",
+                   std::string(R"({"date": ")") + date + R"(", "turnpoints": [
+    {"type": "SSS", "radius": 1000, "waypoint": {"name": "A", "lat": 45.5, "lon": 6.0}},
+    {"type": "ESS", "radius": 400, "waypoint": {"name": "B", "lat": 45.6, "lon": 6.0}}],
+  "sss": {"type": "RACE", "direction": "EXIT"}, "goal": {"type": "CYLINDER"}})");
+  };
+  route("2004-07-15");
+  Flight(At(10, 0, 0), 600);  // never leaves the start
+  form.TimeSaveClick();
+  route("2004-07-16");
+  form.TimeSaveClick();
+  TJournalReader journal(dir / kJournalFileName);
+  journal.Read();
+  const std::vector<TJournalRow>& rows = journal.Rows();
+  ASSERT_EQ(rows.size(), 3u);
+  for (const TJournalRow& row : rows) ASSERT_TRUE(row.ok) << row.error;
+  EXPECT_EQ(rows[0].entry.what, "save");
+  EXPECT_EQ(rows[1].entry.what, "route");
+  EXPECT_EQ(rows[1].entry.task, "01");
+  EXPECT_EQ(rows[1].entry.verdict, "no start");
+  EXPECT_EQ(rows[1].entry.reason.rfind("No start taken", 0), 0u) << rows[1].entry.reason;
+  EXPECT_EQ(rows[1].entry.files, std::vector<std::string>{"007T01V1_A_B.igc"});
+  EXPECT_EQ(rows[1].entry.points, 600);
+  EXPECT_EQ(rows[1].entry.id, "007");
+  EXPECT_EQ(rows[2].entry.what, "save");
+  EXPECT_EQ(rows[2].entry.files, std::vector<std::string>{"007T01V2_A_B.igc"});
+}
+
 // Every save, the official's and the round's, and each refusal of the round is a line of the
 // journal; a journal that cannot be written stops no save.
 TEST_F(DeskLogic, SavesAndTheRoundsRefusalsAreInTheJournal) {

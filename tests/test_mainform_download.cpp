@@ -1559,6 +1559,37 @@ TEST(DownloadJournal, EachEndOfADownloadIsOneLine) {
   }
 }
 
+// A whole download checked against the route of the task chosen: its route line follows its
+// download line, with the same logger, competitor, points and file.
+TEST(DownloadJournal, AWholeDownloadCheckedAgainstARouteHasItsRouteLine) {
+  Rig rig;
+  rig.form.SetNow([] { return int64_t{T0}; });
+  rig.view.texts[TControl::WindowTask] = "01";
+  std::filesystem::create_directory(rig.dir / "routes");
+  // Out of a 500 m start around the first fix, into a 300 m goal around the third.
+  TempDir::Write(rig.dir / "routes" / "01.xctsk", R"({"date": "2024-05-01", "turnpoints": [
+    {"type": "SSS", "radius": 500, "waypoint": {"name": "A", "lat": 47.0, "lon": 8.0}},
+    {"type": "ESS", "radius": 300, "waypoint": {"name": "B", "lat": 47.01, "lon": 8.01}}],
+  "sss": {"type": "RACE", "direction": "EXIT"}, "goal": {"type": "CYLINDER"}})");
+  rig.WholeDownload();
+  TJournalReader journal(rig.dir / kJournalFileName);
+  journal.Read();
+  ASSERT_EQ(journal.Rows().size(), 2u);
+  for (const TJournalRow& row : journal.Rows()) ASSERT_TRUE(row.ok) << row.error;
+  const TJournalEntry& download = journal.Rows()[0].entry;
+  const TJournalEntry& route = journal.Rows()[1].entry;
+  EXPECT_EQ(download.what, "download");
+  EXPECT_EQ(route.what, "route");
+  EXPECT_EQ(route.task, "01");
+  EXPECT_EQ(route.verdict, "goal");
+  EXPECT_EQ(route.reason.rfind("Goal 10:0", 0), 0u) << route.reason;
+  for (auto field : {&TJournalEntry::time, &TJournalEntry::port, &TJournalEntry::serial,
+                     &TJournalEntry::id, &TJournalEntry::names})
+    EXPECT_EQ(route.*field, download.*field);
+  EXPECT_EQ(route.points, 4);
+  EXPECT_EQ(route.files, download.files);
+}
+
 TEST(FailingPort, EveryOperationOfADownloadMayFail) {
   int operations = 0;
   {

@@ -1,6 +1,7 @@
 // The register of a task with a route: each competitor's counted file checked against it (goal,
 // ESS, distance), the counts' "goal 1 of 2", the text, CSV and JSON columns; a route changed
-// on the disk is used at the next look, and one that cannot be read is named and not used.
+// on the disk is used at the next look, and one that cannot be read is named and not used; a
+// flight downloaded and not yet saved shows its route too, uncounted.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -113,4 +114,36 @@ TEST(RegisterRoute, ARouteChangedOrUnreadable) {
   ASSERT_TRUE(reg.competitors[1].route);
   EXPECT_EQ(reg.competitors[1].route->verdict, rvOTHER_DATE);
   EXPECT_EQ(CountsText(reg), "Task 01: 2 saved, 0 downloaded, 1 missing, goal 1 of 1");
+}
+
+// The pilot still at the desk: the newest whole download of a competitor with nothing saved is
+// checked against the route, shown in every form of the register, and not counted in "goal N
+// of M" (of the flights saved).
+TEST(RegisterRoute, ADownloadNotYetSavedShowsItsRoute) {
+  Folder folder;
+  TempDir::Write(folder.dir / "0044-20150101-040000.igc", Flight(1, 46.31));
+  TDeskFolder desk(folder.dir.path());
+  desk.Rescan();
+  const TTaskRegister reg = desk.Register("01");
+  const TRegisterEntry& e = reg.competitors[2];
+  ASSERT_EQ(e.state, csDOWNLOADED);
+  ASSERT_TRUE(e.route);
+  EXPECT_TRUE(e.route->goal);
+  EXPECT_EQ(e.routeFile, "0044-20150101-040000.igc");
+  EXPECT_EQ(reg.competitors[0].routeFile, SavedNamePrefix("007", "01") + "1.igc");
+  EXPECT_EQ(CountsText(reg), "Task 01: 2 saved, 1 downloaded, 0 missing, goal 1 of 2");
+  EXPECT_EQ(RegisterRouteCells(e)[0], "goal");
+  const std::string text = RegisterText(reg);
+  EXPECT_NE(text.find("downloaded  0044-20150101-040000.igc  goal  03:"), std::string::npos)
+      << text;
+  EXPECT_NE(RegisterJson(reg).find("\"route_file\": \"0044-20150101-040000.igc\""),
+            std::string::npos);
+  // Read once: a look again with nothing changed reads no file.
+  desk.Rescan();
+  EXPECT_FALSE(desk.RouteOutdated("01"));
+  desk.Register("01");
+  EXPECT_EQ(desk.FilesRead(), 0u);
+  // A route changed is seen by itself, though no listing of the folder shows it.
+  TempDir::Write(folder.dir / "routes" / "01.xctsk", std::string(kRoute) + "\n\n");
+  EXPECT_TRUE(desk.RouteOutdated("01"));
 }

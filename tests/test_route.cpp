@@ -6,6 +6,7 @@
 #include <GeographicLib/Constants.hpp>
 #include <GeographicLib/Geodesic.hpp>
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -431,4 +432,76 @@ TEST(RouteRead, WorkingFolder) {
   std::filesystem::create_directory(RouteFile(dir.path(), "03"));
   EXPECT_EQ(LoadRoute(dir.path(), "03", std::nullopt, route, error), rlUNREADABLE);
   EXPECT_NE(error.Text().find("folder"), std::string::npos) << error.Text();
+}
+
+// A paragliding task as a task board writes it: read from its file and checked on a flight
+// north along a meridian, on WGS84. The route is a straight line, so its distance is
+// GeographicLib's geodesic between the centres less the radii of the ends; the start is taken
+// at its crossing in the task's direction, and the speed section ends at goal's edge or line.
+TEST(RouteCheck, AParaglidingTaskFileOnWgs84) {
+  const TEarthModel earth = emWGS84;
+  const TGeoPoint a{46.0, 7.0};
+  const auto north = [&](double metres) { return Towards(earth, a, 0, metres); };
+  const auto waypoint = [&](const char* name, double metres) {
+    const TGeoPoint p = north(metres);
+    char text[128];
+    std::snprintf(text, sizeof text, R"("waypoint": {"name": "%s", "lat": %.9f, "lon": %.9f})",
+                  name, p.latitude, p.longitude);
+    return std::string(text);
+  };
+  struct Case {
+    const char* legend;
+    const char* sss;     // the start's type and direction
+    double startAt_m;    // the start cylinder's centre, north of takeoff (radius 3000 m)
+    const char* goal;    // CYLINDER or LINE
+    double task_m;       // from the takeoff's edge to goal's (a line: its centre)
+    int32_t start, ess;  // seconds after noon: 10 m/s from takeoff
+  } cases[] = {
+      {"elapsed time, exit start, goal cylinder", R"("type": "ELAPSED-TIME", "direction": "EXIT")",
+       0, "CYLINDER", 30000 - 400 - 500, 300, 2950},
+      {"elapsed time, exit start, goal line", R"("type": "ELAPSED-TIME", "direction": "EXIT")", 0,
+       "LINE", 30000 - 400, 300, 3000},
+      {"race, entry start 10 km out, goal cylinder", R"("type": "RACE", "direction": "ENTER")",
+       10000, "CYLINDER", 30000 - 400 - 500, 700, 2950},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.legend);
+    const std::string file = std::string(R"({"taskType": "CLASSIC", "version": 1,
+  "earthModel": "WGS84", "turnpoints": [
+    {"type": "TAKEOFF", "radius": 400, )") +
+                             waypoint("TO", 0) + R"(},
+    {"type": "SSS", "radius": 3000, )" +
+                             waypoint("ST", c.startAt_m) + R"(},
+    {"radius": 1000, )" + waypoint("B", 20000) +
+                             R"(},
+    {"type": "ESS", "radius": 500, )" +
+                             waypoint("GO", 30000) + R"(}],
+  "takeoff": {"timeOpen": "11:00:00Z"},
+  "sss": {)" + c.sss + R"(, "timeGates": ["12:02:00Z"]},
+  "goal": {"type": ")" + c.goal +
+                             R"(", "deadline": "18:00:00Z"}})";
+    TRoute route;
+    TRouteError error;
+    ASSERT_TRUE(ReadXctsk(file, TIgcDate{2015, 1, 1}, route, error)) << error.Text();
+    EXPECT_EQ(route.race, std::string(c.sss).find("RACE") != std::string::npos);
+    const TRouteGeometry geo(std::move(route));
+    EXPECT_NEAR(geo.TaskDistance_m(), Between(earth, a, north(30000)) - (30000 - c.task_m), 1.0);
+    std::vector<TFixAt> fixes;
+    for (int i = 0; i <= 310; ++i) fixes.push_back({north(100.0 * i), 10 * i});
+    const TRouteCheck check = CheckFlightRoute(Flight(fixes), geo);
+    ASSERT_EQ(check.verdict, rvCHECKED);
+    ASSERT_TRUE(check.start);
+    EXPECT_NEAR(*After(check.start), c.start, 1);
+    EXPECT_EQ(After(check.gate), 120);
+    ASSERT_TRUE(check.ess);
+    EXPECT_NEAR(*After(check.ess), c.ess, 1);
+    EXPECT_TRUE(check.goal);
+    EXPECT_EQ(check.Tagged(), 4u);
+    EXPECT_DOUBLE_EQ(check.distance_m, geo.TaskDistance_m());
+    // Landed 5 km short of goal: the distance is the task's less the way left.
+    fixes.resize(251);
+    const TRouteCheck shortOf = CheckFlightRoute(Flight(fixes), geo);
+    EXPECT_FALSE(shortOf.goal);
+    EXPECT_NEAR(shortOf.distance_m, geo.TaskDistance_m() - (c.task_m - (25000 - 400)), 2.0);
+  }
 }

@@ -212,6 +212,16 @@ bool QtFlightView::ShowFile(const QString& path, std::optional<TTimeRange> windo
   std::vector<MlrPoint> fixes;
   const bool read = ReadIgcFile(std::filesystem::path(QFile::encodeName(path).toStdString()),
                                 rmWHOLE, flight, error);
+  // Against the route given, when the flight is on its task's date.
+  fileRoute_.reset();
+  fileCheck_.reset();
+  if (read && fileRouteGiven_) {
+    TRouteCheck check = CheckFlightRoute(flight, *fileRouteGiven_);
+    if (check.verdict == rvCHECKED) {
+      fileRoute_ = fileRouteGiven_;
+      fileCheck_ = std::move(check);
+    }
+  }
   if (read) {
     // Some loggers write no GNSS altitude (zeros) and only the pressure altitude: the barogram
     // then shows that.
@@ -241,11 +251,8 @@ void QtFlightView::SetRoute(std::shared_ptr<const TRouteGeometry> route,
   if (live_) Rebuild();
 }
 
-void QtFlightView::SetFileRoute(std::shared_ptr<const TRouteGeometry> route,
-                                std::optional<TRouteCheck> check) {
-  fileRoute_ = std::move(route);
-  fileCheck_ = std::move(check);
-  if (!live_) Rebuild();
+void QtFlightView::SetFileRoute(std::shared_ptr<const TRouteGeometry> route) {
+  fileRouteGiven_ = std::move(route);
 }
 
 void QtFlightView::ShowLive() {

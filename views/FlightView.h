@@ -106,10 +106,11 @@ class QtFlightView : public QWidget {
   // Back to the flight held in memory.
   void ShowLive();
   // The route of the task and the check of the flight downloaded last against it (nothing:
-  // no route); a file shown later is drawn with the route of `fileRoute` (the register's
-  // task), when given.
+  // no route).
   void SetRoute(std::shared_ptr<const TRouteGeometry> route, std::optional<TRouteCheck> check);
-  void SetFileRoute(std::shared_ptr<const TRouteGeometry> route, std::optional<TRouteCheck> check);
+  // The route files shown from now on are checked against and drawn with (nothing: none). A
+  // file none of whose fixes lies on the route's date is drawn without it.
+  void SetFileRoute(std::shared_ptr<const TRouteGeometry> route);
   bool ShowingLive() const { return live_; }
 
   // Looks at the flight now; true when the plot was rebuilt.
@@ -162,6 +163,7 @@ class QtFlightView : public QWidget {
   QString fileTitle_;
   std::optional<TTimeRange> fileWindow_;
   std::shared_ptr<const TRouteGeometry> liveRoute_, fileRoute_;
+  std::shared_ptr<const TRouteGeometry> fileRouteGiven_;  // SetFileRoute's
   std::optional<TRouteCheck> liveCheck_, fileCheck_;
 
   TFlightModel model_;

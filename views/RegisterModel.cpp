@@ -2,6 +2,7 @@
 
 #include <QStringList>
 #include <algorithm>
+#include <cstdint>
 
 #include "adapters/QtText.h"
 #include "desk/Reports.h"
@@ -9,7 +10,8 @@
 namespace {
 
 const char* const kHeaders[QtRegisterModel::rcCOUNT] = {
-    "State", "Id", "Names", "Warnings", "Saved", "Automatic file", "Flights", "Serial",
+    "State",   "Id",     "Names", "Warnings", "Saved",    "Automatic file",
+    "Flights", "Serial", "Goal",  "ESS",      "Distance",
 };
 
 // A cell of the logger list in the list's own encoding.
@@ -170,6 +172,9 @@ QVariant QtRegisterModel::data(const QModelIndex& index, int role) const {
     for (const TFlightCover& flight : e->flights)
       lines << QtText(flight.Text()) + QStringLiteral(" (") + QtText(flight.file) + ')';
     if (!Note(*e).empty()) lines << QtText(Note(*e));
+    if (e->route)
+      lines << QStringLiteral("route: ") + QtText(RouteCheckText(*e->route)) +
+                   QStringLiteral(" (") + QtText(e->routeFile) + ')';
     return lines.join(QLatin1Char('\n'));
   }
   if (role != Qt::DisplayRole && role != kSortRole) return {};
@@ -230,6 +235,18 @@ QVariant QtRegisterModel::data(const QModelIndex& index, int role) const {
     }
     case rcAUTOMATIC:
       return e->automatic.empty() ? QString() : QtText(e->automatic.back());
+    case rcGOAL:
+    case rcESS:
+    case rcDISTANCE: {
+      // A flight downloaded and not saved shows its route too: the state column says which.
+      const bool checked = e->route && e->route->verdict == rvCHECKED;
+      if (role == kSortRole && checked) {
+        if (column == rcGOAL) return e->route->goal ? 1 : 0;
+        if (column == rcESS) return e->route->ess ? QVariant(*e->route->ess) : QVariant(INT32_MAX);
+        return e->route->distance_m;
+      }
+      return QString::fromUtf8(RegisterRouteCells(*e)[column - rcGOAL]);
+    }
     case rcWARNINGS: {
       if (e->state == csINCOMPLETE && Note(*e).empty()) return QtText(WarningsText(*e));
       if (e->state != csSAVED) return QtText(Note(*e));

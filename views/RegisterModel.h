@@ -23,6 +23,9 @@ class QtRegisterModel : public QAbstractTableModel {
     rcAUTOMATIC,
     rcFLIGHTS,
     rcSERIAL,
+    rcGOAL,  // the route's columns: shown when the task has a route
+    rcESS,
+    rcDISTANCE,
     rcCOUNT
   };
   // Sorting by this role orders the states missing, downloaded, saved with warnings, saved.

@@ -66,6 +66,11 @@ QtRegisterPane::QtRegisterPane(QWidget* parent) : QWidget(parent) {
   Table->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
   const int widths[] = {126, 36, 150, 260, 190, 170, 170};
   for (int c = 0; c < QtRegisterModel::rcSERIAL; ++c) Table->setColumnWidth(c, widths[c]);
+  // The route's columns, hidden until the task has a route.
+  for (int c : {QtRegisterModel::rcGOAL, QtRegisterModel::rcESS, QtRegisterModel::rcDISTANCE}) {
+    Table->setColumnWidth(c, 80);
+    Table->setColumnHidden(c, true);
+  }
 
   auto* controls = new QHBoxLayout;
   controls->addWidget(MissingOnly);
@@ -215,7 +220,10 @@ void QtRegisterPane::Show(TRegisterResult& result) {
     Counts->setText(QStringLiteral("No task chosen"));
     return;
   }
+  const bool routed = result.reg.routed;
   model_->SetRegister(std::move(result.reg));
+  for (int c : {QtRegisterModel::rcGOAL, QtRegisterModel::rcESS, QtRegisterModel::rcDISTANCE})
+    Table->setColumnHidden(c, !routed);
   Counts->setText(model_->CountsText());
   Counts->setToolTip(folderPath_);
 }

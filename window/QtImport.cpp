@@ -624,7 +624,17 @@ void QtImporter::ReadOne(TImportJob& job, const fs::path& folder) {
   TCompetitorList competitors;
   competitors.LoadCompetitors(nullptr, folder / TCompetitorList::kFileName);
   job.lists = ImportListsOf(competitors, job.loggers, folder);
-  job.report.flight = ReadImport(job.waiting.file, job.window, job.lists, CheckLimitsOf(settings));
+  // Against the task's route too, when it has one.
+  std::string routeNote;
+  const std::shared_ptr<const TRouteGeometry> route =
+      job.task.empty()
+          ? nullptr
+          : LoadTaskRoute(folder, job.task,
+                          job.window.readable ? std::optional(job.window.date) : std::nullopt,
+                          routeNote);
+  if (!routeNote.empty()) job.notes.push_back("Import: " + routeNote);
+  job.report.flight =
+      ReadImport(job.waiting.file, job.window, job.lists, CheckLimitsOf(settings), route.get());
   const TImportFlight& flight = job.report.flight;
   const std::optional<TInboxEntry>& seen = job.waiting.seen;
   job.moved =
@@ -721,9 +731,8 @@ void QtImporter::SaveOne(TImportJob& job, const fs::path& folder, TIgcFileSystem
 
   // The journal's line once the save is whole (or known to have failed), then the inbox file
   // filed away: a window closed meanwhile waits for both.
-  if (!AppendJournal(folder / kJournalFileName,
-                     ImportJournalEntry(report.flight, job.taken, job.task, report.result, now),
-                     job.journalError))
+  if (!AppendImportJournal(folder / kJournalFileName, report.flight, job.taken, job.task,
+                           report.result, now, job.journalError))
     job.journalError = "The journal was not written: " + job.journalError;
   if (job.waiting.origin != ogINBOX) return;
   const bool saved = report.result.outcome == ioSAVED || report.result.outcome == ioSAME;
@@ -790,6 +799,8 @@ void QtImporter::Report(const TImportJob& job) {
     if (const std::string warning = SavedIdWarning(report.competitor.id); !warning.empty())
       window_.AppendLog(warning);
   }
+  if (report.flight.route)
+    window_.AppendLog("  Route of task " + job.task + ": " + RouteCheckText(*report.flight.route));
 
   if (job.waiting.origin == ogINBOX) {
     const TFiledAway& away = job.away;
@@ -807,10 +818,13 @@ void QtImporter::Report(const TImportJob& job) {
   // pilot name".
   std::string who = CompetitorText(report.competitor);
   if (!who.empty() && !report.competitor.how.empty()) who += ", " + report.competitor.how;
+  // The route's verdict beside it, as the tile gives it after a download.
+  const std::string result_words =
+      report.flight.route ? words + "; " + RouteVerdictText(*report.flight.route) : words;
   // Shown in a batch: a bulk import of a thousand files does not redraw the dock and rescan the
   // register a thousand times, each in a turn of the event loop of its own.
-  shown_.push_back(
-      {file, kImportOriginNames[job.waiting.origin], QtNameText(who), QtNameText(words), saved});
+  shown_.push_back({file, kImportOriginNames[job.waiting.origin], QtNameText(who),
+                    QtNameText(result_words), saved});
   registerDue_ |= result.outcome == ioSAVED;
   if (!showTimer_.isActive() && !closing_) showTimer_.start();
   emit FileDone(file, saved, QtText(words));

@@ -866,11 +866,17 @@ void QtMainWindow::AddRegisterPane(const QString& folder) {
   // A competitor's saved file in the flight view, judged against the task's window.
   connect(RegisterPane, &QtRegisterPane::ShowFileRequested, this,
           [this](const QString& path, int32_t from, int32_t to, bool readable) {
-            FlightView->ShowFile(
+            ShowFlightFile(
                 path, readable ? std::optional<TTimeRange>(TTimeRange{from, to}) : std::nullopt);
-            FlightDock->show();
-            FlightDock->raise();
           });
+}
+
+void QtMainWindow::ShowFlightFile(const QString& path, std::optional<TTimeRange> window) {
+  // The route of the task chosen (the register's), drawn when the flight is on its date.
+  FlightView->SetFileRoute(Logic().TaskRoute(TextBytes(WindowTask->currentText())));
+  FlightView->ShowFile(path, window);
+  FlightDock->show();
+  FlightDock->raise();
 }
 
 void QtMainWindow::ScrollRegisterToLogger() {

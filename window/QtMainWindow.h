@@ -15,6 +15,7 @@
 
 #include "adapters/QtSerialPort.h"
 #include "adapters/QtTimer.h"
+#include "desk/PlotData.h"
 #include "dialogs/QtPortsDialog.h"
 #include "mainform/Interfaces.h"
 #include "mainform/MainForm.h"
@@ -63,6 +64,11 @@ class QtMainWindow : public QMainWindow, public IMainView {
   ITimer& ModeTimer() { return *desk_->Parts(desk_->Shown()).modeTimer; }
   ITimer& TimeoutTimer() { return *desk_->Parts(desk_->Shown()).timeoutTimer; }
   ITimer& ReconnectTimer() { return *desk_->Parts(desk_->Shown()).reconnectTimer; }
+
+  // A saved or automatic IGC file in the flight view (the register's, or one given at start),
+  // judged against `window`, with the cylinders, route and tags of the task chosen when it has
+  // a route and the flight is on its date.
+  void ShowFlightFile(const QString& path, std::optional<TTimeRange> window);
 
   // ---- Several ports ----------------------------------------------------------------------
   // Every port watched, each with its own logic; one is shown in the controls.

@@ -192,11 +192,9 @@ void TTarvelo::OpenFiles(const QStringList& files) {
   if (readable.isEmpty()) return;
   // The first in the flight view, judged against the task's window when one is chosen.
   const std::optional<std::pair<int32_t, int32_t>> window = window_->Logic().TaskWindowTimes();
-  window_->FlightView->ShowFile(
+  window_->ShowFlightFile(
       readable.first(),
       window ? std::optional<TTimeRange>(TTimeRange{window->first, window->second}) : std::nullopt);
-  window_->FlightDock->show();
-  window_->FlightDock->raise();
   offered_ += readable;
   OfferFiles();
   if (offered_.isEmpty()) return;

@@ -3,6 +3,9 @@
 // on 10).
 #pragma once
 
+#include <cstdio>
+#include <string>
+
 // Task 3: takeoff and exit start on 46N 7E (400 m and 5 km), goal a 1 km cylinder 33 km north;
 // one gate at 13:45 of UTC+11; open 12:00 to 20:00 of 1 January 2015 at UTC+11.
 inline constexpr char kNorthCompetition[] = R"(<?xml version="1.0"?>
@@ -21,3 +24,18 @@ inline constexpr char kNorthCompetition[] = R"(<?xml version="1.0"?>
   </FsCompetition>
 </Fs>
 )";
+
+// An IGC file of a flight north from 46N 7E (task 3's start) to `toLatitude`, a fix every 10 s
+// from 02:00 to 03:30 UTC of `date` (DDMMYY): 46.31 makes goal, 46.15 misses it.
+inline std::string NorthIgc(const char* date, double toLatitude) {
+  std::string igc = std::string("AXXX001\r\nHFDTE") + date + "\r\n";
+  for (int i = 0; i <= 540; ++i) {
+    const int t = 2 * 3600 + i * 10;
+    const double minutes = (toLatitude - 46.0) * i / 540 * 60.0;
+    char b[64];
+    std::snprintf(b, sizeof b, "B%02d%02d%02d46%05dN00700000EA%05d%05d\r\n", t / 3600, t / 60 % 60,
+                  t % 60, static_cast<int>(minutes * 1000 + 0.5), 1000 + i, 1000 + i);
+    igc += b;
+  }
+  return igc;
+}
