@@ -147,9 +147,7 @@ struct Desk {
   // Runs the event loop until `count` files are done with (the watched folder's timer, the
   // questions) and nothing waits.
   bool WaitDone(size_t count) {
-    QElapsedTimer clock;
-    clock.start();
-    while ((done.size() < count || !Importer().Idle()) && clock.elapsed() < 20000) QTest::qWait(10);
+    (void)QTest::qWaitFor([&] { return done.size() >= count && Importer().Idle(); }, 60000);
     return done.size() == count;
   }
   // `name` copied into the inbox as a phone or a file manager copies: first under a partial
@@ -357,7 +355,7 @@ TEST(WindowImport, InboxFilesWaitForATaskAndADropWithoutOneIsRefused) {
   SKIP_WITHOUT_FLIGHTS(desk);
   ASSERT_EQ(S(desk.Window().WindowTask->currentText()), "--");
   desk.CopyIntoInbox(desk.Source("lev15-JM_77fg1bg1.IGC"), "jm.igc");
-  QTest::qWait(400);  // ten looks of the inbox
+  QTest::qWait(400);  // nothing may come of ten looks of the inbox: they are given their time
   EXPECT_TRUE(desk.done.empty());
   EXPECT_TRUE(fs::exists(desk.Inbox() / "jm.igc"));
   ASSERT_EQ(desk.Importer().ImportPane->rowCount(), 1) << "said once";
@@ -549,6 +547,7 @@ TEST(WindowImport, ASaveRunsBesideTheWindowAndClosingWaitsForIt) {
 
   // Let go only once the window is closing.
   std::thread releaser([&release] {
+    // The window is given the time to be closing, and waiting.
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     release = true;
   });
@@ -616,7 +615,7 @@ TEST(WindowImport, FileImportTakesTheFilesChosen) {
   // Nothing chosen: nothing happens.
   importer.chooseFiles = [] { return QStringList(); };
   importer.ImportAction->trigger();
-  QTest::qWait(50);
+  QTest::qWait(50);  // time for an import that must not come
   EXPECT_EQ(desk.done.size(), 2u);
 }
 
@@ -637,25 +636,24 @@ TEST(WindowImport, FilesGivenToTheProgramAreShownAndOfferedForTheTaskChosen) {
   EXPECT_FALSE(view.ShowingLive());
   EXPECT_NE(view.Title->text().indexOf("xctrack-2020-09-04.igc"), -1) << S(view.Title->text());
   EXPECT_TRUE(offers.empty()) << "no task chosen yet";
-  QTest::qWait(50);
+  QTest::qWait(50);  // time for an import that must not come
   EXPECT_TRUE(desk.done.empty());
 
   desk.ChooseTask("03");
-  QTest::qWait(50);
-  ASSERT_EQ(offers.size(), 1u);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return offers.size() == 1u; }, 10000));
   EXPECT_EQ(offers[0],
             "Import for task 03, as a file dropped on the window?\nxctrack-2020-09-04.igc");
   ASSERT_TRUE(desk.WaitDone(1));
   EXPECT_EQ(desk.done[0].result, "saved as 003T03V1_Xavier_Track.igc");
   desk.ChooseTask("01");
-  QTest::qWait(50);
+  QTest::qWait(50);  // time for an offer that must not come again
   EXPECT_EQ(offers.size(), 1u) << "offered once";
 
   // With a task chosen the offer comes at once; no imports nothing.
   answer = false;
   desk.tarvelo->OpenFiles({Q(desk.Source("xctrack-2020-09-04.igc"))});
   EXPECT_EQ(offers.size(), 2u);
-  QTest::qWait(50);
+  QTest::qWait(50);  // time for an import that must not come
   EXPECT_EQ(desk.done.size(), 1u);
 }
 
@@ -698,7 +696,8 @@ TEST(WindowImport, ADrivePluggedInIsOfferedAndNothingIsTakenWithoutYes) {
   EXPECT_EQ(offers[0].flights[0].date, (TIgcDate{2017, 7, 15}));
   EXPECT_EQ(offers[0].note,
             "1 other IGC file on the drive, not of 2017/07/15 (task 01), is not offered.");
-  // No: nothing saved, nothing listed; and the drive is not offered again while it stays.
+  // No: nothing saved, nothing listed; and the drive is not offered again while it stays (given
+  // the time to be).
   QTest::qWait(50);
   EXPECT_TRUE(desk.done.empty());
   EXPECT_TRUE(IgcFiles(desk.work).empty());
@@ -819,7 +818,7 @@ TEST(WindowImport, AnInboxThatIsALinkMovesNothing) {
   fs::copy_file(desk.Source("lev15-JM_77fg1bg1.IGC"), desk.work / "jm.igc");
   TempDir::Write(desk.work / "results.pdf", "%PDF");
   desk.ChooseTask("01");
-  QTest::qWait(400);  // ten looks of the inbox
+  QTest::qWait(400);  // nothing may come of ten looks of the inbox: they are given their time
   EXPECT_TRUE(desk.done.empty());
   EXPECT_TRUE(fs::exists(desk.work / "jm.igc"));
   EXPECT_TRUE(fs::exists(desk.work / "results.pdf"));
@@ -848,7 +847,7 @@ TEST(WindowImport, OtherFilesOfTheInboxStayWithOneMessage) {
   desk.CopyIntoInbox(desk.Source("lev15-JM_77fg1bg1.IGC"), "jm.IGC");
   ASSERT_TRUE(desk.WaitDone(1));
   EXPECT_TRUE(desk.done[0].saved);
-  QTest::qWait(200);
+  QTest::qWait(200);  // the other files are given the time of five looks, and stay
   EXPECT_EQ(desk.done.size(), 1u);
   EXPECT_TRUE(fs::exists(desk.Inbox() / "photo.jpg"));
   EXPECT_TRUE(fs::exists(desk.Inbox() / "readme.txt"));
@@ -873,7 +872,7 @@ TEST(WindowImport, ACopyThatPausesIsTakenOnlyOnceItsWriterClosedIt) {
   ASSERT_TRUE(out);
   ASSERT_EQ(std::fwrite(cut.data(), 1, cut.size(), out), cut.size());
   std::fflush(out);
-  QTest::qWait(600);  // fifteen looks, the file unchanged all along
+  QTest::qWait(600);  // fifteen looks, the file unchanged all along: the copy that paused
   EXPECT_TRUE(desk.done.empty()) << desk.done.front().result;
   ASSERT_EQ(std::fwrite(whole.data() + cut.size(), 1, whole.size() - cut.size(), out),
             whole.size() - cut.size());
@@ -909,7 +908,7 @@ TEST(WindowImport, ASignedInstrumentsFileWaitsForItsSecurityRecord) {
 
   TempDir::Write(desk.work / "settings.tsv", "security-wait 30\n");
   desk.CopyIntoInbox(desk.dir / "cut.igc", "jm.igc");
-  QTest::qWait(400);
+  QTest::qWait(400);  // ten looks, in which it must not be taken
   EXPECT_EQ(desk.done.size(), 1u) << "still waiting";
   fs::copy_file(desk.Source("lev15-JM_77fg1bg1.IGC"), desk.dir / "whole.igc");
   fs::rename(desk.dir / "whole.igc", desk.Inbox() / "jm.igc");  // the copy ends

@@ -110,6 +110,15 @@ class PortDeskWindow : public ::testing::Test {
   }
   QtMainWindow& Window() { return app->MainWindow(); }
   TPortDesk& Desk() { return Window().Desk(); }
+  // The strip has drawn `count` tiles, each in `look`.
+  bool TilesDrawn(int count, TTileState look) {
+    return RunUntil([&] {
+      if (Window().PortTiles->Count() != count) return false;
+      for (int i = 0; i < count; ++i)
+        if (Window().PortTiles->Tile(i)->Shown().state != look) return false;
+      return true;
+    });
+  }
 
   // The automatic file of a single-port download of logger `k`, in a folder of its own.
   std::pair<std::string, std::string> AloneFile(int k) {
@@ -134,7 +143,7 @@ TEST_F(PortDeskWindow, ThreeLoggersOnThreePortsEachWriteWhatOnePortAloneWrites) 
   ASSERT_EQ(Desk().Count(), 3u);
   ASSERT_TRUE(RunUntil(
       [&] { return Whole(Desk().Logic(0)) && Whole(Desk().Logic(1)) && Whole(Desk().Logic(2)); }));
-  QTest::qWait(50);  // the tiles are drawn at the next turn
+  ASSERT_TRUE(TilesDrawn(3, TTileState::tsCOMPLETE));  // at the next turn
   EXPECT_FALSE(Window().PortTiles->isHidden());
   ASSERT_EQ(Window().PortTiles->Count(), 3);
   for (int i = 0; i < 3; ++i) {
@@ -158,7 +167,7 @@ TEST_F(PortDeskWindow, ATileShowsItsLoggerAndSaveActsOnIt) {
   Start({LoggerArgs(1), LoggerArgs(2), LoggerArgs(3)});
   ASSERT_TRUE(RunUntil(
       [&] { return Whole(Desk().Logic(0)) && Whole(Desk().Logic(1)) && Whole(Desk().Logic(2)); }));
-  QTest::qWait(50);
+  ASSERT_TRUE(TilesDrawn(3, TTileState::tsCOMPLETE));
   for (int i : {2, 0, 1}) {
     SCOPED_TRACE(i);
     QTest::mouseClick(Window().PortTiles->Tile(i), Qt::LeftButton);
@@ -169,8 +178,7 @@ TEST_F(PortDeskWindow, ATileShowsItsLoggerAndSaveActsOnIt) {
     EXPECT_EQ(Window().SegmentsGrid->rowCount(), static_cast<int>(logic.Flight().segments.size()));
     EXPECT_EQ(Window().InfoPanel->text(), " Download complete. You may save track...");
     EXPECT_EQ(&Window().Logic(), &logic);
-    QTest::qWait(50);
-    EXPECT_TRUE(Window().PortTiles->Tile(i)->Shown().shown);
+    EXPECT_TRUE(RunUntil([&] { return Window().PortTiles->Tile(i)->Shown().shown; }));
   }
   // Port 2 (PD002, 042) shown: its first segment saved for task 01, and no one else's.
   Window().SegmentsGrid->selectRow(0);
@@ -249,7 +257,9 @@ TEST_F(PortDeskWindow, AnotherPortsVerdictDoesNotMoveTheViewFromAChoice) {
   ASSERT_TRUE(sims.back()->Start(LoggerArgs(2)));
   Window().AddPort(sims.back()->Tty());
   ASSERT_TRUE(RunUntil([&] { return Whole(Desk().Logic(1)); }));
-  QTest::qWait(50);
+  // The window has drawn port 2's verdict, and stayed.
+  ASSERT_TRUE(RunUntil(
+      [&] { return Window().PortTiles->Tile(1)->Shown().state == TTileState::tsCOMPLETE; }));
   EXPECT_EQ(Desk().Shown(), 0u);
   EXPECT_EQ(Window().LoggerSN->text(), "PD001");
   EXPECT_EQ(Window().SegmentsGrid->selectedRanges().size(), 1);
@@ -282,7 +292,8 @@ TEST_F(PortDeskWindow, EachPhaseHasItsTileAndBanner) {
   const auto check = [&](const Seen& seen) {
     SCOPED_TRACE(seen.legend);
     ASSERT_TRUE(RunUntil(seen.reached));
-    QTest::qWait(50);  // the tiles are drawn at the next turn
+    // The tiles are drawn at the next turn.
+    EXPECT_TRUE(RunUntil([&] { return Window().PortTiles->Tile(1)->Shown().state == seen.look; }));
     const QtPortTileButton::TShown& shown = Window().PortTiles->Tile(1)->Shown();
     EXPECT_EQ(shown.state, seen.look) << kTileStateNames[static_cast<size_t>(shown.state)];
     EXPECT_TRUE(shown.words.startsWith(QString::fromUtf8(seen.words))) << shown.words.toStdString();
@@ -294,7 +305,7 @@ TEST_F(PortDeskWindow, EachPhaseHasItsTileAndBanner) {
   Start({LoggerArgs(1), LoggerArgs(2, {"--damage", "0:1"})});
   Window().WindowTask->setEditText("01");
   Desk().WindowTaskChange();
-  QTest::qWait(50);
+  ASSERT_TRUE(RunUntil([&] { return Window().PortTiles->Count() == 2; }));
   QTest::mouseClick(Window().PortTiles->Tile(1), Qt::LeftButton);
   ASSERT_EQ(Desk().Shown(), 1u);
   check({"round 2 of 3",
@@ -322,15 +333,16 @@ TEST_F(PortDeskWindow, EachPhaseHasItsTileAndBanner) {
   QTest::mouseClick(Window().PortTiles->Tile(0), Qt::LeftButton);
   ASSERT_EQ(Desk().Shown(), 0u);
   ASSERT_TRUE(RunUntil([&] { return Whole(Desk().Logic(0)); }));
-  QTest::qWait(50);
-  EXPECT_EQ(Window().PortTiles->Tile(0)->Shown().state, TTileState::tsCOMPLETE);
+  EXPECT_TRUE(RunUntil(
+      [&] { return Window().PortTiles->Tile(0)->Shown().state == TTileState::tsCOMPLETE; }));
   EXPECT_TRUE(Window().PortTiles->Tile(0)->Shown().words.startsWith(
       QString::fromUtf8("Complete \u2013 safe to unplug")));
   EXPECT_EQ(Window().TransferBanner->Look(), blCOMPLETE);
   sims[0].reset();  // unplugged
   ASSERT_TRUE(
       RunUntil([&] { return Desk().View(0).Tile().state.phase == TPortPhase::ppUNPLUGGED; }));
-  QTest::qWait(50);
+  EXPECT_TRUE(
+      RunUntil([&] { return Window().PortTiles->Tile(0)->Shown().state == TTileState::tsREADY; }));
   const QtPortTileButton::TShown& calm = Window().PortTiles->Tile(0)->Shown();
   EXPECT_EQ(calm.state, TTileState::tsREADY);
   EXPECT_EQ(calm.words, QString::fromUtf8("Unplugged \u2013 ready for the next pilot"));
@@ -401,6 +413,7 @@ TEST_F(PortDeskWindow, EveryUsbSerialPortTakesAdaptersAsTheyAppear) {
   EXPECT_EQ(Window().WatchedPorts(), QStringList({sims[0]->Tty()}));
   sims.push_back(std::make_unique<Simulator>());
   ASSERT_TRUE(sims.back()->Start(LoggerArgs(3)));
+  // Nothing may come of it: two looks for adapters are given the time to take it, and do not.
   QTest::qWait(2 * QtMainWindow::kUsbPollMs);
   EXPECT_EQ(Desk().Count(), 1u);
 }
@@ -422,7 +435,7 @@ TEST_F(PortDeskWindow, GuidePictureOfThreePorts) {
   if (Window().RegisterDock) Window().RegisterDock->hide();
   Window().show();
   Window().resize(1000, 640);
-  QTest::qWait(300);
+  QTest::qWait(300);  // the picture: the window settled at its size, as an official sees it
   const QString file = QDir(QString::fromLocal8Bit(shots)).filePath("several-ports.png");
   ASSERT_TRUE(Window().grab().save(file, "PNG")) << file.toStdString();
 }

@@ -300,11 +300,13 @@ TEST(PortTiles, ATileIsRepaintedOnlyWhenWhatItShowsChanged) {
   QApplication::processEvents();
   PaintCounter counter;
   for (int i = 0; i < strip.tiles->Count(); ++i) strip.tiles->Tile(i)->installEventFilter(&counter);
+  // Idle: a paint that should not come is given the time to come.
   QTest::qWait(50);
   counter.paints.clear();
   QTest::qWait(50);
   for (auto [w, n] : counter.paints)
     ADD_FAILURE() << "idle " << w->objectName().toStdString() << " " << n;
+  // What the change paints, and the time for a paint it should not make.
   auto settle = [&] {
     counter.paints.clear();
     QApplication::processEvents();
@@ -367,8 +369,7 @@ TEST(PortTiles, FromTwoToSixteenTilesTheStripKeepsItsHeightAndScrollsToTheTileSh
     EXPECT_GE(viewport->height(), last->height());
     // The tile shown comes into view.
     auto inView = [&] { return QRect(last->mapTo(viewport, QPoint(0, 0)), last->size()); };
-    for (int waited = 0; waited < 2000 && !viewport->rect().contains(inView()); waited += 10)
-      QTest::qWait(10);
+    (void)QTest::qWaitFor([&] { return viewport->rect().contains(inView()); }, 10000);
     EXPECT_TRUE(viewport->rect().contains(inView())) << inView().x() << " of " << viewport->width();
   }
   EXPECT_TRUE(strip.tiles->Scroll->horizontalScrollBar()->isVisible())
