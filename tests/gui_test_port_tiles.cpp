@@ -14,54 +14,39 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 
+#include "support/PortStates.h"
 #include "views/QtPortTiles.h"
 
 namespace {
 
-// A port's state: its phase and, when it is given, the logger and its competitor.
-TPortState State(TPortPhase phase, const std::string& serial = "", const std::string& id = "",
-                 const std::string& names = "") {
-  TPortState state;
-  state.phase = phase;
-  state.logger.serial = serial;
-  state.logger.type = "MLR";
-  state.logger.known = !id.empty();
-  state.logger.id = id;
-  state.logger.names = names;
-  return state;
-}
-
 TPortTile Tile(const std::string& port, const TPortState& state) {
-  TPortTile tile;
-  tile.port = port;
-  tile.state = state;
-  tile.look = TileStateOf(state);
-  return tile;
+  return PortTileOf(port, state);
 }
 
 TPortTile Tile(const std::string& port, TPortPhase phase) {
-  return Tile(port, State(phase));
+  return Tile(port, PortState(phase));
 }
 
 // Five ports in five states, the second one shown.
 std::vector<TPortTile> FivePorts() {
-  TPortState reading = State(TPortPhase::ppDOWNLOADING, "SN12", "012", "Bob Sample");
+  TPortState reading = PortState(TPortPhase::ppDOWNLOADING, "SN12", "012", "Bob Sample");
   reading.progress.phase = TTransferProgress::tpTRACK;
   reading.progress.points = 612;
   reading.progress.bytes = 20000;
-  TPortState incomplete = State(TPortPhase::ppINCOMPLETE, "SN31", "031", "Carla Test");
+  TPortState incomplete = PortState(TPortPhase::ppINCOMPLETE, "SN31", "031", "Carla Test");
   incomplete.end = TTransferEnd();
   incomplete.end->how = deINCOMPLETE;
   incomplete.end->missing.trackFrames = 1;
   incomplete.end->missing.trackPoints = 3;
-  TPortState failed = State(TPortPhase::ppFAILED);
+  TPortState failed = PortState(TPortPhase::ppFAILED);
   failed.end = TTransferEnd();
   failed.end->how = deSTALLED;
   std::vector<TPortTile> tiles = {
-      Tile("/dev/ttyUSB0", State(TPortPhase::ppWHOLE, "SN7", "007", "Anna Example")),
+      Tile("/dev/ttyUSB0", PortState(TPortPhase::ppWHOLE, "SN7", "007", "Anna Example")),
       Tile("/dev/ttyUSB1", reading),
       Tile("/dev/ttyUSB2", TPortPhase::ppWAITING),
       Tile("/dev/ttyUSB3", incomplete),
@@ -259,7 +244,8 @@ TEST(PortTiles, NamesOfTheLoggerListInTheirEncodingAndEveryTextForScreenReaders)
   bool utf8 = true;
   strip.tiles->namesInUtf8 = [&utf8] { return utf8; };
   // UTF-8 names; the port and the words are the core's Latin-1 bytes all the same.
-  TPortState reading = State(TPortPhase::ppDOWNLOADING, "SN25", "025", "Zo\xc3\xab M\xc3\xbcller");
+  TPortState reading =
+      PortState(TPortPhase::ppDOWNLOADING, "SN25", "025", "Zo\xc3\xab M\xc3\xbcller");
   reading.progress.phase = TTransferProgress::tpTRACK;
   reading.progress.points = 1234;
   reading.progress.pass = 2;
@@ -387,6 +373,80 @@ TEST(PortTiles, FromTwoToSixteenTilesTheStripKeepsItsHeightAndScrollsToTheTileSh
   EXPECT_GE(strip.tiles->Scroll->viewport()->height(), tile->height());
 }
 
+// The longest words of each state, in a tile at its least width: whole on the lines the tile
+// has free, or in a shorter form; the whole words when the tile is broad enough for them.
+TEST(PortTiles, TheWordsAreWholeAtTheLeastWidth) {
+  const auto ended = [](TPortPhase phase, TDownloadEnd how, bool heldAgain) {
+    TPortState state = PortState(phase, "SN31", "031", "Carla Test");
+    state.end = TTransferEnd();
+    state.end->how = how;
+    state.end->missing.eventFrames = 2;
+    state.end->missing.trackFrames = 3;
+    state.end->missing.trackPoints = 12345;
+    state.end->writeError = "No space left on device";
+    state.heldAgain = heldAgain;
+    return state;
+  };
+  const auto saved = [](TPortSaveKind kind, bool automatic) {
+    TPortState state = PortState(TPortPhase::ppWHOLE, "SN44", "044", "Dora Lang");
+    TPortSave save;
+    save.task = "01";
+    save.kind = kind;
+    save.automatic = automatic;
+    save.file = "044T01V1_Dora_Lang_Karlsson.igc";
+    save.reason = "the task window holds no track point of the flight";
+    state.saves.push_back(save);
+    return state;
+  };
+  TPortState problem = PortState(TPortPhase::ppPORT_PROBLEM);
+  problem.problem = "Permission denied: the desk's user is not in the group dialout";
+  const struct {
+    const char* legend;
+    TPortState state;
+  } cases[] = {
+      {"incomplete, events and track, the official to force",
+       ended(TPortPhase::ppINCOMPLETE, deINCOMPLETE, false)},
+      {"incomplete, read again by itself", ended(TPortPhase::ppINCOMPLETE, deINCOMPLETE, true)},
+      {"stalled", ended(TPortPhase::ppFAILED, deSTALLED, false)},
+      {"unexpected data", ended(TPortPhase::ppFAILED, deUNEXPECTED, true)},
+      {"automatic file not written", ended(TPortPhase::ppFAILED, deCOMPLETE, false)},
+      {"whole, logger not in the list", PortState(TPortPhase::ppWHOLE, "123456")},
+      {"saved, a long file name", saved(TPortSaveKind::psSAVED, false)},
+      {"saved incomplete", saved(TPortSaveKind::psSAVED_INCOMPLETE, false)},
+      {"not saved automatically", saved(TPortSaveKind::psNOT_SAVED, true)},
+      {"save failed", saved(TPortSaveKind::psFAILED, false)},
+      {"port problem", problem},
+  };
+  QtPortTiles texts;  // only for its texts
+  const QFont font = texts.font();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.legend);
+    texts.SetTiles({Tile("/dev/ttyUSB0", c.state)});
+    const QtPortTileButton::TShown& shown = texts.Tile(0)->Shown();
+    const QStringList forms = QStringList{shown.words} + shown.shorter;
+    const auto words = [&](int width) {
+      QStringList drawn;
+      for (const QtPortTileButton::TLine& line : QtPortTileButton::LinesFor(shown, font, width)) {
+        EXPECT_FALSE(line.elided) << width << " px: " << line.text.toStdString();
+        drawn << line.text;
+      }
+      const QString all = drawn.join(QLatin1Char(' '));
+      for (const QString& form : forms)
+        if (all.endsWith(form)) return form;
+      ADD_FAILURE() << width << " px: " << drawn.join(QLatin1Char('|')).toStdString();
+      return QString();
+    };
+    const int least = QtPortTileButton::kMinWidthPx - 2 * QtPortTileButton::kTextInsetPx;
+    words(least);
+    EXPECT_EQ(words(4 * QtPortTileButton::kMaxWidthPx), shown.words);
+    EXPECT_TRUE(texts.Tile(0)->toolTip().contains(shown.words));
+  }
+  // Narrower than any tile, the shortest form is cut, and says so.
+  texts.SetTiles({Tile("/dev/ttyUSB0", cases[0].state)});
+  const auto tiny = QtPortTileButton::LinesFor(texts.Tile(0)->Shown(), font, 20);
+  EXPECT_TRUE(std::any_of(tiny.begin(), tiny.end(), [](const auto& line) { return line.elided; }));
+}
+
 // With TARVELO_GUIDE_SHOTS set to a folder, the strip of five ports in five states is pictured
 // there (port-tiles.png), to be looked at; the third has the keyboard focus.
 TEST(PortTiles, Picture) {
@@ -399,39 +459,4 @@ TEST(PortTiles, Picture) {
   QApplication::processEvents();
   EXPECT_TRUE(strip.tiles->Tile(2)->hasFocus());
   EXPECT_TRUE(strip.tiles->grab().save(QString::fromLocal8Bit(dir) + "/port-tiles.png"));
-
-  // The five ends and middles an evening brings, at the narrowest and a wide screen:
-  // round 2 of 3, whole, incomplete, saved incomplete, unplugged after whole.
-  TPortState round2 = State(TPortPhase::ppDOWNLOADING, "SN12", "012", "Bob Sample");
-  round2.round = 2;
-  round2.progress.phase = TTransferProgress::tpTRACK;
-  round2.progress.points = 1204;
-  round2.progress.bytes = 40000;
-  TPortState incomplete = State(TPortPhase::ppINCOMPLETE, "SN31", "031", "Carla Test");
-  incomplete.end = TTransferEnd();
-  incomplete.end->how = deINCOMPLETE;
-  incomplete.end->missing.trackFrames = 1;
-  incomplete.end->missing.trackPoints = 256;
-  incomplete.heldAgain = false;
-  TPortState saved = incomplete;
-  saved.logger = State(TPortPhase::ppINCOMPLETE, "SN44", "044", "Dora Lang").logger;
-  TPortSave save;
-  save.task = "01";
-  save.kind = TPortSaveKind::psSAVED_INCOMPLETE;
-  save.file = "044T01V1_Dora_Lang.igc";
-  saved.saves.push_back(save);
-  const std::vector<TPortTile> five = {
-      Tile("/dev/ttyUSB0", round2),
-      Tile("/dev/ttyUSB1", State(TPortPhase::ppWHOLE, "SN7", "007", "Anna Example")),
-      Tile("/dev/ttyUSB2", incomplete),
-      Tile("/dev/ttyUSB3", saved),
-      Tile("/dev/ttyUSB4", State(TPortPhase::ppUNPLUGGED, "SN50", "050", "Emil Rand")),
-  };
-  for (int width : {1024, 1920}) {
-    Strip wide(width);
-    wide.tiles->SetTiles(five);
-    QApplication::processEvents();
-    EXPECT_TRUE(wide.tiles->grab().save(QString::fromLocal8Bit(dir) +
-                                        QStringLiteral("/port-states-%1.png").arg(width)));
-  }
 }

@@ -12,17 +12,24 @@
 #include <QLayout>
 #include <QMenuBar>
 #include <QScreen>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QSettings>
 #include <QTableView>
 #include <QTest>
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
 
+#include "support/PortStates.h"
 #include "support/TempDir.h"
+#include "views/QtPortTiles.h"
 #include "views/RegisterModel.h"
 #include "views/RegisterPane.h"
+#include "window/QtImport.h"
+#include "window/QtImportPane.h"
 #include "window/QtMainWindow.h"
 #include "window/QtStartup.h"
 
@@ -35,13 +42,15 @@ constexpr int kDesignHeight = 485;
 
 // The program as it starts in a working folder, the register pane added, nothing shown yet.
 struct Started {
-  explicit Started(const std::string& loggers = "123456\t042\tAnna Example\r\n") {
+  explicit Started(const std::string& loggers = "123456\t042\tAnna Example\r\n",
+                   const QStringList& morePorts = {}) {
     TempDir::Write(dir / "tasks.tsv", "01\t2004/07/15\t09:00:00\t17:30:00\r\n");
     TempDir::Write(dir / "loggers.tsv", loggers);
     in = std::make_unique<ScopedCurrentDir>(dir.path());
     TStartOptions options;
     options.hasArguments = true;
     options.port = "/dev/null";
+    options.morePorts = morePorts;
     tarvelo = std::make_unique<TTarvelo>(options);
   }
   QtMainWindow& Window() { return tarvelo->MainWindow(); }
@@ -264,5 +273,132 @@ TEST(WindowRoom, AWindowOpenedPartlyOffTheScreenComesBackOntoIt) {
   EXPECT_TRUE(QTest::qWaitFor([&] { return room.contains(window.frameGeometry()); }, 5000))
       << window.frameGeometry().x() << "," << window.frameGeometry().y();
   EXPECT_GE(window.width(), window.minimumWidth());
+  QSettings("Tarvelo", "Tarvelo").clear();
+}
+
+// Five ports in the five states of an evening, the window filling the screen: every tile's
+// words are whole (wrapped, or made shorter where even that cannot hold them), and the tiles
+// share the strip's width. With TARVELO_GUIDE_SHOTS set to a folder, the strip is pictured
+// there (port-states-WIDTH.png).
+TEST(WindowRoom, EveryTilesWordsAreWholeInAWindowAsWideAsTheScreen) {
+  QSettings("Tarvelo", "Tarvelo").clear();
+  const QStringList more = {"/dev/null/1", "/dev/null/2", "/dev/null/3", "/dev/null/4"};
+  Started program("123456\t042\tAnna Example\r\n", more);
+  QtMainWindow& window = program.Window();
+  program.Show();
+  const QRect room = window.screen()->availableGeometry();
+  window.setGeometry(room);
+  QApplication::processEvents();
+  // The states are the test's from here on: the ports' own (none can be opened) no longer
+  // reach the strip.
+  window.Desk().onTilesChanged = nullptr;
+  window.PortTiles->SetTiles(FiveEveningPorts());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window.PortTiles->isVisible(); }, 5000));
+  QApplication::processEvents();
+  SCOPED_TRACE(testing::Message() << "window " << window.width() << "x" << window.height()
+                                  << ", strip " << window.PortTiles->width());
+  ASSERT_EQ(window.PortTiles->Count(), 5);
+  const QWidget* viewport = window.PortTiles->Scroll->viewport();
+  int tilesWidth = 0;
+  for (int i = 0; i < 5; ++i) {
+    const QtPortTileButton* tile = window.PortTiles->Tile(i);
+    SCOPED_TRACE(tile->Shown().port.toStdString());
+    const QFontMetrics plain(tile->font());
+    QFont boldFont = tile->font();
+    boldFont.setBold(true);
+    const QFontMetrics bold(boldFont);
+    QStringList drawn;
+    for (const QtPortTileButton::TLine& line : tile->Lines()) {
+      EXPECT_FALSE(line.elided) << line.text.toStdString();
+      EXPECT_LE((line.bold ? bold : plain).horizontalAdvance(line.text), tile->TextWidth())
+          << line.text.toStdString();
+      drawn << line.text;
+    }
+    // The words, whole or in one of their shorter forms, are the tile's last lines.
+    const QtPortTileButton::TShown& shown = tile->Shown();
+    const QStringList forms = QStringList{shown.words} + shown.shorter;
+    EXPECT_TRUE(std::any_of(forms.begin(), forms.end(), [&](const QString& form) {
+      return drawn.join(QLatin1Char(' ')).endsWith(form);
+    })) << drawn.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(tile->toolTip().contains(shown.words));
+    tilesWidth += tile->width();
+  }
+  // They share the strip: it scrolls only where five at their least do not fit, and only the
+  // room five at their broadest leave is empty.
+  const int least = 5 * QtPortTileButton::kMinWidthPx + 4 * 6;
+  EXPECT_EQ(window.PortTiles->Scroll->horizontalScrollBar()->isVisible(),
+            viewport->width() < least);
+  if (viewport->width() >= least) {
+    EXPECT_GE(tilesWidth, std::min(viewport->width() - 4 * 6, 5 * QtPortTileButton::kMaxWidthPx));
+  }
+
+  if (const char* shots = std::getenv("TARVELO_GUIDE_SHOTS"); shots && *shots) {
+    const QString file = QDir(QString::fromLocal8Bit(shots))
+                             .filePath(QStringLiteral("port-states-%1.png").arg(window.width()));
+    EXPECT_TRUE(window.PortTiles->grab().save(file, "PNG")) << file.toStdString();
+  }
+  QSettings("Tarvelo", "Tarvelo").clear();
+}
+
+namespace {
+
+// Where the columns of `table` stand in its viewport: each section whole in sight, or brought
+// whole into sight by the table's scroll bar, itself in the window's sight.
+void ExpectColumnsReachable(const QTableView& table, const QWidget& window, bool inSight) {
+  const QHeaderView& header = *table.horizontalHeader();
+  const QScrollBar& bar = *table.horizontalScrollBar();
+  const int seen = table.viewport()->width();
+  for (int c = 0; c < header.count(); ++c) {
+    if (header.isSectionHidden(c)) continue;
+    SCOPED_TRACE(table.model()->headerData(c, Qt::Horizontal).toString().toStdString());
+    const int left = header.sectionPosition(c);
+    const int right = left + header.sectionSize(c);
+    EXPECT_GE(header.sectionSize(c), 20);
+    if (inSight) {
+      EXPECT_LE(right, seen) << "the section ends at " << right << " of " << seen;
+      continue;
+    }
+    // Within sight at some position of the bar: its start, or once scrolled to its end.
+    const bool atStart = right <= seen;
+    // The least scroll that shows it whole (or, broader than the view, from its start).
+    const int scroll = std::min(right - seen, left);
+    const bool byBar = bar.isVisible() && scroll <= bar.maximum();
+    EXPECT_TRUE(atStart || byBar) << right << " of " << seen << ", the bar to " << bar.maximum();
+  }
+  if (bar.isVisible()) {
+    // In sight, if only in part (beside a register narrower than its own controls, the pane
+    // scrolls sideways too).
+    const QRect barInWindow(bar.mapTo(&window, QPoint(0, 0)), bar.size());
+    EXPECT_TRUE(window.rect().intersects(barInWindow)) << "the scroll bar out of the window";
+    EXPECT_FALSE(bar.visibleRegion().isEmpty()) << "the scroll bar hidden";
+  }
+}
+
+}  // namespace
+
+// The docks' columns at the screen's size: the register's and the Imports' (its Competitor and
+// Result) all in sight on a laptop's 1366 × 768 and wider, and reachable by the scroll bar on
+// a netbook's 1024 × 600.
+TEST(WindowRoom, TheDocksColumnsFitOrAreReachable) {
+  QSettings("Tarvelo", "Tarvelo").clear();
+  Started program;
+  QtMainWindow& window = program.Window();
+  program.Show();
+  const QRect room = window.screen()->availableGeometry();
+  if (room.width() < 1024) GTEST_SKIP() << "narrower than any desk's screen";
+  program.tarvelo->Importer().ShowImports();
+  window.RegisterDock->raise();
+  QApplication::processEvents();
+  QTest::qWait(50);
+  const bool wide = room.width() >= 1366;
+  SCOPED_TRACE(testing::Message() << "screen " << room.width() << "x" << room.height());
+  {
+    SCOPED_TRACE("register");
+    ExpectColumnsReachable(*window.RegisterPane->Table, window, false);
+  }
+  {
+    SCOPED_TRACE("imports");
+    ExpectColumnsReachable(*program.tarvelo->Importer().ImportPane, window, wide);
+  }
   QSettings("Tarvelo", "Tarvelo").clear();
 }

@@ -34,6 +34,25 @@ QString Progress(const TTransferProgress& progress) {
   return text;
 }
 
+// The shortest words of a download that ended without a whole flight: what happened, without
+// its cause.
+QString FailedShortly(const TTransferEnd& end) {
+  switch (end.how) {
+    case deCOMPLETE:
+    case deINCOMPLETE:
+      return QStringLiteral("File not written");
+    case deSTALLED:
+    case deUNEXPECTED:
+    case deANOTHER:
+      return QStringLiteral("Download stopped");
+    case deABANDONED:
+      return QStringLiteral("Download abandoned");
+    case deCANCELLED:
+      break;
+  }
+  return QStringLiteral("Download cancelled");
+}
+
 QString FailedWords(const TTransferEnd& end) {
   switch (end.how) {
     case deCOMPLETE:
@@ -71,6 +90,25 @@ QString Grouped(long long value) {
 QString RoundWords(const TPortState& state) {
   if (state.round <= 1) return QString();
   return QStringLiteral("Round %1 of %2").arg(state.round).arg(TPortState::kRounds);
+}
+
+// What the last save did, in fewer words: without the file's name or the reason.
+QStringList SaveShorter(const TPortState& state) {
+  const TPortSave* save = state.LastSave();
+  if (!save) return {};
+  switch (save->kind) {
+    case TPortSaveKind::psSAVED:
+      return {QStringLiteral("Saved")};
+    case TPortSaveKind::psSAVED_INCOMPLETE:
+      return {QStringLiteral("Incomplete, saved")};
+    case TPortSaveKind::psNOT_SAVED:
+      return {save->automatic ? QStringLiteral("Not saved automatically")
+                              : QStringLiteral("Not saved")};
+    case TPortSaveKind::psFAILED:
+      return {QtText(save->file) + QStringLiteral(" couldn't be saved"),
+              QStringLiteral("Save failed")};
+  }
+  return {};
 }
 
 QString SaveWords(const TPortState& state) {
@@ -112,8 +150,11 @@ TPortStateLines PortStateLines(const TPortState& state, bool namesInUtf8) {
     case TPortPhase::ppWHOLE:
       if (!saved.isEmpty()) {
         lines.words = saved;
+        lines.shorter = SaveShorter(state);
       } else if (!state.logger.known && !state.logger.serial.empty()) {
         lines.words = QStringLiteral("Complete; logger not in the list: give the competitor");
+        lines.shorter = {QStringLiteral("Complete; give the competitor"),
+                         QStringLiteral("Give the competitor")};
       } else {
         lines.words = QStringLiteral("Complete \u2013 safe to unplug");
       }
@@ -121,17 +162,21 @@ TPortStateLines PortStateLines(const TPortState& state, bool namesInUtf8) {
     case TPortPhase::ppINCOMPLETE:
       if (!saved.isEmpty()) {
         lines.words = saved;
+        lines.shorter = SaveShorter(state);
       } else {
         // A download stopped in mid-track says where; one read to its end, what it lacks.
         const std::string lacks = !state.end                    ? std::string()
                                   : !state.end->stopped.empty() ? state.end->stopped
                                                                 : MissingText(state.end->missing);
         lines.words = QStringLiteral("Incomplete: ") + QtText(lacks) + Again(state);
+        lines.shorter = {QStringLiteral("Incomplete: ") + QtText(lacks),
+                         QStringLiteral("Incomplete")};
       }
       break;
     case TPortPhase::ppFAILED:
       lines.words = (state.end ? FailedWords(*state.end) : QStringLiteral("Download failed")) +
                     (state.end && state.end->how != deCOMPLETE ? Again(state) : QString());
+      if (state.end) lines.shorter = {FailedWords(*state.end), FailedShortly(*state.end)};
       break;
     case TPortPhase::ppCANCELLED:
       lines.words = QStringLiteral("Download cancelled");
@@ -141,6 +186,7 @@ TPortStateLines PortStateLines(const TPortState& state, bool namesInUtf8) {
       break;
     case TPortPhase::ppPORT_PROBLEM:
       lines.words = QStringLiteral("Port problem: ") + QtText(state.problem);
+      lines.shorter = {QStringLiteral("Port problem")};
       break;
   }
   return lines;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include "mainform/PortState.h"
 
@@ -12,6 +13,10 @@ struct TPortStateLines {
   QString competitor;  // "042 Ann Pilot", "logger 123456" for one the list does not name
   QString progress;    // while a transfer runs: "track: 1,234 points, pass 2"
   QString words;       // where the port stands: "Unplugged – ready for the next pilot"
+  // The words made shorter, each shorter than the one before, for a tile too narrow to hold
+  // them whole ("Incomplete: 256 track points missing", "Incomplete"); empty when the words
+  // are short already. The whole words stay in the tile's tooltip.
+  QStringList shorter;
 };
 
 // `namesInUtf8`: the logger list's names are UTF-8 (else Latin-1, as every other text).

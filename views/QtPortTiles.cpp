@@ -8,6 +8,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
+#include <optional>
 
 #include "adapters/QtText.h"
 #include "views/PortStateWords.h"
@@ -47,7 +48,7 @@ constexpr int kFramePx = 3;
 constexpr int kTextInsetPx = QtPortTileButton::kTextInsetPx;
 static_assert(kTextInsetPx >= kFrameInsetPx + kFramePx + 1);
 constexpr QRgb kShownFrame = qRgb(0x1a, 0x1a, 0x2e);
-// Port, competitor, progress and the words, which may take two lines.
+// Port, competitor, progress and the words, which take two lines or more.
 constexpr int kLines = 5;
 
 }  // namespace
@@ -55,7 +56,7 @@ constexpr int kLines = 5;
 QtPortTileButton::QtPortTileButton(QWidget* parent) : QAbstractButton(parent) {
   setCheckable(true);
   setFocusPolicy(Qt::StrongFocus);
-  setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   setMinimumWidth(kMinWidthPx);
   setMaximumWidth(kMaxWidthPx);
   setFixedHeight(TileHeight());
@@ -77,6 +78,79 @@ QSize QtPortTileButton::sizeHint() const {
 }
 QSize QtPortTileButton::minimumSizeHint() const {
   return {kMinWidthPx, TileHeight()};
+}
+
+namespace {
+
+// `text` broken at its blanks into at most `lines` lines, none wider than `width`; nothing
+// when it cannot be (a word wider than a line, or more lines needed).
+std::optional<QStringList> Wrapped(const QString& text, const QFontMetrics& metrics, int width,
+                                   int lines) {
+  QStringList wrapped;
+  QString line;
+  for (const QString& word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+    const QString longer = line.isEmpty() ? word : line + QLatin1Char(' ') + word;
+    if (metrics.horizontalAdvance(longer) <= width) {
+      line = longer;
+      continue;
+    }
+    if (line.isEmpty() || metrics.horizontalAdvance(word) > width) return std::nullopt;
+    wrapped << line;
+    line = word;
+  }
+  if (!line.isEmpty()) wrapped << line;
+  if (wrapped.size() > lines) return std::nullopt;
+  return wrapped;
+}
+
+}  // namespace
+
+std::vector<QtPortTileButton::TLine> QtPortTileButton::LinesFor(const TShown& shown,
+                                                                const QFont& font, int width) {
+  QFont bold = font;
+  bold.setBold(true);
+  const bool wordsBold = TileLook(shown.state).bold;
+  std::vector<TLine> lines;
+  const auto one = [&](const QString& s, bool isBold) {
+    if (s.isEmpty()) return;
+    const QString elided =
+        QFontMetrics(isBold ? bold : font).elidedText(s, Qt::ElideRight, std::max(width, 0));
+    lines.push_back({elided, isBold, elided != s});
+  };
+  // Port, competitor (or the words while none is known), progress, words, and after the
+  // download the route in the line the progress had. The words have the lines the others
+  // leave free.
+  const bool named = !shown.competitor.isEmpty();
+  const bool route = named && shown.progress.isEmpty() && !shown.route.isEmpty();
+  const int others = 1 + int(named) + int(!shown.progress.isEmpty()) + int(route);
+  const int free = std::max(1, kLines - others);
+  const auto words = [&] {
+    if (shown.words.isEmpty()) return;
+    const QFontMetrics metrics(wordsBold ? bold : font);
+    const QStringList forms = QStringList{shown.words} + shown.shorter;
+    for (const QString& form : forms) {
+      if (const std::optional<QStringList> wrapped = Wrapped(form, metrics, width, free)) {
+        for (const QString& text : *wrapped) lines.push_back({text, wordsBold, false});
+        return;
+      }
+    }
+    one(forms.back(), wordsBold);  // not even the shortest fits: a tiny tile or a huge font
+  };
+  one(shown.port, true);
+  if (!named) {
+    words();
+    one(shown.progress, false);
+    return lines;
+  }
+  one(shown.competitor, false);
+  one(shown.progress, false);
+  words();
+  if (route) one(shown.route, false);
+  return lines;
+}
+
+std::vector<QtPortTileButton::TLine> QtPortTileButton::Lines() const {
+  return LinesFor(shown_, font(), TextWidth());
 }
 
 bool QtPortTileButton::Show(const TShown& shown) {
@@ -116,49 +190,16 @@ void QtPortTileButton::paintEvent(QPaintEvent*) {
   }
 
   const QRect text = all.adjusted(kTextInsetPx, kTextInsetPx, -kTextInsetPx, -kTextInsetPx);
-  QFont plain = font();
   QFont bold = font();
   bold.setBold(true);
-  const int line = std::max(QFontMetrics(plain).lineSpacing(), QFontMetrics(bold).lineSpacing());
+  const int line = std::max(QFontMetrics(font()).lineSpacing(), QFontMetrics(bold).lineSpacing());
   p.setPen(Qt::black);
   int y = text.top();
-  // The lines that have something to say, one under the other: port, competitor (or the
-  // words while none is known), progress, words.
-  auto draw = [&](const QString& s, const QFont& f) {
-    if (s.isEmpty()) return;
-    p.setFont(f);
-    const QString elided = QFontMetrics(f).elidedText(s, Qt::ElideRight, text.width());
-    p.drawText(QRect(text.left(), y, text.width(), line), Qt::AlignLeft | Qt::AlignVCenter, elided);
+  for (const TLine& drawn : Lines()) {
+    p.setFont(drawn.bold ? bold : font());
+    p.drawText(QRect(text.left(), y, text.width(), line), Qt::AlignLeft | Qt::AlignVCenter,
+               drawn.text);
     y += line;
-  };
-  const QFont& wordsFont = look.bold ? bold : plain;
-  // The words wrap onto a second line rather than being cut; only what two lines cannot hold
-  // is elided.
-  auto drawWrapped = [&](const QString& s, const QFont& f) {
-    if (s.isEmpty()) return;
-    p.setFont(f);
-    const QFontMetrics metrics(f);
-    if (metrics.horizontalAdvance(s) <= text.width()) return draw(s, f);
-    // The longest first line that ends at a blank and fits; the rest on the second.
-    qsizetype cut = s.size();
-    while (cut > 0) {
-      cut = s.lastIndexOf(QLatin1Char(' '), cut - 1);
-      if (cut <= 0 || metrics.horizontalAdvance(s.left(cut)) <= text.width()) break;
-    }
-    if (cut <= 0) return draw(s, f);
-    draw(s.left(cut), f);
-    draw(s.mid(cut + 1), f);
-  };
-  draw(shown_.port, bold);
-  if (shown_.competitor.isEmpty()) {
-    drawWrapped(shown_.words, wordsFont);
-    draw(shown_.progress, plain);
-  } else {
-    draw(shown_.competitor, plain);
-    draw(shown_.progress, plain);
-    drawWrapped(shown_.words, wordsFont);
-    // After the download, in the line the progress had.
-    if (shown_.progress.isEmpty()) draw(shown_.route, plain);
   }
 
   // The keyboard's tile: a dotted line around the texts, drawn here so that every style shows it.
@@ -192,7 +233,8 @@ QtPortTiles::QtPortTiles(QWidget* parent) : QWidget(parent) {
   rowLayout_ = new QHBoxLayout(row_);
   rowLayout_->setContentsMargins(0, 0, 0, 0);
   rowLayout_->setSpacing(6);
-  rowLayout_->addStretch(1);
+  // The tiles share the row's width; what they leave at their broadest stays empty at its end.
+  rowLayout_->addStretch(0);
   Scroll = new QScrollArea(this);
   Scroll->setObjectName("PortTilesScroll");
   Scroll->setFrameShape(QFrame::NoFrame);
@@ -228,6 +270,7 @@ QtPortTileButton::TShown QtPortTiles::Texts(const TPortTile& tile) const {
   shown.competitor = lines.competitor;
   shown.progress = lines.progress;
   shown.words = lines.words;
+  shown.shorter = lines.shorter;
   if (tile.state.route) {
     // The route's words are UTF-8 (their dash).
     const std::string route = RouteVerdictText(*tile.state.route);
@@ -251,7 +294,7 @@ void QtPortTiles::SetTiles(const std::vector<TPortTile>& tiles) {
     const int index = static_cast<int>(buttons_.size());
     button->setObjectName(QStringLiteral("PortTile%1").arg(index));
     connect(button, &QAbstractButton::clicked, this, [this, index] { emit TileClicked(index); });
-    rowLayout_->insertWidget(index, button);
+    rowLayout_->insertWidget(index, button, 1);
     buttons_.push_back(button);
   }
   int shownIndex = -1;

@@ -10,6 +10,7 @@
 #include <QColor>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 #include <functional>
 #include <vector>
@@ -42,7 +43,8 @@ class QtPortTileButton : public QAbstractButton {
   // already showed exactly this.
   struct TShown {
     QString port, competitor, progress, words;
-    QString route;  // the flight against the task's route, after a whole download
+    QStringList shorter;  // the words made shorter, for a tile too narrow to hold them whole
+    QString route;        // the flight against the task's route, after a whole download
     TTileState state = TTileState::tsWAITING;
     bool shown = false;
     bool operator==(const TShown&) const = default;
@@ -50,8 +52,9 @@ class QtPortTileButton : public QAbstractButton {
   bool Show(const TShown& shown);
   const TShown& Shown() const { return shown_; }
 
+  // The tiles share the strip's width between these two; below the least the strip scrolls.
   static constexpr int kMinWidthPx = 170;
-  static constexpr int kMaxWidthPx = 280;
+  static constexpr int kMaxWidthPx = 420;
   // Where the texts begin inside the tile's edge: past the broadest border and the mark.
   static constexpr int kTextInsetPx = 9;
   // The height for four lines of the widget's font.
@@ -59,6 +62,21 @@ class QtPortTileButton : public QAbstractButton {
   static int TileHeightFor(const QFont& font);
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
+
+  // A line of the tile as it is drawn, top to bottom: its text, in bold or not, and whether it
+  // had to be cut short with "…" (only when not even the shortest words fit).
+  struct TLine {
+    QString text;
+    bool bold = false;
+    bool elided = false;
+    bool operator==(const TLine&) const = default;
+  };
+  // The lines of `shown` in `font` for texts `width` pixels wide. The words take every line
+  // the others leave free, wrapped at blanks; when they cannot be held whole, the first of
+  // their shorter forms that can be.
+  static std::vector<TLine> LinesFor(const TShown& shown, const QFont& font, int width);
+  std::vector<TLine> Lines() const;  // at the tile's own width and font
+  int TextWidth() const { return width() - 2 * kTextInsetPx; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;

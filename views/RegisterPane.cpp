@@ -62,6 +62,8 @@ QtRegisterPane::QtRegisterPane(QWidget* parent) : QWidget(parent) {
   Table->verticalHeader()->hide();
   Table->verticalHeader()->setDefaultSectionSize(Table->fontMetrics().height() + 6);
   Table->horizontalHeader()->setStretchLastSection(true);
+  // Narrower than its columns, it scrolls by pixels, so that the last is brought whole into sight.
+  Table->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
   const int widths[] = {126, 36, 150, 260, 190, 170, 170};
   for (int c = 0; c < QtRegisterModel::rcSERIAL; ++c) Table->setColumnWidth(c, widths[c]);
   // The route's columns, hidden until the task has a route.

@@ -269,7 +269,9 @@ bool QtImporter::eventFilter(QObject* watched, QEvent* event) {
 
 void QtImporter::ShowImports() {
   if (!docked_) {
-    window_.addDockWidget(Qt::BottomDockWidgetArea, ImportDock);
+    // Under what the bottom holds (the flight view), the window's whole width: beside it, the
+    // dock would be too narrow for its Competitor and Result.
+    window_.addDockWidget(Qt::BottomDockWidgetArea, ImportDock, Qt::Vertical);
     docked_ = true;
   }
   ImportDock->show();

@@ -23,6 +23,8 @@ QtImportPane::QtImportPane(QWidget* parent) : QTableWidget(0, icCOUNT, parent) {
   verticalHeader()->setDefaultSectionSize(18);
   horizontalHeader()->setStretchLastSection(true);
   horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+  // Narrower than its columns, it scrolls by pixels, so that the last is brought whole into sight.
+  setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
   setColumnWidth(icTIME, 60);
   setColumnWidth(icFILE, 170);
   setColumnWidth(icFROM, 50);
