@@ -135,7 +135,9 @@ void TMainForm::AutoSaveRound(bool whole) {
     for (const TWarning& warning : warnings) words += (words.empty() ? "" : "; ") + warning.text;
     return notSaved(words);
   }
-  if (const std::vector<std::string> saved = SavedVersions(".", id, task); !saved.empty()) {
+  if (const std::vector<std::string> saved =
+          SavedVersions(folder_.empty() ? std::filesystem::path(".") : folder_, id, task);
+      !saved.empty()) {
     std::string words = id + " is already saved for task " + task + " (" + saved.back() +
                         "): press Save to keep this flight instead";
     if (taskList_) {

@@ -479,10 +479,13 @@ TEST(CliDesk, TheWorkingFolderIsGivenAndThePlaceOfTheCommandKept) {
     fs::create_directory(here);
     TSimProcess sim(folder.SimArgs("DESK01"));
     ASSERT_FALSE(sim.path().empty());
-    fs::create_symlink(sim.path(), here / "logger");
+    // The serial port's lock file is named after the port's path, and the lock folder is the
+    // machine's: a link name of this run's own, so that runs side by side do not lock each other.
+    const std::string link = "logger-" + folder.dir.path().filename().string();
+    fs::create_symlink(sim.path(), here / link);
     Desk run(here,
-             {"--port", "./logger", "--dir", "../work", "--task", "01", "--format", "json",
-              "--timeout", "20"},
+             {"--port", QString::fromStdString("./" + link), "--dir", "../work", "--task", "01",
+              "--format", "json", "--timeout", "20"},
              c.command);
     ASSERT_TRUE(run.WaitForResults(1)) << run.err;
     EXPECT_EQ(c.status == 0 ? run.Finish() : run.Signal(SIGINT), c.status) << run.err;
@@ -492,7 +495,7 @@ TEST(CliDesk, TheWorkingFolderIsGivenAndThePlaceOfTheCommandKept) {
     const std::string saved = result.value("saved").toString().toStdString();
     ASSERT_FALSE(automatic.empty()) << run.out;
     EXPECT_EQ(saved, "001T01V1_Anna_Example.igc");
-    EXPECT_EQ(TempDir::Names(here), std::vector<std::string>{"logger"});
+    EXPECT_EQ(TempDir::Names(here), std::vector<std::string>{link});
     EXPECT_EQ(
         TempDir::Names(folder.work),
         (std::vector<std::string>{saved, automatic, "journal.tsv", "loggers.tsv", "tasks.tsv"}));

@@ -109,6 +109,23 @@ TEST_F(DeskLogic, ASaveThatRaisesWarningsAsksFirst) {
   EXPECT_EQ(view.Text(TControl::InfoPanel), " 007T01V2_A_B.igc saved");
 }
 
+TEST_F(DeskLogic, TheAutomaticRoundLooksForEarlierVersionsInTheFolderGiven) {
+  // The process stands in `dir`; the desk works in `work`, which holds the competitor's flight.
+  TempDir work;
+  TempDir::Write(work / "007T01V1_A_B.igc", "AXXX\r\n");
+  form.SetFolder(work.path());
+  form.SetAutoSave(true);
+  Flight(At(10, 0, 0), 600);
+  form.AutoSaveRound(true);
+  EXPECT_EQ(view.outcomes,
+            std::vector<std::string>{
+                "123456 not saved: not saved automatically: 007 is already saved for task 01 "
+                "(007T01V1_A_B.igc): press Save to keep this flight instead, it covers 2 % of the "
+                "window"});
+  EXPECT_FALSE(std::filesystem::exists(work / "007T01V2_A_B.igc"));
+  EXPECT_TRUE(TempDir::Names(dir.path()).empty());
+}
+
 TEST_F(DeskLogic, TheAutomaticRoundSavesOnlyWhatNeedsNoLook) {
   struct Case {
     const char* legend;
