@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QHeaderView>
+#include <algorithm>
 
 namespace {
 
@@ -25,7 +26,8 @@ QtImportPane::QtImportPane(QWidget* parent) : QTableWidget(0, icCOUNT, parent) {
   horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
   // Narrower than its columns, it scrolls by pixels, so that the last is brought whole into sight.
   setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
-  setColumnWidth(icTIME, 60);
+  // The time's title is its widest text: the column is as wide as the header draws it.
+  setColumnWidth(icTIME, std::max(60, horizontalHeader()->sectionSizeHint(icTIME)));
   setColumnWidth(icFILE, 170);
   setColumnWidth(icFROM, 50);
   setColumnWidth(icCOMPETITOR, 130);
